@@ -1,0 +1,27 @@
+#include "core/AppConstants.h"
+
+namespace {
+
+wxString MakeVersionText()
+{
+    return wxString::Format("%d.%d.%d", 2, 5, 4594);
+}
+
+wxString MakeRevisionText()
+{
+    return wxString::Format("Rev: %d", 14709);
+}
+
+}  // namespace
+
+const wxString AppConstants::SettingsFileName = "Settings.cfg";
+const wxString AppConstants::InfoFileName = ".quorvelinfo";
+const wxString AppConstants::HelpFileName = "Help.pdf";
+const wxString AppConstants::LaunchMarkerFileName = "launch.qvl";
+const wxString AppConstants::VersionText = MakeVersionText();
+const wxString AppConstants::RevisionText = MakeRevisionText();
+const wxString AppConstants::FullVersionText = MakeVersionText() + " " + MakeRevisionText() + " ";
+const wxString AppConstants::HomePageUrl = "https://quorvel.example.org/";
+const wxString AppConstants::SupportPageUrl = "https://quorvel.example.org/support.html";
+const wxString AppConstants::SocialPageUrl = "https://social.example.org/quorvel";
+const wxString AppConstants::AppName = "Quorvel";

@@ -1,0 +1,19 @@
+#pragma once
+
+// The one way work reaches the GUI thread. Every hand-off goes through a
+// single queue, first in first out across all threads, so that changes made
+// to windows keep the order in which they were asked for.
+
+#include <functional>
+
+// True on the GUI (main) thread.
+bool IsGuiThread();
+
+// Queues the call for the GUI thread and returns at once. Does nothing when
+// the application object is gone (the program is ending).
+void PostToGuiThread(std::function<void()> call);
+
+// On the GUI thread: first carries out every call still queued, then this one,
+// before returning, so a direct call never overtakes a queued one.
+// On any other thread: the same as PostToGuiThread.
+void RunOnGuiThread(std::function<void()> call);

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "core/NotificationsWindow.h"
+
+class JobListView;
+class LogWindow;
+class MainWindowView;
+class TrayIconView;
+class WindowFactory;
+
+// Holds the windows that the rest of the program reaches: the main window,
+// the tray icon, the log and notification windows, the job list and the
+// saved window layouts. Owns the log and notification windows it makes and
+// destroys them when it goes. Deleted by the main window when it goes.
+// Every operation but SetJobStatus is called on the GUI thread.
+class InterfaceManager {
+public:
+    // A saved window layout: its name and the docking manager's description
+    // of the panes. Names need not be unique.
+    using Layout = std::pair<wxString, wxString>;
+    using LayoutList = std::vector<Layout>;
+
+    InterfaceManager() = default;
+    ~InterfaceManager();
+    InterfaceManager(const InterfaceManager&) = delete;
+    InterfaceManager& operator=(const InterfaceManager&) = delete;
+
+    // The one instance, created and registered on first use.
+    static InterfaceManager* Instance();
+
+    static InterfaceManager* instance;
+
+    // The maker of log and notification windows, registered by the GUI at
+    // start-up and kept by the caller; nullptr removes it.
+    static void SetWindowFactory(WindowFactory* factory);
+
+    // The windows recorded by their own constructors; not owned.
+    void SetMainFrame(MainWindowView* frame) { mainFrame = frame; }
+    MainWindowView* GetMainFrame() const { return mainFrame; }
+    void SetTaskBarIcon(TrayIconView* icon) { taskBarIcon = icon; }
+    TrayIconView* GetTaskBarIcon() const { return taskBarIcon; }
+    void SetJobList(JobListView* list) { jobList = list; }
+    JobListView* GetJobList() const { return jobList; }
+
+    // A new hidden log window with the main window as parent, owned here.
+    // nullptr when no window factory is registered.
+    LogWindow* CreateLogDialog(const wxString& title);
+    // A new notifications window over `queue`, owned here; every call makes
+    // a new one. nullptr when no window factory is registered.
+    NotificationsWindow* CreateNotificationsDialog(NotificationQueue& queue);
+
+    // Shows the status word of `status` (0 "Enabled" to 5 "Warnings") in the
+    // Status column of the row of the job titled `jobTitle`; any other value
+    // does nothing. Callable from any thread: off the GUI thread the update
+    // is handed over, in call order. An update that arrives when no
+    // InterfaceManager or no main window exists does nothing.
+    static void SetJobStatus(const wxString& jobTitle, int status);
+
+    // Empties the job list and the status bar's fields 0 to 3.
+    void ClearJobDetails();
+
+    // Appends the layout unless its name or data is empty.
+    void AddLayout(const wxString& name, const wxString& data);
+    LayoutList GetLayouts() const { return layouts; }
+    // Removes the last saved layout of that name together with every exact
+    // copy of it, its "Load" menu item, and writes the settings file. An
+    // unknown name changes nothing.
+    void DeleteLayout(const wxString& name);
+
+private:
+    MainWindowView* mainFrame = nullptr;
+    TrayIconView* taskBarIcon = nullptr;
+    std::vector<LogWindow*> logDialogs;
+    std::vector<NotificationsWindow*> notificationDialogs;
+    JobListView* jobList = nullptr;
+    LayoutList layouts;
+};

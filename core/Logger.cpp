@@ -1,0 +1,3 @@
+#include "core/Logger.h"
+
+Logger* Logger::instance = nullptr;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <mutex>
+
+class BackupEngine;
+class QuorvelApp;
+class ConfigManager;
+class InterfaceManager;
+class JobManager;
+class Logger;
+
+// The process-wide registry of the program's services. Each service is
+// created the first time it is asked for and lives until the process ends,
+// but for the InterfaceManager, which the main window removes when it goes.
+// The registry never deletes a service.
+class Manager {
+public:
+    static Manager* Instance();
+
+    void AddBackupEngine(BackupEngine* engine);
+    void AddApp(QuorvelApp* app);
+    void AddConfigManager(ConfigManager* config);
+    void AddInterfaceManager(InterfaceManager* ui);
+    void AddJobManager(JobManager* jobs);
+    void AddLogger(Logger* logger);
+
+    BackupEngine* GetBackupEngine();
+    ConfigManager* GetConfigManager();
+    InterfaceManager* GetInterfaceManager();
+    JobManager* GetJobManager();
+    Logger* GetLogger();
+
+    // Empties the InterfaceManager's slot and class-wide pointer together and
+    // hands the object to the caller (the main window), which deletes it.
+    InterfaceManager* RemoveInterfaceManager();
+
+    // Held while a service is looked up or created; recursive, so that a
+    // service's own Instance() can register itself under the same hold.
+    std::recursive_mutex& Mutex() { return mutex; }
+
+private:
+    Manager() = default;
+
+    template <class Service>
+    Service* Obtain(Service*& slot);
+    template <class Service>
+    void Register(Service*& slot, Service* service);
+
+    BackupEngine* backupEngine = nullptr;
+    QuorvelApp* app = nullptr;
+    ConfigManager* configManager = nullptr;
+    InterfaceManager* interfaceManager = nullptr;
+    JobManager* jobManager = nullptr;
+    Logger* logger = nullptr;
+    std::recursive_mutex mutex;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+// The window that lists the notifications, as the code below the windows
+// sees it. Made by the WindowFactory that the GUI registers and owned by the
+// InterfaceManager. GUI thread only.
+
+#include <deque>
+
+#include <wx/string.h>
+
+// The notification texts, oldest first.
+using NotificationQueue = std::deque<wxString>;
+
+class NotificationsWindow {
+public:
+    // Destroys the window the GUI library's deferred way; the object must not
+    // be used afterwards.
+    virtual void DestroyWindow() = 0;
+
+protected:
+    ~NotificationsWindow() = default;
+};

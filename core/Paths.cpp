@@ -1,0 +1,178 @@
+#include "core/Paths.h"
+
+#include <wx/filename.h>
+
+#include "core/AppConstants.h"
+#include "platform/Folders.h"
+
+namespace {
+
+wxString CreatedFolder(const wxString& path)
+{
+    platform::MakeFolders(path, 0700);
+    return path;
+}
+
+wxString AppDataSubfolder(const char* name)
+{
+    return CreatedFolder(AppDataFolder() + name + kPathSeparator);
+}
+
+}  // namespace
+
+wxString AppDataFolder()
+{
+    return CreatedFolder(platform::UserDataHome() + AppConstants::AppName + kPathSeparator);
+}
+
+wxString JobsFolder()
+{
+    return AppDataSubfolder("Jobs");
+}
+
+wxString NotesFolder()
+{
+    return AppDataSubfolder("Notes");
+}
+
+wxString BackupsFolder()
+{
+    return AppDataSubfolder("Backups");
+}
+
+wxString LogsFolder()
+{
+    return AppDataSubfolder("Logs");
+}
+
+wxString SettingsFolder()
+{
+    return AppDataSubfolder("Settings");
+}
+
+wxString SystemTempFolder()
+{
+    return WithTrailingBackslash(platform::SystemTempDir());
+}
+
+wxString AppTempFolder()
+{
+    return SystemTempFolder() + "QuorvelTemp-" + platform::UserIdText() + kPathSeparator;
+}
+
+wxString IconSizeFolder()
+{
+    return "16x16";
+}
+
+wxString WithTrailingBackslash(const wxString& text)
+{
+    if (text.empty() || text.Last() == kPathSeparator)
+        return text;
+    return text + kPathSeparator;
+}
+
+wxString FirstPathComponent(const wxString& path)
+{
+    const int pos = path.Find(kPathSeparator);
+    return pos == wxNOT_FOUND ? wxString() : path.Left(pos + 1);
+}
+
+wxString AfterFirstPathComponent(const wxString& path)
+{
+    const int pos = path.Find(kPathSeparator);
+    return pos == wxNOT_FOUND ? wxString() : path.Mid(pos);
+}
+
+wxString LastPathComponent(const wxString& path)
+{
+    const int pos = path.Find(kPathSeparator, true);
+    return pos == wxNOT_FOUND ? path : path.Mid(pos + 1);
+}
+
+wxString ParentFolder(const wxString& path)
+{
+    const int pos = path.Find(kPathSeparator, true);
+    return pos == wxNOT_FOUND ? wxString() : path.Left(pos + 1);
+}
+
+wxString RelativePath(const wxString& base, const wxString& full)
+{
+    wxString rest = Remainder(base, full);
+    if (!rest.empty() && rest[0] == kPathSeparator)
+        rest.erase(0, 1);
+    return rest;
+}
+
+wxString Remainder(const wxString& prefix, const wxString& text)
+{
+    return text.length() < prefix.length() ? wxString() : text.Mid(prefix.length());
+}
+
+bool HasInvalidFileNameChars(const wxString& name)
+{
+    return name.find_first_of("/:?*\"<>|") != wxString::npos;
+}
+
+wxString ExtensionWithDot(const wxString& path)
+{
+    return "." + wxFileName(path).GetExt();
+}
+
+std::vector<wxString> SplitExtensionList(const wxString& list)
+{
+    std::vector<wxString> items;
+    size_t dotFrom = 0;
+    size_t commaFrom = 0;
+    for (;;) {
+        const size_t dot = list.find('.', dotFrom);
+        size_t comma = list.find(',', commaFrom);
+        if (dot == wxString::npos && comma == wxString::npos)
+            break;
+        if (dot != wxString::npos) {
+            if (comma == wxString::npos)
+                comma = list.length();
+            items.push_back(comma < dot ? list.Mid(dot) : list.Mid(dot, comma - dot));
+        } else {
+            items.push_back(wxString());
+        }
+        dotFrom = dot == wxString::npos ? list.length() : dot + 1;
+        commaFrom = comma + 1;
+    }
+    return items;
+}
+
+bool ExtensionInList(const wxString& path, const wxString& list)
+{
+    const wxString extension = ExtensionWithDot(path);
+    for (const wxString& item : SplitExtensionList(list)) {
+        if (item == extension)
+            return true;
+    }
+    return false;
+}
+
+bool JoinInside(const wxString& folder, const wxString& relative, wxString& joined)
+{
+    joined.clear();
+    if (relative.empty() || relative[0] == kPathSeparator)
+        return false;
+    wxString result = WithTrailingBackslash(folder);
+    bool any = false;
+    for (const wxString& part : wxSplit(relative, kPathSeparator, '\0')) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return false;
+        if (any)
+            result += kPathSeparator;
+        result += part;
+        any = true;
+    }
+    if (!any)
+        return false;
+    if (relative.Last() == kPathSeparator)
+        result += kPathSeparator;
+    joined = result;
+    return true;
+}

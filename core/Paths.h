@@ -1,0 +1,52 @@
+#pragma once
+
+// The program's folders and the helpers with which paths are built and taken
+// apart. Every path uses the platform's separator; a folder text ends with it.
+
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/string.h>
+
+// The one separator of the platform's paths ('/' here, '\\' on Windows).
+constexpr wxChar kPathSeparator = wxFILE_SEP_PATH;
+
+// Folders of the program's own data, each created (private to the user) when
+// missing; the path is returned even when it could not be created.
+wxString AppDataFolder();
+wxString JobsFolder();
+wxString NotesFolder();
+wxString BackupsFolder();
+wxString LogsFolder();
+wxString SettingsFolder();
+
+// The system's temporary folder (honours TMPDIR), not created.
+wxString SystemTempFolder();
+// The user's private root for work folders below the system temporary folder;
+// not created here (see CreateWorkFolder).
+wxString AppTempFolder();
+
+// The name of the resource subfolder of the small bitmaps.
+wxString IconSizeFolder();
+
+// Path helpers: pure text, none touches the disk.
+wxString WithTrailingBackslash(const wxString& text);
+wxString FirstPathComponent(const wxString& path);
+wxString AfterFirstPathComponent(const wxString& path);
+wxString LastPathComponent(const wxString& path);
+wxString ParentFolder(const wxString& path);
+wxString RelativePath(const wxString& base, const wxString& full);
+wxString Remainder(const wxString& prefix, const wxString& text);
+
+// True when the name holds one of the nine characters / : ? * " < > |.
+bool HasInvalidFileNameChars(const wxString& name);
+
+wxString ExtensionWithDot(const wxString& path);
+std::vector<wxString> SplitExtensionList(const wxString& list);
+bool ExtensionInList(const wxString& path, const wxString& list);
+
+// Joins a relative path that came from outside (an archive entry, a manifest,
+// a data file) onto `folder`. Refuses an empty or absolute path and any ".."
+// component, so that the result always lies inside `folder`. Empty and "."
+// components are dropped. Returns false, leaving `joined` empty, on refusal.
+bool JoinInside(const wxString& folder, const wxString& relative, wxString& joined);

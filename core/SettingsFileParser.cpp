@@ -1,0 +1,314 @@
+#include "core/SettingsFileParser.h"
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include <wx/file.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/xml/xml.h>
+
+#include "core/AppConstants.h"
+#include "core/ConfigManager.h"
+#include "core/Format.h"
+#include "core/InterfaceManager.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "platform/AtomicFile.h"
+
+namespace {
+
+SettingsFileParser::ImportStep& SettingsImport()
+{
+    static SettingsFileParser::ImportStep step = &SettingsFileParser::ImportSettingsFromPreviousVersion;
+    return step;
+}
+
+// ---- Writing ----
+
+wxXmlNode* AddElement(wxXmlNode* parent, const wxString& name)
+{
+    wxXmlNode* element = new wxXmlNode(wxXML_ELEMENT_NODE, name);
+    parent->AddChild(element);
+    return element;
+}
+
+// One empty element per key; `attributeOf` names the attribute that holds
+// the value, `valueOf` gives the value's text.
+template <class AttributeOf, class ValueOf>
+void AddKeys(wxXmlNode* parent, const ConfigManager::KeyList& keys, AttributeOf attributeOf,
+             ValueOf valueOf)
+{
+    for (const wxString& key : keys)
+        AddElement(parent, key)->AddAttribute(attributeOf(key), valueOf(key));
+}
+
+wxString KeyNamed(const wxString& key)
+{
+    return key;
+}
+
+wxString OptionNamed(const wxString&)
+{
+    return "option";
+}
+
+// The stored value's text, or that of false, 0 or empty text when unset.
+wxString BoolText(const ConfigManager& config, const wxString& key)
+{
+    bool value = false;
+    config.GetBool(key, value);
+    return BoolToString(value);
+}
+
+wxString IntText(const ConfigManager& config, const wxString& key)
+{
+    int32_t value = 0;
+    config.GetInt(key, value);
+    return IntToString(value);
+}
+
+wxString StringText(const ConfigManager& config, const wxString& key)
+{
+    wxString value;
+    config.GetString(key, value);
+    return value;
+}
+
+wxXmlNode* BuildSettings(const ConfigManager& config, const InterfaceManager::LayoutList& layouts)
+{
+    const auto boolText = [&](const wxString& key) { return BoolText(config, key); };
+    const auto intText = [&](const wxString& key) { return IntText(config, key); };
+    const auto stringText = [&](const wxString& key) { return StringText(config, key); };
+
+    wxXmlNode* root = new wxXmlNode(wxXML_ELEMENT_NODE, "Settings");
+
+    wxXmlNode* general = AddElement(root, "General");
+    AddKeys(AddElement(general, "Bools"), config.GetGeneralBoolKeys(), KeyNamed, boolText);
+    AddKeys(AddElement(general, "Ints"), config.GetGeneralIntKeys(), KeyNamed, intText);
+    AddKeys(AddElement(general, "Strings"), config.GetGeneralStringKeys(), KeyNamed, stringText);
+
+    wxXmlNode* view = AddElement(root, "View");
+    AddKeys(AddElement(view, "VisibleColumns"), config.GetVisibleColumnKeys(), KeyNamed, boolText);
+
+    AddKeys(AddElement(root, "Layout"), config.GetLayoutIntKeys(), OptionNamed, intText);
+
+    AddElement(root, "CurrentLayout")->AddAttribute("option", config.GetCurrentLayout());
+
+    wxXmlNode* perspectives = AddElement(root, "Perspectives");
+    for (const InterfaceManager::Layout& layout : layouts) {
+        wxXmlNode* entry = AddElement(perspectives, "LayoutName");
+        entry->AddAttribute("name", layout.first);
+        entry->AddAttribute("data", layout.second);
+    }
+
+    AddKeys(AddElement(root, "Interface"), config.GetInterfaceBoolKeys(), OptionNamed, boolText);
+
+    wxXmlNode* logging = AddElement(root, "Logging");
+    AddKeys(AddElement(logging, "Ints"), config.GetLoggingIntKeys(), KeyNamed, intText);
+    AddKeys(AddElement(logging, "Bools"), config.GetLoggingBoolKeys(), KeyNamed, boolText);
+    return root;
+}
+
+bool DocumentBytes(const wxXmlDocument& document, std::string& bytes)
+{
+    wxMemoryOutputStream stream;
+    if (!document.Save(stream, 2))
+        return false;
+    bytes.resize(stream.GetLength());
+    stream.CopyTo(&bytes[0], bytes.size());
+    return true;
+}
+
+// ---- Reading ----
+
+bool ReadWholeFile(const wxString& path, std::string& bytes)
+{
+    wxLogNull quiet;
+    wxFile file;
+    if (!file.Open(path, wxFile::read))
+        return false;
+    const wxFileOffset length = file.Length();
+    if (length < 0)
+        return false;
+    bytes.resize(static_cast<size_t>(length));
+    return bytes.empty() || file.Read(&bytes[0], bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+bool ParseDocument(const std::string& bytes, wxXmlDocument& document)
+{
+    wxLogNull quiet;
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    return document.Load(stream, "UTF-8") && document.GetRoot();
+}
+
+template <class Visit>
+void ForEachElement(const wxXmlNode* parent, Visit visit)
+{
+    for (const wxXmlNode* child = parent->GetChildren(); child; child = child->GetNext()) {
+        if (child->GetType() == wxXML_ELEMENT_NODE)
+            visit(*child);
+    }
+}
+
+bool IsRegistered(const ConfigManager::KeyList& keys, const wxString& name)
+{
+    for (const wxString& key : keys) {
+        if (key == name)
+            return true;
+    }
+    return false;
+}
+
+enum class ValueKind { Bool, Int, String };
+
+// Reads the children of `group` that are registered keys, each from the
+// attribute named like the key; other children are ignored.
+void ReadKeyCheckedGroup(const wxXmlNode& group, const ConfigManager::KeyList& keys, ValueKind kind,
+                         ConfigManager& config)
+{
+    ForEachElement(&group, [&](const wxXmlNode& element) {
+        const wxString key = element.GetName();
+        if (!IsRegistered(keys, key))
+            return;
+        const wxString text = element.GetAttribute(key, wxString());
+        switch (kind) {
+        case ValueKind::Bool:
+            config.SetBool(key, StringToBool(text));
+            break;
+        case ValueKind::Int:
+            config.SetInt(key, StringToInt(text));
+            break;
+        case ValueKind::String:
+            config.SetString(key, text);
+            break;
+        }
+    });
+}
+
+struct NamedGroup {
+    const char* name;
+    const ConfigManager::KeyList& keys;
+    ValueKind kind;
+};
+
+// Reads each child of `parent` whose name is one of `groups` as that group.
+void ReadSubgroups(const wxXmlNode& parent, std::initializer_list<NamedGroup> groups,
+                   ConfigManager& config)
+{
+    ForEachElement(&parent, [&](const wxXmlNode& element) {
+        for (const NamedGroup& group : groups) {
+            if (element.GetName() == group.name)
+                ReadKeyCheckedGroup(element, group.keys, group.kind, config);
+        }
+    });
+}
+
+wxString Option(const wxXmlNode& element)
+{
+    return element.GetAttribute("option", wxString());
+}
+
+void ReadSettings(const wxXmlNode& root, ConfigManager& config, InterfaceManager& ui)
+{
+    ForEachElement(&root, [&](const wxXmlNode& group) {
+        const wxString name = group.GetName();
+        if (name == "General") {
+            ReadSubgroups(group,
+                          {{"Bools", config.GetGeneralBoolKeys(), ValueKind::Bool},
+                           {"Ints", config.GetGeneralIntKeys(), ValueKind::Int},
+                           {"Strings", config.GetGeneralStringKeys(), ValueKind::String}},
+                          config);
+        } else if (name == "View") {
+            ReadSubgroups(group, {{"VisibleColumns", config.GetVisibleColumnKeys(), ValueKind::Bool}},
+                          config);
+        } else if (name == "CurrentLayout") {
+            config.SetCurrentLayout(Option(group));
+        } else if (name == "Layout") {
+            ForEachElement(&group, [&](const wxXmlNode& element) {
+                config.SetInt(element.GetName(), StringToInt(Option(element)));
+            });
+        } else if (name == "Perspectives") {
+            ForEachElement(&group, [&](const wxXmlNode& element) {
+                ui.AddLayout(element.GetAttribute("name", wxString()),
+                             element.GetAttribute("data", wxString()));
+            });
+        } else if (name == "Interface") {
+            ForEachElement(&group, [&](const wxXmlNode& element) {
+                config.SetBool(element.GetName(), StringToBool(Option(element)));
+            });
+        } else if (name == "Logging") {
+            ReadSubgroups(group,
+                          {{"Ints", config.GetLoggingIntKeys(), ValueKind::Int},
+                           {"Bools", config.GetLoggingBoolKeys(), ValueKind::Bool}},
+                          config);
+        }
+    });
+}
+
+// A free name beside `path` for a file that could not be read; an earlier
+// kept file is never overwritten.
+wxString DamagedFilePath(const wxString& path)
+{
+    const wxString base = path + ".damaged-" + TimestampName();
+    wxString candidate = base;
+    for (int n = 1; wxFileExists(candidate) || wxDirExists(candidate); ++n)
+        candidate = wxString::Format("%s-%d", base, n);
+    return candidate;
+}
+
+void KeepAside(const wxString& path)
+{
+    wxLogNull quiet;
+    wxRenameFile(path, DamagedFilePath(path), false);
+}
+
+}  // namespace
+
+wxString SettingsFileParser::SettingsFilePath()
+{
+    return SettingsFolder() + AppConstants::SettingsFileName;
+}
+
+bool SettingsFileParser::SaveSettings()
+{
+    Manager* registry = Manager::Instance();
+    wxXmlDocument document;
+    document.SetRoot(BuildSettings(*registry->GetConfigManager(),
+                                   registry->GetInterfaceManager()->GetLayouts()));
+    std::string bytes;
+    return DocumentBytes(document, bytes) && platform::WriteFileAtomically(SettingsFilePath(), bytes);
+}
+
+void SettingsFileParser::LoadSettings()
+{
+    Manager* registry = Manager::Instance();
+    ConfigManager* config = registry->GetConfigManager();
+    const wxString path = SettingsFilePath();
+    if (!wxFileExists(path) && !wxDirExists(path)) {
+        config->LoadDefaults();
+        return;
+    }
+    std::string bytes;
+    wxXmlDocument document;
+    if (!ReadWholeFile(path, bytes) || !ParseDocument(bytes, document)) {
+        KeepAside(path);
+        config->LoadDefaults();
+        return;
+    }
+    ReadSettings(*document.GetRoot(), *config, *registry->GetInterfaceManager());
+    if (SettingsImport())
+        SettingsImport()();
+}
+
+void SettingsFileParser::ImportSettingsFromPreviousVersion()
+{
+}
+
+SettingsFileParser::ImportStep SettingsFileParser::ReplaceSettingsImport(ImportStep step)
+{
+    std::swap(SettingsImport(), step);
+    return step;
+}

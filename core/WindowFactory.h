@@ -1,0 +1,27 @@
+#pragma once
+
+// Makes the windows that the InterfaceManager owns. The GUI registers one at
+// start-up (InterfaceManager::SetWindowFactory); without one no window is
+// made. GUI thread only.
+
+#include <wx/string.h>
+
+#include "core/NotificationsWindow.h"
+
+class LogWindow;
+class MainWindowView;
+
+class WindowFactory {
+public:
+    // A new, hidden log window titled `title`, child of `parent` (the main
+    // window, or none yet). Returns nullptr when none could be made.
+    virtual LogWindow* CreateLogWindow(MainWindowView* parent, const wxString& title) = 0;
+
+    // A new notifications window, child of `parent`, that lists `queue`.
+    // Returns nullptr when none could be made.
+    virtual NotificationsWindow* CreateNotificationsWindow(MainWindowView* parent,
+                                                           NotificationQueue& queue) = 0;
+
+protected:
+    ~WindowFactory() = default;
+};

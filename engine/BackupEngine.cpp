@@ -1,0 +1,3 @@
+#include "engine/BackupEngine.h"
+
+BackupEngine* BackupEngine::instance = nullptr;

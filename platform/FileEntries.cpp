@@ -1,0 +1,79 @@
+#include "platform/FileEntries.h"
+
+#include <cstring>
+#include <memory>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+wxString KindOfSpecial(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a regular file";
+}
+
+}  // namespace
+
+EntryInfo ClassifyEntry(const wxString& path)
+{
+    EntryInfo info;
+    const wxScopedCharBuffer native = path.fn_str();
+    struct stat own {};
+    if (!native || ::lstat(native, &own) != 0) {
+        info.skipReason = "cannot be examined";
+        return info;
+    }
+    if (S_ISDIR(own.st_mode)) {
+        info.kind = EntryKind::Folder;
+        return info;
+    }
+    struct stat target = own;
+    if (S_ISLNK(own.st_mode)) {
+        if (::stat(native, &target) != 0) {
+            info.skipReason = "a link to nothing";
+            return info;
+        }
+        if (S_ISDIR(target.st_mode)) {
+            info.skipReason = "a link to a folder";
+            return info;
+        }
+    }
+    if (!S_ISREG(target.st_mode)) {
+        info.skipReason = KindOfSpecial(target.st_mode);
+        return info;
+    }
+    info.kind = EntryKind::File;
+    info.size = static_cast<uint64_t>(target.st_size);
+    return info;
+}
+
+FolderListing ListFolder(const wxString& folder)
+{
+    FolderListing listing;
+    const wxScopedCharBuffer native = folder.fn_str();
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(native ? ::opendir(native) : nullptr, ::closedir);
+    if (!dir)
+        return listing;
+    listing.opened = true;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const wxString name = wxString::FromUTF8(entry->d_name);
+        if (name.empty())
+            listing.undecodable.emplace_back(entry->d_name);
+        else
+            listing.names.push_back(name);
+    }
+    return listing;
+}
+
+}  // namespace platform

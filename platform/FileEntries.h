@@ -1,0 +1,34 @@
+#pragma once
+
+// The one rule for what a walk over a folder tree takes: a link to a folder
+// is not followed; a link to a regular file counts as that file; FIFOs,
+// sockets, devices and dangling links are skipped. The backup walk, the
+// source statistics and FolderSize all go through here.
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/string.h>
+
+namespace platform {
+
+enum class EntryKind { File, Folder, Skipped };
+
+struct EntryInfo {
+    EntryKind kind = EntryKind::Skipped;
+    uint64_t size = 0;     // of a file (of the link's target for a link)
+    wxString skipReason;   // why a Skipped entry is left out
+};
+
+EntryInfo ClassifyEntry(const wxString& path);
+
+struct FolderListing {
+    bool opened = false;
+    std::vector<wxString> names;           // every entry but "." and ".."
+    std::vector<std::string> undecodable;  // raw names that are not valid UTF-8
+};
+
+// Lists a folder's entries, hidden ones included, in no particular order.
+FolderListing ListFolder(const wxString& folder);
+
+}  // namespace platform

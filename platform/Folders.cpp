@@ -1,0 +1,100 @@
+#include "platform/Folders.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+namespace platform {
+
+namespace {
+
+wxString FromEnvironment(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value ? wxString(value, *wxConvFileName) : wxString();
+}
+
+wxString WithSeparator(wxString folder)
+{
+    if (!folder.empty() && !folder.EndsWith(wxFILE_SEP_PATH))
+        folder += wxFILE_SEP_PATH;
+    return folder;
+}
+
+}  // namespace
+
+wxString UserDataHome()
+{
+    wxString base = FromEnvironment("XDG_DATA_HOME");
+    if (base.empty() || !wxIsAbsolutePath(base))
+        base = WithSeparator(FromEnvironment("HOME")) + ".local/share";
+    return WithSeparator(base);
+}
+
+wxString SystemTempDir()
+{
+    wxString base = FromEnvironment("TMPDIR");
+    if (base.empty() || !wxIsAbsolutePath(base))
+        base = "/tmp";
+    return WithSeparator(base);
+}
+
+wxString UserIdText()
+{
+    return wxString::Format("%lu", static_cast<unsigned long>(::getuid()));
+}
+
+bool MakeFolders(const wxString& path, int mode)
+{
+    if (path.empty())
+        return false;
+    if (wxDirExists(path))
+        return true;
+    wxLogNull silence;
+    return wxFileName::Mkdir(path, mode, wxPATH_MKDIR_FULL) || wxDirExists(path);
+}
+
+bool EnsurePrivateFolder(const wxString& path, wxString* why)
+{
+    auto refuse = [why](const wxString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    wxString folder = path;
+    while (folder.length() > 1 && folder.EndsWith(wxFILE_SEP_PATH))
+        folder.RemoveLast();
+    const wxString parent = wxFileName(folder).GetPath();
+    if (!parent.empty() && !MakeFolders(parent, 0700))
+        return refuse("cannot create " + parent);
+
+    const wxScopedCharBuffer native = folder.fn_str();
+    if (::mkdir(native, 0700) != 0 && errno != EEXIST)
+        return refuse("cannot create " + folder);
+
+    struct stat info {};
+    if (::lstat(native, &info) != 0)
+        return refuse("cannot examine " + folder);
+    if (S_ISLNK(info.st_mode))
+        return refuse(folder + " is a symbolic link");
+    if (!S_ISDIR(info.st_mode))
+        return refuse(folder + " is not a folder");
+    if (info.st_uid != ::getuid())
+        return refuse(folder + " belongs to another user");
+    return true;
+}
+
+bool MakeFolderExclusive(const wxString& path)
+{
+    wxString folder = path;
+    while (folder.length() > 1 && folder.EndsWith(wxFILE_SEP_PATH))
+        folder.RemoveLast();
+    return ::mkdir(folder.fn_str(), 0700) == 0;
+}
+
+}  // namespace platform

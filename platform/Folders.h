@@ -1,0 +1,30 @@
+#pragma once
+
+// Where the platform keeps a user's data and temporary files, and the
+// creation of folders that must be private to the user.
+
+#include <wx/string.h>
+
+namespace platform {
+
+// The user's data home: $XDG_DATA_HOME, else ~/.local/share; with separator.
+wxString UserDataHome();
+// The system's temporary folder ($TMPDIR, else /tmp); with separator.
+wxString SystemTempDir();
+// The user's numeric id as text, to keep per-user names apart.
+wxString UserIdText();
+
+// Creates the folder with every missing parent (new folders get `mode`).
+// True when the folder exists afterwards.
+bool MakeFolders(const wxString& path, int mode = 0700);
+
+// Makes sure `path` is a folder only this user controls: creates it 0700
+// when missing; refuses a link, a non-folder, or a folder owned by another
+// user. `why` receives the reason of a refusal.
+bool EnsurePrivateFolder(const wxString& path, wxString* why = nullptr);
+
+// Creates exactly this folder, 0700; fails when anything already exists
+// there, so a folder is never shared with another caller.
+bool MakeFolderExclusive(const wxString& path);
+
+}  // namespace platform

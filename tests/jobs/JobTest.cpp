@@ -1,0 +1,294 @@
+// The job record: identity, lists without duplicates, schedules, catalogue,
+// notes, status texts and folders.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include <wx/filename.h>
+
+#include "core/Paths.h"
+#include "jobs/Job.h"
+#include "support/TempDirTest.h"
+
+namespace {
+
+const wxString kSep(kPathSeparator);
+
+Job BaseJob()
+{
+    Job job;
+    job.SetTitle("Photos");
+    job.SetDescription("Family photos");
+    job.SetSource(kSep + "home" + kSep + "u" + kSep + "Photos" + kSep);
+    job.SetDestination(kSep + "mnt" + kSep + "backup" + kSep);
+    return job;
+}
+
+Schedule NamedSchedule(const wxString& title, bool enabled)
+{
+    Schedule schedule;
+    schedule.SetTitle(title);
+    schedule.SetDescription("at night");
+    schedule.SetEnabled(enabled);
+    return schedule;
+}
+
+}  // namespace
+
+TEST(JobTest, IdentityIsTitleDescriptionAndFolders)
+{
+    const struct {
+        const char* what;
+        std::function<void(Job&)> change;
+        bool same;
+    } cases[] = {
+        {"source without its separator", [](Job& j) { j.SetSource(j.GetSource().BeforeLast(kPathSeparator)); }, true},
+        {"destination without its separator",
+         [](Job& j) { j.SetDestination(j.GetDestination().BeforeLast(kPathSeparator)); }, true},
+        {"other schedules", [](Job& j) { j.AddSchedule(NamedSchedule("Nightly", true)); }, true},
+        {"other filters", [](Job& j) { j.SetExcludedFileFilter(".tmp"); j.AddExcludedFile("/x"); }, true},
+        {"other status", [](Job& j) { j.SetStatus(JobStatusFailed); }, true},
+        {"other settings", [](Job& j) { j.SetCompressionLevel(9); j.SetUseVss(true); }, true},
+        {"other title", [](Job& j) { j.SetTitle("photos"); }, false},
+        {"other description", [](Job& j) { j.SetDescription("Family photos "); }, false},
+        {"other source", [](Job& j) { j.SetSource(j.GetSource() + "2"); }, false},
+        {"other destination", [](Job& j) { j.SetDestination(kSep + "mnt" + kSep); }, false},
+    };
+    const Job base = BaseJob();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Job other = BaseJob();
+        c.change(other);
+        EXPECT_EQ(other == base, c.same);
+        EXPECT_EQ(base == other, c.same);
+    }
+}
+
+TEST(JobTest, FolderGettersAddTheSeparatorWithoutWriting)
+{
+    Job job;
+    job.SetSource(kSep + "data");
+    const Job& reader = job;
+    EXPECT_EQ(reader.GetSource(), kSep + "data" + kSep);
+    EXPECT_EQ(reader.GetSource(), kSep + "data" + kSep);
+    job.SetSource("");
+    EXPECT_EQ(reader.GetSource(), "");
+    EXPECT_EQ(reader.GetDestination(), "");
+
+    // Assignment stores the folders in their separator form; a copy keeps
+    // everything, its identity included.
+    job.SetSource(kSep + "a");
+    job.SetDestination(kSep + "b");
+    Job assigned;
+    assigned = job;
+    EXPECT_EQ(assigned.GetDestination(), kSep + "b" + kSep);
+    EXPECT_EQ(assigned.GetSource(), kSep + "a" + kSep);
+    EXPECT_TRUE(assigned == job);
+}
+
+TEST(JobTest, SharedCopiesAreReadFromSeveralThreads)
+{
+    // Readers only read: the source without a separator stays as stored.
+    Job job = BaseJob();
+    job.SetSource(kSep + "data");
+    const Job shared = job;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.emplace_back([&shared] {
+            for (int n = 0; n < 1000; ++n) {
+                if (shared.GetSource() != kSep + "data" + kSep || shared.GetTitle() != "Photos")
+                    ADD_FAILURE();
+            }
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+}
+
+TEST(JobTest, ListsRefuseEqualTexts)
+{
+    Job job;
+    using Add = bool (Job::*)(const wxString&);
+    for (Add add : {&Job::AddExcludedFile, &Job::AddExcludedFolder, &Job::AddPreBackupAction,
+                    &Job::AddPostBackupAction}) {
+        EXPECT_TRUE((job.*add)("a"));
+        EXPECT_TRUE((job.*add)("A"));
+        EXPECT_FALSE((job.*add)("a"));
+    }
+    EXPECT_EQ(job.GetExcludedFiles(), (std::vector<wxString>{"a", "A"}));
+    EXPECT_EQ(job.GetExcludedFolders().size(), 2u);
+    EXPECT_EQ(job.GetPreBackupActions().size(), 2u);
+    EXPECT_EQ(job.GetPostBackupActions().size(), 2u);
+}
+
+TEST(JobTest, SchedulesAreAddedOnceAndEnabledByTitle)
+{
+    Job job;
+    job.SetStatus(JobStatusDisabled);
+    job.AddSchedule(NamedSchedule("Nightly", false));
+    job.AddSchedule(NamedSchedule("Nightly", false));
+    job.AddSchedule(NamedSchedule("Weekly", false));
+    job.AddSchedule(NamedSchedule("Weekly", false));
+    ASSERT_EQ(job.GetSchedules().size(), 2u);
+    EXPECT_TRUE(job.IsDisabled());
+    EXPECT_EQ(job.GetActiveScheduleTitle(), "Disabled");
+
+    EXPECT_FALSE(job.EnableSchedule("weekly"));
+    EXPECT_EQ(job.GetStatus(), JobStatusDisabled);
+    EXPECT_TRUE(job.EnableSchedule("Weekly"));
+    EXPECT_EQ(job.GetStatus(), JobStatusScheduled);
+    EXPECT_FALSE(job.GetSchedules()[0].enabled);
+    EXPECT_EQ(job.GetActiveScheduleTitle(), "Weekly");
+    EXPECT_TRUE(job.EnableSchedule("Nightly"));
+    EXPECT_EQ(job.GetActiveScheduleTitle(), "Nightly");
+}
+
+TEST(JobTest, SchedulesAndPartsCompareByValue)
+{
+    Schedule a = NamedSchedule("Nightly", true);
+    Schedule b = a;
+    EXPECT_TRUE(a == b);
+    b.GetFull().AddJobDay("Monday");
+    EXPECT_FALSE(a == b);
+    a.GetFull().AddJobDay("Monday");
+    EXPECT_TRUE(a == b);
+    b.SetEnabled(false);
+    EXPECT_FALSE(a == b);
+
+    std::vector<Schedule> list = {NamedSchedule("x", false), a, a};
+    EXPECT_EQ(FindSchedule(list.begin(), list.end(), a) - list.begin(), 1);
+    EXPECT_EQ(FindSchedule(list.begin(), list.end(), b), list.end());
+}
+
+TEST(JobTest, DayNamesAreTakenOnlyWhenExact)
+{
+    SchedulePart part;
+    part.AddJobDay("monday");
+    part.AddJobDay("Mon");
+    part.AddJobDay(" Monday");
+    EXPECT_TRUE(part.jobDays.empty());
+    part.AddJobDay("Monday");
+    part.AddJobDay("Monday");
+    part.AddJobDay("Sunday");
+    EXPECT_EQ(part.jobDays, (std::vector<wxString>{"Monday", "Monday", "Sunday"}));
+    EXPECT_EQ(SchedulePart::GetWeekDayNames(),
+              (std::vector<wxString>{"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"}));
+}
+
+TEST(JobTest, PartsCompareFlagsTimesAndDaysInOrder)
+{
+    SchedulePart a;
+    a.daily = true;
+    a.onceDaily = true;
+    a.enabled = true;
+    a.startTime = {8, 0, 0};
+    a.interval = {1, 0, 0};
+    a.AddJobDay("Monday");
+    a.AddJobDay("Tuesday");
+
+    const struct {
+        const char* what;
+        std::function<void(SchedulePart&)> change;
+    } differences[] = {
+        {"flag", [](SchedulePart& p) { p.weekly = true; }},
+        {"enabled", [](SchedulePart& p) { p.enabled = false; }},
+        {"start second", [](SchedulePart& p) { p.SetSecond(1); }},
+        {"interval minute", [](SchedulePart& p) { p.SetIntervalMinute(1); }},
+        {"day order", [](SchedulePart& p) { std::swap(p.jobDays[0], p.jobDays[1]); }},
+        {"day repeated", [](SchedulePart& p) { p.AddJobDay("Tuesday"); }},
+    };
+    SchedulePart same = a;
+    EXPECT_TRUE(same == a);
+    for (const auto& d : differences) {
+        SCOPED_TRACE(d.what);
+        SchedulePart other = a;
+        d.change(other);
+        EXPECT_FALSE(other == a);
+    }
+}
+
+TEST(JobTest, StatusAndKindTexts)
+{
+    const char* statuses[] = {"Enabled", "Disabled", "Failed", "Running", "Scheduled", "Warnings"};
+    for (int status = 0; status <= 5; ++status)
+        EXPECT_EQ(Job::StatusToString(status), statuses[status]);
+    EXPECT_EQ(Job::StatusToString(6), "");
+    EXPECT_EQ(Job::StatusToString(-1), "");
+
+    EXPECT_EQ(BackupTypeName(BackupTypeFull), "Full Backup");
+    EXPECT_EQ(BackupTypeName(BackupTypeDifferential), "Differential Backup");
+    EXPECT_EQ(BackupTypeName(BackupTypeIncremental), "Incremental Backup");
+    EXPECT_EQ(BackupTypeName(BackupTypeNone), "Disabled");
+    EXPECT_EQ(BackupTypeName(4), "");
+    EXPECT_EQ(BackupTypeName(-1), "");
+    EXPECT_EQ(BackupTypeShortName(BackupTypeFull), "Full");
+    EXPECT_EQ(BackupTypeShortName(BackupTypeDifferential), "Differential");
+    EXPECT_EQ(BackupTypeShortName(BackupTypeIncremental), "Incremental");
+    EXPECT_EQ(BackupTypeShortName(BackupTypeNone), "");
+    EXPECT_EQ(BackupTypeShortName(-1), "");
+}
+
+TEST(JobTest, DefaultsOfANewJob)
+{
+    const Job job;
+    EXPECT_EQ(job.GetCompressionLevel(), 5);
+    EXPECT_EQ(job.GetDataType(), JobDataUnset);
+    EXPECT_EQ(job.GetComparisonMode(), ComparisonUnset);
+    EXPECT_EQ(job.GetStatus(), JobStatusScheduled);
+    EXPECT_FALSE(job.GetUseVss());
+    EXPECT_TRUE(job.IsDisabled());
+    EXPECT_FALSE(job.GetTimer());
+}
+
+TEST(JobTest, CatalogueEntriesAreKeyedByDate)
+{
+    const wxDateTime first(1, wxDateTime::Mar, 2016, 10, 0, 0);
+    const wxDateTime second(2, wxDateTime::Mar, 2016, 10, 0, 0);
+    Job job;
+    job.AddBackup(second, "b.zip", "Incremental");
+    job.AddBackup(first, "a.zip", "Full");
+    job.AddBackup(first, "a2.zip", "Full");
+    ASSERT_EQ(job.GetBackups().size(), 2u);
+    EXPECT_EQ(job.GetBackups().begin()->second.first, "a2.zip");
+
+    job.RemoveBackup("missing.zip");
+    EXPECT_EQ(job.GetBackups().size(), 2u);
+    job.AddBackup(second.Add(wxTimeSpan::Days(1)), "a2.zip", "Differential");
+    job.RemoveBackup("a2.zip");
+    ASSERT_EQ(job.GetBackups().size(), 2u);
+    EXPECT_EQ(job.GetBackups().begin()->second.first, "b.zip");
+}
+
+TEST(JobTest, NotesAreSetPerArchive)
+{
+    Job job;
+    job.SetBackupNote("a.zip", "");
+    EXPECT_TRUE(job.GetBackupNotes().empty());
+    job.SetBackupNote("", "note");
+    EXPECT_TRUE(job.GetBackupNotes().empty());
+    job.SetBackupNote("a.zip", "first");
+    job.SetBackupNote("b.zip", "second");
+    ASSERT_EQ(job.GetBackupNotes().size(), 2u);
+    job.SetBackupNote("a.zip", "");
+    EXPECT_EQ(job.GetBackupNotes()[0], std::make_pair(wxString("a.zip"), wxString()));
+    EXPECT_EQ(job.GetBackupNotes()[1].second, "second");
+}
+
+class JobFolderTest : public quorvel::test::TempDirTest {};
+
+TEST_F(JobFolderTest, FoldersAreMadeUnderTheDestinationAndTheDataFolder)
+{
+    Job job;
+    job.SetTitle("Photos");
+    job.SetDestination(PathOf("dest"));
+    const wxString backupFolder = job.GetBackupFolder();
+    EXPECT_EQ(backupFolder, PathOf("dest/Quorvel/Photos/"));
+    EXPECT_TRUE(wxFileName::DirExists(backupFolder));
+
+    EXPECT_EQ(job.GetNotesFolder(), NotesFolder() + "Photos" + kSep);
+    EXPECT_TRUE(wxFileName::DirExists(NotesFolder() + "Photos"));
+    EXPECT_EQ(job.GetBackupsListFolder(), BackupsFolder() + "Photos" + kSep);
+    EXPECT_TRUE(wxFileName::DirExists(BackupsFolder() + "Photos"));
+}

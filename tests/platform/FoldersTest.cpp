@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/dir.h>
+#include <wx/file.h>
+#include <wx/filename.h>
+
+#include "core/WorkFolder.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileEntries.h"
+#include "platform/Folders.h"
+#include "support/TempDirTest.h"
+
+namespace {
+
+class PlatformTest : public quorvel::test::TempDirTest {};
+
+mode_t ModeOf(const wxString& path)
+{
+    struct stat info {};
+    ::lstat(path.fn_str(), &info);
+    return info.st_mode & 0777;
+}
+
+size_t LastPathComponentLength(const wxString& folder)
+{
+    return wxFileName(folder).GetDirs().Last().length();
+}
+
+}  // namespace
+
+TEST_F(PlatformTest, PrivateFolderIsCreatedForTheUserAndLinksOrStrangersAreRefused)
+{
+    const wxString fresh = PathOf("a/b/private");
+    EXPECT_TRUE(platform::EnsurePrivateFolder(fresh));
+    EXPECT_EQ(ModeOf(fresh), 0700u);
+    EXPECT_TRUE(platform::EnsurePrivateFolder(fresh + "/"));
+
+    ASSERT_EQ(::symlink(fresh.fn_str(), PathOf("link").fn_str()), 0);
+    wxString why;
+    EXPECT_FALSE(platform::EnsurePrivateFolder(PathOf("link"), &why));
+    EXPECT_TRUE(why.Contains("link")) << why;
+
+    WriteFile("plain-file", "x");
+    EXPECT_FALSE(platform::EnsurePrivateFolder(PathOf("plain-file")));
+
+    if (::geteuid() == 0) {
+        const wxString foreign = PathOf("foreign");
+        ::mkdir(foreign.fn_str(), 0777);
+        ASSERT_EQ(::chown(foreign.fn_str(), 65534, 65534), 0);
+        EXPECT_FALSE(platform::EnsurePrivateFolder(foreign, &why));
+        EXPECT_TRUE(why.Contains("another user")) << why;
+    }
+}
+
+TEST_F(PlatformTest, WorkFoldersAreNewPrivateAndNeverShared)
+{
+    const wxString root = PathOf("work-root");
+    std::set<wxString> made;
+    for (int i = 0; i < 20; ++i) {
+        const wxString folder = CreateWorkFolder(root);
+        ASSERT_FALSE(folder.empty());
+        EXPECT_TRUE(folder.StartsWith(root + "/"));
+        EXPECT_TRUE(folder.EndsWith("/"));
+        EXPECT_EQ(LastPathComponentLength(folder), 20u);
+        made.insert(folder);
+    }
+    EXPECT_EQ(made.size(), 20u);
+    EXPECT_EQ(ModeOf(root), 0700u);
+
+    EXPECT_FALSE(platform::MakeFolderExclusive(*made.begin()));
+
+    ASSERT_EQ(::symlink(root.fn_str(), PathOf("linked-root").fn_str()), 0);
+    EXPECT_EQ(CreateWorkFolder(PathOf("linked-root")), "");
+}
+
+TEST_F(PlatformTest, AtomicWriteReplacesTheFileAndLeavesNothingBehind)
+{
+    const wxString path = WriteFile("data.xml", "old");
+    EXPECT_TRUE(platform::WriteFileAtomically(path, "new content"));
+    EXPECT_EQ(quorvel::test::ReadBytes(path), "new content");
+
+    wxString why;
+    EXPECT_FALSE(platform::WriteFileAtomically(PathOf("missing/data.xml"), "x", &why));
+    EXPECT_FALSE(why.empty());
+
+    ::chmod(Root().fn_str(), 0500);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(platform::WriteFileAtomically(path, "lost"));
+        EXPECT_EQ(quorvel::test::ReadBytes(path), "new content");
+    }
+    ::chmod(Root().fn_str(), 0700);
+
+    wxArrayString files;
+    wxDir::GetAllFiles(Root(), &files);
+    EXPECT_EQ(files.size(), 1u);
+}
+
+TEST_F(PlatformTest, NonAsciiFileNamesAreUtf8InTheCLocale)
+{
+    std::setlocale(LC_ALL, "C");
+    const std::string name = "r\xc3\xa9sum\xc3\xa9 \xe6\x97\xa5.txt";
+    const wxString path = Root() + wxString::FromUTF8(name);
+    ASSERT_TRUE(wxFile().Create(path));
+    EXPECT_TRUE(wxFileExists(path));
+    EXPECT_EQ(::access((Root().utf8_string() + name).c_str(), F_OK), 0);
+
+    const platform::FolderListing listing = platform::ListFolder(Root());
+    ASSERT_EQ(listing.names.size(), 1u);
+    EXPECT_EQ(listing.names.front(), wxString::FromUTF8(name));
+    EXPECT_EQ(platform::ClassifyEntry(path).kind, platform::EntryKind::File);
+}
+
+TEST_F(PlatformTest, ListingReportsNamesThatAreNotUtf8)
+{
+    const std::string raw = Root().utf8_string() + "bad\xff\xfe";
+    ASSERT_TRUE(wxFile().Create(Root() + "good"));
+    FILE* file = std::fopen(raw.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    const platform::FolderListing listing = platform::ListFolder(Root());
+    EXPECT_EQ(listing.names, std::vector<wxString>{"good"});
+    EXPECT_EQ(listing.undecodable, std::vector<std::string>{"bad\xff\xfe"});
+}

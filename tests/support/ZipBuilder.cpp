@@ -1,0 +1,86 @@
+#include "support/ZipBuilder.h"
+
+#include <cstdint>
+
+#include <zlib.h>
+
+namespace quorvel::test {
+
+namespace {
+
+void Put16(std::string& out, uint32_t value)
+{
+    out += static_cast<char>(value & 0xff);
+    out += static_cast<char>((value >> 8) & 0xff);
+}
+
+void Put32(std::string& out, uint32_t value)
+{
+    Put16(out, value & 0xffff);
+    Put16(out, value >> 16);
+}
+
+constexpr uint32_t kUtf8Flag = 0x0800;
+
+}  // namespace
+
+ZipBuilder& ZipBuilder::Add(const std::string& name, const std::string& data)
+{
+    entries.push_back({name, data});
+    return *this;
+}
+
+std::string ZipBuilder::Bytes() const
+{
+    std::string out;
+    std::string central;
+    for (const Entry& entry : entries) {
+        const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()),
+                                   static_cast<uInt>(entry.data.size()));
+        const uint32_t offset = static_cast<uint32_t>(out.size());
+        const uint32_t size = static_cast<uint32_t>(entry.data.size());
+        Put32(out, 0x04034b50);
+        Put16(out, 20);
+        Put16(out, kUtf8Flag);
+        Put16(out, 0);  // stored
+        Put32(out, 0);  // time and date
+        Put32(out, crc);
+        Put32(out, size);
+        Put32(out, size);
+        Put16(out, static_cast<uint32_t>(entry.name.size()));
+        Put16(out, 0);
+        out += entry.name;
+        out += entry.data;
+
+        Put32(central, 0x02014b50);
+        Put16(central, 0x031e);  // made by Unix
+        Put16(central, 20);
+        Put16(central, kUtf8Flag);
+        Put16(central, 0);
+        Put32(central, 0);
+        Put32(central, crc);
+        Put32(central, size);
+        Put32(central, size);
+        Put16(central, static_cast<uint32_t>(entry.name.size()));
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put32(central, 0);
+        Put32(central, offset);
+        central += entry.name;
+    }
+    const uint32_t centralOffset = static_cast<uint32_t>(out.size());
+    out += central;
+    Put32(out, 0x06054b50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, static_cast<uint32_t>(entries.size()));
+    Put16(out, static_cast<uint32_t>(entries.size()));
+    Put32(out, static_cast<uint32_t>(central.size()));
+    Put32(out, centralOffset);
+    Put16(out, 0);
+    return out;
+}
+
+}  // namespace quorvel::test
