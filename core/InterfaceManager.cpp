@@ -8,7 +8,9 @@
 #include "core/MainWindowView.h"
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
+#include "core/TrayIconView.h"
 #include "core/WindowFactory.h"
+#include "jobs/Job.h"
 
 InterfaceManager* InterfaceManager::instance = nullptr;
 
@@ -33,6 +35,13 @@ void ShowJobStatus(const wxString& jobTitle, int status)
     InterfaceManager* ui = CurrentInstance();
     if (ui && ui->GetMainFrame())
         ui->GetMainFrame()->SetJobCellText(kStatusWords[status], jobTitle, MainWindowView::StatusColumn);
+}
+
+void ShowTrayTooltip(const wxString& tooltip)
+{
+    InterfaceManager* ui = CurrentInstance();
+    if (ui && ui->GetTaskBarIcon())
+        ui->GetTaskBarIcon()->ShowTrayIcon(tooltip);
 }
 
 }  // namespace
@@ -85,6 +94,16 @@ void InterfaceManager::SetJobStatus(const wxString& jobTitle, int status)
     // A deep copy of the title: the caller's text may change or go once
     // this returns.
     RunOnGuiThread([title = jobTitle.Clone(), status] { ShowJobStatus(title, status); });
+}
+
+void InterfaceManager::SetJobStatus(const Job& job, int status)
+{
+    SetJobStatus(job.GetTitle(), status);
+}
+
+void InterfaceManager::SetTrayTooltip(const wxString& tooltip)
+{
+    RunOnGuiThread([text = tooltip.Clone()] { ShowTrayTooltip(text); });
 }
 
 void InterfaceManager::ClearJobDetails()

@@ -7,17 +7,18 @@
 
 #include "core/NotificationsWindow.h"
 
-class JobListView;
+class Job;
 class LogWindow;
 class MainWindowView;
 class TrayIconView;
 class WindowFactory;
 
-// Holds the windows that the rest of the program reaches: the main window,
-// the tray icon, the log and notification windows, the job list and the
-// saved window layouts. Owns the log and notification windows it makes and
-// destroys them when it goes. Deleted by the main window when it goes.
-// Every operation but SetJobStatus is called on the GUI thread.
+// Holds the windows that the rest of the program reaches: the main window
+// (with its job list), the tray icon, the log and notification windows and
+// the saved window layouts. Owns the log and notification windows it makes
+// and destroys them when it goes. Deleted by the main window when it goes.
+// Every operation but SetJobStatus and SetTrayTooltip is called on the GUI
+// thread.
 class InterfaceManager {
 public:
     // A saved window layout: its name and the docking manager's description
@@ -44,8 +45,6 @@ public:
     MainWindowView* GetMainFrame() const { return mainFrame; }
     void SetTaskBarIcon(TrayIconView* icon) { taskBarIcon = icon; }
     TrayIconView* GetTaskBarIcon() const { return taskBarIcon; }
-    void SetJobList(JobListView* list) { jobList = list; }
-    JobListView* GetJobList() const { return jobList; }
 
     // A new hidden log window with the main window as parent, owned here.
     // nullptr when no window factory is registered.
@@ -60,6 +59,13 @@ public:
     // is handed over, in call order. An update that arrives when no
     // InterfaceManager or no main window exists does nothing.
     static void SetJobStatus(const wxString& jobTitle, int status);
+    // The same for the row of `job` (the row showing its title).
+    static void SetJobStatus(const Job& job, int status);
+
+    // Shows the text as the tooltip of the notification-area icon. Callable
+    // from any thread, handed over like SetJobStatus; does nothing when there
+    // is no InterfaceManager or no icon.
+    static void SetTrayTooltip(const wxString& tooltip);
 
     // Empties the job list and the status bar's fields 0 to 3.
     void ClearJobDetails();
@@ -77,6 +83,5 @@ private:
     TrayIconView* taskBarIcon = nullptr;
     std::vector<LogWindow*> logDialogs;
     std::vector<NotificationsWindow*> notificationDialogs;
-    JobListView* jobList = nullptr;
     LayoutList layouts;
 };

@@ -1,3 +1,234 @@
 #include "core/Logger.h"
 
+#include <future>
+#include <memory>
+
+#include <wx/defs.h>
+
+#include "core/GuiThread.h"
+#include "core/InterfaceManager.h"
+#include "core/LogWindow.h"
+#include "core/MainWindowView.h"
+#include "core/Manager.h"
+#include "jobs/Job.h"
+
 Logger* Logger::instance = nullptr;
+
+namespace {
+
+// The registered InterfaceManager, without creating one: after the main
+// window has removed it, nothing is made or reached any more.
+InterfaceManager* CurrentInterfaceManager()
+{
+    Manager* registry = Manager::Instance();
+    std::lock_guard<std::recursive_mutex> lock(registry->Mutex());
+    return InterfaceManager::instance;
+}
+
+void ShowInInfoBar(const wxString& message)
+{
+    InterfaceManager* ui = CurrentInterfaceManager();
+    if (ui && ui->GetMainFrame())
+        ui->GetMainFrame()->ShowInfoMessage(message, wxICON_INFORMATION);
+}
+
+void Present(LogWindow& window)
+{
+    window.ShowLog();
+    window.RaiseLog();
+}
+
+// Readies a job's existing window for the job's next operation.
+void Reopen(LogWindow& window, const wxString& title, bool show)
+{
+    window.SetLogTitle(title);
+    window.Clear();
+    if (show)
+        Present(window);
+}
+
+}  // namespace
+
+LogWindow* Logger::OpenLogDialog(const Job* job, const wxString& title, bool show)
+{
+    if (!job)
+        return nullptr;
+    if (IsGuiThread())
+        return OpenOnGuiThread(job->GetTitle(), title, show);
+
+    // A window that exists is reused here, on the calling thread, like
+    // every other call. Only the making of a new one waits for the GUI
+    // thread, which never waits for a worker.
+    LogWindow* reused = nullptr;
+    WithLogWindow(job, [&](LogWindow& window) {
+        Reopen(window, title, show);
+        reused = &window;
+    });
+    if (reused)
+        return reused;
+
+    auto opened = std::make_shared<std::promise<LogWindow*>>();
+    std::future<LogWindow*> result = opened->get_future();
+    PostToGuiThread([this, opened, jobTitle = job->GetTitle().Clone(), title = title.Clone(), show] {
+        opened->set_value(OpenOnGuiThread(jobTitle, title, show));
+    });
+    try {
+        return result.get();
+    } catch (const std::future_error&) {
+        // The hand-off was dropped: the program is ending.
+        return nullptr;
+    }
+}
+
+LogWindow* Logger::OpenOnGuiThread(const wxString& jobTitle, const wxString& title, bool show)
+{
+    InterfaceManager* ui = CurrentInterfaceManager();
+    LogWindow* window = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(logDialogsMutex);
+        const auto entry = logDialogs.find(jobTitle);
+        if (entry != logDialogs.end())
+            window = LiveWindow(entry, ui);
+    }
+    if (window) {
+        Reopen(*window, title, show);
+        return window;
+    }
+    window = ui ? ui->CreateLogDialog(title) : nullptr;
+    if (!window)
+        return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(logDialogsMutex);
+        logDialogs[jobTitle] = LogDialogEntry{window, ui};
+    }
+    if (show)
+        Present(*window);
+    return window;
+}
+
+template <class Call>
+void Logger::WithLogWindow(const Job* job, Call call)
+{
+    if (!job)
+        return;
+    const wxString jobTitle = job->GetTitle();
+    InterfaceManager* ui = CurrentInterfaceManager();
+    std::unique_lock<std::mutex> lock(logDialogsMutex);
+    const auto entry = logDialogs.find(jobTitle);
+    if (entry == logDialogs.end())
+        return;
+    LogWindow* window = LiveWindow(entry, ui);
+    if (!window)
+        return;
+    if (IsGuiThread())
+        lock.unlock();
+    call(*window);
+}
+
+LogWindow* Logger::LiveWindow(std::map<wxString, LogDialogEntry>::iterator entry,
+                              InterfaceManager* currentOwner)
+{
+    if (entry->second.owner == currentOwner)
+        return entry->second.window;
+    logDialogs.erase(entry);
+    return nullptr;
+}
+
+void Logger::Log(const wxString& message, const Job* job)
+{
+    WithLogWindow(job, [&](LogWindow& window) { window.AddLog(message); });
+}
+
+void Logger::SetTaskText(const wxString& message, const Job* job)
+{
+    WithLogWindow(job, [&](LogWindow& window) { window.SetTaskText(message); });
+}
+
+void Logger::SetStatusText(const wxString& text, const Job* job)
+{
+    WithLogWindow(job, [&](LogWindow& window) { window.SetStatusText(text); });
+}
+
+void Logger::DisableCancel(const Job* job)
+{
+    WithLogWindow(job, [](LogWindow& window) { window.DisableCancel(); });
+}
+
+std::list<wxString> Logger::GetLogLines(const Job* job)
+{
+    std::list<wxString> lines;
+    WithLogWindow(job, [&](LogWindow& window) { lines = window.GetLogLines(); });
+    return lines;
+}
+
+void Logger::SetProgressRange(int range, const Job* job)
+{
+    WithLogWindow(job, [&](LogWindow& window) { window.SetProgressRange(range); });
+}
+
+void Logger::SetProgressValue(int value, const Job* job)
+{
+    WithLogWindow(job, [&](LogWindow& window) { window.SetProgressValue(value); });
+}
+
+void Logger::PulseProgress(const Job* job)
+{
+    WithLogWindow(job, [](LogWindow& window) { window.PulseProgress(); });
+}
+
+void Logger::ResetProgress(const Job* job)
+{
+    WithLogWindow(job, [](LogWindow& window) { window.ResetProgress(); });
+}
+
+void Logger::ShowLogDialog(const Job* job)
+{
+    WithLogWindow(job, [](LogWindow& window) { Present(window); });
+}
+
+void Logger::HideLogDialog(const Job* job)
+{
+    WithLogWindow(job, [](LogWindow& window) { window.HideLog(); });
+}
+
+void Logger::AddNotification(const wxString& message, bool showInInfoBar)
+{
+    {
+        std::lock_guard<std::mutex> lock(notificationsMutex);
+        notifications.push_back(message.Clone());
+    }
+    if (showInInfoBar)
+        RunOnGuiThread([message = message.Clone()] { ShowInInfoBar(message); });
+}
+
+void Logger::ShowNotifications()
+{
+    RunOnGuiThread([this] {
+        InterfaceManager* ui = CurrentInterfaceManager();
+        if (ui)
+            ui->CreateNotificationsDialog(notifications);
+    });
+}
+
+void Logger::ForgetLogWindow(LogWindow* window)
+{
+    Logger* logger = nullptr;
+    {
+        Manager* registry = Manager::Instance();
+        std::lock_guard<std::recursive_mutex> lock(registry->Mutex());
+        logger = instance;
+    }
+    if (logger)
+        logger->Forget(window);
+}
+
+void Logger::Forget(LogWindow* window)
+{
+    std::lock_guard<std::mutex> lock(logDialogsMutex);
+    for (auto entry = logDialogs.begin(); entry != logDialogs.end();) {
+        if (entry->second.window == window)
+            entry = logDialogs.erase(entry);
+        else
+            ++entry;
+    }
+}

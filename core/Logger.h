@@ -1,7 +1,29 @@
 #pragma once
 
+#include <list>
+#include <map>
+#include <mutex>
+
+#include <wx/string.h>
+
+#include "core/NotificationsWindow.h"
+
+class InterfaceManager;
+class Job;
+class LogWindow;
+
 // Writes the lines, progress and texts of each operation to the operation's
 // live log window, and queues the notifications of ended operations.
+//
+// Each job has at most one log window, found by the job's title and reused
+// by the job's next operation. The per-job calls may be made on any thread:
+// the window is looked up under the Logger's lock and the call is passed on
+// to it at once, on the calling thread; the window itself saves the line and
+// hands the visible change to the GUI thread in order. A per-job call for a
+// job without a window does nothing. Windows are made on the GUI thread only.
+//
+// The windows belong to the InterfaceManager: once it is gone (or a window
+// has been destroyed) the Logger forgets them, and later calls do nothing.
 class Logger {
 public:
     Logger() = default;
@@ -9,4 +31,67 @@ public:
     Logger& operator=(const Logger&) = delete;
 
     static Logger* instance;
+
+    // The job's window, retitled and cleared when it exists, otherwise made
+    // through the InterfaceManager (on the GUI thread: called on another
+    // thread, the making is handed over and waited for). With `show` the
+    // window is shown and raised. nullptr without a job, without an
+    // InterfaceManager or when no window could be made.
+    LogWindow* OpenLogDialog(const Job* job, const wxString& title, bool show);
+
+    void Log(const wxString& message, const Job* job);
+    void SetTaskText(const wxString& message, const Job* job);
+    void SetStatusText(const wxString& text, const Job* job);
+    void DisableCancel(const Job* job);
+    // A copy of the window's saved lines; holds every line written before
+    // the call, from whatever thread. Empty without a window.
+    std::list<wxString> GetLogLines(const Job* job);
+    void SetProgressRange(int range, const Job* job);
+    void SetProgressValue(int value, const Job* job);
+    void PulseProgress(const Job* job);
+    void ResetProgress(const Job* job);
+    void ShowLogDialog(const Job* job);
+    void HideLogDialog(const Job* job);
+
+    // Queues the message; with `showInInfoBar`, the main window, when there
+    // is one, also shows it in its info bar (on the GUI thread). Any thread.
+    void AddNotification(const wxString& message, bool showInInfoBar);
+    // Opens a new notifications window over the queue, when one can be made.
+    // GUI thread; called on another thread it is handed over.
+    void ShowNotifications();
+
+    // The queue of notifications, oldest first, and the lock that guards it;
+    // whoever reads or clears the queue holds the lock.
+    NotificationQueue& GetNotifications() { return notifications; }
+    std::mutex& GetNotificationsMutex() { return notificationsMutex; }
+
+    // Removes every mapping to `window`; called by a window that is being
+    // destroyed. GUI thread.
+    static void ForgetLogWindow(LogWindow* window);
+
+private:
+    struct LogDialogEntry {
+        LogWindow* window = nullptr;
+        // The InterfaceManager that made and owns the window.
+        InterfaceManager* owner = nullptr;
+    };
+
+    LogWindow* OpenOnGuiThread(const wxString& jobTitle, const wxString& title, bool show);
+    // Passes the call to the job's window, if it has one that is still
+    // alive. Off the GUI thread the lock is held during the call, so that the
+    // window cannot be destroyed under it; on the GUI thread, where windows
+    // are destroyed, it is released first, since the window then applies
+    // queued changes that may call the Logger again.
+    template <class Call>
+    void WithLogWindow(const Job* job, Call call);
+    // The entry's window when its owner is the current InterfaceManager;
+    // otherwise the entry is dropped and nullptr returned. Lock held.
+    LogWindow* LiveWindow(std::map<wxString, LogDialogEntry>::iterator entry,
+                          InterfaceManager* currentOwner);
+    void Forget(LogWindow* window);
+
+    std::map<wxString, LogDialogEntry> logDialogs;
+    std::mutex logDialogsMutex;
+    NotificationQueue notifications;
+    std::mutex notificationsMutex;
 };

@@ -6,6 +6,8 @@
 
 #include <wx/string.h>
 
+class Job;
+
 class MainWindowView {
 public:
     // Columns of the job list.
@@ -36,6 +38,23 @@ public:
     // Removes the item labelled `label` from the "Load" layouts menu, when
     // there is one.
     virtual void RemoveLoadLayoutMenuItem(const wxString& label) = 0;
+
+    // The rows of the job list, one per shown job, keyed by the text of the
+    // Title column. The main window implements all of them; the defaults
+    // serve views that have no job list and do nothing.
+
+    // Inserts a row for the job at index `row`, or appends it when `row` is
+    // -1 or past the last row. The row keeps a copy of the job.
+    virtual void AddJobRow(const Job& /*job*/, int /*row*/) {}
+    // The index of the first row whose Title cell equals `jobTitle`; -1 when
+    // there is none.
+    virtual int FindJobRow(const wxString& /*jobTitle*/) { return -1; }
+    // Deletes the row at that index; an index without a row does nothing.
+    virtual void DeleteJobRow(int /*row*/) {}
+    // The index of the selected row; -1 when no row is selected.
+    virtual int GetSelectedJobRow() { return -1; }
+    // The text of the row's Title cell; empty for an index without a row.
+    virtual wxString GetJobRowTitle(int /*row*/) { return wxString(); }
 
 protected:
     ~MainWindowView() = default;

@@ -4,10 +4,7 @@
 #include <string>
 #include <utility>
 
-#include <wx/file.h>
 #include <wx/filefn.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
 #include "core/AppConstants.h"
@@ -16,7 +13,7 @@
 #include "core/InterfaceManager.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
-#include "platform/AtomicFile.h"
+#include "core/XmlFile.h"
 
 namespace {
 
@@ -112,37 +109,7 @@ wxXmlNode* BuildSettings(const ConfigManager& config, const InterfaceManager::La
     return root;
 }
 
-bool DocumentBytes(const wxXmlDocument& document, std::string& bytes)
-{
-    wxMemoryOutputStream stream;
-    if (!document.Save(stream, 2))
-        return false;
-    bytes.resize(stream.GetLength());
-    stream.CopyTo(&bytes[0], bytes.size());
-    return true;
-}
-
 // ---- Reading ----
-
-bool ReadWholeFile(const wxString& path, std::string& bytes)
-{
-    wxLogNull quiet;
-    wxFile file;
-    if (!file.Open(path, wxFile::read))
-        return false;
-    const wxFileOffset length = file.Length();
-    if (length < 0)
-        return false;
-    bytes.resize(static_cast<size_t>(length));
-    return bytes.empty() || file.Read(&bytes[0], bytes.size()) == static_cast<ssize_t>(bytes.size());
-}
-
-bool ParseDocument(const std::string& bytes, wxXmlDocument& document)
-{
-    wxLogNull quiet;
-    wxMemoryInputStream stream(bytes.data(), bytes.size());
-    return document.Load(stream, "UTF-8") && document.GetRoot();
-}
 
 template <class Visit>
 void ForEachElement(const wxXmlNode* parent, Visit visit)
@@ -248,23 +215,6 @@ void ReadSettings(const wxXmlNode& root, ConfigManager& config, InterfaceManager
     });
 }
 
-// A free name beside `path` for a file that could not be read; an earlier
-// kept file is never overwritten.
-wxString DamagedFilePath(const wxString& path)
-{
-    const wxString base = path + ".damaged-" + TimestampName();
-    wxString candidate = base;
-    for (int n = 1; wxFileExists(candidate) || wxDirExists(candidate); ++n)
-        candidate = wxString::Format("%s-%d", base, n);
-    return candidate;
-}
-
-void KeepAside(const wxString& path)
-{
-    wxLogNull quiet;
-    wxRenameFile(path, DamagedFilePath(path), false);
-}
-
 }  // namespace
 
 wxString SettingsFileParser::SettingsFilePath()
@@ -278,8 +228,7 @@ bool SettingsFileParser::SaveSettings()
     wxXmlDocument document;
     document.SetRoot(BuildSettings(*registry->GetConfigManager(),
                                    registry->GetInterfaceManager()->GetLayouts()));
-    std::string bytes;
-    return DocumentBytes(document, bytes) && platform::WriteFileAtomically(SettingsFilePath(), bytes);
+    return SaveXmlFile(document, SettingsFilePath());
 }
 
 void SettingsFileParser::LoadSettings()
@@ -291,10 +240,9 @@ void SettingsFileParser::LoadSettings()
         config->LoadDefaults();
         return;
     }
-    std::string bytes;
     wxXmlDocument document;
-    if (!ReadWholeFile(path, bytes) || !ParseDocument(bytes, document)) {
-        KeepAside(path);
+    if (!LoadXmlFile(path, document)) {
+        KeepFileAside(path);
         config->LoadDefaults();
         return;
     }

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <wx/string.h>
+
+class Job;
+class SchedulePart;
+class wxXmlNode;
 
 // Reads and writes the program's own XML data files. Every operation is
 // static; the settings file is handled here, the job files join it.
@@ -34,4 +39,81 @@ public:
     // unless replaced; returns the step it replaces.
     using ImportStep = std::function<void()>;
     static ImportStep ReplaceSettingsImport(ImportStep step);
+
+    // ---- Job files -------------------------------------------------------
+    // One file per job, "<title>.quorveljob" in JobsFolder(). Every file is
+    // built in memory and replaced atomically. GUI thread only.
+
+    // JobsFolder() + title + ".quorveljob"; empty text when the title cannot
+    // name a file (IsValidJobTitle), so no path ever leaves the folder.
+    static wxString JobFilePath(const wxString& title);
+
+    // Writes the job to its file. False, writing nothing, when the title is
+    // not valid or the file could not be written; the previous file is then
+    // left as it was.
+    static bool SaveJobFile(const Job& job);
+    // Writes the job's document to `path`, replacing any file there. False
+    // when it could not be written, or when the job holds text that a job
+    // file cannot carry (it would not read back); nothing is written then.
+    static bool SaveJobDocument(const Job& job, const wxString& path);
+    // Writes the file of every listed job, in list order, from copies taken
+    // under the job list lock. False when any of them was not written.
+    static bool SaveAllJobFiles();
+    // Deletes the job's file when there is one. False when the title is not
+    // valid or the file is still there afterwards.
+    static bool DeleteJobFile(const Job& job);
+
+    // Reads, checks and lists the job of one file. A file that cannot be read
+    // or parsed is skipped silently. A job holding invalid values (unset or
+    // unknown data type or comparison mode, a title that cannot name a file,
+    // a start time or interval that is not a time of day) is shown to the
+    // user and opened in the job editor: a corrected job gets its new file
+    // (the old one is removed when the path differs) and is listed from the
+    // next start; anything else leaves the file untouched. A job whose title
+    // a listed job already bears is refused with a message. True when the
+    // job was listed.
+    static bool LoadJobFromFile(const wxString& path);
+    // Reads one job file without checking or listing it. False when it
+    // cannot be read or parsed.
+    static bool ReadJobFile(const wxString& path, Job& job);
+
+    // Lists every job file of JobsFolder() (regular files ending in
+    // ".quorveljob", in name order) through LoadJobFromFile, then runs the
+    // previous version's jobs import.
+    static void LoadJobs();
+    // Takes over the jobs of a previous version of the program. There is
+    // none on this platform, so it finds nothing.
+    static void ImportJobsFromPreviousVersion();
+    // The step that LoadJobs runs last; returns the step it replaces.
+    static ImportStep ReplaceJobsImport(ImportStep step);
+
+    // Removes a file-manager verb of a previous version. There is none on
+    // this platform: nothing is deleted. False when either text is empty.
+    static bool DeleteShellVerb(const wxString& fileClass, const wxString& verb);
+
+    // The element tree of one job, also used by the jobs exchange file.
+    // Appends "Basics", "Schedules", the filters, lists and actions to the
+    // given "Job" element.
+    static void JobToXml(const Job& job, wxXmlNode* jobElement);
+    // Reads `firstChild` and its following siblings (the children of a "Job"
+    // element) into `job`; unknown elements are ignored.
+    static void XmlToJob(const wxXmlNode* firstChild, Job& job);
+    // Reads the children of a part element ("Full", ...) into `part`.
+    static void ReadSchedulePart(const wxXmlNode* firstChild, SchedulePart& part);
+    // Appends an element `name` with the attribute option="value".
+    static void AddOptionElement(wxXmlNode* parent, const wxString& name, const wxString& value);
+
+    // What the job files need of the job collection and of the user. An
+    // empty member stands for the program's own: JobManager's GetJobs,
+    // AddJob(job, -1) and EditJob, and UserMessages::Error, which shows no
+    // caption. The windows may put a modal message box with the caption in
+    // place as `showError`; tests record.
+    struct JobCollectionSteps {
+        std::function<std::vector<Job>()> listedJobs;
+        std::function<bool(Job& job)> addJob;
+        std::function<bool(Job& job)> editJob;
+        std::function<void(const wxString& text, const wxString& caption)> showError;
+    };
+    // Puts `steps` in place; returns the steps it replaces.
+    static JobCollectionSteps ReplaceJobCollectionSteps(JobCollectionSteps steps);
 };

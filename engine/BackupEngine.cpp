@@ -1,8 +1,36 @@
 #include "engine/BackupEngine.h"
 
+#include <algorithm>
+
+#include "core/InterfaceManager.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "jobs/BackupActions.h"
 #include "jobs/JobEnums.h"
+#include "jobs/JobManager.h"
 
 BackupEngine* BackupEngine::instance = nullptr;
+
+namespace {
+
+template <class T>
+bool PopFront(std::deque<T>& queue, T& head)
+{
+    if (queue.empty())
+        return false;
+    head = queue.front();
+    queue.pop_front();
+    return true;
+}
+
+}  // namespace
+
+BackupEngine::~BackupEngine()
+{
+    // Workers are never joined: they end with the process.
+    for (auto& thread : threads)
+        thread->detach();
+}
 
 wxString BackupEngine::GetBackupTypeName(int type)
 {
@@ -14,10 +42,243 @@ wxString BackupEngine::GetBackupTypeShortName(int type)
     return BackupTypeShortName(type);
 }
 
+// ---- The operation list ----
+
+void BackupEngine::AddOperation(const BackupOperation& operation)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const bool listed = std::any_of(operations.begin(), operations.end(), [&](const BackupOperation& each) {
+        return each.GetId() == operation.GetId();
+    });
+    if (!listed)
+        operations.push_back(operation);
+}
+
+void BackupEngine::RemoveOperation(const BackupOperation& operation)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = std::find_if(operations.begin(), operations.end(), [&](const BackupOperation& each) {
+        return each.GetId() == operation.GetId();
+    });
+    if (found != operations.end())
+        operations.erase(found);
+}
+
+void BackupEngine::FailOperation(const wxString& operationId, const Job& job)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        operations.remove_if([&](const BackupOperation& each) { return each.GetId() == operationId; });
+    }
+    Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusFailed);
+}
+
+void BackupEngine::RemoveJobOperation(const Job& job)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto each = operations.rbegin(); each != operations.rend(); ++each) {
+        if (each->GetJob() == job) {
+            operations.erase(std::next(each).base());
+            return;
+        }
+    }
+}
+
+bool BackupEngine::IsOperationRunning(const Job& job) const
+{
+    const wxString source = job.GetSource();
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::any_of(operations.begin(), operations.end(),
+                       [&](const BackupOperation& each) { return each.GetJob().GetSource() == source; });
+}
+
+void BackupEngine::SetOperationThread(const BackupOperation& operation, boost::thread* thread)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (BackupOperation& each : operations) {
+        if (each.GetId() != operation.GetId())
+            continue;
+        each.SetThread(thread);
+        if (each.IsCancelRequested() && thread)
+            thread->interrupt();
+    }
+}
+
+void BackupEngine::SetJobOperationThread(const Job& job, boost::thread* thread)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (BackupOperation& each : operations) {
+        if (each.GetJob() != job)
+            continue;
+        each.SetThread(thread);
+        if (each.IsCancelRequested() && thread)
+            thread->interrupt();
+    }
+}
+
+size_t BackupEngine::GetActiveOperationCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return operations.size();
+}
+
+BackupOperation BackupEngine::FindOperation(const wxString& operationId) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const BackupOperation& each : operations) {
+        if (each.GetId() == operationId)
+            return each;
+    }
+    return BackupOperation();
+}
+
+// ---- Ending and cancelling ----
+
+template <class Match>
+bool BackupEngine::TakeOperation(Match match, BackupOperation& taken, bool interrupt)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto each = operations.rbegin(); each != operations.rend(); ++each) {
+        if (!match(*each))
+            continue;
+        if (interrupt) {
+            if (each->GetThread())
+                each->GetThread()->interrupt();
+            else
+                each->RequestCancel();
+        }
+        taken = *each;
+        operations.erase(std::next(each).base());
+        return true;
+    }
+    return false;
+}
+
+void BackupEngine::FinishOperation(const wxString& operationId, Job& job)
+{
+    BackupOperation record;
+    const auto byId = [&](const BackupOperation& each) { return each.GetId() == operationId; };
+    if (TakeOperation(byId, record, false))
+        record.Finish(BackupOperation::Completed);
+    Manager::Instance()->GetLogger()->Log("Performing post-backup actions.", &job);
+    RunPostBackupActions(job);
+}
+
+void BackupEngine::CancelOperation(LogWindow* window)
+{
+    BackupOperation record;
+    const auto byWindow = [&](const BackupOperation& each) { return window && each.GetLogWindow() == window; };
+    if (TakeOperation(byWindow, record, true))
+        EndCancelled(record);
+}
+
+void BackupEngine::CancelJobOperation(const Job& job)
+{
+    BackupOperation record;
+    const auto byJob = [&](const BackupOperation& each) { return each.GetJob() == job; };
+    if (TakeOperation(byJob, record, true))
+        EndCancelled(record);
+}
+
+void BackupEngine::EndCancelled(BackupOperation& operation)
+{
+    operation.Finish(BackupOperation::Canceled);
+    Manager::Instance()->GetLogger()->AddNotification(
+        wxString::Format("%s: %s canceled..", operation.GetJob().GetTitle(), operation.GetCaption()), true);
+}
+
+// ---- Worker threads ----
+
+boost::thread* BackupEngine::AdoptThread(std::unique_ptr<boost::thread> thread)
+{
+    boost::thread* raw = thread.get();
+    std::lock_guard<std::mutex> lock(mutex);
+    threads.push_back(std::move(thread));
+    return raw;
+}
+
+void BackupEngine::ReportWorkerFailure(const wxString& operationId, const Job& job, const wxString& what)
+{
+    Job copy = job;
+    Manager::Instance()->GetLogger()->Log("The operation failed: " + what, &copy);
+    FailOperation(operationId, job);
+}
+
+// ---- Request queues ----
+
+void BackupEngine::PushPendingShadowCopy(const ShadowCopyRequest& request)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    pendingShadowCopies.push_back(request);
+}
+
+bool BackupEngine::PopPendingShadowCopy(ShadowCopyRequest& request)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return PopFront(pendingShadowCopies, request);
+}
+
+bool BackupEngine::PeekPendingShadowCopy(ShadowCopyRequest& request) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (pendingShadowCopies.empty())
+        return false;
+    request = pendingShadowCopies.front();
+    return true;
+}
+
+void BackupEngine::PushShadowCopyToDelete(const wxString& path)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    shadowCopiesToDelete.push_back(path.Clone());
+}
+
+bool BackupEngine::PopShadowCopyToDelete(wxString& path)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return PopFront(shadowCopiesToDelete, path);
+}
+
+void BackupEngine::PushViewSnapshotRequest(const wxString& path)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    viewSnapshotRequests.push_back(path.Clone());
+}
+
+bool BackupEngine::PopViewSnapshotRequest(wxString& path)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return PopFront(viewSnapshotRequests, path);
+}
+
+void BackupEngine::PushCreateJobRequest(const wxString& path)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    createJobRequests.push_back(path.Clone());
+}
+
+bool BackupEngine::PopCreateJobRequest(wxString& path)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return PopFront(createJobRequests, path);
+}
+
+void BackupEngine::PushShutdownRequest()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    shutdownRequests.push_back("shutdown -s");
+}
+
+bool BackupEngine::PopShutdownRequest(wxString& request)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return PopFront(shutdownRequests, request);
+}
+
+// ---- Backup starts ----
+
 void BackupEngine::CreateFullBackup(const Job&) {}
 
 void BackupEngine::CreateDifferentialBackup(const Job&) {}
 
 void BackupEngine::CreateIncrementalBackup(const Job&) {}
-
-void BackupEngine::CancelOperation(LogWindow*) {}

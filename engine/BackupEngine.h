@@ -1,15 +1,42 @@
 #pragma once
 
+// Runs the backup, restore and snapshot operations on worker threads, keeps
+// the list of those that are running and the request queues that the GUI
+// thread drains. One instance, reached through Manager.
+//
+// One mutex guards the operation list, the thread list and the queues; it is
+// held only for the access itself, never while calling out. Lock order: this
+// mutex, then the job list lock, then the catalogue lock.
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include <boost/thread/thread.hpp>
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
-class Job;
-class LogWindow;
+#include "engine/BackupOperation.h"
+#include "jobs/Job.h"
 
-// Runs the backup, restore and snapshot operations on worker threads and
-// keeps the list of those that are running.
+class LogWindow;
+class ShadowCopyCreateProcess;
+
+// A backup that waits for its shadow copy.
+struct ShadowCopyRequest {
+    wxString jobTitle;
+    wxString backupTypeName;
+    ShadowCopyCreateProcess* process = nullptr;
+};
+
 class BackupEngine {
 public:
     BackupEngine() = default;
+    ~BackupEngine();
     BackupEngine(const BackupEngine&) = delete;
     BackupEngine& operator=(const BackupEngine&) = delete;
 
@@ -20,12 +47,163 @@ public:
     // "Full", "Differential", "Incremental".
     static wxString GetBackupTypeShortName(int type);
 
-    // Backup starts; each works on its own copy of the job. The operations
-    // themselves arrive with the engine's backups.
+    // ---- The operation list ----
+    void AddOperation(const BackupOperation& operation);
+    void RemoveOperation(const BackupOperation& operation);
+    // Removes the record without ending it: a worker that failed. The job
+    // is marked Failed in the job list and its row.
+    void FailOperation(const wxString& operationId, const Job& job);
+    // Removes the last listed record of the job without ending it.
+    void RemoveJobOperation(const Job& job);
+    // True when a listed operation works on the same source folder.
+    bool IsOperationRunning(const Job& job) const;
+    void SetOperationThread(const BackupOperation& operation, boost::thread* thread);
+    void SetJobOperationThread(const Job& job, boost::thread* thread);
+    // The number of running operations.
+    size_t GetActiveOperationCount() const;
+    // A copy of the listed record with this id; a default record (empty
+    // job) when none is listed.
+    BackupOperation FindOperation(const wxString& operationId) const;
+
+    // ---- Ending and cancelling ----
+    // The worker's last step after success: ends its record "Completed
+    // Successfully", then runs the job's post-backup actions.
+    void FinishOperation(const wxString& operationId, Job& job);
+    // Ends the operation shown in `window` as "Canceled" and interrupts its
+    // worker.
+    void CancelOperation(LogWindow* window);
+    // The same for the last listed operation of the job.
+    void CancelJobOperation(const Job& job);
+
+    // ---- Worker threads ----
+    // Starts `worker` (a member function of the engine, or any callable that
+    // takes the engine first) on a new thread with copies of `arguments`. A cancel ends the worker quietly at its next
+    // interruption point; an unexpected failure fails its operation.
+    template <class Worker, class... Arguments>
+    boost::thread* StartWorkerThread(const wxString& operationId, const Job& job, Worker worker,
+                                     Arguments... arguments);
+
+    // ---- Request queues ----
+    void PushPendingShadowCopy(const ShadowCopyRequest& request);
+    bool PopPendingShadowCopy(ShadowCopyRequest& request);
+    bool PeekPendingShadowCopy(ShadowCopyRequest& request) const;
+    void PushShadowCopyToDelete(const wxString& path);
+    bool PopShadowCopyToDelete(wxString& path);
+    void PushViewSnapshotRequest(const wxString& path);
+    bool PopViewSnapshotRequest(wxString& path);
+    void PushCreateJobRequest(const wxString& path);
+    bool PopCreateJobRequest(wxString& path);
+    void PushShutdownRequest();
+    bool PopShutdownRequest(wxString& request);
+
+    // ---- Backup starts ----
+    // Each works on its own copy of the job.
     void CreateFullBackup(const Job& job);
     void CreateDifferentialBackup(const Job& job);
     void CreateIncrementalBackup(const Job& job);
 
-    // Cancels the operation shown in `window`.
-    void CancelOperation(LogWindow* window);
+    // ---- Archive writer of full backups (ArchiveWriter.cpp) ----
+    // They use no engine state. Each writes a new zip archive at `zipPath`
+    // holding every file of `files` (full paths below `root`) under its path
+    // relative to `root`, in list order, compressed at the job's level, with
+    // the job's log lines and progress. The archive is written under a
+    // temporary name and given its final one only when complete; an existing
+    // file at `zipPath` is never replaced. A file that cannot be opened is
+    // logged by name and left out. False, with nothing left behind and the
+    // reason in `why`, when the archive cannot be created, written, closed
+    // or named, or a file fails to read part-way; a cancel (interruption
+    // point before each file) likewise leaves nothing behind.
+    static bool WriteFullBackupZip(const wxString& root, const wxArrayString& files, const wxString& zipPath,
+                                   const Job& job, wxString* why = nullptr);
+    // The same, then every file found in `infoFolder` and below it (the work
+    // folder holding the manifest), named relative to `infoFolder`.
+    static bool WriteFullBackupZipWithInfoFolder(const wxString& root, const wxArrayString& files,
+                                                 const wxString& zipPath, const Job& job,
+                                                 const wxString& infoFolder, wxString* why = nullptr);
+
+    // ---- Archive lookups (BackupLookups.cpp) ----
+    // They use no engine state and report nothing: an archive or manifest
+    // that cannot be read gives the empty result. Each manifest is read in a
+    // work folder of its own, removed when the call ends (also on a cancel).
+    // The manifest of an archive is its root ".quorvelinfo"; one deeper
+    // inside is used only when the root has none. Entry names that would
+    // land outside the destination are refused.
+    // Extracts the manifest into `destination`; true, with `infoPath` set
+    // to the extracted file, when it was found and written whole.
+    static bool ExtractBackupInfo(const wxString& archive, const wxString& destination, wxString& infoPath);
+    // "Full", "Differential" or "Incremental"; empty when not known.
+    static wxString FindBackupType(const wxString& archive);
+    // The recorded parent archive; empty for a full backup or when not known.
+    static wxString FindParentBackup(const wxString& archive);
+    // The recorded creation time; invalid when not known.
+    static wxDateTime FindCreationDate(const wxString& archive);
+    // The "*.zip" files below the folder (subfolders too, hidden ones
+    // included, links to folders not followed), each folder's names sorted.
+    static std::vector<wxString> ListBackupArchives(const wxString& folder);
+    // The job's newest archive of `type` (of any kind with `anyType`) whose
+    // manifest records the job's source folder; empty when there is none.
+    static wxString FindMostRecentBackup(const Job& job, const wxString& type, bool anyType);
+    // Unpacks every entry into `destination`, showing the progress in the
+    // job's log window. False when an entry was refused or not written whole.
+    static bool ExtractBackupZip(const wxString& archive, const wxString& destination, const Job& job);
+
+    // ---- Backup catalogue and notes files (BackupCatalogue.cpp) ----
+    // Under the catalogue lock (engine/CatalogueLock.h). A caller passing a
+    // listed job holds the job list lock first.
+    // Reads every listed job's notes and catalogue (under the job list
+    // lock), then starts the source statistics of all jobs.
+    static void LoadBackupCatalogue();
+    // The job's notes become those of its "BackupNotes.qvn".
+    static void ReadBackupNotes(Job& job);
+    // The job's catalogue becomes the entries of its "Backups.qvpb" whose
+    // archives exist below the job's backup folder, plus the archives found
+    // there that the file does not list yet, which are appended to it. A
+    // damaged file is kept aside under a new name and rebuilt.
+    static void ReadBackupsList(Job& job);
+    // Appends the archive with its kind and the creation date from its
+    // manifest. False when nothing could be written.
+    static bool AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type);
+    // Sets the archive's note in "BackupNotes.qvn". False when the note
+    // could not be saved (the file damaged or unwritable, or a text that
+    // XML cannot hold); the file is then unchanged.
+    static bool SaveBackupNote(const Job& job, const wxString& archive, const wxString& note);
+    // Write a new file holding an empty "Backups" or "BackupNotes" root.
+    static bool CreateBackupsListFile(const wxString& path);
+    static bool CreateBackupNotesFile(const wxString& path);
+
+private:
+    // Finds the record, copies it out and removes it, under the mutex.
+    template <class Match>
+    bool TakeOperation(Match match, BackupOperation& taken, bool interrupt);
+    void EndCancelled(BackupOperation& operation);
+    boost::thread* AdoptThread(std::unique_ptr<boost::thread> thread);
+    void ReportWorkerFailure(const wxString& operationId, const Job& job, const wxString& what);
+
+    mutable std::mutex mutex;
+    std::list<std::unique_ptr<boost::thread>> threads;
+    std::list<BackupOperation> operations;
+    std::deque<ShadowCopyRequest> pendingShadowCopies;
+    std::deque<wxString> shadowCopiesToDelete;
+    std::deque<wxString> viewSnapshotRequests;
+    std::deque<wxString> createJobRequests;
+    std::deque<wxString> shutdownRequests;
 };
+
+template <class Worker, class... Arguments>
+boost::thread* BackupEngine::StartWorkerThread(const wxString& operationId, const Job& job, Worker worker,
+                                               Arguments... arguments)
+{
+    // Every text is cloned so that no string buffer is shared across threads.
+    auto body = [this, id = operationId.Clone(), job, worker, arguments...]() mutable {
+        try {
+            std::invoke(worker, this, arguments...);
+        } catch (const boost::thread_interrupted&) {
+            // A cancel: the record has been ended already.
+        } catch (const std::exception& failure) {
+            ReportWorkerFailure(id, job, wxString::FromUTF8(failure.what()));
+        } catch (...) {
+            ReportWorkerFailure(id, job, "unknown error");
+        }
+    };
+    return AdoptThread(std::make_unique<boost::thread>(std::move(body)));
+}

@@ -304,7 +304,7 @@ void Job::StartTimer(int32_t seconds, BackupType type)
     Job copy(*this);
     copy.timer.reset();
     if (!timer)
-        timer = std::make_shared<JobTimer>(copy);
+        timer = JobTimer::Create(copy);
     else
         timer->SetJob(copy);
     timer->SetBackupType(type);

@@ -18,6 +18,25 @@
 
 #include "jobs/Job.h"
 
+// Where JobManager writes and deletes job files: the "Jobs" folder through
+// SettingsFileParser unless another store is put in place (tests record).
+class JobFileStore {
+public:
+    virtual bool Save(const Job& job) = 0;
+    virtual bool Delete(const Job& job) = 0;
+
+protected:
+    ~JobFileStore() = default;
+};
+
+// Titles are unique in the list: a job whose title is not valid
+// (IsValidJobTitle) or is already borne by a listed job never enters it, so
+// no two jobs share a job file, a row or folders.
+//
+// GetJobs, FindJobByTitle, FindJob, SetJobStatus, AddBackup, RemoveBackup,
+// SetBackupNote, MoveSchedulePartStart and the walk may be called from any
+// thread; every other operation touches the main window's rows, the tray
+// icon, the editor, the timers or files and runs on the GUI thread.
 class JobManager {
 public:
     JobManager() = default;
@@ -29,7 +48,8 @@ public:
     static JobManager* instance;
 
     // The job list lock, for code elsewhere that works on listed jobs, and a
-    // walk over the listed jobs (in list order) under it.
+    // walk over the listed jobs (in list order) under it. The walk may
+    // change the jobs but not their titles, which key their files and rows.
     std::recursive_mutex& GetJobListLock() const { return jobListLock; }
     void ForEachListedJob(const std::function<void(Job&)>& visit);
     // Copies of the listed jobs, in list order.
@@ -50,24 +70,74 @@ public:
                                int second);
 
     // Adding and removing.
+    // Appends a copy and shows the number of jobs in the tray icon's
+    // tooltip. False, silently, when the title is not valid or a listed job
+    // already bears it (an equal job bears it too).
     bool AddToJobsList(const Job& job);
+    // AddToJobsList, then restarts the timers of the enabled listed jobs of
+    // that title and inserts the job's row at `row` (-1 appends).
     bool AddJob(Job& job, int row);
+    // Removes the first listed job titled like `job`: its schedules are
+    // disabled, its timer stopped, its row (`row` when that row shows the
+    // job, else the one found by title) and its file deleted.
     void DeleteJob(int row, const Job& job);
+    // Gives the listed job equal to `job` the title `newTitle` (empty keeps
+    // the title): the retitled `job` takes the old row's place, its file is
+    // written, and then the file under the old title is deleted when the
+    // title changed. A title that is not valid or that another listed job
+    // bears is refused with a message; the job then stays as it was, listed,
+    // with its row and its file. True when the job was retitled; `job` then
+    // holds the new title.
     bool ReplaceJob(Job& job, const wxString& newTitle);
+    // For every listed job: schedules disabled, timer stopped, status
+    // Disabled, file deleted. The list itself is left as it is.
     void DeleteAllJobFiles();
     bool SaveJobFile(const Job& job);
     bool DeleteJobFile(const Job& job);
+    // Writes the file of `job`, then deletes the file of `previous` when
+    // that is another file (the title changed). When the write fails the
+    // previous file is kept. False when `job`'s file was not written.
+    bool ReplaceJobFile(const Job& previous, const Job& job);
 
-    // Opens the job editor on `job` (a copy from the list, edited in place)
-    // and, when the user saves, puts the edited job in the listed job's
-    // place. `page` is the editor page shown first.
+    // Opens the job editor on `job` (a copy from the list, edited in place),
+    // showing page `page` first. When the user saves a job whose title is
+    // valid and not borne by another listed job, the edited job takes the
+    // listed job's place and its row (appended when it had none) and true is
+    // returned. A job that was not listed when the editor opened (one being
+    // corrected while its file is loaded) is only edited: true, list
+    // unchanged. A refused title is told to the user. False, with `job`
+    // unchanged, when no editor is registered, the user cancelled, the title
+    // was refused, or the listed job went away while the editor was open.
+    // No file is written here.
     bool EditJob(Job& job, int page = 0);
+
+    // The store of job files; nullptr puts the "Jobs" folder back. Not owned.
+    void SetJobFileStore(JobFileStore* store) { fileStore = store; }
 
     // Source statistics on background threads.
     void UpdateJobStatisticsAsync(const Job& job);
     void UpdateAllJobStatisticsAsync();
 
 private:
-    std::list<Job> jobs;
+    using JobList = std::list<Job>;
+    enum class SwapResult { Swapped, NotListed, TitleTaken };
+
+    bool IsListed(const Job& job) const;
+    bool IsTitleTaken(const wxString& title) const;
+    // Puts `replacement` at the end of the list in place of the listed job
+    // equal to `previous`, and restarts its timer; `count` receives the
+    // number of listed jobs.
+    SwapResult SwapListedJob(const Job& previous, const Job& replacement, size_t& count);
+
+    // Each of these expects the job list lock to be held.
+    JobList::iterator FindEqualLocked(const Job& job);
+    bool IsTitleTakenLocked(const wxString& title, const Job* except) const;
+    bool AppendLocked(const Job& job);
+    void RestartTimersLocked(const wxString& title);
+
+    JobFileStore& FileStore();
+
+    JobList jobs;
     mutable std::recursive_mutex jobListLock;
+    JobFileStore* fileStore = nullptr;
 };

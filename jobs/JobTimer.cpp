@@ -1,17 +1,128 @@
 #include "jobs/JobTimer.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <mutex>
+
+#include "core/GuiThread.h"
+#include "core/InterfaceManager.h"
+#include "core/MainWindowView.h"
+#include "core/Manager.h"
+#include "engine/BackupEngine.h"
+#include "jobs/BackupLauncher.h"
+#include "jobs/Clock.h"
+#include "jobs/JobManager.h"
+#include "jobs/ScheduleCalculator.h"
+
+namespace {
+
+// A timer interval: never 0 (which would fire at once, again and again) and
+// within the toolkit's signed 32-bit milliseconds.
+int ClampedInterval(int64_t milliseconds)
+{
+    return static_cast<int>(std::clamp<int64_t>(milliseconds, 1000, INT_MAX));
+}
+
+// The main window, when one is registered; looked up without creating an
+// InterfaceManager, so that a timer firing after the window went touches
+// nothing.
+MainWindowView* CurrentMainWindow()
+{
+    Manager* registry = Manager::Instance();
+    std::lock_guard<std::recursive_mutex> lock(registry->Mutex());
+    return InterfaceManager::instance ? InterfaceManager::instance->GetMainFrame() : nullptr;
+}
+
+void ShowNextBackup(const Job& job, const wxDateTime& now)
+{
+    MainWindowView* window = CurrentMainWindow();
+    if (!window)
+        return;
+    window->SetJobCellText(BackupEngine::GetBackupTypeName(job.GetNextBackupType(now)), job.GetTitle(),
+                           MainWindowView::NextBackupTypeColumn);
+    window->SetJobCellText(job.GetNextBackupText(now), job.GetTitle(), MainWindowView::NextBackupColumn);
+}
+
+}  // namespace
+
 JobTimer::JobTimer(const Job& job) : job(job)
 {
 }
 
-bool JobTimer::Start(int milliseconds)
+JobTimer::~JobTimer() = default;
+
+std::shared_ptr<JobTimer> JobTimer::Create(const Job& job)
 {
-    interval = milliseconds;
-    running = true;
+    return std::shared_ptr<JobTimer>(new JobTimer(job), [](JobTimer* timer) {
+        if (IsGuiThread())
+            delete timer;
+        else
+            PostToGuiThread([timer] { delete timer; });
+    });
+}
+
+bool JobTimer::Start(int milliseconds, bool oneShot)
+{
+    const wxDateTime armedAt = WholeSeconds(Clock::CurrentTime());
+    if (!wxTimer::Start(milliseconds, oneShot))
+        return false;
+    dueTime = AddMilliseconds(armedAt, GetInterval());
     return true;
 }
 
-void JobTimer::Stop()
+void JobTimer::Notify()
 {
-    running = false;
+    Stop();
+    const wxDateTime firedAt = Clock::CurrentTime();
+    if (dueTime.IsValid() && firedAt < dueTime) {
+        ArmForRestOfWait(firedAt);
+        return;
+    }
+    const Job listed = JobManager::Instance()->FindJob(job);
+    if (listed.IsDisabled())
+        return;
+    StartDueBackup(listed);
+    // Counted from after the start, so that a backup the engine refused is
+    // not tried again before its next due time.
+    const wxDateTime now = Clock::CurrentTime();
+    ShowNextBackup(listed, now);
+    ArmForNextBackup(listed, now);
+}
+
+// Keeps the kind and the due time; only the wait is shortened.
+void JobTimer::ArmForRestOfWait(const wxDateTime& now)
+{
+    const int64_t remaining = (dueTime - now).GetMilliseconds().GetValue();
+    wxTimer::Start(ClampedInterval(remaining), wxTIMER_CONTINUOUS);
+}
+
+void JobTimer::StartDueBackup(const Job& listed) const
+{
+    switch (backupType) {
+    case BackupTypeFull:
+    case BackupTypeDifferential:
+    case BackupTypeIncremental:
+        BackupLauncher::Current().StartBackup(listed, backupType);
+        break;
+    default:
+        break;
+    }
+}
+
+void JobTimer::ArmForNextBackup(const Job& listed, const wxDateTime& now)
+{
+    const int32_t seconds = listed.GetSecondsToNextBackup(now);
+    const BackupType next = listed.GetNextBackupType(now);
+    if (listed.GetTimer().get() == this) {
+        // Armed through the listed job, which also hands this timer a fresh
+        // copy of it: an edited job is backed up as it now is.
+        Job copy(listed);
+        copy.StartTimer(seconds, next);
+        return;
+    }
+    // No listed job drives this timer (its own copy was used): re-armed as is.
+    backupType = next;
+    if (next != BackupTypeNone)
+        Start(ClampedInterval(seconds * int64_t{1000}));
 }

@@ -42,6 +42,10 @@ std::string MakeSessionRoot()
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no application object, so the window tests can
+    // be listed without a display.
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
 
     const std::string sessionRoot = MakeSessionRoot();
     ::setenv("QUORVEL_TEST_ROOT", sessionRoot.c_str(), 1);

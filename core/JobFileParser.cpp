@@ -1,0 +1,548 @@
+// The job half of SettingsFileParser: the job files, their element tree and
+// the loading of every job file at start-up.
+
+#include "core/SettingsFileParser.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/xml/xml.h>
+
+#include "core/Format.h"
+#include "core/Paths.h"
+#include "core/UserMessages.h"
+#include "core/XmlFile.h"
+#include "jobs/Job.h"
+#include "jobs/JobManager.h"
+#include "jobs/JobTitle.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileEntries.h"
+
+namespace {
+
+const wxString kJobFileExtension = ".quorveljob";
+
+const char kInvalidValuesText[] =
+    "It appears that the job: \"%s\" holds invalid values.\n"
+    "It may simply also be a job created with an older version of Quorvel.\n"
+    "An edit dialog will pop up to help you correct the issue.";
+const char kInvalidValuesCaption[] = "Error: Missing or incomplete job information.";
+const char kTitleInUseText[] =
+    "The job \"%s\" in the file \"%s\" was not loaded: its title already belongs to another job.";
+const char kCorrectedTitleInUseText[] =
+    "The corrected job \"%s\" was not saved: its title already belongs to another job.\n"
+    "The file \"%s\" was left as it was.";
+const char kTitleInUseCaption[] = "Error: Duplicate job title.";
+const char kNotWrittenText[] =
+    "The corrected job \"%s\" could not be written to \"%s\".\n"
+    "The file \"%s\" was left as it was.";
+const char kNotWrittenCaption[] = "Error: Job file not written.";
+
+// ---- What the job files need of the rest of the program ----
+
+SettingsFileParser::JobCollectionSteps& Steps()
+{
+    static SettingsFileParser::JobCollectionSteps steps;
+    return steps;
+}
+
+SettingsFileParser::ImportStep& JobsImport()
+{
+    static SettingsFileParser::ImportStep step = &SettingsFileParser::ImportJobsFromPreviousVersion;
+    return step;
+}
+
+std::vector<Job> ListedJobs()
+{
+    return Steps().listedJobs ? Steps().listedJobs() : JobManager::Instance()->GetJobs();
+}
+
+bool AddToJobList(Job& job)
+{
+    return Steps().addJob ? Steps().addJob(job) : JobManager::Instance()->AddJob(job, -1);
+}
+
+bool EditInJobEditor(Job& job)
+{
+    return Steps().editJob ? Steps().editJob(job) : JobManager::Instance()->EditJob(job);
+}
+
+// Without a step of its own the message goes to the program's messages,
+// which show no caption.
+void ShowError(const wxString& text, const wxString& caption)
+{
+    if (Steps().showError)
+        Steps().showError(text, caption);
+    else
+        UserMessages::Error(text);
+}
+
+bool IsTitleListed(const wxString& title)
+{
+    const std::vector<Job> jobs = ListedJobs();
+    return std::any_of(jobs.begin(), jobs.end(), [&](const Job& job) { return job.GetTitle() == title; });
+}
+
+// ---- Writing ----
+
+wxXmlNode* AddElement(wxXmlNode* parent, const wxString& name)
+{
+    wxXmlNode* element = new wxXmlNode(wxXML_ELEMENT_NODE, name);
+    parent->AddChild(element);
+    return element;
+}
+
+void AddOption(wxXmlNode* parent, const wxString& name, const wxString& value)
+{
+    SettingsFileParser::AddOptionElement(parent, name, value);
+}
+
+// A container whose n-th child (from 1) is named by `itemFormat` and n.
+void AddNumberedList(wxXmlNode* parent, const wxString& name, const char* itemFormat,
+                     const std::vector<wxString>& items)
+{
+    wxXmlNode* list = AddElement(parent, name);
+    int number = 0;
+    for (const wxString& item : items)
+        AddOption(list, wxString::Format(itemFormat, ++number), item);
+}
+
+void AddBasics(wxXmlNode* jobElement, const Job& job)
+{
+    wxXmlNode* basics = AddElement(jobElement, "Basics");
+    AddOption(basics, "Title", job.GetTitle());
+    AddOption(basics, "Description", job.GetDescription());
+    AddOption(basics, "JobFolder", job.GetSource());
+    AddOption(basics, "BackupLocation", job.GetDestination());
+    AddOption(basics, "ArchiveCompressionLevel", IntToString(job.GetCompressionLevel()));
+    AddOption(basics, "JobDataType", IntToString(job.GetDataType()));
+    AddOption(basics, "UseVss", BoolToString(job.GetUseVss()));
+    AddOption(basics, "FileComparisonMode", IntToString(job.GetComparisonMode()));
+}
+
+void AddJobDays(wxXmlNode* partElement, const std::vector<wxString>& days)
+{
+    wxXmlNode* element = AddElement(partElement, "JobDays");
+    for (const wxString& day : days) {
+        // An attribute may stand only once in an element; a day chosen twice
+        // would make the file unreadable.
+        if (!element->HasAttribute(day))
+            element->AddAttribute(day, "1");
+    }
+}
+
+void AddSchedulePart(wxXmlNode* scheduleElement, const wxString& name, const SchedulePart& part)
+{
+    wxXmlNode* element = AddElement(scheduleElement, name);
+    AddOption(element, "Enabled", BoolToString(part.enabled));
+    AddOption(element, "Hour", IntToString(part.GetHour()));
+    AddOption(element, "Minute", IntToString(part.GetMinute()));
+    AddOption(element, "Second", IntToString(part.GetSecond()));
+    AddOption(element, "IntervalHour", IntToString(part.GetIntervalHour()));
+    AddOption(element, "IntervalMinute", IntToString(part.GetIntervalMinute()));
+    AddOption(element, "IntervalSecond", IntToString(part.GetIntervalSecond()));
+    AddOption(element, "DailyBackupOption", BoolToString(part.daily));
+    AddOption(element, "WeeklyBackupOption", BoolToString(part.weekly));
+    AddOption(element, "CertainDaysBackupOption", BoolToString(part.certainDays));
+    AddOption(element, "OnceDailyFrequency", BoolToString(part.onceDaily));
+    AddOption(element, "IntervalsFrequency", BoolToString(part.intervals));
+    AddJobDays(element, part.jobDays);
+}
+
+void AddSchedules(wxXmlNode* jobElement, const std::vector<Schedule>& schedules)
+{
+    wxXmlNode* list = AddElement(jobElement, "Schedules");
+    for (const Schedule& schedule : schedules) {
+        wxXmlNode* element = AddElement(list, "Schedule");
+        element->AddAttribute("option", schedule.GetTitle());
+        wxXmlNode* basic = AddElement(element, "Basic");
+        AddOption(basic, "Description", schedule.GetDescription());
+        AddOption(basic, "Enabled", BoolToString(schedule.enabled));
+        AddSchedulePart(element, "Full", schedule.GetFull());
+        AddSchedulePart(element, "Incremental", schedule.GetIncremental());
+        AddSchedulePart(element, "Differential", schedule.GetDifferential());
+    }
+}
+
+bool DocumentBytes(const wxXmlDocument& document, std::string& bytes)
+{
+    wxMemoryOutputStream stream;
+    if (!document.Save(stream, 2))
+        return false;
+    bytes.resize(stream.GetLength());
+    if (!bytes.empty())
+        stream.CopyTo(&bytes[0], bytes.size());
+    return true;
+}
+
+// The writer passes control characters through unescaped, which XML cannot
+// carry; such a file would be skipped at the next start and its job lost.
+bool ReadsBack(const std::string& bytes)
+{
+    wxLogNull quiet;
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    wxXmlDocument document;
+    return document.Load(stream, "UTF-8") && document.GetRoot();
+}
+
+// ---- Reading ----
+
+wxString Option(const wxXmlNode& element)
+{
+    return element.GetAttribute("option", wxString());
+}
+
+// Visits `first` and its following siblings that are elements.
+template <class Visit>
+void ForEachElementFrom(const wxXmlNode* first, Visit visit)
+{
+    for (const wxXmlNode* node = first; node; node = node->GetNext()) {
+        if (node->GetType() == wxXML_ELEMENT_NODE)
+            visit(*node);
+    }
+}
+
+int32_t CompressionLevelOf(const wxString& text)
+{
+    const int32_t level = StringToInt(text);
+    return level < 1 || level > 9 ? 5 : level;
+}
+
+void ReadBasics(const wxXmlNode& basics, Job& job)
+{
+    ForEachElementFrom(basics.GetChildren(), [&](const wxXmlNode& element) {
+        const wxString name = element.GetName();
+        const wxString value = Option(element);
+        if (name == "Title") {
+            if (!value.empty())
+                job.SetTitle(value);
+        } else if (name == "Description") {
+            job.SetDescription(value);
+        } else if (name == "JobFolder") {
+            job.SetSource(value);
+        } else if (name == "BackupLocation") {
+            job.SetDestination(value);
+        } else if (name == "ArchiveCompressionLevel") {
+            job.SetCompressionLevel(CompressionLevelOf(value));
+        } else if (name == "JobDataType") {
+            job.SetDataType(static_cast<JobDataType>(StringToInt(value)));
+        } else if (name == "FileComparisonMode") {
+            job.SetComparisonMode(static_cast<FileComparisonMode>(StringToInt(value)));
+        } else if (name == "UseVss") {
+            job.SetUseVss(StringToBool(value));
+        }
+    });
+}
+
+void ReadScheduleBasic(const wxXmlNode& basic, Schedule& schedule)
+{
+    ForEachElementFrom(basic.GetChildren(), [&](const wxXmlNode& element) {
+        if (element.GetName() == "Description")
+            schedule.SetDescription(Option(element));
+        else if (element.GetName() == "Enabled")
+            schedule.SetEnabled(StringToBool(Option(element)));
+    });
+}
+
+// Every child of "Schedules" is a schedule, whatever its name.
+void ReadSchedules(const wxXmlNode& schedules, Job& job)
+{
+    ForEachElementFrom(schedules.GetChildren(), [&](const wxXmlNode& scheduleElement) {
+        Schedule schedule;
+        schedule.SetTitle(Option(scheduleElement));
+        ForEachElementFrom(scheduleElement.GetChildren(), [&](const wxXmlNode& element) {
+            const wxString name = element.GetName();
+            if (name == "Basic")
+                ReadScheduleBasic(element, schedule);
+            else if (name == "Full")
+                SettingsFileParser::ReadSchedulePart(element.GetChildren(), schedule.GetFull());
+            else if (name == "Incremental")
+                SettingsFileParser::ReadSchedulePart(element.GetChildren(), schedule.GetIncremental());
+            else if (name == "Differential")
+                SettingsFileParser::ReadSchedulePart(element.GetChildren(), schedule.GetDifferential());
+        });
+        job.AddSchedule(schedule);
+    });
+}
+
+// The n-th child (from 1) is taken only when it is named by `itemFormat`
+// and n; a child with another name is skipped but counted.
+void ReadNumberedList(const wxXmlNode& list, const char* itemFormat, Job& job,
+                      bool (Job::*add)(const wxString&))
+{
+    int number = 0;
+    ForEachElementFrom(list.GetChildren(), [&](const wxXmlNode& element) {
+        if (element.GetName() == wxString::Format(itemFormat, ++number))
+            (job.*add)(Option(element));
+    });
+}
+
+void ReadJobDays(const wxXmlNode& element, SchedulePart& part)
+{
+    for (const wxString& day : SchedulePart::GetWeekDayNames()) {
+        if (StringToBool(element.GetAttribute(day, wxString())))
+            part.AddJobDay(day);
+    }
+}
+
+// ---- Checking ----
+
+bool IsKnownValue(int value)
+{
+    return value >= 0 && value <= 2;
+}
+
+bool HasValidTimes(const SchedulePart& part)
+{
+    return part.startTime.IsValid() && part.interval.IsValid();
+}
+
+bool HasValidTimes(const Schedule& schedule)
+{
+    return HasValidTimes(schedule.GetFull()) && HasValidTimes(schedule.GetDifferential()) &&
+           HasValidTimes(schedule.GetIncremental());
+}
+
+// Values that the job editor must correct before the job can be used.
+bool HoldsInvalidValues(const Job& job)
+{
+    if (!IsKnownValue(job.GetDataType()) || !IsKnownValue(job.GetComparisonMode()))
+        return true;
+    if (!IsValidJobTitle(job.GetTitle()))
+        return true;
+    const std::vector<Schedule>& schedules = job.GetSchedules();
+    return !std::all_of(schedules.begin(), schedules.end(),
+                        [](const Schedule& schedule) { return HasValidTimes(schedule); });
+}
+
+bool IsSameFile(const wxString& first, const wxString& second)
+{
+    return wxFileName(first).SameAs(wxFileName(second));
+}
+
+bool RemoveFileQuietly(const wxString& path)
+{
+    wxLogNull quiet;
+    if (wxFileExists(path))
+        wxRemoveFile(path);
+    return !wxFileExists(path);
+}
+
+// The job of `path` after the editor: written to the file of its (maybe
+// new) title, and the old file removed when that is another file. The file
+// of a job still holding invalid values is left exactly as it was, so that
+// nothing the reader skipped is lost.
+void StoreCorrectedJob(const Job& job, const wxString& path)
+{
+    const wxString newPath = SettingsFileParser::JobFilePath(job.GetTitle());
+    const bool isOwnFile = IsSameFile(newPath, path);
+    if (IsTitleListed(job.GetTitle()) || (!isOwnFile && wxFileExists(newPath))) {
+        ShowError(wxString::Format(kCorrectedTitleInUseText, job.GetTitle(), path), kTitleInUseCaption);
+        return;
+    }
+    if (!SettingsFileParser::SaveJobDocument(job, newPath)) {
+        ShowError(wxString::Format(kNotWrittenText, job.GetTitle(), newPath, path), kNotWrittenCaption);
+        return;
+    }
+    if (!isOwnFile)
+        RemoveFileQuietly(path);
+}
+
+bool IsJobFileName(const wxString& name)
+{
+    return name.EndsWith(kJobFileExtension);
+}
+
+// The job files of `folder`: regular files (or links to one) whose names end
+// in the extension, in name order. Files that an interrupted atomic write
+// left behind end otherwise and are not taken.
+std::vector<wxString> JobFileNames(const wxString& folder)
+{
+    std::vector<wxString> names;
+    for (const wxString& name : platform::ListFolder(folder).names) {
+        if (IsJobFileName(name) && platform::ClassifyEntry(folder + name).kind == platform::EntryKind::File)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+wxString SettingsFileParser::JobFilePath(const wxString& title)
+{
+    if (!IsValidJobTitle(title))
+        return wxString();
+    return JobsFolder() + title + kJobFileExtension;
+}
+
+bool SettingsFileParser::SaveJobFile(const Job& job)
+{
+    const wxString path = JobFilePath(job.GetTitle());
+    return !path.empty() && SaveJobDocument(job, path);
+}
+
+bool SettingsFileParser::SaveJobDocument(const Job& job, const wxString& path)
+{
+    wxXmlDocument document;
+    document.SetVersion("1.0");
+    document.SetFileEncoding("UTF-8");
+    wxXmlNode* root = new wxXmlNode(wxXML_ELEMENT_NODE, "Job");
+    document.SetRoot(root);
+    JobToXml(job, root);
+    std::string bytes;
+    return DocumentBytes(document, bytes) && ReadsBack(bytes) && platform::WriteFileAtomically(path, bytes);
+}
+
+bool SettingsFileParser::SaveAllJobFiles()
+{
+    bool allWritten = true;
+    for (const Job& job : ListedJobs())
+        allWritten = SaveJobFile(job) && allWritten;
+    return allWritten;
+}
+
+bool SettingsFileParser::DeleteJobFile(const Job& job)
+{
+    const wxString path = JobFilePath(job.GetTitle());
+    return !path.empty() && RemoveFileQuietly(path);
+}
+
+bool SettingsFileParser::ReadJobFile(const wxString& path, Job& job)
+{
+    wxXmlDocument document;
+    if (!LoadXmlFile(path, document))
+        return false;
+    XmlToJob(document.GetRoot()->GetChildren(), job);
+    return true;
+}
+
+bool SettingsFileParser::LoadJobFromFile(const wxString& path)
+{
+    Job job;
+    if (!ReadJobFile(path, job))
+        return false;
+    if (job.IsDisabled())
+        job.SetStatus(JobStatusDisabled);
+    if (HoldsInvalidValues(job)) {
+        ShowError(wxString::Format(kInvalidValuesText, job.GetTitle()), kInvalidValuesCaption);
+        if (EditInJobEditor(job) && !HoldsInvalidValues(job))
+            StoreCorrectedJob(job, path);
+        return false;
+    }
+    if (IsTitleListed(job.GetTitle())) {
+        ShowError(wxString::Format(kTitleInUseText, job.GetTitle(), path), kTitleInUseCaption);
+        return false;
+    }
+    return AddToJobList(job);
+}
+
+void SettingsFileParser::LoadJobs()
+{
+    const wxString folder = JobsFolder();
+    for (const wxString& name : JobFileNames(folder))
+        LoadJobFromFile(folder + name);
+    if (JobsImport())
+        JobsImport()();
+}
+
+void SettingsFileParser::ImportJobsFromPreviousVersion()
+{
+}
+
+SettingsFileParser::ImportStep SettingsFileParser::ReplaceJobsImport(ImportStep step)
+{
+    std::swap(JobsImport(), step);
+    return step;
+}
+
+bool SettingsFileParser::DeleteShellVerb(const wxString& fileClass, const wxString& verb)
+{
+    return !fileClass.empty() && !verb.empty();
+}
+
+void SettingsFileParser::JobToXml(const Job& job, wxXmlNode* jobElement)
+{
+    AddBasics(jobElement, job);
+    AddSchedules(jobElement, job.GetSchedules());
+    AddOption(jobElement, "IncludedFileFilter", job.GetIncludedFileFilter());
+    AddOption(jobElement, "ExcludedFileFilter", job.GetExcludedFileFilter());
+    AddNumberedList(jobElement, "ExcludedFiles", "File%d", job.GetExcludedFiles());
+    AddNumberedList(jobElement, "ExcludedFolders", "Folder%d", job.GetExcludedFolders());
+    AddNumberedList(jobElement, "PreBackupActions", "PreBackupAction%d", job.GetPreBackupActions());
+    AddNumberedList(jobElement, "PostBackupActions", "PostBackupAction%d", job.GetPostBackupActions());
+}
+
+void SettingsFileParser::XmlToJob(const wxXmlNode* firstChild, Job& job)
+{
+    ForEachElementFrom(firstChild, [&](const wxXmlNode& element) {
+        const wxString name = element.GetName();
+        if (name == "Basics")
+            ReadBasics(element, job);
+        else if (name == "Schedules")
+            ReadSchedules(element, job);
+        else if (name == "IncludedFileFilter")
+            job.SetIncludedFileFilter(Option(element));
+        else if (name == "ExcludedFileFilter")
+            job.SetExcludedFileFilter(Option(element));
+        else if (name == "ExcludedFiles")
+            ReadNumberedList(element, "File%d", job, &Job::AddExcludedFile);
+        else if (name == "ExcludedFolders")
+            ReadNumberedList(element, "Folder%d", job, &Job::AddExcludedFolder);
+        else if (name == "PreBackupActions")
+            ReadNumberedList(element, "PreBackupAction%d", job, &Job::AddPreBackupAction);
+        else if (name == "PostBackupActions")
+            ReadNumberedList(element, "PostBackupAction%d", job, &Job::AddPostBackupAction);
+    });
+}
+
+void SettingsFileParser::ReadSchedulePart(const wxXmlNode* firstChild, SchedulePart& part)
+{
+    ForEachElementFrom(firstChild, [&](const wxXmlNode& element) {
+        const wxString name = element.GetName();
+        const wxString value = Option(element);
+        if (name == "Enabled")
+            part.enabled = StringToBool(value);
+        else if (name == "DailyBackupOption")
+            part.daily = StringToBool(value);
+        else if (name == "CertainDaysBackupOption")
+            part.certainDays = StringToBool(value);
+        else if (name == "WeeklyBackupOption")
+            part.weekly = StringToBool(value);
+        else if (name == "OnceDailyFrequency")
+            part.onceDaily = StringToBool(value);
+        else if (name == "IntervalsFrequency")
+            part.intervals = StringToBool(value);
+        else if (name == "Hour")
+            part.SetHour(StringToInt(value));
+        else if (name == "Minute")
+            part.SetMinute(StringToInt(value));
+        else if (name == "Second")
+            part.SetSecond(StringToInt(value));
+        else if (name == "IntervalHour")
+            part.SetIntervalHour(StringToInt(value));
+        else if (name == "IntervalMinute")
+            part.SetIntervalMinute(StringToInt(value));
+        else if (name == "IntervalSecond")
+            part.SetIntervalSecond(StringToInt(value));
+        else if (name == "JobDays")
+            ReadJobDays(element, part);
+    });
+}
+
+void SettingsFileParser::AddOptionElement(wxXmlNode* parent, const wxString& name, const wxString& value)
+{
+    AddElement(parent, name)->AddAttribute("option", value);
+}
+
+SettingsFileParser::JobCollectionSteps SettingsFileParser::ReplaceJobCollectionSteps(JobCollectionSteps steps)
+{
+    std::swap(Steps(), steps);
+    return steps;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// Loading and saving the program's XML data files: UTF-8, indent 2, each
+// file replaced atomically; a file that cannot be read is kept aside.
+
+#include <wx/string.h>
+#include <wx/xml/xml.h>
+
+// Loads the file; false (quietly) when it is missing, unreadable or not
+// well-formed XML with a root element.
+bool LoadXmlFile(const wxString& path, wxXmlDocument& document);
+
+// Writes the document with an indent of 2 to a new file and renames it over
+// `path`. False, with `path` untouched, on any failure.
+bool SaveXmlFile(const wxXmlDocument& document, const wxString& path);
+
+// Renames a file that could not be read to a free name beside it
+// ("<name>.damaged-<timestamp>", never overwriting an earlier one). Returns
+// the new name, or empty text when it could not be renamed.
+wxString KeepFileAside(const wxString& path);

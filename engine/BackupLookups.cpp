@@ -1,0 +1,380 @@
+// What the engine reads from a backup archive: its manifest ".quorvelinfo"
+// (kind, parent, creation date), the job's most recent archive, and the
+// whole archive unpacked into a folder.
+#include "engine/BackupEngine.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/thread/thread.hpp>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+#include <wx/xml/xml.h>
+#include <wx/zipstrm.h>
+
+#include "core/FileUtil.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "engine/TempFolderScope.h"
+#include "platform/FileEntries.h"
+#include "platform/Folders.h"
+
+namespace {
+
+const wxString kManifestName = ".quorvelinfo";
+
+// An archive opened for reading entry by entry. Entry names are UTF-8.
+class ArchiveReader {
+public:
+    explicit ArchiveReader(const wxString& archive) : file(archive), zip(file, wxConvUTF8) {}
+
+    bool IsOk() const { return file.IsOk(); }
+    // The next entry, or nullptr at the end (or on a damaged archive).
+    wxZipEntry* Next()
+    {
+        entry.reset(file.IsOk() ? zip.GetNextEntry() : nullptr);
+        return entry.get();
+    }
+    wxZipInputStream& Stream() { return zip; }
+    int TotalEntries() { return zip.GetTotalEntries(); }
+
+private:
+    wxFFileInputStream file;
+    wxZipInputStream zip;
+    std::unique_ptr<wxZipEntry> entry;
+};
+
+// Zip names use '/'; archives made elsewhere may use '\\'. Both separate.
+wxString NativeEntryName(const wxZipEntry& entry)
+{
+    wxString name = entry.GetInternalName();
+    name.Replace("\\", wxString(kPathSeparator));
+    name.Replace("/", wxString(kPathSeparator));
+    return name;
+}
+
+// Where the entry lands below `root`; false for a name that would land
+// outside it.
+bool EntryTarget(const wxString& root, const wxZipEntry& entry, wxString& target)
+{
+    return JoinInside(root, NativeEntryName(entry), target);
+}
+
+// A link already standing where a file is to be written is removed, so the
+// data never goes through it to wherever it points.
+void RemoveLinkAt(const wxString& path)
+{
+    struct stat info {};
+    const wxScopedCharBuffer native = path.fn_str();
+    if (::lstat(native, &info) == 0 && S_ISLNK(info.st_mode))
+        ::unlink(native);
+}
+
+// Copies the current entry's data into a new file at `target`, replacing a
+// file that is there. False when the data cannot be read whole (a damaged
+// archive) or written; a partial file is then removed.
+bool WriteEntryTo(wxZipInputStream& zip, const wxString& target)
+{
+    if (!CreateParentFolders(target))
+        return false;
+    RemoveLinkAt(target);
+    bool complete = false;
+    {
+        wxFileOutputStream out(target);
+        if (!out.IsOk())
+            return false;
+        std::vector<char> buffer(196608);
+        for (;;) {
+            zip.Read(buffer.data(), buffer.size());
+            const size_t got = zip.LastRead();
+            if (got > 0 && !out.WriteAll(buffer.data(), got))
+                break;
+            if (zip.Eof()) {
+                complete = zip.GetLastError() == wxSTREAM_EOF;
+                break;
+            }
+            if (got == 0 || !zip.IsOk())
+                break;
+        }
+        complete = out.Close() && complete;
+    }
+    if (!complete)
+        wxRemoveFile(target);
+    return complete;
+}
+
+bool IsManifestEntry(const wxString& root, const wxZipEntry& entry, wxString& target)
+{
+    return !entry.IsDir() && EntryTarget(root, entry, target) && LastPathComponent(target) == kManifestName;
+}
+
+// Extracts the manifest of the entry at `index` (counted in archive order).
+bool ExtractManifestAt(const wxString& archive, const wxString& root, int index, wxString& infoPath)
+{
+    ArchiveReader reader(archive);
+    int position = 0;
+    while (wxZipEntry* entry = reader.Next()) {
+        boost::this_thread::interruption_point();
+        wxString target;
+        if (position++ != index)
+            continue;
+        if (!IsManifestEntry(root, *entry, target) || !WriteEntryTo(reader.Stream(), target))
+            return false;
+        infoPath = target;
+        return true;
+    }
+    return false;
+}
+
+bool LoadXml(const wxString& path, wxXmlDocument& document)
+{
+    wxLogNull silence;
+    return document.Load(path, "UTF-8") && document.GetRoot();
+}
+
+// Extracts the archive's manifest into the scope's fresh work folder and
+// loads it.
+bool LoadManifest(const wxString& archive, TempFolderScope& scope, wxXmlDocument& document)
+{
+    const wxString folder = scope.GetPath();
+    wxString infoPath;
+    return !folder.empty() && BackupEngine::ExtractBackupInfo(archive, folder, infoPath) &&
+           LoadXml(infoPath, document);
+}
+
+bool IsElement(const wxXmlNode* node, const char* name)
+{
+    return node->GetType() == wxXML_ELEMENT_NODE && node->GetName() == name;
+}
+
+// The first child named "JobCreationDate" of a "DateTime" element, or nullptr.
+const wxXmlNode* CreationDateElement(const wxXmlNode* dateTime)
+{
+    for (const wxXmlNode* child = dateTime->GetChildren(); child; child = child->GetNext()) {
+        if (IsElement(child, "JobCreationDate"))
+            return child;
+    }
+    return nullptr;
+}
+
+// Parses an ISO 8601 "Date" into `when`; a text that does not parse leaves
+// `when` as it was.
+void ParseCreationDate(const wxXmlNode* creationDate, wxDateTime& when)
+{
+    wxDateTime parsed;
+    if (parsed.ParseISOCombined(creationDate->GetAttribute("Date", wxString()), 'T'))
+        when = parsed;
+}
+
+void CollectArchives(const wxString& folder, std::vector<wxString>& archives)
+{
+    platform::FolderListing listing = platform::ListFolder(folder);
+    std::sort(listing.names.begin(), listing.names.end());
+    std::vector<wxString> subfolders;
+    for (const wxString& name : listing.names) {
+        const wxString path = folder + name;
+        switch (platform::ClassifyEntry(path).kind) {
+        case platform::EntryKind::File:
+            if (name.EndsWith(".zip"))
+                archives.push_back(path);
+            break;
+        case platform::EntryKind::Folder:
+            subfolders.push_back(path + kPathSeparator);
+            break;
+        case platform::EntryKind::Skipped:
+            break;
+        }
+    }
+    for (const wxString& subfolder : subfolders)
+        CollectArchives(subfolder, archives);
+}
+
+struct Candidate {
+    wxString path;
+    wxDateTime created;
+};
+
+// Reads one archive's manifest for FindMostRecentBackup: true, with the
+// archive's creation time, when it belongs to the job's source and is of the
+// kind asked for.
+bool IsCandidate(const wxString& archive, const Job& job, const wxString& type, bool anyType,
+                 wxDateTime& created)
+{
+    created = wxDateTime::Now();
+    created.SetMillisecond(0);
+    TempFolderScope scope;
+    wxXmlDocument manifest;
+    if (!LoadManifest(archive, scope, manifest))
+        return false;
+
+    const wxString jobSource = job.GetSource();
+    wxString source;
+    wxString recordedType;
+    for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
+        if (IsElement(child, "JobSource")) {
+            source = child->GetAttribute("Source", wxString());
+            if (source != jobSource)
+                return false;
+        } else if (IsElement(child, "JobType")) {
+            recordedType = child->GetAttribute("Type", wxString());
+        } else if (IsElement(child, "DateTime")) {
+            if (const wxXmlNode* creationDate = CreationDateElement(child)) {
+                ParseCreationDate(creationDate, created);
+                return source == jobSource && (anyType || recordedType == type);
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool BackupEngine::ExtractBackupInfo(const wxString& archive, const wxString& destination, wxString& infoPath)
+{
+    wxLogNull silence;
+    const wxString root = WithTrailingBackslash(destination);
+    if (root.empty() || !platform::MakeFolders(root, 0777))
+        return false;
+
+    // The archive's own manifest is the one at its root. A manifest deeper
+    // inside belongs to a restored backup that was itself backed up; it is
+    // used only when the archive has none at its root.
+    const wxString rootManifest = root + kManifestName;
+    int firstNested = -1;
+    {
+        ArchiveReader reader(archive);
+        int position = 0;
+        while (wxZipEntry* entry = reader.Next()) {
+            boost::this_thread::interruption_point();
+            wxString target;
+            if (IsManifestEntry(root, *entry, target)) {
+                if (target == rootManifest) {
+                    if (!WriteEntryTo(reader.Stream(), target))
+                        return false;
+                    infoPath = target;
+                    return true;
+                }
+                if (firstNested < 0)
+                    firstNested = position;
+            }
+            ++position;
+        }
+    }
+    return firstNested >= 0 && ExtractManifestAt(archive, root, firstNested, infoPath);
+}
+
+wxString BackupEngine::FindBackupType(const wxString& archive)
+{
+    TempFolderScope scope;
+    wxXmlDocument manifest;
+    if (!LoadManifest(archive, scope, manifest))
+        return wxString();
+    for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
+        if (!IsElement(child, "JobType"))
+            continue;
+        const wxString type = child->GetAttribute("Type", wxString());
+        if (!type.empty())
+            return type;
+    }
+    return wxString();
+}
+
+wxString BackupEngine::FindParentBackup(const wxString& archive)
+{
+    TempFolderScope scope;
+    wxXmlDocument manifest;
+    if (!LoadManifest(archive, scope, manifest))
+        return wxString();
+    for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
+        boost::this_thread::interruption_point();
+        if (!IsElement(child, "AssociatedParentBackup"))
+            continue;
+        const wxString parent = child->GetAttribute("ParentBackup", wxString());
+        if (!parent.empty())
+            return parent;
+    }
+    return wxString();
+}
+
+wxDateTime BackupEngine::FindCreationDate(const wxString& archive)
+{
+    wxDateTime created;
+    TempFolderScope scope;
+    wxXmlDocument manifest;
+    if (!LoadManifest(archive, scope, manifest))
+        return created;
+    for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
+        if (!IsElement(child, "DateTime"))
+            continue;
+        if (const wxXmlNode* creationDate = CreationDateElement(child))
+            ParseCreationDate(creationDate, created);
+    }
+    return created;
+}
+
+std::vector<wxString> BackupEngine::ListBackupArchives(const wxString& folder)
+{
+    std::vector<wxString> archives;
+    if (!folder.empty())
+        CollectArchives(WithTrailingBackslash(folder), archives);
+    return archives;
+}
+
+wxString BackupEngine::FindMostRecentBackup(const Job& job, const wxString& type, bool anyType)
+{
+    std::vector<Candidate> candidates;
+    for (const wxString& archive : ListBackupArchives(job.GetBackupFolder())) {
+        wxDateTime created;
+        if (IsCandidate(archive, job, type, anyType, created))
+            candidates.push_back({archive, created});
+    }
+    // The latest creation time wins; among equals, the first path in plain
+    // character order.
+    const auto best = std::min_element(candidates.begin(), candidates.end(),
+                                       [](const Candidate& a, const Candidate& b) {
+                                           if (a.created != b.created)
+                                               return a.created.IsLaterThan(b.created);
+                                           return a.path.compare(b.path) < 0;
+                                       });
+    return best == candidates.end() ? wxString() : best->path;
+}
+
+bool BackupEngine::ExtractBackupZip(const wxString& archive, const wxString& destination, const Job& job)
+{
+    Logger* logger = Manager::Instance()->GetLogger();
+    const wxString root = WithTrailingBackslash(destination);
+    if (root.empty() || !platform::MakeFolders(root, 0777))
+        return false;
+
+    ArchiveReader reader(archive);
+    if (!reader.IsOk())
+        return false;
+    logger->SetProgressRange(reader.TotalEntries(), &job);
+    bool complete = true;
+    int analyzed = 0;
+    while (wxZipEntry* entry = reader.Next()) {
+        boost::this_thread::interruption_point();
+        const wxString name = NativeEntryName(*entry);
+        wxString target;
+        if (!EntryTarget(root, *entry, target)) {
+            logger->Log(wxString::Format("Refused archive entry \"%s\": it would be written outside \"%s\".",
+                                         entry->GetInternalName(), root),
+                        &job);
+            complete = false;
+        } else if (entry->IsDir()) {
+            complete = platform::MakeFolders(target, 0777) && complete;
+        } else {
+            complete = WriteEntryTo(reader.Stream(), target) && complete;
+        }
+        logger->SetTaskText(wxString::Format("Analyzed: \"%s\".", name), &job);
+        ++analyzed;
+        logger->SetStatusText(wxString::Format("Analyzed: %d", analyzed), &job);
+        logger->SetProgressValue(analyzed, &job);
+    }
+    return complete && reader.Stream().GetLastError() == wxSTREAM_EOF;
+}

@@ -1,0 +1,173 @@
+#include "engine/BackupOperation.h"
+
+#include <mutex>
+
+#include <wx/file.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/xml/xml.h>
+
+#include "core/ConfigManager.h"
+#include "core/Format.h"
+#include "core/GuiThread.h"
+#include "core/InterfaceManager.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "core/TrayIconView.h"
+#include "core/XmlFile.h"
+#include "platform/Folders.h"
+
+namespace {
+
+const char* const kEndStates[] = {"Completed Successfully", "Failed", "Canceled"};
+
+// "2016-05-14-13:45:10", the local time an operation began.
+wxString BeganText(const wxDateTime& when)
+{
+    const wxDateTime::Tm tm = when.GetTm(wxDateTime::Local);
+    return wxString::Format("%04d-%02d-%02d-%02d:%02d:%02d", tm.year, tm.mon + 1, tm.mday, tm.hour, tm.min,
+                            tm.sec);
+}
+
+// The index of a job's past operations is read and rewritten by the engine
+// and by the list of past operations; one lock keeps them apart.
+std::mutex& RecentLogsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Creates the log file under a name no other log file has: the time stamp,
+// and a counter when two operations of one job end in the same second.
+bool CreateLogFile(const wxString& folder, wxFile& file, wxString& path)
+{
+    const wxString stamp = TimestampName();
+    wxLogNull quiet;
+    for (int n = 1; n < 1000; ++n) {
+        path = folder + stamp + (n == 1 ? wxString() : wxString::Format("-%d", n)) + ".txt";
+        if (file.Create(path, false))
+            return true;
+        if (!wxDirExists(folder))
+            break;
+    }
+    path = folder + stamp + ".txt";
+    return false;
+}
+
+void ShowBalloon(const wxString& text)
+{
+    Manager* registry = Manager::Instance();
+    std::lock_guard<std::recursive_mutex> lock(registry->Mutex());
+    InterfaceManager* ui = InterfaceManager::instance;
+    if (ui && ui->GetTaskBarIcon())
+        ui->GetTaskBarIcon()->ShowBalloon("Quorvel notification...", text);
+}
+
+}  // namespace
+
+BackupOperation::BackupOperation() : id(RandomLetters(10)) {}
+
+BackupOperation::BackupOperation(const wxString& backupTypeName, const Job& operationJob, bool creation)
+    : job(operationJob), isCreation(creation)
+{
+    began = BeganText(wxDateTime::Now());
+    statusScope.SetJob(job);
+    statusScope.MarkRunning();
+    stopwatch.Start();
+    id = RandomLetters(10);
+    const wxString kind = creation ? "Creation" : "Restore";
+    caption = wxString::Format("%s %s", backupTypeName, kind);
+    const wxString title = wxString::Format("%s: %s %s", job.GetTitle(), backupTypeName, kind);
+    logWindow = Manager::Instance()->GetLogger()->OpenLogDialog(&job, title, true);
+}
+
+wxString BackupOperation::JobLogFolder(const Job& job)
+{
+    wxString logs;
+    Manager::Instance()->GetConfigManager()->GetString("LogsFolder", logs);
+    if (logs.empty())
+        logs = LogsFolder();
+    return WithTrailingBackslash(WithTrailingBackslash(logs) + job.GetTitle());
+}
+
+wxString BackupOperation::RecentLogsPath(const Job& job)
+{
+    return JobLogFolder(job) + "recent.qvr";
+}
+
+void BackupOperation::Finish(int endState)
+{
+    statusScope.RestoreStatus();
+    durationSeconds = static_cast<int32_t>(stopwatch.Time() / 1000);
+    status = endState >= 0 && endState <= 2 ? kEndStates[endState] : kEndStates[Failed];
+
+    // The lines are taken now, so the log file holds every line logged
+    // before the end and none logged after it; the rest is window work and
+    // file writing, done on the GUI thread one operation after another.
+    const std::list<wxString> lines = Manager::Instance()->GetLogger()->GetLogLines(&job);
+    BackupOperation ended = *this;
+    RunOnGuiThread([ended, lines] { ended.ReportEnd(lines); });
+}
+
+void BackupOperation::ReportEnd(const std::list<wxString>& lines) const
+{
+    const wxString text = wxString::Format("Job: \"%s\" %s %s. Time taken: %s.", job.GetTitle(), caption, status,
+                                           FormatDuration(durationSeconds));
+    Logger* logger = Manager::Instance()->GetLogger();
+    logger->AddNotification(text, true);
+    logger->DisableCancel(&job);
+    ShowBalloon(text);
+    SaveLog(lines);
+}
+
+void BackupOperation::SaveLog(const std::list<wxString>& lines) const
+{
+    const wxString folder = JobLogFolder(job);
+    platform::MakeFolders(folder, 0777);
+
+    wxFile file;
+    wxString path;
+    if (CreateLogFile(folder, file, path)) {
+        std::string bytes;
+        for (const wxString& line : lines)
+            bytes += line.utf8_string() + "\r\n";
+        file.Write(bytes.data(), bytes.size());
+        file.Close();
+    }
+    AddToRecent(path);
+}
+
+void BackupOperation::AddToRecent(const wxString& logFile) const
+{
+    std::lock_guard<std::mutex> lock(RecentLogsLock());
+    const wxString index = RecentLogsPath(job);
+    if (!wxFileExists(index) && !CreateRecentLogsFile(index))
+        return;
+
+    wxXmlDocument document;
+    if (!LoadXmlFile(index, document))
+        return;
+    for (wxXmlNode* child = document.GetRoot()->GetChildren(); child; child = child->GetNext()) {
+        if (child->GetType() != wxXML_ELEMENT_NODE || child->GetName() != "Logs")
+            continue;
+        auto* entry = new wxXmlNode(wxXML_ELEMENT_NODE, "Log");
+        entry->AddAttribute("Began", began);
+        entry->AddAttribute("Execution", caption);
+        entry->AddAttribute("Duration", FormatDuration(durationSeconds));
+        entry->AddAttribute("Status", status);
+        entry->AddAttribute("File", logFile);
+        child->AddChild(entry);
+        break;
+    }
+    SaveXmlFile(document, index);
+}
+
+bool BackupOperation::CreateRecentLogsFile(const wxString& path)
+{
+    wxXmlDocument document;
+    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "RecentLogs");
+    root->AddChild(new wxXmlNode(wxXML_ELEMENT_NODE, "Logs"));
+    document.SetRoot(root);
+    return SaveXmlFile(document, path);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// The record of one running operation on one job: a backup creation, a
+// restore or a snapshot retrieval. Records are values found by their id;
+// the engine lists copies. Constructing one opens the job's log window and
+// marks the job Running; Finish ends it, reports it and writes its log file
+// and its entry in the job's recent-operations index.
+
+#include <cstdint>
+#include <list>
+
+#include <boost/thread/thread.hpp>
+#include <wx/stopwatch.h>
+#include <wx/string.h>
+
+#include "engine/JobStatusScope.h"
+#include "jobs/Job.h"
+
+class LogWindow;
+
+class BackupOperation {
+public:
+    enum EndState { Completed = 0, Failed = 1, Canceled = 2 };
+
+    // An empty record: default job, fresh id, no window, nothing marked.
+    BackupOperation();
+    // A running record; on the GUI thread only. `backupTypeName` is "Full
+    // Backup", "Differential Backup", "Incremental Backup" or "Snapshot".
+    BackupOperation(const wxString& backupTypeName, const Job& job, bool isCreation);
+
+    // Ends the operation: puts the job's status back, then reports the end
+    // and writes the log file and the index entry (on the GUI thread).
+    void Finish(int endState);
+
+    const Job& GetJob() const { return job; }
+    const wxString& GetId() const { return id; }
+    const wxString& GetCaption() const { return caption; }
+    const wxString& GetStatus() const { return status; }
+    const wxString& GetBegan() const { return began; }
+    int32_t GetDurationSeconds() const { return durationSeconds; }
+    LogWindow* GetLogWindow() const { return logWindow; }
+    boost::thread* GetThread() const { return thread; }
+    void SetThread(boost::thread* worker) { thread = worker; }
+    bool IsCancelRequested() const { return cancelRequested; }
+    void RequestCancel() { cancelRequested = true; }
+    bool IsCreation() const { return isCreation; }
+
+    // The job's folder in the logs folder (the LogsFolder setting + title).
+    static wxString JobLogFolder(const Job& job);
+    // The path of the index of a job's past operations.
+    static wxString RecentLogsPath(const Job& job);
+
+private:
+    void ReportEnd(const std::list<wxString>& lines) const;
+    void SaveLog(const std::list<wxString>& lines) const;
+    void AddToRecent(const wxString& logFile) const;
+    static bool CreateRecentLogsFile(const wxString& path);
+
+    Job job;
+    wxString id;
+    wxString caption;
+    boost::thread* thread = nullptr;
+    LogWindow* logWindow = nullptr;
+    wxStopWatch stopwatch;
+    JobStatusScope statusScope;
+    bool isCreation = false;
+    bool cancelRequested = false;
+    wxString status;
+    wxString began;
+    int32_t durationSeconds = 0;
+};

@@ -1,0 +1,157 @@
+#include "engine/FullBackupInfoFileCreator.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include <boost/thread/thread.hpp>
+#include <wx/datetime.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include "core/AppConstants.h"
+#include "core/FileUtil.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "engine/BackupEngine.h"
+#include "engine/Traversers.h"
+#include "jobs/Job.h"
+#include "platform/AtomicFile.h"
+
+namespace {
+
+// Every text and progress step of the manifest writer goes to the job's log
+// window through the Logger.
+Logger& Report()
+{
+    return *Manager::Instance()->GetLogger();
+}
+
+// A message shown as the task text and added as a log line.
+void ReportLine(const wxString& message, const Job* job)
+{
+    Report().SetTaskText(message, job);
+    Report().Log(message, job);
+}
+
+int ClampedToInt(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, 0, std::numeric_limits<int>::max()));
+}
+
+wxXmlNode* NewElement(wxXmlNode* parent, const wxString& name)
+{
+    auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, name);
+    if (parent)
+        parent->AddChild(element);
+    return element;
+}
+
+// The document as the bytes of its file, indented by 2.
+bool DocumentBytes(const wxXmlDocument& document, std::string& bytes)
+{
+    wxMemoryOutputStream stream;
+    if (!document.Save(stream, 2))
+        return false;
+    bytes.resize(stream.GetSize());
+    stream.CopyTo(bytes.data(), bytes.size());
+    return true;
+}
+
+}  // namespace
+
+FullBackupInfoFileCreator::FullBackupInfoFileCreator(const Job* job, const wxString& root, bool isShadowCopy,
+                                                     const wxString& workFolder)
+    : isShadowCopy(isShadowCopy), job(job), root(WithTrailingBackslash(root))
+{
+    Report().Log("Searching directory.", job);
+    Report().SetProgressRange(ClampedToInt(job->GetSourceFileCount()), job);
+    infoFilePath = WithTrailingBackslash(workFolder) + AppConstants::InfoFileName;
+    WriteHeader();
+}
+
+FullBackupInfoFileCreator::~FullBackupInfoFileCreator() = default;
+
+void FullBackupInfoFileCreator::WriteHeader()
+{
+    rootNode.reset(NewElement(nullptr, "BackupInfo"));
+    NewElement(rootNode.get(), "JobName")->AddAttribute("Title", job->GetTitle());
+    NewElement(rootNode.get(), "JobSource")->AddAttribute("Source", job->GetSource());
+    NewElement(rootNode.get(), "JobType")->AddAttribute("Type", BackupEngine::GetBackupTypeShortName(BackupTypeFull));
+    lastChild = NewElement(rootNode.get(), "DateTime");
+    NewElement(lastChild, "JobCreationDate")->AddAttribute("Date", wxDateTime::Now().FormatISOCombined('T'));
+}
+
+bool FullBackupInfoFileCreator::Traverse()
+{
+    return TraverseFolder(root, *this, [this](const wxString& path, const wxString& reason) {
+        Report().Log(wxString::Format("Skipped: \"%s\" (%s).", RelativePath(root, path), reason), job);
+    });
+}
+
+wxDirTraverseResult FullBackupInfoFileCreator::OnDir(const wxString& path)
+{
+    boost::this_thread::interruption_point();
+    if (!IsFolderExcluded(*job, root, path))
+        return wxDIR_CONTINUE;
+    const wxString relative = RelativePath(root, WithTrailingBackslash(path));
+    ReportLine(wxString::Format("Folder excluded: \"%s\" .", relative), job);
+    return wxDIR_IGNORE;
+}
+
+wxDirTraverseResult FullBackupInfoFileCreator::OnFile(const wxString& path)
+{
+    boost::this_thread::interruption_point();
+    // A manifest that a restore left in the source seen through a shadow
+    // copy is none of the user's files.
+    if (isShadowCopy && LastPathComponent(path) == AppConstants::InfoFileName)
+        return wxDIR_CONTINUE;
+    wxLogNull silence;
+
+    ++filesSeen;
+    Report().SetProgressValue(filesSeen, job);
+    const wxString relative = RelativePath(root, path);
+    if (IsFileExcluded(*job, root, path)) {
+        ReportLine(wxString::Format("File excluded: \"%s\" .", relative), job);
+        return wxDIR_CONTINUE;
+    }
+    // The archive's own manifest takes this name.
+    if (relative == AppConstants::InfoFileName)
+        return wxDIR_CONTINUE;
+
+    files.Add(path);
+    ReportLine(wxString::Format("Found: \"%s\".", relative), job);
+    Report().SetTaskText(wxString::Format("Checking: \"%s\".", relative), job);
+    AddFileRecord(path, relative);
+    Report().SetStatusText(wxString::Format("Files found so far: %d.", filesSeen), job);
+    return wxDIR_CONTINUE;
+}
+
+void FullBackupInfoFileCreator::AddFileRecord(const wxString& path, const wxString& relative)
+{
+    const wxString checksum = FileCrc32(path);
+    // Appended after the last record in one step: AddChild walks the whole
+    // list of children, which grows with every file.
+    auto* record = new wxXmlNode(wxXML_ELEMENT_NODE, "File");
+    rootNode->InsertChildAfter(record, lastChild);
+    lastChild = record;
+    record->AddAttribute("name", relative);
+    record->AddAttribute("checksum", checksum);
+    record->AddAttribute("size", std::to_string(FileSize(path)));
+    if (checksum == kUnreadableChecksum)
+        Report().Log(wxString::Format("File could not be read: \"%s\".", relative), job);
+}
+
+bool FullBackupInfoFileCreator::SaveInfoFile(wxString* why)
+{
+    if (rootNode)
+        document.SetRoot(rootNode.release());
+    std::string bytes;
+    if (!DocumentBytes(document, bytes)) {
+        if (why)
+            *why = "the file list could not be formed";
+        return false;
+    }
+    return platform::WriteFileAtomically(infoFilePath, bytes, why);
+}

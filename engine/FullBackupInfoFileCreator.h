@@ -1,0 +1,87 @@
+#pragma once
+
+// Builds the manifest (".quorvelinfo") of a full backup while it walks the
+// source through the job's filters, and collects the files that the archive
+// then stores.
+//
+// The manifest:
+//   <BackupInfo>
+//     <JobName Title="..."/>
+//     <JobSource Source="<the job's source, ending with the separator>"/>
+//     <JobType Type="Full"/>
+//     <DateTime><JobCreationDate Date="YYYY-MM-DDThh:mm:ss"/></DateTime>
+//     <File name="<path relative to the root>" checksum="<8 hex digits>" size="<bytes>"/> ...
+//   </BackupInfo>
+// one File element per selected file, in the order of the walk; a file that
+// cannot be read gets the unreadable checksum (which never matches) and the
+// size -1.
+//
+// The manifest is written in a work folder of the caller's, never in the
+// source: the archive stores GetFiles() and then the work folder's files
+// (BackupEngine::WriteFullBackupZipWithInfoFolder), so that the manifest is
+// its last entry, named ".quorvelinfo".
+//
+// One object serves one full backup, on its worker thread; the walk stops
+// at an interruption point (boost::this_thread::interruption_point) in
+// every folder and file it visits.
+
+#include <memory>
+
+#include <wx/arrstr.h>
+#include <wx/dir.h>
+#include <wx/string.h>
+#include <wx/xml/xml.h>
+
+class Job;
+
+class FullBackupInfoFileCreator : public wxDirTraverser {
+public:
+    // Logs "Searching directory.", sets the progress range to the job's
+    // source file count and begins the record tree (WriteHeader). `root` is
+    // the folder whose files are stored (the source, or the same folder on
+    // a shadow copy); `workFolder` receives the manifest. The job is not
+    // owned and must not change while the object lives.
+    FullBackupInfoFileCreator(const Job* job, const wxString& root, bool isShadowCopy,
+                              const wxString& workFolder);
+    ~FullBackupInfoFileCreator() override;
+
+    // Begins a new record tree with the four header elements, dated now;
+    // a tree begun earlier is dropped.
+    void WriteHeader();
+
+    // Walks `root` with this object, logging each entry that the walk
+    // leaves out (special files, links to folders, names a manifest cannot
+    // hold, folders that cannot be opened). False when `root` cannot be
+    // listed.
+    bool Traverse();
+
+    wxDirTraverseResult OnFile(const wxString& path) override;
+    wxDirTraverseResult OnDir(const wxString& path) override;
+
+    // Hands the record tree to the document and writes it, UTF-8 with an
+    // indent of 2, to GetInfoFilePath() (replacing a file there in one
+    // step). False, with the reason in `why`, when it could not be written.
+    bool SaveInfoFile(wxString* why = nullptr);
+
+    // The full paths of the files to store, in the order of the walk.
+    const wxArrayString& GetFiles() const { return files; }
+    // Where the manifest is written: the work folder + ".quorvelinfo".
+    const wxString& GetInfoFilePath() const { return infoFilePath; }
+    // The files visited so far, excluded ones included.
+    int GetFilesSeen() const { return filesSeen; }
+    // The saved document (empty before SaveInfoFile).
+    const wxXmlDocument& GetDocument() const { return document; }
+
+private:
+    void AddFileRecord(const wxString& path, const wxString& relative);
+
+    bool isShadowCopy;
+    int filesSeen = 0;
+    wxArrayString files;
+    const Job* job;
+    wxString root;
+    wxString infoFilePath;
+    wxXmlDocument document;
+    std::unique_ptr<wxXmlNode> rootNode;
+    wxXmlNode* lastChild = nullptr;  // the last element under rootNode
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <wx/string.h>
+
+// Owns one work folder at a time: a new folder with a random name below the
+// user's private work root, removed with everything in it when the scope
+// ends (also while a cancelled worker unwinds). Folders of scopes that live
+// at the same time, on one thread or several, are always distinct.
+class TempFolderScope {
+public:
+    TempFolderScope() = default;
+    TempFolderScope(const TempFolderScope&) = delete;
+    TempFolderScope& operator=(const TempFolderScope&) = delete;
+    ~TempFolderScope();
+
+    // Removes the folder an earlier call made, then makes a new, empty one
+    // and returns its path (ending with the separator). Empty text when no
+    // folder could be made; the caller must then not write anywhere.
+    wxString GetPath();
+
+    // Removes the folder with its contents; links inside it are removed,
+    // never followed. The path stays known, so a second Remove does nothing.
+    void Remove();
+
+    // Removes the folder and makes it again, empty, under the same path.
+    void Recreate();
+
+private:
+    wxString path;
+    // Whether the folder at `path` is still this scope's: once removed, the
+    // name is never touched again unless Recreate makes it anew, so a later
+    // scope that happened to get the same name keeps its folder.
+    bool owned = false;
+};

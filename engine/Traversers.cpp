@@ -1,0 +1,230 @@
+#include "engine/Traversers.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <boost/thread/thread.hpp>
+#include <wx/log.h>
+
+#include "core/Paths.h"
+#include "platform/FileEntries.h"
+
+namespace {
+
+// XML 1.0 cannot hold these characters, not even written as references, so
+// the file list of a backup could not name such a file.
+bool IsForbiddenInXml(wxUniChar c)
+{
+    const wxUint32 code = c.GetValue();
+    if (code < 0x20)
+        return code != '\t' && code != '\n' && code != '\r';
+    return code == 0xFFFE || code == 0xFFFF || (code >= 0xD800 && code <= 0xDFFF);
+}
+
+bool IsRecordableName(const wxString& name)
+{
+    return std::none_of(name.begin(), name.end(), IsForbiddenInXml);
+}
+
+wxString EscapedByte(unsigned char byte)
+{
+    return wxString::Format("\\x%02X", byte);
+}
+
+// A name that is not valid UTF-8, shown with every byte outside printable
+// ASCII escaped.
+wxString ShownRawName(const std::string& raw)
+{
+    wxString shown;
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F)
+            shown += wxUniChar(byte);
+        else
+            shown += EscapedByte(byte);
+    }
+    return shown;
+}
+
+wxString ShownName(const wxString& name)
+{
+    wxString shown;
+    for (const wxUniChar c : name) {
+        if (IsForbiddenInXml(c))
+            shown += EscapedByte(static_cast<unsigned char>(c.GetValue()));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+// Relative to the job's source; empty for an entry that does not lie below
+// it, which then matches nothing.
+wxString EntryBelowSource(const Job& job, const wxString& entry)
+{
+    const wxString source = job.GetSource();
+    if (source.empty() || !entry.StartsWith(source))
+        return wxString();
+    return RelativePath(source, entry);
+}
+
+bool MatchesEntry(const Job& job, const std::vector<wxString>& entries, const wxString& relative)
+{
+    for (const wxString& entry : entries) {
+        const wxString entryRelative = EntryBelowSource(job, entry);
+        if (!entryRelative.empty() && entryRelative == relative)
+            return true;
+    }
+    return false;
+}
+
+// One walk: lists each folder and hands its entries to the traverser.
+class FolderWalk {
+public:
+    FolderWalk(wxDirTraverser& traverser, const SkippedEntryHandler& onSkipped)
+        : traverser(traverser), onSkipped(onSkipped)
+    {
+    }
+
+    // False when the folder could not be listed.
+    bool List(const wxString& folder, std::vector<wxString>& subfolders, std::vector<wxString>& files);
+    // Hands the listed entries to the traverser, descending into the
+    // subfolders it accepts. False once it asked to stop.
+    bool Visit(const std::vector<wxString>& subfolders, const std::vector<wxString>& files);
+
+private:
+    bool Walk(const wxString& folder);
+
+    void Skip(const wxString& path, const wxString& reason)
+    {
+        if (onSkipped)
+            onSkipped(path, reason);
+    }
+
+    wxDirTraverser& traverser;
+    const SkippedEntryHandler& onSkipped;
+};
+
+bool FolderWalk::List(const wxString& folder, std::vector<wxString>& subfolders, std::vector<wxString>& files)
+{
+    const wxString base = WithTrailingBackslash(folder);
+    platform::FolderListing listing = platform::ListFolder(base);
+    if (!listing.opened)
+        return false;
+    for (const std::string& raw : listing.undecodable)
+        Skip(base + ShownRawName(raw), "its name is not valid UTF-8");
+    std::sort(listing.names.begin(), listing.names.end());
+    for (const wxString& name : listing.names) {
+        const wxString path = base + name;
+        if (!IsRecordableName(name)) {
+            Skip(base + ShownName(name), "its name holds a control character");
+            continue;
+        }
+        const platform::EntryInfo entry = platform::ClassifyEntry(path);
+        if (entry.kind == platform::EntryKind::Folder)
+            subfolders.push_back(path);
+        else if (entry.kind == platform::EntryKind::File)
+            files.push_back(path);
+        else
+            Skip(path, entry.skipReason);
+    }
+    return true;
+}
+
+bool FolderWalk::Walk(const wxString& folder)
+{
+    std::vector<wxString> subfolders;
+    std::vector<wxString> files;
+    if (!List(folder, subfolders, files)) {
+        Skip(folder, "it cannot be opened");
+        return traverser.OnOpenError(folder) != wxDIR_STOP;
+    }
+    return Visit(subfolders, files);
+}
+
+bool FolderWalk::Visit(const std::vector<wxString>& subfolders, const std::vector<wxString>& files)
+{
+    for (const wxString& subfolder : subfolders) {
+        const wxDirTraverseResult result = traverser.OnDir(subfolder);
+        if (result == wxDIR_STOP)
+            return false;
+        if (result == wxDIR_CONTINUE && !Walk(subfolder))
+            return false;
+    }
+    for (const wxString& file : files) {
+        if (traverser.OnFile(file) == wxDIR_STOP)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsFolderExcluded(const Job& job, const wxString& root, const wxString& folder)
+{
+    const wxString relative = RelativePath(root, WithTrailingBackslash(folder));
+    return MatchesEntry(job, job.GetExcludedFolders(), relative);
+}
+
+bool IsFileExcluded(const Job& job, const wxString& root, const wxString& file)
+{
+    const wxString& included = job.GetIncludedFileFilter();
+    if (!included.empty() && !ExtensionInList(file, included))
+        return true;
+    const wxString& excluded = job.GetExcludedFileFilter();
+    if (!excluded.empty() && ExtensionInList(file, excluded))
+        return true;
+    return MatchesEntry(job, job.GetExcludedFiles(), RelativePath(root, file));
+}
+
+bool TraverseFolder(const wxString& root, wxDirTraverser& traverser, const SkippedEntryHandler& onSkipped)
+{
+    FolderWalk walk(traverser, onSkipped);
+    std::vector<wxString> subfolders;
+    std::vector<wxString> files;
+    if (!walk.List(root, subfolders, files))
+        return false;
+    walk.Visit(subfolders, files);
+    return true;
+}
+
+BasicDirTraverser::BasicDirTraverser(wxArrayString* files, const Job* job, const wxString& root)
+    : files(files), job(job), root(root)
+{
+}
+
+wxDirTraverseResult BasicDirTraverser::OnFile(const wxString& path)
+{
+    boost::this_thread::interruption_point();
+    wxLogNull silence;
+    if (!IsFileExcluded(*job, root, path))
+        files->Add(path);
+    return wxDIR_CONTINUE;
+}
+
+wxDirTraverseResult BasicDirTraverser::OnDir(const wxString& path)
+{
+    boost::this_thread::interruption_point();
+    return IsFolderExcluded(*job, root, path) ? wxDIR_IGNORE : wxDIR_CONTINUE;
+}
+
+BasicFolderTraverser::BasicFolderTraverser(wxArrayString* folders, const Job& job, bool applyExclusions,
+                                           const wxString& root)
+    : folders(folders), job(job), applyExclusions(applyExclusions), root(root)
+{
+}
+
+wxDirTraverseResult BasicFolderTraverser::OnFile(const wxString&)
+{
+    return wxDIR_CONTINUE;
+}
+
+wxDirTraverseResult BasicFolderTraverser::OnDir(const wxString& path)
+{
+    boost::this_thread::interruption_point();
+    if (applyExclusions && IsFolderExcluded(job, root, path))
+        return wxDIR_IGNORE;
+    folders->Add(path);
+    return wxDIR_CONTINUE;
+}

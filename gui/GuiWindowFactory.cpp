@@ -1,0 +1,18 @@
+#include "gui/GuiWindowFactory.h"
+
+#include <wx/window.h>
+
+#include "core/MainWindowView.h"
+#include "gui/dialogs/LogDialog.h"
+
+LogWindow* GuiWindowFactory::CreateLogWindow(MainWindowView* parent, const wxString& title)
+{
+    // The main window is a wx window as well as a MainWindowView.
+    return new LogDialog(dynamic_cast<wxWindow*>(parent), title);
+}
+
+NotificationsWindow* GuiWindowFactory::CreateNotificationsWindow(MainWindowView* /*parent*/,
+                                                                 NotificationQueue& /*queue*/)
+{
+    return nullptr;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/WindowFactory.h"
+
+// Makes the program's real windows for the InterfaceManager: the live log
+// windows. The notifications window is not made yet (nullptr).
+class GuiWindowFactory : public WindowFactory {
+public:
+    LogWindow* CreateLogWindow(MainWindowView* parent, const wxString& title) override;
+    NotificationsWindow* CreateNotificationsWindow(MainWindowView* parent, NotificationQueue& queue) override;
+};

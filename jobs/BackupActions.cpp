@@ -1,0 +1,5 @@
+#include "jobs/BackupActions.h"
+
+void RunPreBackupActions(Job&) {}
+
+void RunPostBackupActions(Job&) {}

@@ -1,0 +1,451 @@
+// The archive writers of full backups: standard zip archives (checked with
+// unzip and read back), names, order, log and progress texts, compression
+// levels, and every failure leaving nothing behind: a full disk, a
+// destination that cannot be made, an existing archive, a file that fails
+// to read part-way, a cancel.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <boost/thread/thread.hpp>
+#include <wx/datetime.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include "core/InterfaceManager.h"
+#include "core/LogWindow.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/WindowFactory.h"
+#include "engine/BackupEngine.h"
+#include "jobs/Job.h"
+#include "support/TempDirTest.h"
+
+namespace {
+
+// The log window of the job, as the writer fills it.
+class RecordingLogWindow final : public LogWindow {
+public:
+    void AddLog(const wxString& message) override { Record(rows, message); }
+    void SetTaskText(const wxString& message) override { Record(tasks, message); }
+    void SetStatusText(const wxString& text) override { Record(statuses, text); }
+    void SetProgressRange(int range) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ranges.push_back(range);
+    }
+    void SetProgressValue(int value) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        values.push_back(value);
+    }
+    void Clear() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        rows.clear();
+        tasks.clear();
+        statuses.clear();
+        ranges.clear();
+        values.clear();
+    }
+    void DestroyWindow() override {}
+
+    std::vector<std::string> rows, tasks, statuses;
+    std::vector<int> ranges, values;
+
+private:
+    void Record(std::vector<std::string>& list, const wxString& text)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        list.push_back(text.utf8_string());
+    }
+
+    std::mutex mutex;
+};
+
+RecordingLogWindow& TheLogWindow()
+{
+    static auto* window = new RecordingLogWindow;
+    return *window;
+}
+
+class OneWindowFactory final : public WindowFactory {
+public:
+    LogWindow* CreateLogWindow(MainWindowView*, const wxString&) override { return &TheLogWindow(); }
+    NotificationsWindow* CreateNotificationsWindow(MainWindowView*, NotificationQueue&) override { return nullptr; }
+};
+
+struct ZipItem {
+    std::string name;
+    std::string content;
+    int flags = 0;
+    wxDateTime time;
+    wxFileOffset size = 0;
+};
+
+// The entries of an archive as the toolkit's reader sees them, with the
+// content of those below 1 MiB.
+std::vector<ZipItem> ReadZip(const wxString& path)
+{
+    std::vector<ZipItem> items;
+    wxFFileInputStream file(path);
+    EXPECT_TRUE(file.IsOk()) << path;
+    wxZipInputStream zip(file);
+    for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
+        ZipItem item;
+        item.name = entry->GetName(wxPATH_UNIX).utf8_string();
+        item.flags = entry->GetFlags();
+        item.time = entry->GetDateTime();
+        item.size = entry->GetSize();
+        if (item.size < (1 << 20)) {
+            char buffer[65536];
+            while (zip.Read(buffer, sizeof buffer).LastRead() > 0)
+                item.content.append(buffer, zip.LastRead());
+            EXPECT_TRUE(zip.Eof()) << item.name;
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
+bool UnzipAccepts(const wxString& path)
+{
+    const std::string command = "unzip -tqq '" + path.utf8_string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string RandomBytes(size_t size, uint32_t seed)
+{
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+std::string WordText(size_t words, uint32_t seed)
+{
+    static const char* const vocabulary[] = {"backup ", "archive ", "folder ", "file ", "restore ", "job ",
+                                             "schedule ", "zip ", "\n", "manifest "};
+    std::string text;
+    for (size_t i = 0; i < words; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += vocabulary[(seed >> 16) % 10];
+    }
+    return text;
+}
+
+// Sets the size limit for files written by this process (SIGXFSZ ignored,
+// so a write past it fails with EFBIG) until the object goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+class ArchiveWriterTest : public quorvel::test::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        static OneWindowFactory factory;
+        InterfaceManager::SetWindowFactory(&factory);
+        InterfaceManager::Instance();
+        job.SetTitle("Archive");
+        job.SetSource(PathOf("src/"));
+        job.SetDestination(PathOf("dest/"));
+        ASSERT_EQ(Manager::Instance()->GetLogger()->OpenLogDialog(&job, "Archive: Full Backup Creation", false),
+                  &TheLogWindow());
+        ASSERT_EQ(::mkdir(PathOf("dest").fn_str(), 0700), 0);
+    }
+
+    RecordingLogWindow& Window() { return TheLogWindow(); }
+
+    wxArrayString Sources(const std::vector<std::string>& names)
+    {
+        wxArrayString files;
+        for (const std::string& name : names)
+            files.Add(PathOf("src/" + wxString::FromUTF8(name)));
+        return files;
+    }
+
+    // The names in the destination folder.
+    std::vector<std::string> DestinationContent()
+    {
+        std::vector<std::string> names;
+        wxDir folder(PathOf("dest"));
+        wxString name;
+        for (bool found = folder.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); found;
+             found = folder.GetNext(&name))
+            names.push_back(name.utf8_string());
+        return names;
+    }
+
+    wxString ZipPath() { return PathOf("dest/_fArchive_2017-01-09-08-05-03.zip"); }
+
+    Job job;
+};
+
+// Tests that write files over 4 GiB; labelled slow by their suite's name.
+class ArchiveWriterSlow : public ArchiveWriterTest {};
+
+using Strings = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(ArchiveWriterTest, StoresTheListUnderRelativeUtf8NamesInAStandardZip)
+{
+    const std::string accented = "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.txt";
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {"top.txt", "top level"},
+        {"sub/deeper/data.bin", RandomBytes(300000, 7)},
+        {"empty.txt", ""},
+        {"with space/" + accented, "unicode"},
+        {".hidden", "h"},
+    };
+    std::vector<std::string> names;
+    for (const auto& [name, content] : sources) {
+        WriteFile("src/" + wxString::FromUTF8(name), content);
+        names.push_back(name);
+    }
+    const timeval old[2] = {{978307200, 0}, {978307200, 0}};  // 2001
+    ASSERT_EQ(::utimes(PathOf("src/top.txt").fn_str(), old), 0);
+    const wxDateTime before = wxDateTime::Now() - wxTimeSpan::Seconds(2);
+
+    wxString why;
+    ASSERT_TRUE(BackupEngine::WriteFullBackupZip(PathOf("src/"), Sources(names), ZipPath(), job, &why)) << why;
+
+    EXPECT_TRUE(UnzipAccepts(ZipPath()));
+    EXPECT_EQ(DestinationContent(), Strings{"_fArchive_2017-01-09-08-05-03.zip"});
+    const std::vector<ZipItem> items = ReadZip(ZipPath());
+    ASSERT_EQ(items.size(), sources.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].name, sources[i].first);
+        EXPECT_EQ(items[i].content, sources[i].second) << items[i].name;
+        EXPECT_FALSE(items[i].time.IsEarlierThan(before)) << "entry time is the time of the backup";
+    }
+    EXPECT_TRUE(items[3].flags & wxZIP_LANG_ENC_UTF8);
+
+    EXPECT_EQ(Window().rows, (Strings{"Adding file to full backup: \"top.txt\".",
+                                      "Adding file to full backup: \"sub/deeper/data.bin\".",
+                                      "Adding file to full backup: \"empty.txt\".",
+                                      "Adding file to full backup: \"with space/" + accented + "\".",
+                                      "Adding file to full backup: \".hidden\"."}));
+    EXPECT_EQ(Window().tasks, Window().rows);
+    EXPECT_EQ(Window().statuses, (Strings{"Completed: 1 , Remaining: 4", "Completed: 2 , Remaining: 3",
+                                          "Completed: 3 , Remaining: 2", "Completed: 4 , Remaining: 1",
+                                          "Completed: 5 , Remaining: 0"}));
+    EXPECT_EQ(Window().ranges, std::vector<int>{5});
+    EXPECT_EQ(Window().values, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(ArchiveWriterTest, TheInfoFolderFollowsTheListAsTheLastEntries)
+{
+    WriteFile("src/a.txt", "a");
+    WriteFile("src/sub/b.txt", "b");
+    WriteFile("work/.quorvelinfo", "<BackupInfo/>");
+
+    ASSERT_TRUE(BackupEngine::WriteFullBackupZipWithInfoFolder(PathOf("src/"), Sources({"a.txt", "sub/b.txt"}),
+                                                               ZipPath(), job, PathOf("work")));
+    const std::vector<ZipItem> items = ReadZip(ZipPath());
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].name, "a.txt");
+    EXPECT_EQ(items[1].name, "sub/b.txt");
+    EXPECT_EQ(items[2].name, ".quorvelinfo");
+    EXPECT_EQ(items[2].content, "<BackupInfo/>");
+    EXPECT_EQ(Window().statuses.back(), "Completed: 3 , Remaining: 0");
+    EXPECT_TRUE(UnzipAccepts(ZipPath()));
+
+    // An empty list gives an archive holding only the manifest.
+    const wxString second = PathOf("dest/second.zip");
+    ASSERT_TRUE(BackupEngine::WriteFullBackupZipWithInfoFolder(PathOf("src/"), wxArrayString(), second, job,
+                                                               PathOf("work/")));
+    const std::vector<ZipItem> only = ReadZip(second);
+    ASSERT_EQ(only.size(), 1u);
+    EXPECT_EQ(only[0].name, ".quorvelinfo");
+    EXPECT_TRUE(UnzipAccepts(second));
+}
+
+TEST_F(ArchiveWriterTest, TheJobsCompressionLevelIsUsed)
+{
+    WriteFile("src/text.txt", WordText(100000, 3));
+    const struct {
+        int level;
+        const char* name;
+    } cases[] = {{1, "one.zip"}, {9, "nine.zip"}, {0, "zero.zip"}, {12, "twelve.zip"}};
+    std::vector<int64_t> sizes;
+    for (const auto& c : cases) {
+        job.SetCompressionLevel(c.level);
+        const wxString zip = PathOf("dest/") + c.name;
+        ASSERT_TRUE(BackupEngine::WriteFullBackupZip(PathOf("src/"), Sources({"text.txt"}), zip, job));
+        EXPECT_TRUE(UnzipAccepts(zip)) << c.level;
+        EXPECT_EQ(ReadZip(zip).at(0).content, WordText(100000, 3));
+        sizes.push_back(wxFileName::GetSize(zip).GetValue());
+    }
+    EXPECT_GT(sizes[0], sizes[1]) << "level 1 compresses less than level 9";
+    EXPECT_EQ(sizes[2], sizes[3]) << "out-of-range levels both fall back to the default";
+    EXPECT_NE(sizes[2], sizes[0]);
+}
+
+TEST_F(ArchiveWriterTest, AFileThatCannotBeOpenedIsLoggedAndLeftOutWhileTheCountGoesOn)
+{
+    WriteFile("src/a.txt", "a");
+    WriteFile("src/c.txt", "c");
+    ASSERT_EQ(::mkfifo(PathOf("src/pipe").fn_str(), 0600), 0);
+
+    ASSERT_TRUE(BackupEngine::WriteFullBackupZip(PathOf("src/"), Sources({"a.txt", "gone.txt", "pipe", "c.txt"}),
+                                                 ZipPath(), job));
+    const std::vector<ZipItem> items = ReadZip(ZipPath());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].name, "a.txt");
+    EXPECT_EQ(items[1].name, "c.txt");
+    EXPECT_EQ(Window().rows, (Strings{"Adding file to full backup: \"a.txt\".", "File could not be read: \"gone.txt\".",
+                                      "File could not be read: \"pipe\".", "Adding file to full backup: \"c.txt\"."}));
+    EXPECT_EQ(Window().statuses.back(), "Completed: 4 , Remaining: 0");
+}
+
+TEST_F(ArchiveWriterTest, AnExistingArchiveIsNeverReplaced)
+{
+    WriteFile("src/a.txt", "new");
+    WriteFile("dest/_fArchive_2017-01-09-08-05-03.zip", "the older backup");
+
+    wxString why;
+    EXPECT_FALSE(BackupEngine::WriteFullBackupZip(PathOf("src/"), Sources({"a.txt"}), ZipPath(), job, &why));
+    EXPECT_NE(why.Find("exists already"), wxNOT_FOUND) << why;
+    EXPECT_EQ(quorvel::test::ReadBytes(ZipPath()), "the older backup");
+    EXPECT_EQ(DestinationContent(), Strings{"_fArchive_2017-01-09-08-05-03.zip"});
+}
+
+TEST_F(ArchiveWriterTest, ADestinationThatCannotBeMadeFailsWithoutWriting)
+{
+    WriteFile("src/a.txt", "a");
+    WriteFile("blocked", "a regular file where the destination folder should be");
+
+    wxString why;
+    EXPECT_FALSE(BackupEngine::WriteFullBackupZip(PathOf("src/"), Sources({"a.txt"}),
+                                                  PathOf("blocked/Quorvel/Archive/x.zip"), job, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(DestinationContent().empty());
+}
+
+TEST_F(ArchiveWriterTest, AFullDiskAtAnyPointFailsAndLeavesNothing)
+{
+    WriteFile("src/random.bin", RandomBytes(400000, 11));
+    WriteFile("src/small.txt", "small");
+    WriteFile("src/empty", "");
+    const wxArrayString files = Sources({"random.bin", "small.txt", "empty"});
+    const wxString measure = PathOf("measure.zip");
+    ASSERT_TRUE(BackupEngine::WriteFullBackupZip(PathOf("src/"), files, measure, job));
+    const rlim_t fullSize = static_cast<rlim_t>(wxFileName::GetSize(measure).GetValue());
+
+    for (const rlim_t limit : {rlim_t(1), rlim_t(100), fullSize / 2, fullSize - 1}) {
+        bool written = true;
+        wxString why;
+        {
+            FileSizeLimit diskFull(limit);
+            written = BackupEngine::WriteFullBackupZip(PathOf("src/"), files, ZipPath(), job, &why);
+        }
+        EXPECT_FALSE(written) << "limit " << limit;
+        EXPECT_FALSE(why.empty());
+        EXPECT_TRUE(DestinationContent().empty()) << "limit " << limit;
+    }
+    FileSizeLimit exactlyEnough(fullSize);
+    EXPECT_TRUE(BackupEngine::WriteFullBackupZip(PathOf("src/"), files, ZipPath(), job));
+}
+
+TEST_F(ArchiveWriterTest, AReadErrorPartWayFailsTheArchive)
+{
+    // Reading this process's memory from address 0 fails with an I/O error
+    // after the file opened as a regular one.
+    WriteFile("src/a.txt", "a");
+    wxArrayString files = Sources({"a.txt"});
+    files.Add("/proc/self/mem");
+
+    wxString why;
+    EXPECT_FALSE(BackupEngine::WriteFullBackupZip("/proc/self/", files, ZipPath(), job, &why));
+    EXPECT_EQ(why, "File could not be read: \"mem\".");
+    EXPECT_EQ(Window().rows.back(), "File could not be read: \"mem\".");
+    EXPECT_TRUE(DestinationContent().empty());
+}
+
+TEST_F(ArchiveWriterTest, ACancelLeavesNoArchive)
+{
+    WriteFile("src/a.txt", "a");
+    WriteFile("src/b.txt", "b");
+    bool interrupted = false;
+    std::promise<void> cancelled;
+    boost::thread worker([&] {
+        cancelled.get_future().wait();
+        try {
+            BackupEngine::WriteFullBackupZip(PathOf("src/"), Sources({"a.txt", "b.txt"}), ZipPath(), job);
+        } catch (const boost::thread_interrupted&) {
+            interrupted = true;
+        }
+    });
+    worker.interrupt();
+    cancelled.set_value();
+    worker.join();
+    EXPECT_TRUE(interrupted);
+    EXPECT_TRUE(DestinationContent().empty());
+}
+
+// A file over 4 GiB (sparse, so cheap on disk) followed by a small one: the
+// first entry needs zip64 sizes, the second a zip64 offset.
+TEST_F(ArchiveWriterSlow, AnEntryOver4GiBUsesZip64)
+{
+    const int64_t fourGiB = int64_t(4) << 30;
+    const int64_t size = fourGiB + 4096 + 3;
+    const wxString big = WriteFile("src/big.bin", "head");
+    {
+        const int fd = ::open(big.fn_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "across", 6, fourGiB - 3), 6);
+        ASSERT_EQ(::pwrite(fd, "end", 3, size - 3), 3);
+        ::close(fd);
+    }
+    WriteFile("src/after.txt", "after the big one");
+    job.SetCompressionLevel(1);
+
+    wxString why;
+    ASSERT_TRUE(BackupEngine::WriteFullBackupZip(PathOf("src/"), Sources({"big.bin", "after.txt"}), ZipPath(), job,
+                                                 &why))
+        << why;
+    EXPECT_TRUE(UnzipAccepts(ZipPath()));
+    const std::vector<ZipItem> items = ReadZip(ZipPath());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].name, "big.bin");
+    EXPECT_EQ(items[0].size, size);
+    EXPECT_EQ(items[1].name, "after.txt");
+    EXPECT_EQ(items[1].content, "after the big one");
+}

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "engine/BackupEngine.h"
+#include "jobs/JobManager.h"
+#include "support/EngineFixture.h"
+#include "support/EventLoop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class BackupEngineTest : public quorvel::test::EngineFixture {
+protected:
+    BackupEngine engine;
+
+    Job WithSource(const wxString& title, const wxString& source)
+    {
+        Job job = MakeJob(title);
+        job.SetSource(source);
+        return job;
+    }
+
+    std::vector<wxString> Notifications()
+    {
+        Logger* logger = Manager::Instance()->GetLogger();
+        std::lock_guard<std::mutex> lock(logger->GetNotificationsMutex());
+        return {logger->GetNotifications().begin(), logger->GetNotifications().end()};
+    }
+};
+
+}  // namespace
+
+TEST_F(BackupEngineTest, OperationListKeepsRecordsByIdentity)
+{
+    Job docs = MakeJob("Docs");
+    BackupOperation first("Full Backup", docs, true);
+    BackupOperation second("Full Backup", docs, true);
+
+    engine.AddOperation(first);
+    engine.AddOperation(first);
+    EXPECT_EQ(engine.GetActiveOperationCount(), 1u);
+    engine.AddOperation(second);
+    EXPECT_EQ(engine.GetActiveOperationCount(), 2u);
+
+    engine.RemoveJobOperation(docs);
+    EXPECT_EQ(engine.FindOperation(first.GetId()).GetId(), first.GetId());
+    EXPECT_EQ(engine.FindOperation(second.GetId()).GetJob().GetTitle(), "");
+    engine.RemoveOperation(first);
+    engine.RemoveOperation(first);
+    EXPECT_EQ(engine.GetActiveOperationCount(), 0u);
+}
+
+TEST_F(BackupEngineTest, RunningOperationsAreFoundByTheirExactSourceFolder)
+{
+    const Job running = WithSource("Running", "/data/Data");
+    BackupOperation operation("Full Backup", running, true);
+    engine.AddOperation(operation);
+
+    const struct {
+        const char* source;
+        bool expected;
+    } cases[] = {
+        {"/data/Data/", true}, {"/data/Data", true}, {"/data/data/", false}, {"/data/Data/sub/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine.IsOperationRunning(WithSource("Probe", c.source)), c.expected) << c.source;
+}
+
+TEST_F(BackupEngineTest, AttachingAThreadToACancelledRecordInterruptsIt)
+{
+    Job docs = MakeJob("Docs");
+    BackupOperation operation("Full Backup", docs, true);
+    operation.RequestCancel();
+    engine.AddOperation(operation);
+
+    std::atomic<bool> interrupted{false};
+    boost::thread worker([&] {
+        try {
+            while (true)
+                boost::this_thread::sleep_for(boost::chrono::milliseconds(5));
+        } catch (const boost::thread_interrupted&) {
+            interrupted = true;
+        }
+    });
+    engine.SetOperationThread(operation, &worker);
+    worker.join();
+    EXPECT_TRUE(interrupted);
+
+    // A record no longer listed is left alone.
+    engine.RemoveOperation(operation);
+    boost::thread idle([] {});
+    engine.SetOperationThread(operation, &idle);
+    idle.join();
+}
+
+TEST_F(BackupEngineTest, CancelFromTheLogWindowEndsTheRecordAndStopsItsWorker)
+{
+    Job docs = MakeJob("Docs");
+    Manager::Instance()->GetJobManager()->AddToJobsList(docs);
+    BackupOperation operation("Full Backup", docs, true);
+    engine.AddOperation(operation);
+
+    std::atomic<int> filesHandled{0};
+    std::atomic<bool> stopped{false};
+    auto worker = [&](BackupEngine*) {
+        try {
+            for (;;) {
+                boost::this_thread::interruption_point();
+                ++filesHandled;
+                boost::this_thread::sleep_for(boost::chrono::milliseconds(1));
+            }
+        } catch (const boost::thread_interrupted&) {
+            stopped = true;
+            throw;
+        }
+    };
+    boost::thread* thread = engine.StartWorkerThread(operation.GetId(), docs, worker);
+    engine.SetOperationThread(operation, thread);
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return filesHandled > 0; }));
+
+    engine.CancelOperation(operation.GetLogWindow());
+    EXPECT_EQ(engine.GetActiveOperationCount(), 0u);
+    EXPECT_FALSE(engine.IsOperationRunning(docs));
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return stopped.load() && Notifications().size() == 2; }));
+    EXPECT_EQ(Notifications()[0], "Job: \"Docs\" Full Backup Creation Canceled. Time taken: 00:00:00.");
+    EXPECT_EQ(Notifications()[1], "Docs: Full Backup Creation canceled..");
+
+    // A second cancel of the same window finds nothing.
+    engine.CancelOperation(operation.GetLogWindow());
+    quorvel::test::DrainEventLoop();
+    EXPECT_EQ(Notifications().size(), 2u);
+}
+
+TEST_F(BackupEngineTest, TwoOperationsOfOneJobEachEndTheirOwnRecord)
+{
+    Job docs = MakeJob("Docs");
+    BackupOperation backup("Full Backup", docs, true);
+    BackupOperation restore("Full Backup", docs, false);
+    engine.AddOperation(backup);
+    engine.AddOperation(restore);
+
+    engine.FinishOperation(backup.GetId(), docs);
+    EXPECT_EQ(engine.FindOperation(backup.GetId()).GetJob().GetTitle(), "");
+    EXPECT_EQ(engine.FindOperation(restore.GetId()).GetId(), restore.GetId());
+    quorvel::test::DrainEventLoop();
+    ASSERT_EQ(Notifications().size(), 1u);
+    EXPECT_TRUE(Notifications()[0].Contains("Full Backup Creation Completed Successfully"));
+    // The post-backup line reaches the window, after the lines of the log file.
+    EXPECT_EQ(LogWindowOf(docs)->GetLogLines().back(), "Performing post-backup actions.");
+}
+
+TEST_F(BackupEngineTest, AWorkerThatFailsMarksItsJobFailed)
+{
+    Job docs = MakeJob("Docs");
+    Manager::Instance()->GetJobManager()->AddToJobsList(docs);
+    BackupOperation operation("Full Backup", docs, true);
+    engine.AddOperation(operation);
+
+    auto failing = [](BackupEngine*) { throw std::runtime_error("disk on fire"); };
+    boost::thread* thread = engine.StartWorkerThread(operation.GetId(), docs, failing);
+    thread->join();
+
+    EXPECT_EQ(engine.GetActiveOperationCount(), 0u);
+    EXPECT_EQ(Manager::Instance()->GetJobManager()->FindJob(docs).GetStatus(), JobStatusFailed);
+    quorvel::test::DrainEventLoop();
+    EXPECT_TRUE(Notifications().empty());
+}
+
+TEST_F(BackupEngineTest, RequestQueuesHandOutTheirEntriesOldestFirstOnce)
+{
+    engine.PushViewSnapshotRequest("/a");
+    engine.PushViewSnapshotRequest("/b");
+    engine.PushCreateJobRequest("/folder");
+    engine.PushShutdownRequest();
+
+    wxString taken;
+    ASSERT_TRUE(engine.PopViewSnapshotRequest(taken));
+    EXPECT_EQ(taken, "/a");
+    ASSERT_TRUE(engine.PopViewSnapshotRequest(taken));
+    EXPECT_EQ(taken, "/b");
+    EXPECT_FALSE(engine.PopViewSnapshotRequest(taken));
+    ASSERT_TRUE(engine.PopCreateJobRequest(taken));
+    EXPECT_EQ(taken, "/folder");
+    ASSERT_TRUE(engine.PopShutdownRequest(taken));
+    EXPECT_EQ(taken, "shutdown -s");
+    EXPECT_FALSE(engine.PopShutdownRequest(taken));
+    EXPECT_FALSE(engine.PopShadowCopyToDelete(taken));
+}

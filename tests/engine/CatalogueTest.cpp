@@ -1,0 +1,369 @@
+// Each job's catalogue "Backups.qvpb" and notes "BackupNotes.qvn": their exact
+// form, loading into the job, the folder scan, reloads that add nothing,
+// damaged files, checked paths, and appends from several threads at once.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+
+#include "core/ConfigManager.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "engine/BackupEngine.h"
+#include "engine/CatalogueLock.h"
+#include "jobs/Job.h"
+#include "jobs/JobManager.h"
+#include "support/EventLoop.h"
+#include "support/TempDirTest.h"
+#include "support/ZipBuilder.h"
+
+using quorvel::test::ReadBytes;
+using quorvel::test::WriteBytes;
+using quorvel::test::ZipBuilder;
+
+namespace {
+
+const wxString kSep(kPathSeparator);
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+std::string Manifest(const std::string& source, const std::string& type, const std::string& date)
+{
+    return "<BackupInfo><JobSource Source=\"" + source + "\"/><JobType Type=\"" + type +
+           "\"/><DateTime><JobCreationDate Date=\"" + date + "\"/></DateTime></BackupInfo>";
+}
+
+std::string Utf8(const wxString& text)
+{
+    return text.utf8_string();
+}
+
+std::string BackupLine(const wxString& path, const std::string& type, const std::string& date)
+{
+    return "  <Backup Path=\"" + Utf8(path) + "\" Type=\"" + type + "\" Date=\"" + date + "\"/>\n";
+}
+
+std::string Catalogue(const std::vector<std::string>& lines)
+{
+    std::string text = kDeclaration + "<Backups>\n";
+    for (const std::string& line : lines)
+        text += line;
+    return text + "</Backups>\n";
+}
+
+// (date text, archive path, kind) of each entry, oldest first.
+std::vector<std::string> Entries(const Job& job)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : job.GetBackups())
+        entries.push_back(Utf8(entry.first.FormatISOCombined('T') + " " + entry.second.first + " " +
+                               entry.second.second));
+    return entries;
+}
+
+class CatalogueTest : public quorvel::test::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        Manager::Instance()->AddConfigManager(new ConfigManager);
+        Manager::Instance()->GetConfigManager()->SetString("TempFolder", PathOf("work-root" + kSep));
+        static int counter = 0;
+        job.SetTitle(wxString::Format("Docs %d", ++counter));
+        job.SetSource(PathOf("source"));
+        job.SetDestination(PathOf("destination"));
+    }
+
+    wxString BackupFolder() const { return PathOf("destination/Quorvel/" + job.GetTitle() + "/"); }
+    wxString CatalogueFile() const { return BackupsFolder() + job.GetTitle() + kSep + "Backups.qvpb"; }
+    wxString NotesFile() const { return NotesFolder() + job.GetTitle() + kSep + "BackupNotes.qvn"; }
+
+    // An archive of the job with a manifest, below its backup folder.
+    wxString Archive(const wxString& relative, const std::string& type, const std::string& date)
+    {
+        const wxString path = BackupFolder() + relative;
+        const std::string manifest = Manifest(Utf8(job.GetSource()), type, date);
+        WriteBytes(path, ZipBuilder().Add("a.txt", "abc").Add(".quorvelinfo", manifest).Bytes());
+        return path;
+    }
+
+    void Load()
+    {
+        BackupEngine::ReadBackupNotes(job);
+        BackupEngine::ReadBackupsList(job);
+    }
+
+    std::vector<wxString> KeptAside(const wxString& file) const
+    {
+        wxArrayString found;
+        wxDir::GetAllFiles(ParentFolder(file), &found, LastPathComponent(file) + ".damaged-*", wxDIR_FILES);
+        return std::vector<wxString>(found.begin(), found.end());
+    }
+
+    Job job;
+};
+
+}  // namespace
+
+TEST_F(CatalogueTest, AJobWithoutFilesOrArchivesStaysEmptyAndGetsItsFolders)
+{
+    Load();
+
+    EXPECT_TRUE(job.GetBackups().empty());
+    EXPECT_TRUE(job.GetBackupNotes().empty());
+    EXPECT_FALSE(wxFileExists(CatalogueFile()));
+    EXPECT_FALSE(wxFileExists(NotesFile()));
+    EXPECT_TRUE(wxDirExists(ParentFolder(CatalogueFile())));
+    EXPECT_TRUE(wxDirExists(ParentFolder(NotesFile())));
+    EXPECT_TRUE(wxDirExists(BackupFolder()));
+}
+
+TEST_F(CatalogueTest, ArchivesInTheBackupFolderAreCataloguedOnceByTheirManifests)
+{
+    const wxString full = Archive("_f_2.zip", "Full", "2016-05-14T13:45:10");
+    const wxString differential = Archive("sub/_d_1.zip", "Differential", "2016-05-13T08:00:00");
+    WriteBytes(BackupFolder() + "plain.zip", ZipBuilder().Add("readme.txt", "no manifest").Bytes());
+    WriteBytes(BackupFolder() + "readme.txt", "not an archive");
+
+    const std::vector<std::string> expectedEntries = {
+        "2016-05-13T08:00:00 " + Utf8(differential) + " Differential",
+        "2016-05-14T13:45:10 " + Utf8(full) + " Full",
+    };
+    const std::string expectedFile = Catalogue({BackupLine(full, "Full", "2016-05-14T13:45:10"),
+                                                BackupLine(differential, "Differential", "2016-05-13T08:00:00")});
+    for (int load = 1; load <= 3; ++load) {
+        Load();
+        EXPECT_EQ(Entries(job), expectedEntries) << "load " << load;
+        EXPECT_EQ(ReadBytes(CatalogueFile()), expectedFile) << "load " << load;
+    }
+}
+
+TEST_F(CatalogueTest, OfTwoArchivesWithOneCreationDateTheLaterFoundStaysAndNothingDoubles)
+{
+    const wxString first = Archive("a.zip", "Full", "2016-10-30T02:30:00");
+    const wxString second = Archive("b.zip", "Incremental", "2016-10-30T02:30:00");
+    const std::string expectedFile = Catalogue(
+        {BackupLine(first, "Full", "2016-10-30T02:30:00"), BackupLine(second, "Incremental", "2016-10-30T02:30:00")});
+
+    for (int load = 1; load <= 3; ++load) {
+        Load();
+        EXPECT_EQ(Entries(job), std::vector<std::string>{"2016-10-30T02:30:00 " + Utf8(second) + " Incremental"})
+            << "load " << load;
+        EXPECT_EQ(ReadBytes(CatalogueFile()), expectedFile) << "load " << load;
+    }
+}
+
+TEST_F(CatalogueTest, ListedEntriesAreCheckedBeforeTheirArchivesCount)
+{
+    const wxString kept = Archive("kept.zip", "Full", "2016-05-01T10:00:00");
+    const wxString sameDateLater = Archive("later.zip", "Differential", "2016-05-01T10:00:00");
+    const wxString deleted = BackupFolder() + "deleted.zip";
+    const wxString outside = PathOf("elsewhere/_f_outside.zip");
+    const std::string manifest = Manifest(Utf8(job.GetSource()), "Full", "2017-01-01T00:00:00");
+    WriteBytes(outside, ZipBuilder().Add(".quorvelinfo", manifest).Bytes());
+    const wxString up = ".." + kSep;
+    const wxString climbing = BackupFolder() + up + up + up + "elsewhere" + kSep + "_f_outside.zip";
+    const std::string file = Catalogue({
+        BackupLine(kept, "Full", "2016-05-01T10:00:00"),
+        BackupLine(deleted, "Full", "2016-05-02T10:00:00"),
+        "  <Backup Path=\"" + Utf8(kept) + "\" Type=\"\" Date=\"2016-05-03T10:00:00\"/>\n",
+        "  <Backup Path=\"" + Utf8(kept) + "\" Type=\"Full\" Date=\"not a date\"/>\n",
+        "  <Backup Type=\"Full\" Date=\"2016-05-04T10:00:00\"/>\n",
+        BackupLine(outside, "Full", "2016-05-05T10:00:00"),
+        BackupLine(climbing, "Full", "2016-05-06T10:00:00"),
+        "  <Other Path=\"" + Utf8(kept) + "\" Type=\"Full\" Date=\"2016-05-07T10:00:00\"/>\n",
+        BackupLine(sameDateLater, "Differential", "2016-05-01T10:00:00"),
+    });
+    WriteBytes(CatalogueFile(), file);
+
+    Load();
+
+    EXPECT_EQ(Entries(job), std::vector<std::string>{"2016-05-01T10:00:00 " + Utf8(sameDateLater) + " Differential"});
+    EXPECT_EQ(ReadBytes(CatalogueFile()), file) << "every archive on disk is listed: nothing to append";
+}
+
+TEST_F(CatalogueTest, ADamagedCatalogueIsKeptAsideAndRebuiltFromTheBackupFolder)
+{
+    const wxString first = Archive("a.zip", "Full", "2016-05-01T10:00:00");
+    WriteBytes(CatalogueFile(), "<Backups><Backup Path=");
+
+    Load();
+
+    ASSERT_EQ(KeptAside(CatalogueFile()).size(), 1u);
+    const wxString firstAside = KeptAside(CatalogueFile()).front();
+    EXPECT_EQ(ReadBytes(firstAside), "<Backups><Backup Path=");
+    EXPECT_EQ(ReadBytes(CatalogueFile()), Catalogue({BackupLine(first, "Full", "2016-05-01T10:00:00")}));
+    EXPECT_EQ(Entries(job).size(), 1u);
+
+    // Damaged again, then found by a worker's append: a second copy is kept,
+    // the first one is not overwritten.
+    WriteBytes(CatalogueFile(), "");
+    const wxString second = Archive("b.zip", "Incremental", "2016-05-02T10:00:00");
+    EXPECT_TRUE(BackupEngine::AppendBackupsListEntry(job, second, "Incremental"));
+
+    EXPECT_EQ(KeptAside(CatalogueFile()).size(), 2u);
+    EXPECT_EQ(ReadBytes(firstAside), "<Backups><Backup Path=");
+    EXPECT_EQ(ReadBytes(CatalogueFile()), Catalogue({BackupLine(second, "Incremental", "2016-05-02T10:00:00")}));
+    Load();
+    EXPECT_EQ(Entries(job).size(), 2u);
+}
+
+TEST_F(CatalogueTest, AnAppendWritesTheManifestsDateOnceAndRefusesWhatItCannotKeep)
+{
+    const wxString archive = Archive("a.zip", "Full", "2016-05-01T10:00:00");
+    const std::string expected = Catalogue({BackupLine(archive, "Full", "2016-05-01T10:00:00")});
+
+    EXPECT_TRUE(BackupEngine::AppendBackupsListEntry(job, archive, "Full"));
+    EXPECT_EQ(ReadBytes(CatalogueFile()), expected);
+    EXPECT_TRUE(BackupEngine::AppendBackupsListEntry(job, archive, "Full")) << "already listed";
+    EXPECT_EQ(ReadBytes(CatalogueFile()), expected);
+
+    WriteBytes(BackupFolder() + "plain.zip", ZipBuilder().Add("readme.txt", "no manifest").Bytes());
+    const wxString oddName = Archive(wxString::FromUTF8("odd\x01name.zip"), "Full", "2016-05-02T10:00:00");
+    EXPECT_FALSE(BackupEngine::AppendBackupsListEntry(job, BackupFolder() + "plain.zip", "Full")) << "no date";
+    EXPECT_FALSE(BackupEngine::AppendBackupsListEntry(job, oddName, "Full")) << "a name XML cannot hold";
+    EXPECT_EQ(ReadBytes(CatalogueFile()), expected);
+}
+
+TEST_F(CatalogueTest, NotesAreSetPerArchiveInTheirExactForm)
+{
+    const wxString a = BackupFolder() + "a.zip";
+    const wxString b = BackupFolder() + "b.zip";
+    auto noteLine = [](const wxString& file, const std::string& note) {
+        return "  <Note file=\"" + Utf8(file) + "\" note=\"" + note + "\"/>\n";
+    };
+    auto notesFile = [&](const std::vector<std::string>& lines) {
+        std::string text = kDeclaration + "<BackupNotes>\n";
+        for (const std::string& line : lines)
+            text += line;
+        return text + "</BackupNotes>\n";
+    };
+
+    EXPECT_TRUE(BackupEngine::SaveBackupNote(job, a, "first note"));
+    EXPECT_EQ(ReadBytes(NotesFile()), notesFile({noteLine(a, "first note")}));
+    EXPECT_TRUE(BackupEngine::SaveBackupNote(job, b, "Tom & \"Jerry\" <b>"));
+    EXPECT_TRUE(BackupEngine::SaveBackupNote(job, a, "line one\nline two"));
+    EXPECT_EQ(ReadBytes(NotesFile()), notesFile({noteLine(a, "line one&#xA;line two"),
+                                                 noteLine(b, "Tom &amp; &quot;Jerry&quot; &lt;b&gt;")}));
+
+    BackupEngine::ReadBackupNotes(job);
+    EXPECT_EQ(job.GetBackupNotes(), (BackupNoteList{{a, "line one\nline two"}, {b, "Tom & \"Jerry\" <b>"}}));
+
+    // An empty note is written; the reader passes it over.
+    EXPECT_TRUE(BackupEngine::SaveBackupNote(job, a, ""));
+    BackupEngine::ReadBackupNotes(job);
+    EXPECT_EQ(job.GetBackupNotes(), (BackupNoteList{{b, "Tom & \"Jerry\" <b>"}}));
+}
+
+TEST_F(CatalogueTest, TheNotesReaderTakesEveryNoteWithBothTexts)
+{
+    WriteBytes(NotesFile(), kDeclaration + "<Anything>\n"
+                                           "  <Note file=\"x.zip\" note=\"one\"/>\n"
+                                           "  <Note file=\"x.zip\" note=\"two\"/>\n"
+                                           "  <Note note=\"no file\"/>\n"
+                                           "  <Other file=\"y.zip\" note=\"other element\"/>\n"
+                                           "  <Note file=\"y.zip\" note=\"three\"/>\n"
+                                           "</Anything>\n");
+    job.GetBackupNotes().emplace_back("stale.zip", "from an earlier load");
+
+    BackupEngine::ReadBackupNotes(job);
+
+    EXPECT_EQ(job.GetBackupNotes(), (BackupNoteList{{"x.zip", "one"}, {"x.zip", "two"}, {"y.zip", "three"}}));
+}
+
+TEST_F(CatalogueTest, ANoteThatCannotBeSavedIsReportedAndChangesNothing)
+{
+    const wxString archive = BackupFolder() + "a.zip";
+    const std::string damaged = "<BackupNotes><Note file=\"a.zip\" note=\"kept\"";
+    WriteBytes(NotesFile(), damaged);
+    EXPECT_FALSE(BackupEngine::SaveBackupNote(job, archive, "new note"));
+    EXPECT_EQ(ReadBytes(NotesFile()), damaged) << "the user's other notes stay where they are";
+    EXPECT_TRUE(KeptAside(NotesFile()).empty());
+
+    wxRemoveFile(NotesFile());
+    ASSERT_TRUE(BackupEngine::SaveBackupNote(job, archive, "good"));
+    const std::string good = ReadBytes(NotesFile());
+    EXPECT_FALSE(BackupEngine::SaveBackupNote(job, archive, wxString::FromUTF8("bell \x07 inside")));
+    EXPECT_EQ(ReadBytes(NotesFile()), good);
+
+    wxRemoveFile(NotesFile());
+    ASSERT_TRUE(wxMkdir(NotesFile()));
+    EXPECT_FALSE(BackupEngine::SaveBackupNote(job, archive, "no place to go"));
+}
+
+TEST_F(CatalogueTest, AppendsFromSeveralThreadsDuringLoadsLoseAndDoubleNothing)
+{
+    constexpr int kWorkers = 2;
+    constexpr int kArchivesEach = 15;
+    std::vector<std::vector<wxString>> archives(kWorkers);
+    for (int w = 0; w < kWorkers; ++w) {
+        for (int i = 0; i < kArchivesEach; ++i) {
+            const std::string date = wxString::Format("2016-05-%02dT10:%02d:00", w + 1, i).ToStdString();
+            archives[w].push_back(Archive(wxString::Format("_f_%d_%02d.zip", w, i), "Full", date));
+        }
+    }
+
+    std::atomic<int> working{kWorkers};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWorkers; ++w) {
+        threads.emplace_back([&, w] {
+            for (const wxString& archive : archives[w])
+                EXPECT_TRUE(BackupEngine::AppendBackupsListEntry(job, archive, "Full"));
+            --working;
+        });
+    }
+    // Loads go on meanwhile, each on its own copy of the job.
+    threads.emplace_back([&] {
+        while (working > 0) {
+            Job copy = job;
+            BackupEngine::ReadBackupsList(copy);
+        }
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    const std::string file = ReadBytes(CatalogueFile());
+    for (const auto& own : archives) {
+        for (const wxString& archive : own) {
+            const std::string attribute = "Path=\"" + Utf8(archive) + "\"";
+            const size_t at = file.find(attribute);
+            EXPECT_NE(at, std::string::npos) << Utf8(archive);
+            EXPECT_EQ(file.find(attribute, at + 1), std::string::npos) << "listed twice: " << Utf8(archive);
+        }
+    }
+    Load();
+    EXPECT_EQ(Entries(job).size(), size_t(kWorkers * kArchivesEach));
+}
+
+TEST_F(CatalogueTest, LoadBackupCatalogueFillsEveryListedJobWhileWorkersAppend)
+{
+    JobManager* jobs = JobManager::Instance();
+    ASSERT_TRUE(jobs->AddToJobsList(job));
+    const wxString listed = Archive("listed.zip", "Full", "2016-05-01T10:00:00");
+    ASSERT_TRUE(BackupEngine::SaveBackupNote(job, listed, "before the load"));
+    std::vector<wxString> appended;
+    for (int i = 0; i < 10; ++i)
+        appended.push_back(Archive(wxString::Format("late_%d.zip", i), "Incremental",
+                                   wxString::Format("2016-05-02T10:00:%02d", i).ToStdString()));
+
+    // A worker records its backups the way the engine does: the job in
+    // memory under the job list lock, then the file under the catalogue lock.
+    std::thread worker([&] {
+        for (int i = 0; i < 10; ++i) {
+            jobs->AddBackup(job, BackupEngine::FindCreationDate(appended[i]), appended[i], "Incremental");
+            EXPECT_TRUE(BackupEngine::AppendBackupsListEntry(job, appended[i], "Incremental"));
+        }
+    });
+    BackupEngine::LoadBackupCatalogue();
+    worker.join();
+    quorvel::test::DrainEventLoop();
+
+    const Job loaded = jobs->FindJob(job);
+    EXPECT_EQ(loaded.GetBackups().size(), 11u);
+    EXPECT_EQ(loaded.GetBackupNotes(), (BackupNoteList{{listed, "before the load"}}));
+}

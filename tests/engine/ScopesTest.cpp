@@ -1,0 +1,449 @@
+// The scope objects of operations: work folders that belong to one scope
+// each and go with it (also on a cancel), a job's Running status and its
+// resting status, and the pulsing progress of a log window.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/thread/thread.hpp>
+#include <wx/filefn.h>
+
+#include "core/ConfigManager.h"
+#include "core/InterfaceManager.h"
+#include "core/LogWindow.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "core/WindowFactory.h"
+#include "engine/JobStatusScope.h"
+#include "engine/ProgressPulseScope.h"
+#include "engine/TempFolderScope.h"
+#include "jobs/Job.h"
+#include "jobs/JobManager.h"
+#include "support/EventLoop.h"
+#include "support/TempDirTest.h"
+
+using quorvel::test::DrainEventLoop;
+using quorvel::test::ReadBytes;
+using quorvel::test::WriteBytes;
+
+namespace {
+
+const wxString kSep(kPathSeparator);
+
+int ModeOf(const wxString& path)
+{
+    struct stat info {};
+    if (::lstat(path.fn_str(), &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+bool IsWorkFolderName(const wxString& name)
+{
+    return name.length() == 20 && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == wxString::npos;
+}
+
+class TempFolderScopeTest : public quorvel::test::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        Manager::Instance()->AddConfigManager(new ConfigManager);
+        SetTempFolder(workRoot = PathOf("work-root" + kSep));
+    }
+
+    void SetTempFolder(const wxString& value)
+    {
+        Manager::Instance()->GetConfigManager()->SetString("TempFolder", value);
+    }
+
+    wxString workRoot;
+};
+
+}  // namespace
+
+TEST_F(TempFolderScopeTest, EachGetPathMakesAPrivateFolderAndRemovesTheEarlierOne)
+{
+    wxString first;
+    wxString second;
+    {
+        TempFolderScope scope;
+        first = scope.GetPath();
+        ASSERT_TRUE(first.StartsWith(workRoot)) << first;
+        EXPECT_TRUE(first.EndsWith(kSep));
+        EXPECT_TRUE(IsWorkFolderName(first.Mid(workRoot.length()).BeforeLast(kPathSeparator))) << first;
+        EXPECT_EQ(ModeOf(first), 0700);
+        WriteBytes(first + "inside" + kSep + "data.bin", "x");
+
+        second = scope.GetPath();
+        EXPECT_NE(first, second);
+        EXPECT_FALSE(wxDirExists(first)) << "the earlier folder goes with its contents";
+        EXPECT_TRUE(wxDirExists(second));
+    }
+    EXPECT_FALSE(wxDirExists(second));
+    EXPECT_TRUE(wxDirExists(workRoot)) << "only the scope's own folder is removed";
+}
+
+TEST_F(TempFolderScopeTest, WorkFoldersStayBelowAFolderOnlyThisUserControls)
+{
+    WriteFile("a-file", "not a folder");
+    const wxString linkedRoot = PathOf("linked-root");
+    ASSERT_TRUE(wxMkdir(PathOf("elsewhere")));
+    ASSERT_EQ(::symlink(PathOf("elsewhere").fn_str(), linkedRoot.fn_str()), 0);
+
+    const struct {
+        const char* what;
+        wxString setting;
+        wxString expectedRoot;
+    } cases[] = {
+        {"no setting", "", AppTempFolder()},
+        {"a relative setting", "relative" + kSep + "work" + kSep, AppTempFolder()},
+        {"missing parents are made", PathOf("not/yet/there/"), PathOf("not/yet/there/")},
+        {"a link is refused", linkedRoot + kSep, AppTempFolder()},
+        {"a file is refused", PathOf("a-file") + kSep, AppTempFolder()},
+    };
+    for (const auto& c : cases) {
+        SetTempFolder(c.setting);
+        TempFolderScope scope;
+        const wxString path = scope.GetPath();
+        EXPECT_TRUE(path.StartsWith(c.expectedRoot)) << c.what << ": " << path;
+        EXPECT_TRUE(wxDirExists(path)) << c.what;
+        EXPECT_EQ(ModeOf(c.expectedRoot), 0700) << c.what;
+    }
+    EXPECT_FALSE(wxDirExists("relative")) << "nothing is made in the current folder";
+    EXPECT_EQ(quorvel::test::ReadBytes(PathOf("a-file")), "not a folder");
+}
+
+TEST_F(TempFolderScopeTest, LivingScopesNeverShareOrRemoveEachOthersFolders)
+{
+    constexpr int kThreads = 8;
+    constexpr int kScopesPerThread = 25;
+    std::mutex mutex;
+    std::vector<wxString> paths;
+    std::vector<std::unique_ptr<TempFolderScope>> scopes;
+
+    // Every scope is made while all earlier ones live, nested on each thread
+    // and across threads at the same time.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kScopesPerThread; ++i) {
+                auto scope = std::make_unique<TempFolderScope>();
+                const wxString path = scope->GetPath();
+                WriteBytes(path + "owner", wxString::Format("%d-%d", t, i).ToStdString());
+                std::lock_guard<std::mutex> lock(mutex);
+                paths.push_back(path);
+                scopes.push_back(std::move(scope));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    ASSERT_EQ(scopes.size(), size_t(kThreads * kScopesPerThread));
+    EXPECT_EQ(std::set<wxString>(paths.begin(), paths.end()).size(), paths.size()) << "a folder was shared";
+
+    // Ending every other scope leaves the rest untouched.
+    for (size_t i = 0; i < scopes.size(); i += 2)
+        scopes[i].reset();
+    for (size_t i = 0; i < scopes.size(); ++i) {
+        if (i % 2 == 0) {
+            EXPECT_FALSE(wxDirExists(paths[i])) << paths[i];
+        } else {
+            EXPECT_TRUE(wxFileExists(paths[i] + "owner")) << paths[i];
+        }
+    }
+}
+
+TEST_F(TempFolderScopeTest, RemovingTakesLinksAwayWithoutFollowingThem)
+{
+    const wxString outside = PathOf("outside" + kSep);
+    WriteBytes(outside + "keep.txt", "precious");
+    WriteBytes(outside + "sub" + kSep + "deep.txt", "deep");
+
+    TempFolderScope scope;
+    const wxString path = scope.GetPath();
+    WriteBytes(path + "a" + kSep + "b" + kSep + "c.txt", "work data");
+    ASSERT_EQ(::symlink(outside.fn_str(), (path + "to-folder").fn_str()), 0);
+    ASSERT_EQ(::symlink((outside + "keep.txt").fn_str(), (path + "a" + kSep + "to-file").fn_str()), 0);
+    ASSERT_EQ(::symlink("/nonexistent/target", (path + "dangling").fn_str()), 0);
+
+    scope.Remove();
+
+    EXPECT_FALSE(wxDirExists(path));
+    EXPECT_EQ(ReadBytes(outside + "keep.txt"), "precious");
+    EXPECT_EQ(ReadBytes(outside + "sub" + kSep + "deep.txt"), "deep");
+}
+
+TEST_F(TempFolderScopeTest, AFolderOnceRemovedIsNeverTouchedAgain)
+{
+    TempFolderScope never;
+    never.Remove();  // nothing made yet: nothing happens
+
+    wxString path;
+    {
+        TempFolderScope scope;
+        path = scope.GetPath();
+        scope.Remove();
+        EXPECT_FALSE(wxDirExists(path));
+        // Someone else now holds a folder of that name.
+        WriteBytes(path + "someone-elses.txt", "theirs");
+        scope.Remove();
+    }
+    EXPECT_EQ(ReadBytes(path + "someone-elses.txt"), "theirs");
+}
+
+TEST_F(TempFolderScopeTest, RecreateEmptiesTheFolderUnderTheSamePath)
+{
+    TempFolderScope scope;
+    const wxString path = scope.GetPath();
+    WriteBytes(path + "old" + kSep + "file.txt", "old");
+
+    scope.Recreate();
+
+    EXPECT_TRUE(wxDirExists(path));
+    EXPECT_FALSE(wxDirExists(path + "old"));
+    EXPECT_EQ(ModeOf(path), 0700);
+}
+
+TEST_F(TempFolderScopeTest, ACancelledWorkerRemovesItsFolderWhileUnwinding)
+{
+    std::promise<wxString> made;
+    std::future<wxString> madePath = made.get_future();
+    std::atomic<bool> unwound{false};
+    boost::thread worker([&] {
+        try {
+            TempFolderScope scope;
+            const wxString path = scope.GetPath();
+            WriteBytes(path + "partial.bin", "half written");
+            made.set_value(path.Clone());
+            for (;;) {
+                boost::this_thread::interruption_point();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        } catch (const boost::thread_interrupted&) {
+            unwound = true;
+        }
+    });
+    const wxString path = madePath.get();
+    EXPECT_TRUE(wxFileExists(path + "partial.bin"));
+
+    worker.interrupt();
+    worker.join();
+
+    EXPECT_TRUE(unwound);
+    EXPECT_FALSE(wxDirExists(path));
+}
+
+// ---- JobStatusScope ----
+
+namespace {
+
+class JobStatusScopeTest : public quorvel::test::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        Manager::Instance()->AddConfigManager(new ConfigManager);
+        jobs = JobManager::Instance();
+    }
+
+    void TearDown() override
+    {
+        DrainEventLoop();
+        TempDirTest::TearDown();
+    }
+
+    // A listed job; titles are unique across the tests of one process.
+    Job ListJob(bool scheduleEnabled)
+    {
+        static int counter = 0;
+        Job job;
+        job.SetTitle(wxString::Format("Status job %d", ++counter));
+        job.SetSource(PathOf("source"));
+        job.SetDestination(PathOf("destination"));
+        Schedule schedule;
+        schedule.SetTitle("Nightly");
+        schedule.SetEnabled(scheduleEnabled);
+        job.AddSchedule(schedule);
+        EXPECT_TRUE(jobs->AddToJobsList(job));
+        return job;
+    }
+
+    JobStatus ListedStatus(const Job& job) { return jobs->FindJob(job).GetStatus(); }
+
+    void SetListedScheduleEnabled(const Job& job, bool enabled)
+    {
+        jobs->ForEachListedJob([&](Job& listed) {
+            if (listed == job)
+                listed.GetSchedules().front().SetEnabled(enabled);
+        });
+    }
+
+    JobManager* jobs = nullptr;
+};
+
+}  // namespace
+
+TEST_F(JobStatusScopeTest, RunningWhileTheOperationLastsThenTheRestingStatus)
+{
+    const struct {
+        bool scheduleEnabled;
+        JobStatus resting;
+    } cases[] = {
+        {true, JobStatusScheduled},
+        {false, JobStatusDisabled},
+    };
+    for (const auto& c : cases) {
+        const Job job = ListJob(c.scheduleEnabled);
+        const Job bystander = ListJob(true);
+        jobs->SetJobStatus(bystander, JobStatusFailed);
+        {
+            JobStatusScope scope;
+            scope.SetJob(job);
+            scope.MarkRunning();
+            EXPECT_EQ(ListedStatus(job), JobStatusRunning);
+            scope.RestoreStatus();
+            EXPECT_EQ(ListedStatus(job), c.resting) << "enabled=" << c.scheduleEnabled;
+            jobs->SetJobStatus(job, JobStatusFailed);
+        }
+        EXPECT_EQ(ListedStatus(job), JobStatusFailed) << "the destructor changes no status";
+        EXPECT_EQ(ListedStatus(bystander), JobStatusFailed) << "another job is not touched";
+    }
+}
+
+TEST_F(JobStatusScopeTest, TheRestingStatusFollowsSchedulesChangedWhileRunning)
+{
+    const struct {
+        bool enabledAtStart;
+        bool enabledAtEnd;
+        JobStatus resting;
+    } cases[] = {
+        {true, false, JobStatusDisabled},
+        {false, true, JobStatusScheduled},
+    };
+    for (const auto& c : cases) {
+        const Job job = ListJob(c.enabledAtStart);
+        JobStatusScope scope;
+        scope.SetJob(job);
+        scope.MarkRunning();
+        SetListedScheduleEnabled(job, c.enabledAtEnd);
+
+        // The end of an operation runs on its worker thread.
+        std::thread([&] { scope.RestoreStatus(); }).join();
+
+        EXPECT_EQ(ListedStatus(job), c.resting) << "enabled at start=" << c.enabledAtStart;
+    }
+}
+
+TEST_F(JobStatusScopeTest, AJobNoLongerListedChangesNothing)
+{
+    const Job listed = ListJob(true);
+    Job edited = listed;
+    edited.SetDescription("edited while it ran");
+
+    JobStatusScope scope;
+    scope.SetJob(edited);
+    scope.MarkRunning();
+    scope.RestoreStatus();
+
+    EXPECT_EQ(ListedStatus(listed), JobStatusScheduled);
+}
+
+// ---- ProgressPulseScope ----
+
+namespace {
+
+class ProgressRecorder : public LogWindow {
+public:
+    void PulseProgress() override { Record("pulse"); }
+    void ResetProgress() override { Record("reset"); }
+    void SetProgressValue(int value) override { Record(wxString::Format("value %d", value)); }
+    void DestroyWindow() override {}
+
+    std::vector<wxString> Calls()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+
+private:
+    void Record(const wxString& call)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(call);
+    }
+
+    std::mutex mutex;
+    std::vector<wxString> calls;
+};
+
+class RecorderFactory : public WindowFactory {
+public:
+    LogWindow* CreateLogWindow(MainWindowView*, const wxString&) override
+    {
+        windows.push_back(std::make_unique<ProgressRecorder>());
+        return windows.back().get();
+    }
+    NotificationsWindow* CreateNotificationsWindow(MainWindowView*, NotificationQueue&) override
+    {
+        return nullptr;
+    }
+
+    std::vector<std::unique_ptr<ProgressRecorder>> windows;
+};
+
+class ProgressPulseScopeTest : public quorvel::test::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        Manager::Instance()->AddConfigManager(new ConfigManager);
+        InterfaceManager::SetWindowFactory(&factory);
+        InterfaceManager::Instance();
+        job.SetTitle("Pulsing job");
+        other.SetTitle("Other job");
+        Manager::Instance()->GetLogger()->OpenLogDialog(&job, "Pulsing job: Full Backup Creation", false);
+        Manager::Instance()->GetLogger()->OpenLogDialog(&other, "Other job: Full Backup Creation", false);
+    }
+
+    void TearDown() override
+    {
+        DrainEventLoop();
+        InterfaceManager::SetWindowFactory(nullptr);
+        delete Manager::Instance()->RemoveInterfaceManager();
+        TempDirTest::TearDown();
+    }
+
+    RecorderFactory factory;
+    Job job;
+    Job other;
+};
+
+}  // namespace
+
+TEST_F(ProgressPulseScopeTest, PulsesWhileTheStepRunsAndEmptiesTheGaugeAfterwards)
+{
+    ASSERT_EQ(factory.windows.size(), 2u);
+    // A step on a worker thread, with a determinate step nested inside it.
+    std::thread([&] {
+        ProgressPulseScope pulse(&job);
+        Manager::Instance()->GetLogger()->SetProgressValue(3, &job);
+    }).join();
+    DrainEventLoop();
+
+    EXPECT_EQ(factory.windows[0]->Calls(), (std::vector<wxString>{"pulse", "value 3", "reset"}));
+    EXPECT_TRUE(factory.windows[1]->Calls().empty()) << "another job's gauge is not touched";
+}

@@ -1,0 +1,766 @@
+// The job collection: lookups, the list kept in step with its rows, the tray
+// tooltip and the job files, title checks on every way in, and the job list
+// lock never held while the editor, a message or a file write is under way.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <wx/filefn.h>
+
+#include "core/ConfigManager.h"
+#include "core/InterfaceManager.h"
+#include "core/MainWindowView.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "core/TrayIconView.h"
+#include "core/UserMessages.h"
+#include "jobs/Job.h"
+#include "jobs/JobEditor.h"
+#include "jobs/JobManager.h"
+#include "jobs/JobTimer.h"
+#include "ScheduleTestSupport.h"
+#include "support/EventLoop.h"
+#include "support/TempDirTest.h"
+
+using quorvel::test::Daily;
+using quorvel::test::DrainEventLoop;
+using quorvel::test::RunEventLoopUntil;
+using quorvel::test::Weekly;
+using Titles = std::vector<wxString>;
+
+namespace {
+
+const wxString kSep(kPathSeparator);
+const char* const kTitleTaken = "The job title you have entered already belongs to another job.";
+const char* const kTitleEmpty = "Please provide a title for the job.";
+const char* const kTitleForbidden = "A job title can't contain these characters: /:?*\"<>| .";
+const char* const kTitleNotAFileName =
+    "A job title can't be \".\" or \"..\", nor contain a backslash or a control character.";
+
+// The collection under test, for the fakes' checks of its lock.
+JobManager* underTest = nullptr;
+
+// True when another thread could take the job list lock now, that is when
+// the calling thread does not hold it.
+bool ListLockIsFree()
+{
+    bool free = false;
+    std::thread([&] {
+        if (underTest->GetJobListLock().try_lock()) {
+            free = true;
+            underTest->GetJobListLock().unlock();
+        }
+    }).join();
+    return free;
+}
+
+// A job list with rows of titles and a selected row.
+class FakeMainWindow : public MainWindowView {
+public:
+    void SetJobCellText(const wxString& text, const wxString& jobTitle, unsigned column) override
+    {
+        cells.push_back(wxString::Format("cell %s %u %s", jobTitle, column, text));
+    }
+    void ShowInfoMessage(const wxString&, int) override {}
+    void ClearJobList() override { rows.clear(); }
+    void SetStatusBarText(const wxString&, int) override {}
+    void RemoveLoadLayoutMenuItem(const wxString&) override {}
+
+    void AddJobRow(const Job& job, int row) override
+    {
+        EXPECT_TRUE(ListLockIsFree()) << "row added under the job list lock";
+        if (row < 0 || row > static_cast<int>(rows.size()))
+            rows.push_back(job.GetTitle());
+        else
+            rows.insert(rows.begin() + row, job.GetTitle());
+    }
+    int FindJobRow(const wxString& jobTitle) override
+    {
+        for (size_t row = 0; row < rows.size(); ++row) {
+            if (rows[row] == jobTitle)
+                return static_cast<int>(row);
+        }
+        return -1;
+    }
+    void DeleteJobRow(int row) override
+    {
+        EXPECT_TRUE(ListLockIsFree()) << "row deleted under the job list lock";
+        if (row >= 0 && row < static_cast<int>(rows.size()))
+            rows.erase(rows.begin() + row);
+    }
+    int GetSelectedJobRow() override { return selected; }
+    wxString GetJobRowTitle(int row) override
+    {
+        return row >= 0 && row < static_cast<int>(rows.size()) ? rows[row] : wxString();
+    }
+
+    Titles rows;
+    int selected = -1;
+    std::vector<wxString> cells;
+};
+
+class FakeTrayIcon : public TrayIconView {
+public:
+    void ShowTrayIcon(const wxString& tooltip) override { tooltips.push_back(tooltip); }
+    void ShowBalloon(const wxString&, const wxString&) override {}
+
+    std::vector<wxString> tooltips;
+};
+
+// Saves with `change` applied, or cancels.
+class FakeJobEditor : public JobEditor {
+public:
+    bool Edit(Job& job, bool editing, int page) override
+    {
+        EXPECT_TRUE(ListLockIsFree()) << "editor shown under the job list lock";
+        calls.push_back(wxString::Format("edit %s editing=%d page=%d", job.GetTitle(), editing, page));
+        if (!saves)
+            return false;
+        if (change)
+            change(job);
+        return true;
+    }
+
+    bool saves = true;
+    std::function<void(Job&)> change;
+    std::vector<wxString> calls;
+};
+
+class RecordingMessages : public UserMessages {
+public:
+    void ShowError(const wxString& text) override
+    {
+        EXPECT_TRUE(ListLockIsFree()) << "message shown under the job list lock";
+        errors.push_back(text);
+    }
+
+    std::vector<wxString> errors;
+};
+
+class RecordingFileStore : public JobFileStore {
+public:
+    bool Save(const Job& job) override
+    {
+        EXPECT_TRUE(ListLockIsFree()) << "job file written under the job list lock";
+        calls.push_back("save " + job.GetTitle());
+        return !failSaves;
+    }
+    bool Delete(const Job& job) override
+    {
+        EXPECT_TRUE(ListLockIsFree()) << "job file deleted under the job list lock";
+        calls.push_back("delete " + job.GetTitle());
+        return true;
+    }
+
+    bool failSaves = false;
+    std::vector<wxString> calls;
+};
+
+Job MakeJob(const wxString& title, const wxString& description = "every night")
+{
+    Job job;
+    job.SetTitle(title);
+    job.SetDescription(description);
+    job.SetSource(kSep + "home" + kSep + "u" + kSep + "data");
+    job.SetDestination(kSep + "mnt" + kSep + "backup" + kSep);
+    job.SetDataType(JobDataDocuments);
+    job.SetComparisonMode(ComparisonCrc32Checksum);
+    return job;
+}
+
+// A job whose active schedule runs a full backup every day at 02:00.
+Job ScheduledJob(const wxString& title)
+{
+    Job job = MakeJob(title);
+    Schedule nightly;
+    nightly.SetTitle("Nightly");
+    nightly.SetEnabled(true);
+    nightly.full = Daily({2, 0, 0});
+    job.AddSchedule(nightly);
+    return job;
+}
+
+Titles TitlesOf(const JobManager& jobs)
+{
+    Titles titles;
+    for (const Job& job : jobs.GetJobs())
+        titles.push_back(job.GetTitle());
+    return titles;
+}
+
+wxString Tooltip(int count)
+{
+    return wxString::Format("%d job(s) created.", count);
+}
+
+class JobManagerTest : public quorvel::test::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        Manager::Instance()->AddConfigManager(new ConfigManager);
+        InterfaceManager* ui = InterfaceManager::Instance();
+        ui->SetMainFrame(&window);
+        ui->SetTaskBarIcon(&tray);
+        JobEditor::Register(&editor);
+        UserMessages::Register(&messages);
+        jobs.SetJobFileStore(&files);
+        underTest = &jobs;
+    }
+
+    void TearDown() override
+    {
+        DrainEventLoop();
+        JobEditor::Register(nullptr);
+        UserMessages::Register(nullptr);
+        delete Manager::Instance()->RemoveInterfaceManager();
+        underTest = nullptr;
+        TempDirTest::TearDown();
+    }
+
+    void AddJobs(std::initializer_list<const char*> titles)
+    {
+        for (const char* title : titles) {
+            Job job = MakeJob(title);
+            ASSERT_TRUE(jobs.AddJob(job, -1)) << title;
+        }
+    }
+
+    Titles ListedTitles() const { return TitlesOf(jobs); }
+
+    // What the fakes saw so far, forgotten.
+    void ForgetCalls()
+    {
+        tray.tooltips.clear();
+        files.calls.clear();
+        messages.errors.clear();
+        editor.calls.clear();
+        window.cells.clear();
+    }
+
+    FakeMainWindow window;
+    FakeTrayIcon tray;
+    FakeJobEditor editor;
+    RecordingMessages messages;
+    RecordingFileStore files;
+    JobManager jobs;
+};
+
+}  // namespace
+
+TEST_F(JobManagerTest, AddJobInsertsTheRowWhereAskedAndCountsTheJobsInTheTooltip)
+{
+    AddJobs({"A", "B", "C"});
+    EXPECT_EQ(tray.tooltips, (std::vector<wxString>{Tooltip(1), Tooltip(2), Tooltip(3)}));
+    AddJobs({"D", "E"});
+
+    Job inserted = MakeJob("F");
+    ASSERT_TRUE(jobs.AddJob(inserted, 2));
+
+    EXPECT_EQ(window.rows, (Titles{"A", "B", "F", "C", "D", "E"})) << "row 2 is the third row";
+    EXPECT_EQ(ListedTitles(), (Titles{"A", "B", "C", "D", "E", "F"})) << "the list appends";
+    EXPECT_EQ(tray.tooltips.back(), Tooltip(6));
+
+    jobs.DeleteJob(window.FindJobRow("C"), MakeJob("C"));
+    EXPECT_EQ(tray.tooltips.back(), Tooltip(5));
+    EXPECT_TRUE(files.calls == std::vector<wxString>{"delete C"});
+    EXPECT_TRUE(messages.errors.empty());
+}
+
+TEST_F(JobManagerTest, AddJobRefusesAnEqualJobATakenTitleAndATitleThatCannotNameAFile)
+{
+    AddJobs({"Photos"});
+    ForgetCalls();
+    const struct {
+        const char* what;
+        Job job;
+    } cases[] = {
+        {"an equal job", MakeJob("Photos")},
+        {"the title of another job", MakeJob("Photos", "another description")},
+        {"an empty title", MakeJob("")},
+        {"\".\"", MakeJob(".")},
+        {"\"..\"", MakeJob("..")},
+        {"a slash", MakeJob("a/b")},
+        {"a backslash", MakeJob("a\\b")},
+        {"a colon", MakeJob("a:b")},
+        {"a control character", MakeJob("a\tb")},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        Job job = each.job;
+        EXPECT_FALSE(jobs.AddToJobsList(job));
+        EXPECT_FALSE(jobs.AddJob(job, 0));
+        EXPECT_EQ(ListedTitles(), Titles{"Photos"});
+        EXPECT_EQ(window.rows, Titles{"Photos"}) << "no row for a refused job";
+    }
+    EXPECT_TRUE(tray.tooltips.empty());
+    EXPECT_TRUE(messages.errors.empty()) << "the caller tells the user";
+}
+
+TEST_F(JobManagerTest, AddJobArmsTheTimerOfAJobWithAnEnabledSchedule)
+{
+    Job scheduled = ScheduledJob("Nightly");
+    Job unscheduled = MakeJob("Manual");
+    ASSERT_TRUE(jobs.AddJob(scheduled, -1));
+    ASSERT_TRUE(jobs.AddJob(unscheduled, -1));
+
+    const std::shared_ptr<JobTimer> timer = jobs.FindJobByTitle("Nightly").GetTimer();
+    ASSERT_TRUE(timer);
+    EXPECT_TRUE(timer->IsRunning());
+    EXPECT_EQ(timer->GetBackupType(), BackupTypeFull);
+    EXPECT_FALSE(jobs.FindJobByTitle("Manual").GetTimer());
+}
+
+TEST_F(JobManagerTest, LookupsThatFindNothingGiveTheProbeOrAnEmptyJob)
+{
+    AddJobs({"Photos"});
+
+    Job probe = MakeJob("Unlisted");
+    probe.SetCompressionLevel(9);
+    const Job found = jobs.FindJob(probe);
+    EXPECT_EQ(found.GetTitle(), "Unlisted");
+    EXPECT_EQ(found.GetCompressionLevel(), 9) << "the probe itself comes back";
+
+    EXPECT_TRUE(jobs.FindJobByTitle("photos").GetTitle().empty()) << "titles compare exactly";
+
+    EXPECT_EQ(jobs.GetSelectedRow(), -1);
+    EXPECT_TRUE(jobs.GetSelectedJob().GetTitle().empty());
+    window.rows.push_back("Not listed");
+    window.selected = 1;
+    EXPECT_TRUE(jobs.GetSelectedJob().GetTitle().empty());
+    window.selected = 0;
+    EXPECT_EQ(jobs.GetSelectedJob().GetTitle(), "Photos");
+}
+
+// The list never takes a second job of one title; a walk that retitles a
+// listed job in place is the only way to two, and the lookups still break
+// the tie as they always did.
+TEST_F(JobManagerTest, TwoJobsOfOneTitleAreToldApartAsEachLookupSays)
+{
+    Job first = ScheduledJob("Photos");
+    first.SetCompressionLevel(3);
+    Job second = ScheduledJob("Elsewhere");
+    second.SetCompressionLevel(7);
+    ASSERT_TRUE(jobs.AddJob(first, -1));
+    ASSERT_TRUE(jobs.AddJob(second, -1));
+    jobs.ForEachListedJob([](Job& job) {
+        if (job.GetTitle() == "Elsewhere")
+            job.SetTitle("Photos");
+    });
+    window.selected = 0;
+
+    EXPECT_EQ(jobs.FindJobByTitle("Photos").GetCompressionLevel(), 7) << "by title: the last";
+    EXPECT_EQ(jobs.GetSelectedJob().GetCompressionLevel(), 3) << "by selection: the first";
+    EXPECT_EQ(jobs.FindJob(MakeJob("Photos")).GetCompressionLevel(), 3) << "by equality: the first";
+
+    jobs.SetJobStatus(MakeJob("Photos"), JobStatusRunning);
+    jobs.MoveSchedulePartStart("Photos", Daily({2, 0, 0}), 14, 35, 10);
+    for (const Job& job : jobs.GetJobs()) {
+        EXPECT_EQ(job.GetStatus(), JobStatusRunning);
+        EXPECT_EQ(job.GetFullSchedulePart()->startTime, (TimeOfDay{14, 35, 10}));
+    }
+    EXPECT_EQ(window.cells, (std::vector<wxString>(2, "cell Photos 6 Running")));
+}
+
+TEST_F(JobManagerTest, SetJobStatusOnAWorkerChangesTheListAtOnceAndTheRowOnTheGuiThread)
+{
+    AddJobs({"Photos", "Music"});
+
+    JobStatus seenOnTheWorker = JobStatusScheduled;
+    std::thread([&] {
+        jobs.SetJobStatus(MakeJob("Photos"), JobStatusRunning);
+        jobs.SetJobStatus(MakeJob("Unlisted"), JobStatusFailed);
+        seenOnTheWorker = jobs.FindJob(MakeJob("Photos")).GetStatus();
+    }).join();
+
+    EXPECT_EQ(seenOnTheWorker, JobStatusRunning);
+    EXPECT_EQ(jobs.FindJobByTitle("Music").GetStatus(), JobStatusScheduled);
+    EXPECT_TRUE(window.cells.empty()) << "no window is touched on the worker";
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !window.cells.empty(); }));
+    DrainEventLoop();
+    EXPECT_EQ(window.cells, std::vector<wxString>{"cell Photos 6 Running"}) << "an unlisted job has no row";
+}
+
+TEST_F(JobManagerTest, MoveSchedulePartStartMovesOnlyTheMatchingPartsOfTheActiveSchedule)
+{
+    Schedule inactive;
+    inactive.SetTitle("Old");
+    inactive.full = Daily({2, 0, 0});
+    Schedule active;
+    active.SetTitle("Night");
+    active.SetEnabled(true);
+    active.full = Daily({2, 0, 0});
+    active.incremental = Daily({2, 0, 0});
+    active.differential = Weekly("Sunday", {2, 0, 0});
+    for (const char* title : {"Photos", "Music"}) {
+        Job job = MakeJob(title);
+        job.AddSchedule(inactive);
+        job.AddSchedule(active);
+        ASSERT_TRUE(jobs.AddJob(job, -1));
+    }
+
+    jobs.MoveSchedulePartStart("Photos", Daily({2, 0, 0}), 14, 35, 10);
+
+    const Job photos = jobs.FindJobByTitle("Photos");
+    EXPECT_EQ(photos.GetFullSchedulePart()->startTime, (TimeOfDay{14, 35, 10}));
+    EXPECT_EQ(photos.GetIncrementalSchedulePart()->startTime, (TimeOfDay{14, 35, 10}));
+    EXPECT_EQ(photos.GetDifferentialSchedulePart()->startTime, (TimeOfDay{2, 0, 0})) << "another shape";
+    EXPECT_EQ(photos.GetSchedules()[0].full.startTime, (TimeOfDay{2, 0, 0})) << "not the active schedule";
+    EXPECT_EQ(jobs.FindJobByTitle("Music").GetFullSchedulePart()->startTime, (TimeOfDay{2, 0, 0}));
+    EXPECT_TRUE(files.calls.empty()) << "only the listed jobs change";
+}
+
+TEST_F(JobManagerTest, CatalogueAndNoteChangesReachTheEqualListedJob)
+{
+    AddJobs({"Photos"});
+    const wxDateTime created(1, wxDateTime::Mar, 2024, 10, 0, 0);
+    Job sameJob = MakeJob("Photos");
+    sameJob.SetSource(sameJob.GetSource());  // equal with a trailing separator too
+
+    jobs.AddBackup(sameJob, created, "full.zip", "Full");
+    jobs.AddBackup(MakeJob("Unlisted"), created, "other.zip", "Full");
+    jobs.SetBackupNote(sameJob, "full.zip", "before the move");
+    ASSERT_EQ(jobs.FindJobByTitle("Photos").GetBackups().size(), 1u);
+    EXPECT_EQ(jobs.FindJobByTitle("Photos").GetBackups().begin()->second.first, "full.zip");
+    EXPECT_EQ(jobs.FindJobByTitle("Photos").GetBackupNotes().size(), 1u);
+
+    jobs.RemoveBackup(sameJob, "full.zip");
+    EXPECT_TRUE(jobs.FindJobByTitle("Photos").GetBackups().empty());
+}
+
+TEST_F(JobManagerTest, EditJobPutsTheEditedJobInTheOldRowsPlaceAndRearmsItsTimer)
+{
+    const struct {
+        const char* what;
+        const char* newTitle;
+        Titles listed;
+    } cases[] = {
+        {"a new title", "Pictures", {"A", "C", "Pictures"}},
+        {"the same title", "Photos", {"A", "C", "Photos"}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        JobManager fresh;
+        underTest = &fresh;
+        fresh.SetJobFileStore(&files);
+        window.rows.clear();
+        for (Job job : {MakeJob("A"), ScheduledJob("Photos"), MakeJob("C")})
+            ASSERT_TRUE(fresh.AddJob(job, -1));
+        ForgetCalls();
+        editor.change = [&](Job& job) {
+            job.SetTitle(each.newTitle);
+            job.SetDescription("edited");
+        };
+
+        Job job = fresh.FindJobByTitle("Photos");
+        EXPECT_TRUE(fresh.EditJob(job, 1));
+
+        EXPECT_EQ(editor.calls, std::vector<wxString>{"edit Photos editing=1 page=1"});
+        EXPECT_EQ(job.GetTitle(), each.newTitle);
+        EXPECT_EQ(window.rows, (Titles{"A", each.newTitle, "C"})) << "the row keeps its place";
+        EXPECT_EQ(TitlesOf(fresh), each.listed) << "the edited job goes to the end of the list";
+        const Job edited = fresh.FindJobByTitle(each.newTitle);
+        EXPECT_EQ(edited.GetDescription(), "edited");
+        EXPECT_EQ(fresh.FindJob(MakeJob("Photos")).GetDescription(), MakeJob("Photos").GetDescription())
+            << "the old job is no longer listed, so the probe comes back";
+        ASSERT_TRUE(edited.GetTimer());
+        EXPECT_TRUE(edited.GetTimer()->IsRunning());
+        EXPECT_EQ(edited.GetTimer()->GetJob().GetDescription(), "edited") << "the timer backs up the edited job";
+        EXPECT_EQ(tray.tooltips, std::vector<wxString>{Tooltip(3)});
+        EXPECT_TRUE(files.calls.empty()) << "editing writes no file";
+        EXPECT_TRUE(messages.errors.empty());
+    }
+    underTest = &jobs;
+}
+
+TEST_F(JobManagerTest, EditJobThatDisablesEveryScheduleStopsTheSharedTimer)
+{
+    Job scheduled = ScheduledJob("Photos");
+    ASSERT_TRUE(jobs.AddJob(scheduled, -1));
+    Job job = jobs.FindJobByTitle("Photos");
+    ASSERT_TRUE(job.GetTimer() && job.GetTimer()->IsRunning());
+    editor.change = [](Job& edited) {
+        edited.SetDescription("by hand only");
+        edited.GetSchedules()[0].SetEnabled(false);
+    };
+
+    EXPECT_TRUE(jobs.EditJob(job));
+
+    EXPECT_FALSE(job.GetTimer()->IsRunning()) << "it would still start the old job's backups";
+}
+
+TEST_F(JobManagerTest, EditJobThatIsCancelledOrHasNoEditorChangesNothing)
+{
+    AddJobs({"Photos"});
+    ForgetCalls();
+    editor.change = [](Job& job) { job.SetTitle("Changed"); };
+    Job job = jobs.FindJobByTitle("Photos");
+
+    editor.saves = false;
+    EXPECT_FALSE(jobs.EditJob(job));
+    JobEditor::Register(nullptr);
+    editor.saves = true;
+    EXPECT_FALSE(jobs.EditJob(job));
+
+    EXPECT_EQ(editor.calls.size(), 1u);
+    EXPECT_EQ(job.GetTitle(), "Photos");
+    EXPECT_EQ(ListedTitles(), Titles{"Photos"});
+    EXPECT_EQ(window.rows, Titles{"Photos"});
+    EXPECT_TRUE(tray.tooltips.empty());
+    EXPECT_TRUE(messages.errors.empty());
+}
+
+TEST_F(JobManagerTest, EditJobRefusesATitleThatIsTakenOrCannotNameAFileAndKeepsTheOriginal)
+{
+    AddJobs({"Photos", "Music"});
+    const struct {
+        const char* newTitle;
+        const char* message;
+    } cases[] = {
+        {"Music", kTitleTaken}, {"", kTitleEmpty}, {"a:b", kTitleForbidden},
+        {"..", kTitleNotAFileName}, {"a\\b", kTitleNotAFileName},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.newTitle);
+        ForgetCalls();
+        editor.change = [&](Job& job) {
+            job.SetTitle(each.newTitle);
+            job.SetDescription("edited");
+        };
+        Job job = jobs.FindJobByTitle("Photos");
+
+        EXPECT_FALSE(jobs.EditJob(job));
+
+        EXPECT_EQ(messages.errors, std::vector<wxString>{each.message});
+        EXPECT_EQ(job.GetTitle(), "Photos");
+        EXPECT_EQ(job.GetDescription(), MakeJob("Photos").GetDescription()) << "the refused edit is undone";
+        EXPECT_EQ(ListedTitles(), (Titles{"Photos", "Music"}));
+        EXPECT_EQ(jobs.FindJobByTitle("Photos").GetDescription(), MakeJob("Photos").GetDescription());
+        EXPECT_EQ(window.rows, (Titles{"Photos", "Music"}));
+        EXPECT_TRUE(tray.tooltips.empty());
+        EXPECT_TRUE(files.calls.empty());
+    }
+}
+
+TEST_F(JobManagerTest, EditJobOfAJobDeletedWhileTheEditorWasOpenChangesNothing)
+{
+    AddJobs({"Photos"});
+    ForgetCalls();
+    editor.change = [&](Job& job) {
+        jobs.DeleteJob(0, job);
+        job.SetDescription("edited");
+    };
+    Job job = jobs.FindJobByTitle("Photos");
+
+    EXPECT_FALSE(jobs.EditJob(job));
+
+    EXPECT_TRUE(ListedTitles().empty());
+    EXPECT_TRUE(window.rows.empty());
+    EXPECT_TRUE(messages.errors.empty());
+}
+
+TEST_F(JobManagerTest, EditJobOfAnUnlistedJobOnlyEditsItAndStillRefusesATakenTitle)
+{
+    AddJobs({"Music"});
+    ForgetCalls();
+    Job beingLoaded = MakeJob("Broken");
+
+    editor.change = [](Job& job) { job.SetTitle("Fixed"); };
+    EXPECT_TRUE(jobs.EditJob(beingLoaded));
+    EXPECT_EQ(beingLoaded.GetTitle(), "Fixed");
+
+    editor.change = [](Job& job) { job.SetTitle("Music"); };
+    EXPECT_FALSE(jobs.EditJob(beingLoaded));
+    EXPECT_EQ(beingLoaded.GetTitle(), "Fixed");
+    EXPECT_EQ(messages.errors, std::vector<wxString>{kTitleTaken});
+
+    EXPECT_EQ(ListedTitles(), Titles{"Music"});
+    EXPECT_EQ(window.rows, Titles{"Music"});
+    EXPECT_TRUE(tray.tooltips.empty());
+}
+
+TEST_F(JobManagerTest, ReplaceJobRetitlesInPlaceWritingTheNewFileBeforeDeletingTheOld)
+{
+    Job photos = ScheduledJob("Photos");
+    AddJobs({"A"});
+    ASSERT_TRUE(jobs.AddJob(photos, -1));
+    AddJobs({"C"});
+    ForgetCalls();
+    Job job = jobs.FindJobByTitle("Photos");
+
+    EXPECT_TRUE(jobs.ReplaceJob(job, "Pictures"));
+
+    EXPECT_EQ(job.GetTitle(), "Pictures");
+    EXPECT_EQ(window.rows, (Titles{"A", "Pictures", "C"}));
+    EXPECT_EQ(ListedTitles(), (Titles{"A", "C", "Pictures"}));
+    EXPECT_EQ(files.calls, (std::vector<wxString>{"save Pictures", "delete Photos"}));
+    EXPECT_EQ(tray.tooltips, std::vector<wxString>{Tooltip(3)});
+    const Job renamed = jobs.FindJobByTitle("Pictures");
+    ASSERT_TRUE(renamed.GetTimer());
+    EXPECT_EQ(renamed.GetTimer()->GetJob().GetTitle(), "Pictures") << "the timer backs up the renamed job";
+    EXPECT_TRUE(messages.errors.empty());
+}
+
+TEST_F(JobManagerTest, ReplaceJobUnderTheSameTitleRewritesItsFileAndNeverDeletesIt)
+{
+    AddJobs({"Photos", "Music"});
+    for (const char* newTitle : {"Photos", ""}) {
+        SCOPED_TRACE(newTitle);
+        ForgetCalls();
+        Job job = jobs.FindJobByTitle("Photos");
+
+        EXPECT_TRUE(jobs.ReplaceJob(job, newTitle));
+
+        EXPECT_EQ(job.GetTitle(), "Photos");
+        EXPECT_EQ(files.calls, std::vector<wxString>{"save Photos"});
+        EXPECT_EQ(window.rows, (Titles{"Photos", "Music"}));
+    }
+}
+
+TEST_F(JobManagerTest, ReplaceJobRefusesATitleThatIsTakenOrCannotNameAFileAndKeepsTheJob)
+{
+    AddJobs({"Photos", "Music"});
+    const struct {
+        const char* newTitle;
+        const char* message;
+    } cases[] = {
+        {"Music", kTitleTaken}, {"a:b", kTitleForbidden}, {".", kTitleNotAFileName}, {"a\\b", kTitleNotAFileName},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.newTitle);
+        ForgetCalls();
+        Job job = jobs.FindJobByTitle("Photos");
+
+        EXPECT_FALSE(jobs.ReplaceJob(job, each.newTitle));
+
+        EXPECT_EQ(messages.errors, std::vector<wxString>{each.message});
+        EXPECT_EQ(job.GetTitle(), "Photos");
+        EXPECT_EQ(ListedTitles(), (Titles{"Photos", "Music"}));
+        EXPECT_EQ(window.rows, (Titles{"Photos", "Music"}));
+        EXPECT_TRUE(files.calls.empty()) << "the job keeps its file";
+        EXPECT_TRUE(tray.tooltips.empty());
+    }
+}
+
+TEST_F(JobManagerTest, ReplaceJobKeepsTheOldFileWhenTheNewOneCannotBeWritten)
+{
+    AddJobs({"Photos"});
+    ForgetCalls();
+    files.failSaves = true;
+    Job job = jobs.FindJobByTitle("Photos");
+
+    jobs.ReplaceJob(job, "Pictures");
+
+    EXPECT_EQ(files.calls, std::vector<wxString>{"save Pictures"});
+}
+
+TEST_F(JobManagerTest, ReplaceJobOfAnUnlistedJobDoesNothing)
+{
+    AddJobs({"Photos"});
+    ForgetCalls();
+    Job job = MakeJob("Photos", "another description");
+
+    EXPECT_FALSE(jobs.ReplaceJob(job, "Pictures"));
+
+    EXPECT_EQ(job.GetTitle(), "Photos");
+    EXPECT_EQ(ListedTitles(), Titles{"Photos"});
+    EXPECT_EQ(window.rows, Titles{"Photos"});
+    EXPECT_TRUE(files.calls.empty());
+    EXPECT_TRUE(messages.errors.empty());
+}
+
+TEST_F(JobManagerTest, DeleteJobStopsTheJobAndRemovesItItsRowAndItsFile)
+{
+    AddJobs({"A"});
+    Job photos = ScheduledJob("Photos");
+    ASSERT_TRUE(jobs.AddJob(photos, -1));
+    AddJobs({"C"});
+    const Job held = jobs.FindJobByTitle("Photos");
+    ASSERT_TRUE(held.GetTimer() && held.GetTimer()->IsRunning());
+    ForgetCalls();
+
+    jobs.DeleteJob(1, held);
+
+    EXPECT_EQ(ListedTitles(), (Titles{"A", "C"}));
+    EXPECT_EQ(window.rows, (Titles{"A", "C"}));
+    EXPECT_EQ(files.calls, std::vector<wxString>{"delete Photos"});
+    EXPECT_FALSE(held.GetTimer()->IsRunning()) << "a deleted job's timer is stopped";
+    EXPECT_EQ(tray.tooltips, std::vector<wxString>{Tooltip(2)});
+}
+
+TEST_F(JobManagerTest, DeleteJobFindsTheJobsOwnRowAndIgnoresAnUnlistedTitle)
+{
+    AddJobs({"A", "Photos", "C"});
+    ForgetCalls();
+
+    jobs.DeleteJob(0, MakeJob("Photos"));
+    EXPECT_EQ(window.rows, (Titles{"A", "C"})) << "row 0 shows another job";
+
+    jobs.DeleteJob(0, MakeJob("Unlisted"));
+    EXPECT_EQ(window.rows, (Titles{"A", "C"}));
+    EXPECT_EQ(ListedTitles(), (Titles{"A", "C"}));
+    EXPECT_EQ(files.calls, std::vector<wxString>{"delete Photos"});
+    EXPECT_EQ(tray.tooltips, std::vector<wxString>{Tooltip(2)});
+}
+
+TEST_F(JobManagerTest, DeleteAllJobFilesDisablesEveryJobAndDeletesItsFile)
+{
+    Job first = ScheduledJob("Photos");
+    Job second = ScheduledJob("Music");
+    ASSERT_TRUE(jobs.AddJob(first, -1));
+    ASSERT_TRUE(jobs.AddJob(second, -1));
+    ForgetCalls();
+
+    jobs.DeleteAllJobFiles();
+
+    EXPECT_EQ(files.calls, (std::vector<wxString>{"delete Photos", "delete Music"}));
+    for (const Job& job : jobs.GetJobs()) {
+        SCOPED_TRACE(job.GetTitle());
+        EXPECT_EQ(job.GetStatus(), JobStatusDisabled);
+        EXPECT_TRUE(job.IsDisabled());
+        EXPECT_FALSE(job.GetTimer()->IsRunning());
+    }
+    EXPECT_EQ(ListedTitles(), (Titles{"Photos", "Music"})) << "the list itself stays";
+}
+
+TEST_F(JobManagerTest, WithoutTheInterfaceManagerTheListStillChangesAndNoneIsMade)
+{
+    delete Manager::Instance()->RemoveInterfaceManager();
+
+    AddJobs({"Photos", "Music"});
+    Job job = jobs.FindJobByTitle("Photos");
+    EXPECT_TRUE(jobs.ReplaceJob(job, "Pictures"));
+    jobs.DeleteJob(0, MakeJob("Music"));
+    jobs.SetJobStatus(job, JobStatusRunning);
+    DrainEventLoop();
+
+    EXPECT_EQ(ListedTitles(), Titles{"Pictures"});
+    EXPECT_EQ(InterfaceManager::instance, nullptr);
+    EXPECT_TRUE(window.rows.empty());
+    EXPECT_TRUE(tray.tooltips.empty());
+}
+
+TEST_F(JobManagerTest, TheJobsFolderHoldsOneFilePerJobThroughRenamesAndDeletion)
+{
+    jobs.SetJobFileStore(nullptr);
+    const auto fileOf = [](const char* title) { return JobsFolder() + title + ".quorveljob"; };
+    Job job = MakeJob("Photos");
+    ASSERT_TRUE(jobs.AddJob(job, -1));
+    ASSERT_TRUE(jobs.SaveJobFile(job));
+    ASSERT_TRUE(wxFileExists(fileOf("Photos")));
+
+    ASSERT_TRUE(jobs.ReplaceJob(job, "Pictures"));
+    EXPECT_TRUE(wxFileExists(fileOf("Pictures")));
+    EXPECT_FALSE(wxFileExists(fileOf("Photos")));
+
+    ASSERT_TRUE(jobs.ReplaceJob(job, "Pictures"));
+    EXPECT_TRUE(wxFileExists(fileOf("Pictures"))) << "the file just written stays";
+
+    jobs.DeleteJob(0, job);
+    EXPECT_FALSE(wxFileExists(fileOf("Pictures")));
+}

@@ -1,0 +1,54 @@
+#include "support/EngineFixture.h"
+
+#include <wx/filename.h>
+
+#include "core/ConfigManager.h"
+#include "core/InterfaceManager.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "jobs/Job.h"
+#include "support/EventLoop.h"
+
+namespace quorvel::test {
+
+void EngineFixture::SetUp()
+{
+    TempDirTest::SetUp();
+    Manager::Instance()->GetConfigManager()->LoadDefaults();
+    InterfaceManager::SetWindowFactory(&factory);
+    InterfaceManager* ui = Manager::Instance()->GetInterfaceManager();
+    ui->SetTaskBarIcon(&tray);
+}
+
+void EngineFixture::TearDown()
+{
+    DrainEventLoop();
+    delete Manager::Instance()->RemoveInterfaceManager();
+    InterfaceManager::SetWindowFactory(nullptr);
+    TempDirTest::TearDown();
+}
+
+Job EngineFixture::MakeJob(const wxString& title) const
+{
+    Job job;
+    job.SetTitle(title);
+    job.SetDescription("A test job");
+    job.SetSource(PathOf("source-" + title));
+    job.SetDestination(PathOf("destination"));
+    job.SetCompressionLevel(5);
+    job.SetDataType(JobDataOther);
+    job.SetComparisonMode(ComparisonCrc32Checksum);
+    wxFileName::Mkdir(PathOf("source-" + title), 0700, wxPATH_MKDIR_FULL);
+    return job;
+}
+
+FakeLogWindow* EngineFixture::LogWindowOf(const Job& job) const
+{
+    for (const auto& window : factory.made) {
+        if (window->Title().StartsWith(job.GetTitle() + ": "))
+            return window.get();
+    }
+    return nullptr;
+}
+
+}  // namespace quorvel::test

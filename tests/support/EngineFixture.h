@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "support/FakeWindows.h"
+#include "support/TempDirTest.h"
+
+class Job;
+
+namespace quorvel::test {
+
+// A temporary home with the default settings, an InterfaceManager with fake
+// log windows and a fake tray icon: what an engine operation needs without
+// a display.
+class EngineFixture : public TempDirTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A job with a source folder (made, with the given files) and a
+    // destination folder below the test's folder.
+    Job MakeJob(const wxString& title) const;
+    // The fake log window the logger opened for the job, or nullptr.
+    FakeLogWindow* LogWindowOf(const Job& job) const;
+
+    FakeWindowFactory factory;
+    FakeTrayIcon tray;
+};
+
+}  // namespace quorvel::test

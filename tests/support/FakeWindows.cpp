@@ -1,0 +1,68 @@
+#include "support/FakeWindows.h"
+
+namespace quorvel::test {
+
+void FakeLogWindow::AddLog(const wxString& message)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.push_back(message);
+}
+
+void FakeLogWindow::SetTaskText(const wxString& message)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.push_back(message);
+}
+
+void FakeLogWindow::DisableCancel()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    cancelDisabled = true;
+}
+
+std::list<wxString> FakeLogWindow::GetLogLines() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return lines;
+}
+
+void FakeLogWindow::Clear()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.clear();
+    cancelDisabled = false;
+}
+
+void FakeLogWindow::SetLogTitle(const wxString& text)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    title = text;
+}
+
+void FakeLogWindow::DestroyWindow() {}
+
+wxString FakeLogWindow::Title() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return title;
+}
+
+bool FakeLogWindow::CancelDisabled() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return cancelDisabled;
+}
+
+LogWindow* FakeWindowFactory::CreateLogWindow(MainWindowView*, const wxString& title)
+{
+    made.push_back(std::make_unique<FakeLogWindow>());
+    made.back()->SetLogTitle(title);
+    return made.back().get();
+}
+
+NotificationsWindow* FakeWindowFactory::CreateNotificationsWindow(MainWindowView*, NotificationQueue&)
+{
+    return nullptr;
+}
+
+}  // namespace quorvel::test

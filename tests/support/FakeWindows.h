@@ -1,0 +1,56 @@
+#pragma once
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "core/LogWindow.h"
+#include "core/TrayIconView.h"
+#include "core/WindowFactory.h"
+
+namespace quorvel::test {
+
+// A log window that keeps what it is told, for tests without a display.
+class FakeLogWindow : public LogWindow {
+public:
+    void AddLog(const wxString& message) override;
+    void SetTaskText(const wxString& message) override;
+    void DisableCancel() override;
+    std::list<wxString> GetLogLines() const override;
+    void Clear() override;
+    void SetLogTitle(const wxString& text) override;
+    void DestroyWindow() override;
+
+    wxString Title() const;
+    bool CancelDisabled() const;
+
+private:
+    mutable std::mutex mutex;
+    std::list<wxString> lines;
+    wxString title;
+    bool cancelDisabled = false;
+};
+
+// Makes FakeLogWindows and keeps them alive until the test ends.
+class FakeWindowFactory : public WindowFactory {
+public:
+    LogWindow* CreateLogWindow(MainWindowView* parent, const wxString& title) override;
+    NotificationsWindow* CreateNotificationsWindow(MainWindowView* parent, NotificationQueue& queue) override;
+
+    std::vector<std::unique_ptr<FakeLogWindow>> made;
+};
+
+// Records the balloons of the notification-area icon.
+class FakeTrayIcon : public TrayIconView {
+public:
+    void ShowTrayIcon(const wxString& tooltip) override { this->tooltip = tooltip; }
+    void ShowBalloon(const wxString& title, const wxString& text) override { balloons.push_back(title + "|" + text); }
+
+    wxString tooltip;
+    std::vector<wxString> balloons;
+};
+
+}  // namespace quorvel::test
