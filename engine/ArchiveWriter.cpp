@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -127,6 +126,22 @@ private:
     int fd = -1;
 };
 
+// For a file system whose rename cannot refuse to replace: a new hard link
+// never replaces anything; without links, look first. 0 or an errno value.
+int MoveByLinkOrAfterCheck(const char* source, const char* target)
+{
+    if (::link(source, target) == 0) {
+        ::unlink(source);
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    struct stat existing {};
+    if (::lstat(target, &existing) == 0)
+        return EEXIST;
+    return ::rename(source, target) == 0 ? 0 : errno;
+}
+
 // Puts `from` at `to` unless something already exists there.
 bool RenameWithoutReplacing(const wxString& from, const wxString& to, wxString* why)
 {
@@ -135,21 +150,10 @@ bool RenameWithoutReplacing(const wxString& from, const wxString& to, wxString* 
     if (::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
         return true;
     int error = errno;
-    if (error == EINVAL || error == ENOSYS) {
-        // A file system that cannot refuse in the rename itself: a new hard
-        // link cannot replace either; without links, check first.
-        if (::link(source, target) == 0) {
-            ::unlink(source);
-            return true;
-        }
-        error = errno;
-        struct stat existing {};
-        if (error != EEXIST && ::lstat(target, &existing) != 0 && errno == ENOENT) {
-            if (::rename(source, target) == 0)
-                return true;
-            error = errno;
-        }
-    }
+    if (error == EINVAL || error == ENOSYS)
+        error = MoveByLinkOrAfterCheck(source, target);
+    if (error == 0)
+        return true;
     SetWhy(why, error == EEXIST ? wxString::Format("\"%s\" exists already", to)
                                 : wxString::Format("cannot name the archive \"%s\": %s", to, SystemError(error)));
     return false;
@@ -290,7 +294,7 @@ public:
     ArchiveWriter(const Job& job, ArchiveFileStream& output)
         : job(job), output(output), zip(output, CompressionLevelOf(job)), buffer(kCopyChunk)
     {
-        //XX zip.SetFormat(wxZIP_FORMAT_ZIP64);
+        zip.SetFormat(wxZIP_FORMAT_ZIP64);
     }
 
     bool WriteAll(const std::vector<ArchiveItem>& items, wxString* why);
@@ -357,9 +361,8 @@ bool ArchiveWriter::CopyContent(SourceFile& source, const ArchiveItem& item, wxS
         if (got == 0)
             return true;
         if (got < 0) {
-            const wxString message = wxString::Format("File could not be read: \"%s\".", item.relative);
-            Report().Log(message, &job);
-            SetWhy(why, message);
+            Report().Log(wxString::Format("File could not be read: \"%s\".", item.relative), &job);
+            SetWhy(why, wxString::Format("\"%s\" could not be read to its end", item.path));
             return false;
         }
         zip.Write(buffer.data(), static_cast<size_t>(got));

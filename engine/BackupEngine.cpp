@@ -275,9 +275,16 @@ bool BackupEngine::PopShutdownRequest(wxString& request)
     return PopFront(shutdownRequests, request);
 }
 
-// ---- Backup starts ----
+void BackupEngine::EndOperationFailed(const wxString& operationId, const Job& job)
+{
+    BackupOperation record;
+    const auto byId = [&](const BackupOperation& each) { return each.GetId() == operationId; };
+    if (TakeOperation(byId, record, false))
+        record.Finish(BackupOperation::Failed);
+    Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusFailed);
+}
 
-void BackupEngine::CreateFullBackup(const Job&) {}
+// ---- Backup starts ----
 
 void BackupEngine::CreateDifferentialBackup(const Job&) {}
 

@@ -96,11 +96,48 @@ public:
     void PushShutdownRequest();
     bool PopShutdownRequest(wxString& request);
 
+    // Ends the record as "Failed" (notification, log file) and marks the
+    // job Failed: a worker that could not do its work.
+    void EndOperationFailed(const wxString& operationId, const Job& job);
+
     // ---- Backup starts ----
     // Each works on its own copy of the job.
     void CreateFullBackup(const Job& job);
     void CreateDifferentialBackup(const Job& job);
     void CreateIncrementalBackup(const Job& job);
+
+    // ---- Full backup (FullBackup.cpp) ----
+    // The worker of a full backup of `root` (the job's source).
+    void CreateFullBackupImpl(const wxString& operationId, Job& job, const wxString& root);
+    // A path for a new archive in `folder`: prefix, title, "_", the time
+    // stamp of `when` and ".zip"; when that name is taken, the next free
+    // second's stamp. `stamped` receives the time the name carries.
+    static wxString NewArchivePath(const wxString& folder, const wxString& prefix, const wxString& title,
+                                   const wxDateTime& when, wxDateTime* stamped = nullptr);
+
+    // ---- Restores (Restores.cpp, FullRestore.cpp) ----
+    // What a verification of a restored folder found.
+    struct VerifyResult {
+        bool manifestLoaded = false;
+        int verified = 0;
+        int damaged = 0;
+        int missing = 0;
+        bool IsComplete() const { return manifestLoaded && damaged == 0 && missing == 0; }
+    };
+    // Starts the restore of one full backup archive (the backups list's
+    // Restore command).
+    void RestoreFullBackupFile(Job& job, const wxString& archive);
+    // The common tail of a restore request: the record, listed, and the
+    // kind's worker on a thread of its own.
+    void StartRestore(Job& job, int backupType, const wxString& archive);
+    // The worker of a full restore.
+    void RestoreFullBackupImpl(const wxString& operationId, Job& job, const wxString& zipPath);
+    // Checks every restored file against the manifest in `folder`.
+    VerifyResult VerifyFullBackupRestore(Job& job, const wxString& folder);
+    // Asks where to restore (on the GUI thread; the worker waits). Empty
+    // text when the user cancelled or declined to write into an existing
+    // folder; the operation is then ended already.
+    wxString ChooseRestoreDestination(const wxString& operationId, Job& job, bool stayOnTop);
 
     // ---- Archive writer of full backups (ArchiveWriter.cpp) ----
     // They use no engine state. Each writes a new zip archive at `zipPath`

@@ -62,8 +62,9 @@ bool DocumentBytes(const wxXmlDocument& document, std::string& bytes)
 }  // namespace
 
 FullBackupInfoFileCreator::FullBackupInfoFileCreator(const Job* job, const wxString& root, bool isShadowCopy,
-                                                     const wxString& workFolder)
-    : isShadowCopy(isShadowCopy), job(job), root(WithTrailingBackslash(root))
+                                                     const wxString& workFolder, const wxDateTime& createdAt)
+    : isShadowCopy(isShadowCopy), job(job), root(WithTrailingBackslash(root)),
+      created(createdAt.IsValid() ? createdAt : wxDateTime::Now())
 {
     Report().Log("Searching directory.", job);
     Report().SetProgressRange(ClampedToInt(job->GetSourceFileCount()), job);
@@ -80,7 +81,7 @@ void FullBackupInfoFileCreator::WriteHeader()
     NewElement(rootNode.get(), "JobSource")->AddAttribute("Source", job->GetSource());
     NewElement(rootNode.get(), "JobType")->AddAttribute("Type", BackupEngine::GetBackupTypeShortName(BackupTypeFull));
     lastChild = NewElement(rootNode.get(), "DateTime");
-    NewElement(lastChild, "JobCreationDate")->AddAttribute("Date", wxDateTime::Now().FormatISOCombined('T'));
+    NewElement(lastChild, "JobCreationDate")->AddAttribute("Date", created.FormatISOCombined('T'));
 }
 
 bool FullBackupInfoFileCreator::Traverse()

@@ -28,6 +28,7 @@
 #include <memory>
 
 #include <wx/arrstr.h>
+#include <wx/datetime.h>
 #include <wx/dir.h>
 #include <wx/string.h>
 #include <wx/xml/xml.h>
@@ -41,12 +42,14 @@ public:
     // the folder whose files are stored (the source, or the same folder on
     // a shadow copy); `workFolder` receives the manifest. The job is not
     // owned and must not change while the object lives.
+    // `created` dates the backup (now, when not given): the archive's time
+    // stamp, so two backups of one second keep two dates.
     FullBackupInfoFileCreator(const Job* job, const wxString& root, bool isShadowCopy,
-                              const wxString& workFolder);
+                              const wxString& workFolder, const wxDateTime& created = wxDateTime());
     ~FullBackupInfoFileCreator() override;
 
-    // Begins a new record tree with the four header elements, dated now;
-    // a tree begun earlier is dropped.
+    // Begins a new record tree with the four header elements, dated with
+    // the creation date; a tree begun earlier is dropped.
     void WriteHeader();
 
     // Walks `root` with this object, logging each entry that the walk
@@ -81,6 +84,7 @@ private:
     const Job* job;
     wxString root;
     wxString infoFilePath;
+    wxDateTime created;
     wxXmlDocument document;
     std::unique_ptr<wxXmlNode> rootNode;
     wxXmlNode* lastChild = nullptr;  // the last element under rootNode

@@ -388,13 +388,20 @@ TEST_F(ArchiveWriterTest, AReadErrorPartWayFailsTheArchive)
 {
     // Reading this process's memory from address 0 fails with an I/O error
     // after the file opened as a regular one.
+    const int probe = ::open("/proc/self/mem", O_RDONLY);
+    char byte = 0;
+    const bool failsToRead = probe >= 0 && ::read(probe, &byte, 1) < 0;
+    if (probe >= 0)
+        ::close(probe);
+    if (!failsToRead)
+        GTEST_SKIP() << "/proc/self/mem does not fail to read here";
     WriteFile("src/a.txt", "a");
     wxArrayString files = Sources({"a.txt"});
     files.Add("/proc/self/mem");
 
     wxString why;
     EXPECT_FALSE(BackupEngine::WriteFullBackupZip("/proc/self/", files, ZipPath(), job, &why));
-    EXPECT_EQ(why, "File could not be read: \"mem\".");
+    EXPECT_EQ(why, "\"/proc/self/mem\" could not be read to its end");
     EXPECT_EQ(Window().rows.back(), "File could not be read: \"mem\".");
     EXPECT_TRUE(DestinationContent().empty());
 }

@@ -4,8 +4,12 @@ namespace quorvel::test {
 
 void FakeLogWindow::AddLog(const wxString& message)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    lines.push_back(message);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.push_back(message);
+    }
+    if (onLine)
+        onLine(message);
 }
 
 void FakeLogWindow::SetTaskText(const wxString& message)
@@ -57,6 +61,7 @@ LogWindow* FakeWindowFactory::CreateLogWindow(MainWindowView*, const wxString& t
 {
     made.push_back(std::make_unique<FakeLogWindow>());
     made.back()->SetLogTitle(title);
+    made.back()->onLine = onLine;
     return made.back().get();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,10 @@ public:
     wxString Title() const;
     bool CancelDisabled() const;
 
+    // Called with every added line, outside the window's lock, on the
+    // thread that logs it (a test can hold a worker here).
+    std::function<void(const wxString&)> onLine;
+
 private:
     mutable std::mutex mutex;
     std::list<wxString> lines;
@@ -41,6 +46,8 @@ public:
     NotificationsWindow* CreateNotificationsWindow(MainWindowView* parent, NotificationQueue& queue) override;
 
     std::vector<std::unique_ptr<FakeLogWindow>> made;
+    // Given to every window made from now on.
+    std::function<void(const wxString&)> onLine;
 };
 
 // Records the balloons of the notification-area icon.

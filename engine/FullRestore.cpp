@@ -1,0 +1,171 @@
+// The restore of a full backup into a folder the user chooses, and the
+// verification of every restored file against the backup's manifest.
+
+#include <map>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/xml/xml.h>
+
+#include "core/AppConstants.h"
+#include "core/FileUtil.h"
+#include "core/GuiThreadCall.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "core/XmlFile.h"
+#include "engine/BackupEngine.h"
+#include "engine/RestorePrompts.h"
+
+namespace {
+
+Logger* TheLogger()
+{
+    return Manager::Instance()->GetLogger();
+}
+
+// The manifest's files: relative name -> checksum; a later record of a name
+// replaces an earlier one.
+bool ReadChecksums(const wxString& manifest, std::map<wxString, wxString>& checksums)
+{
+    wxXmlDocument document;
+    if (!LoadXmlFile(manifest, document))
+        return false;
+    for (const wxXmlNode* child = document.GetRoot()->GetChildren(); child; child = child->GetNext()) {
+        boost::this_thread::interruption_point();
+        if (child->GetType() == wxXML_ELEMENT_NODE && child->GetName() == "File")
+            checksums[child->GetAttribute("name")] = child->GetAttribute("checksum");
+    }
+    return true;
+}
+
+struct Destination {
+    wxString folder;
+    bool accepted = false;
+};
+
+// On the GUI thread: the folder dialog, then, for a folder that exists,
+// whether to write into it.
+Destination AskDestination(const wxString& jobTitle, bool stayOnTop)
+{
+    Destination destination;
+    RestorePrompts* prompts = RestorePrompts::Current();
+    if (!prompts)
+        return destination;
+    const wxString chosen = prompts->ChooseFolder("Select a destination for the restore:", stayOnTop);
+    if (chosen.empty())
+        return destination;
+    destination.folder = WithTrailingBackslash(WithTrailingBackslash(chosen) + jobTitle);
+    if (wxDirExists(destination.folder)) {
+        const RestorePrompts::Answer answer =
+            prompts->Ask("The destination directory already exists. Overwrite all files?", "Overwrite warning:");
+        if (answer != RestorePrompts::Answer::Yes)
+            return destination;
+        wxLogNull quiet;
+        wxRmdir(destination.folder);  // only when empty; a folder with content stays
+    }
+    destination.accepted = true;
+    return destination;
+}
+
+}  // namespace
+
+wxString BackupEngine::ChooseRestoreDestination(const wxString& operationId, Job& job, bool stayOnTop)
+{
+    const wxString title = job.GetTitle().Clone();
+    const Destination destination =
+        CallOnGuiThreadAndWait([title, stayOnTop] { return AskDestination(title, stayOnTop); }, Destination());
+    if (destination.accepted)
+        return destination.folder;
+    // A cancelled dialog, or an overwrite question not answered Yes: nothing
+    // is written.
+    TheLogger()->HideLogDialog(&job);
+    FailOperation(operationId, job);
+    return wxString();
+}
+
+void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, const wxString& zipPath)
+{
+    const wxString destination = ChooseRestoreDestination(operationId, job, false);
+    if (destination.empty())
+        return;
+    Logger* logger = TheLogger();
+    logger->Log(wxString::Format("Full backup restore: \"%s\" beginning.", job.GetTitle()), &job);
+    logger->Log("Restoring backup...", &job);
+    if (zipPath.empty() || !wxFileExists(zipPath)) {
+        logger->Log(wxString::Format("Full backup: \"%s\" missing. Full Backup Restore Failed.", zipPath), &job);
+        FailOperation(operationId, job);
+        return;
+    }
+    const bool extracted = ExtractBackupZip(zipPath, destination, job);
+    if (!extracted)
+        logger->Log(wxString::Format("The backup \"%s\" could not be read whole.", zipPath), &job);
+
+    logger->Log("Verifying restored backup.", &job);
+    const VerifyResult result = VerifyFullBackupRestore(job, destination);
+    if (extracted && result.IsComplete()) {
+        logger->Log("Restore from full backup completed successfully.", &job);
+        logger->SetStatusText("Restore from full backup completed successfully.", &job);
+        FinishOperation(operationId, job);
+        return;
+    }
+    const wxString summary = wxString::Format(
+        "Full backup restore failed: %d file(s) missing, %d file(s) could not be verified.", result.missing,
+        result.damaged);
+    logger->Log(summary, &job);
+    logger->SetStatusText(summary, &job);
+    EndOperationFailed(operationId, job);
+}
+
+BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const wxString& folder)
+{
+    VerifyResult result;
+    Logger* logger = TheLogger();
+    std::map<wxString, wxString> checksums;
+    result.manifestLoaded = ReadChecksums(folder + AppConstants::InfoFileName, checksums);
+    if (!result.manifestLoaded) {
+        logger->Log(wxString::Format("The backup information \"%s\" could not be read: no file was verified.",
+                                     folder + AppConstants::InfoFileName),
+                    &job);
+        return result;
+    }
+
+    wxArrayString files;
+    {
+        wxLogNull quiet;
+        wxDir::GetAllFiles(folder, &files, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN | wxDIR_NO_FOLLOW);
+    }
+    logger->SetProgressRange(static_cast<int>(files.size()), &job);
+    for (size_t i = 0; i < files.size(); ++i) {
+        boost::this_thread::interruption_point();
+        const wxString name = RelativePath(folder, files[i]);
+        if (name == AppConstants::InfoFileName)
+            continue;
+        const auto recorded = checksums.find(name);
+        if (recorded == checksums.end())
+            continue;
+        if (ChecksumsMatch(FileCrc32(files[i]), recorded->second)) {
+            logger->SetTaskText(
+                wxString::Format("File: \"%s\" restored successfully. File integrity verified.", files[i]), &job);
+            ++result.verified;
+        } else {
+            logger->Log(wxString::Format("File: \"%s\" restored successfully but its integrity could not be "
+                                         "verified. File may be corrupt or modified.",
+                                         files[i]),
+                        &job);
+            ++result.damaged;
+        }
+        checksums.erase(recorded);
+        logger->SetProgressValue(static_cast<int>(i), &job);
+    }
+    logger->SetProgressValue(static_cast<int>(files.size()), &job);
+
+    // What the manifest holds but the folder does not.
+    for (const auto& entry : checksums) {
+        logger->Log(wxString::Format("File: \"%s\" is missing from the restored backup.", folder + entry.first),
+                    &job);
+        ++result.missing;
+    }
+    return result;
+}

@@ -1,0 +1,322 @@
+// The manifest of a full backup: its exact bytes, the files it selects and
+// the order, the log and progress texts, the shadow-copy rules, unreadable
+// files, and that the user's source is never written to.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <boost/thread/thread.hpp>
+#include <wx/dir.h>
+
+#include "core/InterfaceManager.h"
+#include "core/LogWindow.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/WindowFactory.h"
+#include "engine/FullBackupInfoFileCreator.h"
+#include "jobs/Job.h"
+#include "support/TempDirTest.h"
+
+namespace {
+
+// The log window of the job, as the manifest writer fills it.
+class RecordingLogWindow final : public LogWindow {
+public:
+    void AddLog(const wxString& message) override { Record(rows, message); }
+    void SetTaskText(const wxString& message) override { Record(tasks, message); }
+    void SetStatusText(const wxString& text) override { Record(statuses, text); }
+    void SetProgressRange(int range) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ranges.push_back(range);
+    }
+    void SetProgressValue(int value) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        values.push_back(value);
+    }
+    void Clear() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        rows.clear();
+        tasks.clear();
+        statuses.clear();
+        ranges.clear();
+        values.clear();
+    }
+    void DestroyWindow() override {}
+
+    std::vector<std::string> rows, tasks, statuses;
+    std::vector<int> ranges, values;
+
+private:
+    void Record(std::vector<std::string>& list, const wxString& text)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        list.push_back(text.utf8_string());
+    }
+
+    std::mutex mutex;
+};
+
+RecordingLogWindow& TheLogWindow()
+{
+    static auto* window = new RecordingLogWindow;
+    return *window;
+}
+
+class OneWindowFactory final : public WindowFactory {
+public:
+    LogWindow* CreateLogWindow(MainWindowView*, const wxString&) override { return &TheLogWindow(); }
+    NotificationsWindow* CreateNotificationsWindow(MainWindowView*, NotificationQueue&) override { return nullptr; }
+};
+
+std::string Crc(const std::string& bytes)
+{
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    char text[9];
+    std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc));
+    return text;
+}
+
+std::string FileLine(const std::string& name, const std::string& content)
+{
+    return "  <File name=\"" + name + "\" checksum=\"" + Crc(content) + "\" size=\"" +
+           std::to_string(content.size()) + "\"/>\n";
+}
+
+// Every file below the folder, relative, sorted.
+std::vector<std::string> FilesBelow(const wxString& folder)
+{
+    wxArrayString files;
+    wxDir::GetAllFiles(folder, &files, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    std::vector<std::string> relative;
+    for (const wxString& file : files)
+        relative.push_back(file.Mid(folder.length()).utf8_string());
+    std::sort(relative.begin(), relative.end());
+    return relative;
+}
+
+class ManifestTest : public quorvel::test::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        static OneWindowFactory factory;
+        InterfaceManager::SetWindowFactory(&factory);
+        InterfaceManager::Instance();
+        job.SetTitle("Docs");
+        job.SetSource(PathOf("src"));
+        ASSERT_EQ(Manager::Instance()->GetLogger()->OpenLogDialog(&job, "Docs: Full Backup Creation", false),
+                  &TheLogWindow());
+        ASSERT_EQ(::mkdir(PathOf("work").fn_str(), 0700), 0);
+    }
+
+    RecordingLogWindow& Window() { return TheLogWindow(); }
+
+    std::vector<std::string> RelativeFiles(const FullBackupInfoFileCreator& creator, const wxString& root)
+    {
+        std::vector<std::string> relative;
+        for (const wxString& file : creator.GetFiles())
+            relative.push_back(file.Mid(root.length()).utf8_string());
+        return relative;
+    }
+
+    std::string Header(const std::string& date)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<BackupInfo>\n"
+               "  <JobName Title=\"Docs\"/>\n"
+               "  <JobSource Source=\"" +
+               PathOf("src/").utf8_string() +
+               "\"/>\n"
+               "  <JobType Type=\"Full\"/>\n"
+               "  <DateTime>\n"
+               "    <JobCreationDate Date=\"" +
+               date + "\"/>\n  </DateTime>\n";
+    }
+
+    // The creation date written in the saved manifest.
+    std::string SavedDate(const std::string& manifest)
+    {
+        std::smatch match;
+        EXPECT_TRUE(std::regex_search(manifest, match,
+                                      std::regex("Date=\"(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)\"")));
+        return match.size() > 1 ? match[1].str() : std::string();
+    }
+
+    Job job;
+};
+
+using Strings = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(ManifestTest, RecordsTheSelectedFilesInWalkOrderInTheWorkFolder)
+{
+    const std::string odd = "caf\xc3\xa9 & <x> \"q\".txt";
+    WriteFile("src/a.txt", "a");
+    WriteFile("src/sub/b.txt", "bb");
+    WriteFile("src/sub/.quorvelinfo", "nested");
+    WriteFile("src/tmp/t.txt", "excluded folder");
+    WriteFile("src/.quorvelinfo", "the user's own");
+    WriteFile("src/" + wxString::FromUTF8(odd), "odd");
+    WriteFile("src/debug.log", "excluded extension");
+    WriteFile("src/noext", "no extension");
+    WriteFile("src/secret.txt", "excluded file");
+    job.SetExcludedFileFilter(".log");
+    job.AddExcludedFile(PathOf("src/secret.txt"));
+    job.AddExcludedFolder(PathOf("src/tmp/"));
+    job.SetSourceFileCount(9);
+    const Strings sourceBefore = FilesBelow(PathOf("src/"));
+
+    FullBackupInfoFileCreator creator(&job, PathOf("src"), false, PathOf("work"));
+    ASSERT_TRUE(creator.Traverse());
+    wxString why;
+    ASSERT_TRUE(creator.SaveInfoFile(&why)) << why;
+
+    EXPECT_EQ(creator.GetInfoFilePath(), PathOf("work/.quorvelinfo"));
+    EXPECT_EQ(RelativeFiles(creator, PathOf("src/")),
+              (Strings{"sub/.quorvelinfo", "sub/b.txt", "a.txt", odd, "noext"}));
+    EXPECT_EQ(creator.GetFilesSeen(), 8);
+
+    const std::string manifest = quorvel::test::ReadBytes(PathOf("work/.quorvelinfo"));
+    EXPECT_EQ(manifest, Header(SavedDate(manifest)) + FileLine("sub/.quorvelinfo", "nested") +
+                            FileLine("sub/b.txt", "bb") + FileLine("a.txt", "a") +
+                            FileLine("caf\xc3\xa9 &amp; &lt;x&gt; &quot;q&quot;.txt", "odd") +
+                            FileLine("noext", "no extension") + "</BackupInfo>\n");
+
+    EXPECT_EQ(FilesBelow(PathOf("src/")), sourceBefore);
+    EXPECT_EQ(quorvel::test::ReadBytes(PathOf("src/.quorvelinfo")), "the user's own");
+
+    EXPECT_EQ(Window().rows, (Strings{"Searching directory.", "Found: \"sub/.quorvelinfo\".", "Found: \"sub/b.txt\".",
+                                      "Folder excluded: \"tmp/\" .", "Found: \"a.txt\".", "Found: \"" + odd + "\".",
+                                      "File excluded: \"debug.log\" .", "Found: \"noext\".",
+                                      "File excluded: \"secret.txt\" ."}));
+    EXPECT_EQ(Window().tasks,
+              (Strings{"Found: \"sub/.quorvelinfo\".", "Checking: \"sub/.quorvelinfo\".", "Found: \"sub/b.txt\".",
+                       "Checking: \"sub/b.txt\".", "Folder excluded: \"tmp/\" .", "Found: \"a.txt\".",
+                       "Checking: \"a.txt\".", "Found: \"" + odd + "\".", "Checking: \"" + odd + "\".",
+                       "File excluded: \"debug.log\" .", "Found: \"noext\".", "Checking: \"noext\".",
+                       "File excluded: \"secret.txt\" ."}));
+    EXPECT_EQ(Window().statuses, (Strings{"Files found so far: 1.", "Files found so far: 2.", "Files found so far: 4.",
+                                          "Files found so far: 5.", "Files found so far: 7."}));
+    EXPECT_EQ(Window().ranges, std::vector<int>{9});
+    EXPECT_EQ(Window().values, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(ManifestTest, OnAShadowCopyEveryManifestIsSkippedSilentlyAndTheRealSourceRecorded)
+{
+    WriteFile("snapshot/src/a.txt", "a");
+    WriteFile("snapshot/src/.quorvelinfo", "root");
+    WriteFile("snapshot/src/restored/.quorvelinfo", "nested");
+    WriteFile("snapshot/src/skip.txt", "excluded by its path below the real source");
+    job.AddExcludedFile(PathOf("src/skip.txt"));
+
+    FullBackupInfoFileCreator creator(&job, PathOf("snapshot/src/"), true, PathOf("work/"));
+    ASSERT_TRUE(creator.Traverse());
+    ASSERT_TRUE(creator.SaveInfoFile());
+
+    EXPECT_EQ(RelativeFiles(creator, PathOf("snapshot/src/")), Strings{"a.txt"});
+    EXPECT_EQ(creator.GetFilesSeen(), 2);
+    const std::string manifest = quorvel::test::ReadBytes(creator.GetInfoFilePath());
+    EXPECT_EQ(manifest, Header(SavedDate(manifest)) + FileLine("a.txt", "a") + "</BackupInfo>\n");
+    EXPECT_EQ(Window().rows, (Strings{"Searching directory.", "Found: \"a.txt\".", "File excluded: \"skip.txt\" ."}));
+}
+
+TEST_F(ManifestTest, AnEmptySourceGivesTheHeaderOnly)
+{
+    ASSERT_EQ(::mkdir(PathOf("src").fn_str(), 0700), 0);
+    FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("work/"));
+    ASSERT_TRUE(creator.Traverse());
+    ASSERT_TRUE(creator.SaveInfoFile());
+    EXPECT_TRUE(creator.GetFiles().empty());
+    const std::string manifest = quorvel::test::ReadBytes(creator.GetInfoFilePath());
+    EXPECT_EQ(manifest, Header(SavedDate(manifest)) + "</BackupInfo>\n");
+}
+
+TEST_F(ManifestTest, AFileThatCannotBeReadIsRecordedAsUnreadableAndLogged)
+{
+    ASSERT_EQ(::mkdir(PathOf("src").fn_str(), 0700), 0);
+    FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("work/"));
+    // The walk listed the file, which was gone before it could be read.
+    EXPECT_EQ(creator.OnFile(PathOf("src/vanished.txt")), wxDIR_CONTINUE);
+    ASSERT_TRUE(creator.SaveInfoFile());
+
+    EXPECT_EQ(RelativeFiles(creator, PathOf("src/")), Strings{"vanished.txt"});
+    const std::string manifest = quorvel::test::ReadBytes(creator.GetInfoFilePath());
+    EXPECT_NE(manifest.find("<File name=\"vanished.txt\" checksum=\"unreadable\" size=\"-1\"/>"), std::string::npos)
+        << manifest;
+    EXPECT_EQ(Window().rows.back(), "File could not be read: \"vanished.txt\".");
+}
+
+TEST_F(ManifestTest, EntriesTheWalkLeavesOutAreLogged)
+{
+    WriteFile("src/a.txt", "a");
+    ASSERT_EQ(::mkfifo(PathOf("src/fifo").fn_str(), 0600), 0);
+    ASSERT_EQ(::symlink(PathOf("src").fn_str(), PathOf("src/loop").fn_str()), 0);
+
+    FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("work/"));
+    ASSERT_TRUE(creator.Traverse());
+    EXPECT_EQ(RelativeFiles(creator, PathOf("src/")), Strings{"a.txt"});
+    EXPECT_EQ(Window().rows, (Strings{"Searching directory.", "Skipped: \"fifo\" (a named pipe).",
+                                      "Skipped: \"loop\" (a link to a folder).", "Found: \"a.txt\"."}));
+}
+
+TEST_F(ManifestTest, AManifestThatCannotBeSavedIsAFailure)
+{
+    WriteFile("src/a.txt", "a");
+    FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("no-such-folder/"));
+    ASSERT_TRUE(creator.Traverse());
+    wxString why;
+    EXPECT_FALSE(creator.SaveInfoFile(&why));
+    EXPECT_FALSE(why.empty());
+}
+
+TEST_F(ManifestTest, ACancelStopsTheWalk)
+{
+    WriteFile("src/sub/a.txt", "a");
+    bool interrupted = false;
+    std::promise<void> cancelled;
+    boost::thread worker([&] {
+        cancelled.get_future().wait();
+        FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("work/"));
+        try {
+            creator.Traverse();
+        } catch (const boost::thread_interrupted&) {
+            interrupted = creator.GetFiles().empty();
+        }
+    });
+    worker.interrupt();
+    cancelled.set_value();
+    worker.join();
+    EXPECT_TRUE(interrupted);
+}
+
+// A file over 4 GiB (sparse) gets its exact 64-bit size.
+class ManifestSlow : public ManifestTest {};
+
+TEST_F(ManifestSlow, SizesOver4GiBAreWrittenInFull)
+{
+    const int64_t size = (int64_t(4) << 30) + 5;
+    const wxString big = WriteFile("src/big.bin", "");
+    ASSERT_EQ(::truncate(big.fn_str(), size), 0);
+
+    FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("work/"));
+    ASSERT_TRUE(creator.Traverse());
+    ASSERT_TRUE(creator.SaveInfoFile());
+    const std::string manifest = quorvel::test::ReadBytes(creator.GetInfoFilePath());
+    EXPECT_NE(manifest.find("size=\"4294967301\""), std::string::npos) << manifest;
+}
