@@ -3,7 +3,11 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <boost/thread/thread.hpp>
+#include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
@@ -14,35 +18,58 @@
 
 namespace {
 
-// Zip names use '/'; archives made elsewhere may use '\\'. Both separate.
-wxString NativeEntryName(const wxString& zipName)
+void RemoveLinkAt(const wxString& path)
 {
-    wxString name = zipName;
+    struct stat info {};
+    const wxScopedCharBuffer native = path.fn_str();
+    if (::lstat(native, &info) == 0 && S_ISLNK(info.st_mode))
+        ::unlink(native);
+}
+
+}  // namespace
+
+wxString NativeEntryName(const wxZipEntry& entry)
+{
+    wxString name = entry.GetInternalName();
     name.Replace("\\", wxString(kPathSeparator));
     name.Replace("/", wxString(kPathSeparator));
     return name;
 }
 
-bool CopyEntryData(wxZipInputStream& zip, const wxString& path)
+bool ZipEntryTarget(const wxString& root, const wxZipEntry& entry, wxString& target)
 {
-    wxFileOutputStream out(path);
-    if (!out.IsOk())
-        return false;
-    std::vector<char> buffer(196608);
-    for (;;) {
-        zip.Read(buffer.data(), buffer.size());
-        const size_t got = zip.LastRead();
-        if (got > 0 && out.WriteAll(buffer.data(), got) == false)
-            return false;
-        if (zip.Eof())
-            break;
-        if (got == 0 || !zip.IsOk())
-            return false;
-    }
-    return out.Close();
+    return JoinInside(root, NativeEntryName(entry), target);
 }
 
-}  // namespace
+bool WriteZipEntryTo(wxZipInputStream& zip, const wxString& target)
+{
+    if (!CreateParentFolders(target))
+        return false;
+    RemoveLinkAt(target);
+    bool complete = false;
+    {
+        wxFileOutputStream out(target);
+        if (!out.IsOk())
+            return false;
+        std::vector<char> buffer(196608);
+        for (;;) {
+            zip.Read(buffer.data(), buffer.size());
+            const size_t got = zip.LastRead();
+            if (got > 0 && !out.WriteAll(buffer.data(), got))
+                break;
+            if (zip.Eof()) {
+                complete = zip.GetLastError() == wxSTREAM_EOF;
+                break;
+            }
+            if (got == 0 || !zip.IsOk())
+                break;
+        }
+        complete = out.Close() && complete;
+    }
+    if (!complete)
+        wxRemoveFile(target);
+    return complete;
+}
 
 bool ExtractZip(const wxString& zipPath, const wxString& destination, std::vector<wxString>* refused)
 {
@@ -61,16 +88,15 @@ bool ExtractZip(const wxString& zipPath, const wxString& destination, std::vecto
     while (entry.reset(zip.GetNextEntry()), entry) {
         boost::this_thread::interruption_point();
         wxString target;
-        if (!JoinInside(root, NativeEntryName(entry->GetInternalName()), target)) {
+        if (!ZipEntryTarget(root, *entry, target)) {
             if (refused)
                 refused->push_back(entry->GetInternalName());
             continue;
         }
-        if (entry->IsDir()) {
+        if (entry->IsDir())
             ok = platform::MakeFolders(target, 0777) && ok;
-            continue;
-        }
-        ok = CreateParentFolders(target) && CopyEntryData(zip, target) && ok;
+        else
+            ok = WriteZipEntryTo(zip, target) && ok;
     }
     return ok && zip.GetLastError() == wxSTREAM_EOF;
 }

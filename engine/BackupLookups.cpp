@@ -7,19 +7,18 @@
 #include <memory>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <boost/thread/thread.hpp>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 #include <wx/zipstrm.h>
 
+#include "core/ExtractZip.h"
 #include "core/FileUtil.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "core/XmlFile.h"
 #include "engine/TempFolderScope.h"
 #include "platform/FileEntries.h"
 #include "platform/Folders.h"
@@ -49,68 +48,9 @@ private:
     std::unique_ptr<wxZipEntry> entry;
 };
 
-// Zip names use '/'; archives made elsewhere may use '\\'. Both separate.
-wxString NativeEntryName(const wxZipEntry& entry)
-{
-    wxString name = entry.GetInternalName();
-    name.Replace("\\", wxString(kPathSeparator));
-    name.Replace("/", wxString(kPathSeparator));
-    return name;
-}
-
-// Where the entry lands below `root`; false for a name that would land
-// outside it.
-bool EntryTarget(const wxString& root, const wxZipEntry& entry, wxString& target)
-{
-    return JoinInside(root, NativeEntryName(entry), target);
-}
-
-// A link already standing where a file is to be written is removed, so the
-// data never goes through it to wherever it points.
-void RemoveLinkAt(const wxString& path)
-{
-    struct stat info {};
-    const wxScopedCharBuffer native = path.fn_str();
-    if (::lstat(native, &info) == 0 && S_ISLNK(info.st_mode))
-        ::unlink(native);
-}
-
-// Copies the current entry's data into a new file at `target`, replacing a
-// file that is there. False when the data cannot be read whole (a damaged
-// archive) or written; a partial file is then removed.
-bool WriteEntryTo(wxZipInputStream& zip, const wxString& target)
-{
-    if (!CreateParentFolders(target))
-        return false;
-    RemoveLinkAt(target);
-    bool complete = false;
-    {
-        wxFileOutputStream out(target);
-        if (!out.IsOk())
-            return false;
-        std::vector<char> buffer(196608);
-        for (;;) {
-            zip.Read(buffer.data(), buffer.size());
-            const size_t got = zip.LastRead();
-            if (got > 0 && !out.WriteAll(buffer.data(), got))
-                break;
-            if (zip.Eof()) {
-                complete = zip.GetLastError() == wxSTREAM_EOF;
-                break;
-            }
-            if (got == 0 || !zip.IsOk())
-                break;
-        }
-        complete = out.Close() && complete;
-    }
-    if (!complete)
-        wxRemoveFile(target);
-    return complete;
-}
-
 bool IsManifestEntry(const wxString& root, const wxZipEntry& entry, wxString& target)
 {
-    return !entry.IsDir() && EntryTarget(root, entry, target) && LastPathComponent(target) == kManifestName;
+    return !entry.IsDir() && ZipEntryTarget(root, entry, target) && LastPathComponent(target) == kManifestName;
 }
 
 // Extracts the manifest of the entry at `index` (counted in archive order).
@@ -123,18 +63,12 @@ bool ExtractManifestAt(const wxString& archive, const wxString& root, int index,
         wxString target;
         if (position++ != index)
             continue;
-        if (!IsManifestEntry(root, *entry, target) || !WriteEntryTo(reader.Stream(), target))
+        if (!IsManifestEntry(root, *entry, target) || !WriteZipEntryTo(reader.Stream(), target))
             return false;
         infoPath = target;
         return true;
     }
     return false;
-}
-
-bool LoadXml(const wxString& path, wxXmlDocument& document)
-{
-    wxLogNull silence;
-    return document.Load(path, "UTF-8") && document.GetRoot();
 }
 
 // Extracts the archive's manifest into the scope's fresh work folder and
@@ -144,7 +78,7 @@ bool LoadManifest(const wxString& archive, TempFolderScope& scope, wxXmlDocument
     const wxString folder = scope.GetPath();
     wxString infoPath;
     return !folder.empty() && BackupEngine::ExtractBackupInfo(archive, folder, infoPath) &&
-           LoadXml(infoPath, document);
+           LoadXmlFile(infoPath, document);
 }
 
 bool IsElement(const wxXmlNode* node, const char* name)
@@ -254,7 +188,7 @@ bool BackupEngine::ExtractBackupInfo(const wxString& archive, const wxString& de
             wxString target;
             if (IsManifestEntry(root, *entry, target)) {
                 if (target == rootManifest) {
-                    if (!WriteEntryTo(reader.Stream(), target))
+                    if (!WriteZipEntryTo(reader.Stream(), target))
                         return false;
                     infoPath = target;
                     return true;
@@ -361,7 +295,7 @@ bool BackupEngine::ExtractBackupZip(const wxString& archive, const wxString& des
         boost::this_thread::interruption_point();
         const wxString name = NativeEntryName(*entry);
         wxString target;
-        if (!EntryTarget(root, *entry, target)) {
+        if (!ZipEntryTarget(root, *entry, target)) {
             logger->Log(wxString::Format("Refused archive entry \"%s\": it would be written outside \"%s\".",
                                          entry->GetInternalName(), root),
                         &job);
@@ -369,7 +303,7 @@ bool BackupEngine::ExtractBackupZip(const wxString& archive, const wxString& des
         } else if (entry->IsDir()) {
             complete = platform::MakeFolders(target, 0777) && complete;
         } else {
-            complete = WriteEntryTo(reader.Stream(), target) && complete;
+            complete = WriteZipEntryTo(reader.Stream(), target) && complete;
         }
         logger->SetTaskText(wxString::Format("Analyzed: \"%s\".", name), &job);
         ++analyzed;

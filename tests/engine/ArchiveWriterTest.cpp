@@ -34,61 +34,14 @@
 #include "core/WindowFactory.h"
 #include "engine/BackupEngine.h"
 #include "jobs/Job.h"
+#include "support/RecordingLogWindow.h"
 #include "support/TempDirTest.h"
 
 namespace {
 
-// The log window of the job, as the writer fills it.
-class RecordingLogWindow final : public LogWindow {
-public:
-    void AddLog(const wxString& message) override { Record(rows, message); }
-    void SetTaskText(const wxString& message) override { Record(tasks, message); }
-    void SetStatusText(const wxString& text) override { Record(statuses, text); }
-    void SetProgressRange(int range) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ranges.push_back(range);
-    }
-    void SetProgressValue(int value) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        values.push_back(value);
-    }
-    void Clear() override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        rows.clear();
-        tasks.clear();
-        statuses.clear();
-        ranges.clear();
-        values.clear();
-    }
-    void DestroyWindow() override {}
-
-    std::vector<std::string> rows, tasks, statuses;
-    std::vector<int> ranges, values;
-
-private:
-    void Record(std::vector<std::string>& list, const wxString& text)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        list.push_back(text.utf8_string());
-    }
-
-    std::mutex mutex;
-};
-
-RecordingLogWindow& TheLogWindow()
-{
-    static auto* window = new RecordingLogWindow;
-    return *window;
-}
-
-class OneWindowFactory final : public WindowFactory {
-public:
-    LogWindow* CreateLogWindow(MainWindowView*, const wxString&) override { return &TheLogWindow(); }
-    NotificationsWindow* CreateNotificationsWindow(MainWindowView*, NotificationQueue&) override { return nullptr; }
-};
+using quorvel::test::RecordingLogWindow;
+using quorvel::test::TheLogWindow;
+using quorvel::test::OneWindowFactory;
 
 struct ZipItem {
     std::string name;

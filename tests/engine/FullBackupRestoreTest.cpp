@@ -16,9 +16,11 @@
 #include <unistd.h>
 
 #include <wx/dir.h>
+#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/regex.h>
 
+#include "core/FileUtil.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
@@ -370,4 +372,34 @@ TEST_F(FullBackupRestoreTest, AnOverwriteQuestionNotAnsweredYesWritesNothing)
     ASSERT_TRUE(WaitForIdle());
     EXPECT_EQ(ReadBytes(PathOf("restored/Asked/mine.txt")), "keep me");
     EXPECT_EQ(ReadBytes(PathOf("restored/Asked/top.txt")), "top level");
+}
+
+// Files over 4 GiB: a sparse source file, restored in full. Labelled slow.
+class FullBackupRestoreSlow : public FullBackupRestoreTest {};
+
+TEST_F(FullBackupRestoreSlow, AFileOver4GiBRoundTrips)
+{
+    Job job = ListedJob("Large");
+    const wxString big = job.GetSource() + "big.img";
+    quorvel::test::WriteBytes(big, "head");
+    const int64_t size = (int64_t(1) << 32) + 12345;
+    ASSERT_EQ(::truncate(big.fn_str(), size), 0);
+    {
+        wxFile tail(big, wxFile::read_write);
+        tail.Seek(size - 4);
+        tail.Write("tail", 4);
+    }
+    quorvel::test::WriteBytes(job.GetSource() + "small.txt", "small");
+
+    const wxString archive = BackUp(job);
+    ASSERT_FALSE(archive.empty());
+    EXPECT_EQ(std::system(("unzip -tqq '" + archive.utf8_string() + "' > /dev/null").c_str()), 0);
+    engine->RestoreFullBackupFile(job, archive);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_NE(StatusOf(job), JobStatusFailed);
+
+    const wxString restored = prompts.folder + "/Large/big.img";
+    EXPECT_EQ(FileSize(restored), size);
+    EXPECT_EQ(FileCrc32(restored), FileCrc32(big));
+    EXPECT_EQ(ReadBytes(prompts.folder + "/Large/small.txt"), "small");
 }

@@ -1,0 +1,24 @@
+#include "gui/dialogs/RestoreQuestions.h"
+
+#include <wx/dirdlg.h>
+#include <wx/msgdlg.h>
+
+wxString RestoreQuestions::ChooseFolder(const wxString& message, bool stayOnTop)
+{
+    const long style = wxDD_DEFAULT_STYLE | (stayOnTop ? wxSTAY_ON_TOP : 0);
+    wxDirDialog dialog(nullptr, message, wxEmptyString, style);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+}
+
+RestorePrompts::Answer RestoreQuestions::Ask(const wxString& message, const wxString& caption)
+{
+    wxMessageDialog dialog(nullptr, message, caption, wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    switch (dialog.ShowModal()) {
+    case wxID_YES:
+        return Answer::Yes;
+    case wxID_NO:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}

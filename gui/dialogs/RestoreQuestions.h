@@ -1,0 +1,11 @@
+#pragma once
+
+#include "engine/RestorePrompts.h"
+
+// The restore's questions as the user sees them: the folder dialog and the
+// overwrite question, both without a parent window. Registered at start-up.
+class RestoreQuestions : public RestorePrompts {
+public:
+    wxString ChooseFolder(const wxString& message, bool stayOnTop) override;
+    Answer Ask(const wxString& message, const wxString& caption) override;
+};
