@@ -1,5 +1,6 @@
 #include "core/ExtractZip.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -41,7 +42,7 @@ bool ZipEntryTarget(const wxString& root, const wxZipEntry& entry, wxString& tar
     return JoinInside(root, NativeEntryName(entry), target);
 }
 
-bool WriteZipEntryTo(wxZipInputStream& zip, const wxString& target)
+bool WriteZipEntryTo(wxZipInputStream& zip, const wxZipEntry& entry, const wxString& target)
 {
     if (!CreateParentFolders(target))
         return false;
@@ -51,12 +52,21 @@ bool WriteZipEntryTo(wxZipInputStream& zip, const wxString& target)
         wxFileOutputStream out(target);
         if (!out.IsOk())
             return false;
-        std::vector<char> buffer(196608);
+        // One buffer per thread; and each read asks for no more than the
+        // entry still holds (the zip reader clears all it is asked to fill),
+        // then one byte more to reach the entry's end and its CRC check.
+        thread_local std::vector<char> buffer(196608);
+        wxFileOffset remaining = entry.GetSize();
         for (;;) {
-            zip.Read(buffer.data(), buffer.size());
+            const size_t want =
+                remaining > 0 ? static_cast<size_t>(std::min<wxFileOffset>(remaining, buffer.size()))
+                              : (remaining == 0 ? 1 : buffer.size());
+            zip.Read(buffer.data(), want);
             const size_t got = zip.LastRead();
             if (got > 0 && !out.WriteAll(buffer.data(), got))
                 break;
+            if (remaining > 0)
+                remaining -= std::min<wxFileOffset>(remaining, static_cast<wxFileOffset>(got));
             if (zip.Eof()) {
                 complete = zip.GetLastError() == wxSTREAM_EOF;
                 break;
@@ -96,7 +106,7 @@ bool ExtractZip(const wxString& zipPath, const wxString& destination, std::vecto
         if (entry->IsDir())
             ok = platform::MakeFolders(target, 0777) && ok;
         else
-            ok = WriteZipEntryTo(zip, target) && ok;
+            ok = WriteZipEntryTo(zip, *entry, target) && ok;
     }
     return ok && zip.GetLastError() == wxSTREAM_EOF;
 }

@@ -28,4 +28,4 @@ bool ZipEntryTarget(const wxString& root, const wxZipEntry& entry, wxString& tar
 // standing there is removed first, never written through), replacing a
 // file that is there. False when the data cannot be read whole (a damaged
 // archive) or written; a partial file is then removed.
-bool WriteZipEntryTo(wxZipInputStream& zip, const wxString& target);
+bool WriteZipEntryTo(wxZipInputStream& zip, const wxZipEntry& entry, const wxString& target);

@@ -45,7 +45,8 @@ wxString FileCrc32(const wxString& path)
     if (!OpenForReading(file, path))
         return kUnreadableChecksum;
 
-    std::vector<uint8_t> buffer(kChecksumChunk);
+    // One buffer per thread: a backup checks tens of thousands of files.
+    thread_local std::vector<uint8_t> buffer(kChecksumChunk);
     uint32_t crc = 0;
     for (;;) {
         const ssize_t got = file.Read(buffer.data(), buffer.size());

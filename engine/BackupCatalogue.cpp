@@ -238,6 +238,12 @@ bool BackupEngine::AppendBackupsListEntry(const Job& job, const wxString& archiv
     return AppendEntry(job, archive, type, FindCreationDate(archive));
 }
 
+bool BackupEngine::AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type,
+                                          const wxDateTime& created)
+{
+    return AppendEntry(job, archive, type, created);
+}
+
 bool BackupEngine::SaveBackupNote(const Job& job, const wxString& archive, const wxString& note)
 {
     if (!IsXmlText(archive) || !IsXmlText(note))

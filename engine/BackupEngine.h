@@ -174,6 +174,8 @@ public:
     static wxString FindParentBackup(const wxString& archive);
     // The recorded creation time; invalid when not known.
     static wxDateTime FindCreationDate(const wxString& archive);
+    // The creation time recorded in a manifest file; invalid when not known.
+    static wxDateTime ManifestCreationDate(const wxString& manifestPath);
     // The "*.zip" files below the folder (subfolders too, hidden ones
     // included, links to folders not followed), each folder's names sorted.
     static std::vector<wxString> ListBackupArchives(const wxString& folder);
@@ -200,6 +202,9 @@ public:
     // Appends the archive with its kind and the creation date from its
     // manifest. False when nothing could be written.
     static bool AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type);
+    // The same with the creation date its writer read from the manifest.
+    static bool AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type,
+                                       const wxDateTime& created);
     // Sets the archive's note in "BackupNotes.qvn". False when the note
     // could not be saved (the file damaged or unwritable, or a text that
     // XML cannot hold); the file is then unchanged.

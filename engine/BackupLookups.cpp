@@ -63,7 +63,7 @@ bool ExtractManifestAt(const wxString& archive, const wxString& root, int index,
         wxString target;
         if (position++ != index)
             continue;
-        if (!IsManifestEntry(root, *entry, target) || !WriteZipEntryTo(reader.Stream(), target))
+        if (!IsManifestEntry(root, *entry, target) || !WriteZipEntryTo(reader.Stream(), *entry, target))
             return false;
         infoPath = target;
         return true;
@@ -103,6 +103,19 @@ void ParseCreationDate(const wxXmlNode* creationDate, wxDateTime& when)
     wxDateTime parsed;
     if (parsed.ParseISOCombined(creationDate->GetAttribute("Date", wxString()), 'T'))
         when = parsed;
+}
+
+// The manifest's creation date; invalid when it records none.
+wxDateTime CreationDateOf(const wxXmlDocument& manifest)
+{
+    wxDateTime created;
+    for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
+        if (!IsElement(child, "DateTime"))
+            continue;
+        if (const wxXmlNode* creationDate = CreationDateElement(child))
+            ParseCreationDate(creationDate, created);
+    }
+    return created;
 }
 
 void CollectArchives(const wxString& folder, std::vector<wxString>& archives)
@@ -188,7 +201,7 @@ bool BackupEngine::ExtractBackupInfo(const wxString& archive, const wxString& de
             wxString target;
             if (IsManifestEntry(root, *entry, target)) {
                 if (target == rootManifest) {
-                    if (!WriteZipEntryTo(reader.Stream(), target))
+                    if (!WriteZipEntryTo(reader.Stream(), *entry, target))
                         return false;
                     infoPath = target;
                     return true;
@@ -237,18 +250,15 @@ wxString BackupEngine::FindParentBackup(const wxString& archive)
 
 wxDateTime BackupEngine::FindCreationDate(const wxString& archive)
 {
-    wxDateTime created;
     TempFolderScope scope;
     wxXmlDocument manifest;
-    if (!LoadManifest(archive, scope, manifest))
-        return created;
-    for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
-        if (!IsElement(child, "DateTime"))
-            continue;
-        if (const wxXmlNode* creationDate = CreationDateElement(child))
-            ParseCreationDate(creationDate, created);
-    }
-    return created;
+    return LoadManifest(archive, scope, manifest) ? CreationDateOf(manifest) : wxDateTime();
+}
+
+wxDateTime BackupEngine::ManifestCreationDate(const wxString& manifestPath)
+{
+    wxXmlDocument manifest;
+    return LoadXmlFile(manifestPath, manifest) ? CreationDateOf(manifest) : wxDateTime();
 }
 
 std::vector<wxString> BackupEngine::ListBackupArchives(const wxString& folder)
@@ -303,7 +313,7 @@ bool BackupEngine::ExtractBackupZip(const wxString& archive, const wxString& des
         } else if (entry->IsDir()) {
             complete = platform::MakeFolders(target, 0777) && complete;
         } else {
-            complete = WriteZipEntryTo(reader.Stream(), target) && complete;
+            complete = WriteZipEntryTo(reader.Stream(), *entry, target) && complete;
         }
         logger->SetTaskText(wxString::Format("Analyzed: \"%s\".", name), &job);
         ++analyzed;

@@ -96,7 +96,9 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
     job.SetBackupFile(archive);
     FinishOperation(operationId, job);
 
-    const wxDateTime created = FindCreationDate(archive);
+    // The manifest just stored is still in the work folder: its date is the
+    // archive's, without reading the archive again.
+    const wxDateTime created = ManifestCreationDate(creator.GetInfoFilePath());
     Manager::Instance()->GetJobManager()->AddBackup(job, created, archive, "Full");
-    AppendBackupsListEntry(job, archive, "Full");
+    AppendBackupsListEntry(job, archive, "Full", created);
 }

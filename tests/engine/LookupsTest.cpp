@@ -28,6 +28,7 @@
 #include "jobs/Job.h"
 #include "platform/FileEntries.h"
 #include "support/EventLoop.h"
+#include "support/CallRecordingLogWindow.h"
 #include "support/TempDirTest.h"
 #include "support/ZipBuilder.h"
 
@@ -60,46 +61,7 @@ std::string Text(const wxDateTime& when)
     return when.IsValid() ? when.FormatISOCombined('T').ToStdString() : "invalid";
 }
 
-class LogRecorder : public LogWindow {
-public:
-    void AddLog(const wxString& message) override { Record("add " + message); }
-    void SetTaskText(const wxString& message) override { Record("task " + message); }
-    void SetStatusText(const wxString& text) override { Record("status " + text); }
-    void SetProgressRange(int range) override { Record(wxString::Format("range %d", range)); }
-    void SetProgressValue(int value) override { Record(wxString::Format("value %d", value)); }
-    void DestroyWindow() override {}
-
-    std::vector<wxString> Calls()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return calls;
-    }
-
-private:
-    void Record(const wxString& call)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.push_back(call);
-    }
-
-    std::mutex mutex;
-    std::vector<wxString> calls;
-};
-
-class RecorderFactory : public WindowFactory {
-public:
-    LogWindow* CreateLogWindow(MainWindowView*, const wxString&) override
-    {
-        windows.push_back(std::make_unique<LogRecorder>());
-        return windows.back().get();
-    }
-    NotificationsWindow* CreateNotificationsWindow(MainWindowView*, NotificationQueue&) override
-    {
-        return nullptr;
-    }
-
-    std::vector<std::unique_ptr<LogRecorder>> windows;
-};
+using RecorderFactory = quorvel::test::CallRecordingFactory;
 
 class LookupsTest : public quorvel::test::TempDirTest {
 protected:

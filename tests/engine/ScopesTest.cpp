@@ -32,6 +32,7 @@
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "support/EventLoop.h"
+#include "support/CallRecordingLogWindow.h"
 #include "support/TempDirTest.h"
 
 using quorvel::test::DrainEventLoop;
@@ -366,44 +367,7 @@ TEST_F(JobStatusScopeTest, AJobNoLongerListedChangesNothing)
 
 namespace {
 
-class ProgressRecorder : public LogWindow {
-public:
-    void PulseProgress() override { Record("pulse"); }
-    void ResetProgress() override { Record("reset"); }
-    void SetProgressValue(int value) override { Record(wxString::Format("value %d", value)); }
-    void DestroyWindow() override {}
-
-    std::vector<wxString> Calls()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return calls;
-    }
-
-private:
-    void Record(const wxString& call)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.push_back(call);
-    }
-
-    std::mutex mutex;
-    std::vector<wxString> calls;
-};
-
-class RecorderFactory : public WindowFactory {
-public:
-    LogWindow* CreateLogWindow(MainWindowView*, const wxString&) override
-    {
-        windows.push_back(std::make_unique<ProgressRecorder>());
-        return windows.back().get();
-    }
-    NotificationsWindow* CreateNotificationsWindow(MainWindowView*, NotificationQueue&) override
-    {
-        return nullptr;
-    }
-
-    std::vector<std::unique_ptr<ProgressRecorder>> windows;
-};
+using RecorderFactory = quorvel::test::CallRecordingFactory;
 
 class ProgressPulseScopeTest : public quorvel::test::TempDirTest {
 protected:
