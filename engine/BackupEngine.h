@@ -19,6 +19,7 @@
 #include <boost/thread/thread.hpp>
 #include <wx/arrstr.h>
 #include <wx/string.h>
+#include <wx/xml/xml.h>
 
 #include "engine/BackupOperation.h"
 #include "jobs/Job.h"
@@ -174,8 +175,8 @@ public:
     static wxString FindParentBackup(const wxString& archive);
     // The recorded creation time; invalid when not known.
     static wxDateTime FindCreationDate(const wxString& archive);
-    // The creation time recorded in a manifest file; invalid when not known.
-    static wxDateTime ManifestCreationDate(const wxString& manifestPath);
+    // The creation time recorded in a manifest; invalid when not known.
+    static wxDateTime ManifestCreationDate(const wxXmlDocument& manifest);
     // The "*.zip" files below the folder (subfolders too, hidden ones
     // included, links to folders not followed), each folder's names sorted.
     static std::vector<wxString> ListBackupArchives(const wxString& folder);

@@ -255,10 +255,9 @@ wxDateTime BackupEngine::FindCreationDate(const wxString& archive)
     return LoadManifest(archive, scope, manifest) ? CreationDateOf(manifest) : wxDateTime();
 }
 
-wxDateTime BackupEngine::ManifestCreationDate(const wxString& manifestPath)
+wxDateTime BackupEngine::ManifestCreationDate(const wxXmlDocument& manifest)
 {
-    wxXmlDocument manifest;
-    return LoadXmlFile(manifestPath, manifest) ? CreationDateOf(manifest) : wxDateTime();
+    return manifest.GetRoot() ? CreationDateOf(manifest) : wxDateTime();
 }
 
 std::vector<wxString> BackupEngine::ListBackupArchives(const wxString& folder)

@@ -1,5 +1,6 @@
 #include "engine/BackupOperation.h"
 
+#include <memory>
 #include <mutex>
 
 #include <wx/file.h>
@@ -105,9 +106,12 @@ void BackupOperation::Finish(int endState)
     // The lines are taken now, so the log file holds every line logged
     // before the end and none logged after it; the rest is window work and
     // file writing, done on the GUI thread one operation after another.
-    const std::list<wxString> lines = Manager::Instance()->GetLogger()->GetLogLines(&job);
+    // Held once, however often the hand-off is copied: a large backup logs
+    // two lines per file.
+    const auto lines =
+        std::make_shared<const std::list<wxString>>(Manager::Instance()->GetLogger()->GetLogLines(&job));
     BackupOperation ended = *this;
-    RunOnGuiThread([ended, lines] { ended.ReportEnd(lines); });
+    RunOnGuiThread([ended, lines] { ended.ReportEnd(*lines); });
 }
 
 void BackupOperation::ReportEnd(const std::list<wxString>& lines) const

@@ -96,9 +96,8 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
     job.SetBackupFile(archive);
     FinishOperation(operationId, job);
 
-    // The manifest just stored is still in the work folder: its date is the
-    // archive's, without reading the archive again.
-    const wxDateTime created = ManifestCreationDate(creator.GetInfoFilePath());
+    // The date of the manifest just stored, without reading the archive again.
+    const wxDateTime created = ManifestCreationDate(creator.GetDocument());
     Manager::Instance()->GetJobManager()->AddBackup(job, created, archive, "Full");
     AppendBackupsListEntry(job, archive, "Full", created);
 }
