@@ -62,6 +62,13 @@ wxString BackupEngine::NewArchivePath(const wxString& folder, const wxString& pr
 void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, const wxString& root)
 {
     const wxDateTime started = wxDateTime::Now();
+    if (!wxIsAbsolutePath(job.GetDestination())) {
+        // A relative destination would land wherever the program was started.
+        Log(wxString::Format("Full backup failed: the destination \"%s\" is not a full path.", job.GetDestination()),
+            job);
+        EndOperationFailed(operationId, job);
+        return;
+    }
     const wxString backupFolder = job.GetBackupFolder();
     TempFolderScope workFolder;
     const wxString work = workFolder.GetPath();

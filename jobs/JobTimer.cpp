@@ -62,12 +62,28 @@ std::shared_ptr<JobTimer> JobTimer::Create(const Job& job)
     });
 }
 
+// wx's own timer loop (the console one of the tests and tools) counts an
+// interval in microseconds in 32 bits, so a wait over about 35 minutes
+// overflows there. A far due time is reached in steps instead: a step that
+// ends before the due time only re-arms (Notify).
+constexpr int kLongestStep = 30 * 60 * 1000;
+
+bool JobTimer::Arm(int milliseconds, bool oneShot)
+{
+    if (milliseconds < 0)
+        milliseconds = requestedInterval;
+    if (!wxTimer::Start(std::min(milliseconds, kLongestStep), oneShot))
+        return false;
+    requestedInterval = milliseconds;
+    return true;
+}
+
 bool JobTimer::Start(int milliseconds, bool oneShot)
 {
     const wxDateTime armedAt = WholeSeconds(Clock::CurrentTime());
-    if (!wxTimer::Start(milliseconds, oneShot))
+    if (!Arm(milliseconds, oneShot))
         return false;
-    dueTime = AddMilliseconds(armedAt, GetInterval());
+    dueTime = AddMilliseconds(armedAt, requestedInterval);
     return true;
 }
 
@@ -94,7 +110,7 @@ void JobTimer::Notify()
 void JobTimer::ArmForRestOfWait(const wxDateTime& now)
 {
     const int64_t remaining = (dueTime - now).GetMilliseconds().GetValue();
-    wxTimer::Start(ClampedInterval(remaining), wxTIMER_CONTINUOUS);
+    Arm(ClampedInterval(remaining), wxTIMER_CONTINUOUS);
 }
 
 void JobTimer::StartDueBackup(const Job& listed) const

@@ -50,8 +50,13 @@ public:
     void SetBackupType(BackupType type) { backupType = type; }
     // When the backup of the last arming is due; invalid before the first.
     wxDateTime GetDueTime() const { return dueTime; }
+    // The wait asked for at the last arming (the underlying timer may wait
+    // in shorter steps, see Arm).
+    int GetInterval() const { return requestedInterval; }
 
 private:
+    // Waits `milliseconds` in steps of at most 30 minutes.
+    bool Arm(int milliseconds, bool oneShot);
     void ArmForRestOfWait(const wxDateTime& now);
     void StartDueBackup(const Job& listed) const;
     void ArmForNextBackup(const Job& listed, const wxDateTime& now);
@@ -59,4 +64,5 @@ private:
     Job job;
     BackupType backupType = BackupTypeNone;
     wxDateTime dueTime;
+    int requestedInterval = 0;
 };

@@ -403,3 +403,19 @@ TEST_F(FullBackupRestoreSlow, AFileOver4GiBRoundTrips)
     EXPECT_EQ(FileCrc32(restored), FileCrc32(big));
     EXPECT_EQ(ReadBytes(prompts.folder + "/Large/small.txt"), "small");
 }
+
+TEST_F(FullBackupRestoreTest, ARelativeDestinationEndsFailedAndWritesNothing)
+{
+    Job job = MakeJob("Relative");
+    MakeSource(job.GetSource());
+    job.SetDestination("relative/destination");
+    Manager::Instance()->GetJobManager()->AddToJobsList(job);
+    const wxString here = wxGetCwd();
+    wxSetWorkingDirectory(Root());
+    engine->CreateFullBackup(job);
+    const bool idle = WaitForIdle();
+    wxSetWorkingDirectory(here);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    EXPECT_FALSE(wxDirExists(PathOf("relative")));
+}

@@ -265,3 +265,19 @@ TEST_F(JobTimerTest, ARealTimerFiresThroughTheEventLoop)
     EXPECT_EQ(timer->GetInterval(), 30 * 60 * 1000);
     timer->Stop();
 }
+
+// Waits of many hours are real for a nightly job; wx's console timer loop
+// must not spin on them.
+TEST(JobTimerLongWaitTest, AWaitOfManyHoursNeitherHangsNorFires)
+{
+    Job job;
+    job.SetTitle("Nightly");
+    JobTimer timer(job);
+    for (int hours : {1, 7, 15, 23, 100}) {
+        ASSERT_TRUE(timer.Start(hours * 3600 * 1000));
+        EXPECT_EQ(timer.GetInterval(), hours * 3600 * 1000);
+        EXPECT_FALSE(quorvel::test::RunEventLoopUntil([] { return false; }, std::chrono::milliseconds(50)));
+        EXPECT_TRUE(timer.IsRunning());
+    }
+    timer.Stop();
+}
