@@ -9,6 +9,7 @@
 #include <wx/dir.h>
 
 #include "core/ExtractZip.h"
+#include "support/Cancelled.h"
 #include "support/TempDirTest.h"
 #include "support/ZipBuilder.h"
 
@@ -83,20 +84,6 @@ TEST_F(ExtractZipTest, DamagedArchivesReportFailure)
 TEST_F(ExtractZipTest, ACancelledThreadStopsBeforeTheNextEntry)
 {
     const wxString zip = MakeZip(quorvel::test::ZipBuilder().Add("one", "1").Add("two", "2"));
-    std::atomic<bool> interrupted{false};
-    std::atomic<bool> go{false};
-    boost::thread worker([&] {
-        while (!go)
-            boost::this_thread::yield();
-        try {
-            ExtractZip(zip, PathOf("out"));
-        } catch (const boost::thread_interrupted&) {
-            interrupted = true;
-        }
-    });
-    worker.interrupt();
-    go = true;
-    worker.join();
-    EXPECT_TRUE(interrupted);
+    EXPECT_TRUE(quorvel::test::RunCancelled([&] { ExtractZip(zip, PathOf("out")); }));
     EXPECT_FALSE(wxFileExists(PathOf("out/one")));
 }

@@ -35,6 +35,7 @@
 #include "engine/BackupEngine.h"
 #include "jobs/Job.h"
 #include "support/RecordingLogWindow.h"
+#include "support/Cancelled.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -363,20 +364,8 @@ TEST_F(ArchiveWriterTest, ACancelLeavesNoArchive)
 {
     WriteFile("src/a.txt", "a");
     WriteFile("src/b.txt", "b");
-    bool interrupted = false;
-    std::promise<void> cancelled;
-    boost::thread worker([&] {
-        cancelled.get_future().wait();
-        try {
-            BackupEngine::WriteFullBackupZip(PathOf("src/"), Sources({"a.txt", "b.txt"}), ZipPath(), job);
-        } catch (const boost::thread_interrupted&) {
-            interrupted = true;
-        }
-    });
-    worker.interrupt();
-    cancelled.set_value();
-    worker.join();
-    EXPECT_TRUE(interrupted);
+    EXPECT_TRUE(quorvel::test::RunCancelled(
+        [&] { BackupEngine::WriteFullBackupZip(PathOf("src/"), Sources({"a.txt", "b.txt"}), ZipPath(), job); }));
     EXPECT_TRUE(DestinationContent().empty());
 }
 

@@ -25,13 +25,6 @@ protected:
         job.SetSource(source);
         return job;
     }
-
-    std::vector<wxString> Notifications()
-    {
-        Logger* logger = Manager::Instance()->GetLogger();
-        std::lock_guard<std::mutex> lock(logger->GetNotificationsMutex());
-        return {logger->GetNotifications().begin(), logger->GetNotifications().end()};
-    }
 };
 
 }  // namespace

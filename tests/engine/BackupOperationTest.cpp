@@ -41,13 +41,6 @@ protected:
         }
         return entries;
     }
-
-    std::vector<wxString> Notifications()
-    {
-        Logger* logger = Manager::Instance()->GetLogger();
-        std::lock_guard<std::mutex> lock(logger->GetNotificationsMutex());
-        return {logger->GetNotifications().begin(), logger->GetNotifications().end()};
-    }
 };
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "platform/FileEntries.h"
 #include "support/EventLoop.h"
 #include "support/CallRecordingLogWindow.h"
+#include "support/Cancelled.h"
 #include "support/TempDirTest.h"
 #include "support/ZipBuilder.h"
 
@@ -269,23 +270,9 @@ TEST_F(LookupsTest, ACancelLeavesNoWorkFolderBehind)
         [&] { BackupEngine::FindMostRecentBackup(job, "Full", false); },
     };
     for (const auto& lookup : lookups) {
-        std::promise<void> go;
-        std::shared_future<void> started = go.get_future().share();
-        bool interrupted = false;
-        boost::thread worker([&] {
-            started.wait();  // not an interruption point
-            try {
-                lookup();
-            } catch (const boost::thread_interrupted&) {
-                interrupted = true;
-            }
-        });
         // Cancelled before the lookup begins: it stops at its first
         // interruption point, with its work folder already made.
-        worker.interrupt();
-        go.set_value();
-        worker.join();
-        EXPECT_TRUE(interrupted);
+        EXPECT_TRUE(quorvel::test::RunCancelled(lookup));
         EXPECT_TRUE(WorkRootIsEmpty());
     }
 }

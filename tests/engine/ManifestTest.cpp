@@ -28,6 +28,7 @@
 #include "engine/FullBackupInfoFileCreator.h"
 #include "jobs/Job.h"
 #include "support/RecordingLogWindow.h"
+#include "support/Cancelled.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -241,21 +242,9 @@ TEST_F(ManifestTest, AManifestThatCannotBeSavedIsAFailure)
 TEST_F(ManifestTest, ACancelStopsTheWalk)
 {
     WriteFile("src/sub/a.txt", "a");
-    bool interrupted = false;
-    std::promise<void> cancelled;
-    boost::thread worker([&] {
-        cancelled.get_future().wait();
-        FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("work/"));
-        try {
-            creator.Traverse();
-        } catch (const boost::thread_interrupted&) {
-            interrupted = creator.GetFiles().empty();
-        }
-    });
-    worker.interrupt();
-    cancelled.set_value();
-    worker.join();
-    EXPECT_TRUE(interrupted);
+    FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("work/"));
+    EXPECT_TRUE(quorvel::test::RunCancelled([&] { creator.Traverse(); }));
+    EXPECT_TRUE(creator.GetFiles().empty());
 }
 
 // A file over 4 GiB (sparse) gets its exact 64-bit size.

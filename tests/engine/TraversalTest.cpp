@@ -18,6 +18,7 @@
 
 #include "engine/Traversers.h"
 #include "jobs/Job.h"
+#include "support/Cancelled.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -216,20 +217,7 @@ TEST_F(TraversalTest, ACancelStopsTheWalkAtTheNextEntry)
         WriteFile(wxString("src/") + name, "x");
     const Job job = JobOn(PathOf("src/"));
     wxArrayString files;
-    std::atomic<bool> interrupted{false};
-    std::promise<void> cancelled;
-    boost::thread worker([&] {
-        cancelled.get_future().wait();
-        BasicDirTraverser traverser(&files, &job, PathOf("src/"));
-        try {
-            TraverseFolder(PathOf("src/"), traverser);
-        } catch (const boost::thread_interrupted&) {
-            interrupted = true;
-        }
-    });
-    worker.interrupt();
-    cancelled.set_value();
-    worker.join();
-    EXPECT_TRUE(interrupted);
+    BasicDirTraverser traverser(&files, &job, PathOf("src/"));
+    EXPECT_TRUE(quorvel::test::RunCancelled([&] { TraverseFolder(PathOf("src/"), traverser); }));
     EXPECT_TRUE(files.empty());
 }

@@ -51,4 +51,11 @@ FakeLogWindow* EngineFixture::LogWindowOf(const Job& job) const
     return nullptr;
 }
 
+std::vector<wxString> EngineFixture::Notifications() const
+{
+    Logger* logger = Manager::Instance()->GetLogger();
+    std::lock_guard<std::mutex> lock(logger->GetNotificationsMutex());
+    return {logger->GetNotifications().begin(), logger->GetNotifications().end()};
+}
+
 }  // namespace quorvel::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "support/FakeWindows.h"
 #include "support/TempDirTest.h"
@@ -22,6 +23,8 @@ protected:
     Job MakeJob(const wxString& title) const;
     // The fake log window the logger opened for the job, or nullptr.
     FakeLogWindow* LogWindowOf(const Job& job) const;
+    // The logger's notifications so far, oldest first.
+    std::vector<wxString> Notifications() const;
 
     FakeWindowFactory factory;
     FakeTrayIcon tray;
