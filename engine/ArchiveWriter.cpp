@@ -3,9 +3,15 @@
 // compressed at the job's level.
 //
 // The archive is written under a temporary name beside its final one (not
-// ending in ".zip", so no reader takes it for a backup) and renamed only
-// once complete and flushed to disk; an existing archive is never replaced.
-// Whatever goes wrong, a cancel included, the temporary file is removed.
+// ending in ".zip", so no reader takes it for a backup), held locked while
+// it is written, so that the clean-up after ended runs only ever removes
+// the temporary files of writers that are gone. Its final name is reserved
+// (an empty file created exclusively) once every listed file is stored;
+// only then is the manifest written, so that it can carry the time stamp of
+// that name. The complete archive, flushed to disk, then takes the place of
+// its reservation: an existing archive is never replaced. Whatever goes
+// wrong, a cancel included, the temporary file and the reservation are
+// removed.
 
 #include "engine/BackupEngine.h"
 
@@ -25,11 +31,15 @@
 #include <wx/log.h>
 #include <wx/zipstrm.h>
 
+#include "core/AppConstants.h"
+#include "core/Format.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "jobs/Job.h"
+#include "engine/Checksums.h"
 #include "platform/FileEntries.h"
+#include "platform/FileLocks.h"
 
 namespace {
 
@@ -37,6 +47,8 @@ namespace {
 constexpr size_t kCopyChunk = 1 << 20;
 constexpr int kDefaultCompressionLevel = 5;
 constexpr int kStoredFileMode = 0644;
+// How many seconds after the wanted one a new archive's name may move.
+constexpr int kMaxStampSteps = 3600;
 
 // Every text and progress step of the archive writer goes to the job's log
 // window through the Logger.
@@ -126,39 +138,6 @@ private:
     int fd = -1;
 };
 
-// For a file system whose rename cannot refuse to replace: a new hard link
-// never replaces anything; without links, look first. 0 or an errno value.
-int MoveByLinkOrAfterCheck(const char* source, const char* target)
-{
-    if (::link(source, target) == 0) {
-        ::unlink(source);
-        return 0;
-    }
-    if (errno == EEXIST)
-        return EEXIST;
-    struct stat existing {};
-    if (::lstat(target, &existing) == 0)
-        return EEXIST;
-    return ::rename(source, target) == 0 ? 0 : errno;
-}
-
-// Puts `from` at `to` unless something already exists there.
-bool RenameWithoutReplacing(const wxString& from, const wxString& to, wxString* why)
-{
-    const wxScopedCharBuffer source = from.fn_str();
-    const wxScopedCharBuffer target = to.fn_str();
-    if (::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
-        return true;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS)
-        error = MoveByLinkOrAfterCheck(source, target);
-    if (error == 0)
-        return true;
-    SetWhy(why, error == EEXIST ? wxString::Format("\"%s\" exists already", to)
-                                : wxString::Format("cannot name the archive \"%s\": %s", to, SystemError(error)));
-    return false;
-}
-
 // The archive file as the zip library writes it: buffered writes and seeks
 // over a file descriptor. A write error is remembered, not passed on: the
 // zip library cannot recover from a failing stream (it crashes when it
@@ -172,7 +151,7 @@ public:
     // The first write error (an errno value), 0 while there is none.
     int Error() const { return error; }
     // Writes what is buffered and flushes the file to disk; false on error.
-    bool Finish()
+    bool FlushToDisk()
     {
         Flush();
         if (error == 0 && ::fsync(fd) != 0)
@@ -229,28 +208,99 @@ private:
     wxFileOffset end = 0;            // the length of the file
 };
 
-// The archive file under its temporary name; removed when the object goes
-// unless it was committed to its final name.
+// The final name of a new archive: exactly one path, or the first free
+// second's name of a series from a wanted time on. Reserve() creates it as
+// an empty file, exclusively, so no other writer can take it; the
+// reservation is removed when the object goes unless the archive took it.
+class ArchiveName {
+public:
+    explicit ArchiveName(const wxString& exactPath) : path(exactPath) {}
+    explicit ArchiveName(const BackupEngine::ArchiveSeries& series)
+        : series(series), isSeries(true), path(BackupEngine::NewArchivePath(series.folder, series.prefix,
+                                                                            series.title, series.when, &stamp))
+    {
+    }
+    ~ArchiveName()
+    {
+        if (reserved && !taken)
+            ::unlink(path.fn_str());
+    }
+    ArchiveName(const ArchiveName&) = delete;
+    ArchiveName& operator=(const ArchiveName&) = delete;
+
+    bool Reserve(wxString* why);
+    // Called once the archive has been renamed onto the reservation.
+    void Taken() { taken = true; }
+    const wxString& Path() const { return path; }
+    // The time the name carries (series only).
+    const wxDateTime& Stamp() const { return stamp; }
+
+private:
+    // 0, or the errno value of the exclusive creation.
+    int CreateExclusively() const;
+
+    BackupEngine::ArchiveSeries series;
+    bool isSeries = false;
+    wxDateTime stamp;
+    wxString path;
+    bool reserved = false;
+    bool taken = false;
+};
+
+int ArchiveName::CreateExclusively() const
+{
+    const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+bool ArchiveName::Reserve(wxString* why)
+{
+    for (int step = 0; step <= kMaxStampSteps; ++step) {
+        const int error = CreateExclusively();
+        if (error == 0) {
+            reserved = true;
+            return true;
+        }
+        if (error != EEXIST) {
+            SetWhy(why, wxString::Format("cannot name the archive \"%s\": %s", path, SystemError(error)));
+            return false;
+        }
+        if (!isSeries)
+            break;
+        // Taken since the writing began (another process's backup of the
+        // same second): the next free second.
+        path = BackupEngine::NewArchivePath(series.folder, series.prefix, series.title,
+                                            stamp + wxTimeSpan::Second(), &stamp);
+    }
+    SetWhy(why, wxString::Format("\"%s\" exists already", path));
+    return false;
+}
+
+// The archive file under its temporary name, locked while it lives;
+// removed when the object goes unless it was committed to its final name.
 class TemporaryArchive {
 public:
-    explicit TemporaryArchive(const wxString& zipPath) : finalPath(zipPath) {}
+    explicit TemporaryArchive(const wxString& nameBeside) : nameBeside(nameBeside) {}
     ~TemporaryArchive()
     {
-        if (fd >= 0)
-            ::close(fd);
         if (!path.empty())
             ::unlink(path.fn_str());
+        if (fd >= 0)
+            ::close(fd);
     }
     TemporaryArchive(const TemporaryArchive&) = delete;
     TemporaryArchive& operator=(const TemporaryArchive&) = delete;
 
     bool Create(wxString* why);
     ArchiveFileStream& Stream() { return *stream; }
-    // Flushes the file to disk, closes it and gives it its final name.
-    bool Commit(wxString* why);
+    // Flushes the file to disk and renames it onto its reserved name.
+    bool Commit(ArchiveName& name, wxString* why);
 
 private:
-    wxString finalPath;
+    wxString nameBeside;
     wxString path;
     int fd = -1;
     std::unique_ptr<ArchiveFileStream> stream;
@@ -258,52 +308,70 @@ private:
 
 bool TemporaryArchive::Create(wxString* why)
 {
-    std::string pattern = std::string(finalPath.fn_str()) + ".partial-XXXXXX";
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        SetWhy(why, wxString::Format("cannot create the archive \"%s\": %s", finalPath, SystemError(errno)));
-        return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string pattern = std::string(nameBeside.fn_str()) + ".partial-XXXXXX";
+        const int made = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (made < 0) {
+            SetWhy(why, wxString::Format("cannot create the archive \"%s\": %s", nameBeside, SystemError(errno)));
+            return false;
+        }
+        const wxString madePath(pattern.c_str(), *wxConvFileName);
+        // The clean-up of another process may take the new file in the
+        // moment before it is locked; then it is its to remove.
+        if (!platform::TryLockExclusive(made) || !platform::IsStillAt(made, madePath)) {
+            ::close(made);
+            continue;
+        }
+        fd = made;
+        path = madePath;
+        stream = std::make_unique<ArchiveFileStream>(fd);
+        return true;
     }
-    path = wxString(pattern.c_str(), *wxConvFileName);
-    stream = std::make_unique<ArchiveFileStream>(fd);
-    return true;
+    SetWhy(why, wxString::Format("cannot create the archive \"%s\"", nameBeside));
+    return false;
 }
 
-bool TemporaryArchive::Commit(wxString* why)
+bool TemporaryArchive::Commit(ArchiveName& name, wxString* why)
 {
-    if (!stream->Finish()) {
+    if (!stream->FlushToDisk()) {
         SetWhy(why, "cannot write the archive: " + SystemError(stream->Error()));
         return false;
     }
-    const int closing = ::close(fd);
-    fd = -1;
-    if (closing != 0) {
-        SetWhy(why, "cannot write the archive: " + SystemError(errno));
+    // The file stays open, and so locked, until it has its final name.
+    if (::rename(path.fn_str(), name.Path().fn_str()) != 0) {
+        SetWhy(why, wxString::Format("cannot name the archive \"%s\": %s", name.Path(), SystemError(errno)));
         return false;
     }
-    if (!RenameWithoutReplacing(path, finalPath, why))
-        return false;
+    name.Taken();
     path.clear();
+    // Flushed already: closing cannot lose what was written.
+    ::close(fd);
+    fd = -1;
     return true;
 }
 
-// Writes the archive's entries and closes it; the temporary file is left
-// for the caller to commit or drop.
+// Writes the archive's entries and closes it, reporting each stored file
+// and the progress over `total` entries; the temporary file is left for the
+// caller to commit or drop.
 class ArchiveWriter {
 public:
-    ArchiveWriter(const Job& job, ArchiveFileStream& output)
-        : job(job), output(output), zip(output, CompressionLevelOf(job)), buffer(kCopyChunk)
+    ArchiveWriter(const Job& job, ArchiveFileStream& output, int total)
+        : job(job), output(output), zip(output, CompressionLevelOf(job)), buffer(kCopyChunk), total(total)
     {
         zip.SetFormat(wxZIP_FORMAT_ZIP64);
+        Report().SetProgressRange(total, &job);
     }
 
-    bool WriteAll(const std::vector<ArchiveItem>& items, wxString* why);
+    // Stores one file after an interruption point. False when the archive
+    // failed; a file that cannot be opened is logged and left out (`stored`
+    // says so) and the writing goes on.
+    bool Add(const ArchiveItem& item, StoredFile& stored, wxString* why);
+    // Ends the archive (central directory); false when it failed.
+    bool Close(wxString* why);
 
 private:
-    // False when the archive failed; a file that cannot be opened is left
-    // out and the writing goes on.
-    bool AddFile(const ArchiveItem& item, wxString* why);
-    bool CopyContent(SourceFile& source, const ArchiveItem& item, wxString* why);
+    bool AddFile(const ArchiveItem& item, StoredFile& stored, wxString* why);
+    bool CopyContent(SourceFile& source, const ArchiveItem& item, StoredFile& stored, wxString* why);
     bool Writing() const { return zip.IsOk() && output.Error() == 0; }
     bool WriteFailed(wxString* why);
 
@@ -311,25 +379,30 @@ private:
     ArchiveFileStream& output;
     wxZipOutputStream zip;
     std::vector<char> buffer;
+    int total;
+    int done = 0;
 };
 
-bool ArchiveWriter::WriteAll(const std::vector<ArchiveItem>& items, wxString* why)
+bool ArchiveWriter::Add(const ArchiveItem& item, StoredFile& stored, wxString* why)
 {
-    const int total = static_cast<int>(items.size());
-    Report().SetProgressRange(total, &job);
-    for (int n = 1; n <= total; ++n) {
-        boost::this_thread::interruption_point();
-        if (!AddFile(items[n - 1], why))
-            return false;
-        Report().SetProgressValue(n, &job);
-        Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", n, total - n), &job);
-    }
+    boost::this_thread::interruption_point();
+    if (!AddFile(item, stored, why))
+        return false;
+    ++done;
+    Report().SetProgressValue(done, &job);
+    Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", done, total - done), &job);
+    return true;
+}
+
+bool ArchiveWriter::Close(wxString* why)
+{
     // A closed stream no longer reports itself as ok.
     return (zip.Close() && output.Error() == 0) || WriteFailed(why);
 }
 
-bool ArchiveWriter::AddFile(const ArchiveItem& item, wxString* why)
+bool ArchiveWriter::AddFile(const ArchiveItem& item, StoredFile& stored, wxString* why)
 {
+    stored = StoredFile();
     SourceFile source(item.path);
     if (!source.IsOpen()) {
         Report().Log(wxString::Format("File could not be read: \"%s\".", item.relative), &job);
@@ -349,13 +422,17 @@ bool ArchiveWriter::AddFile(const ArchiveItem& item, wxString* why)
     entry->SetMode(kStoredFileMode);
     if (!zip.PutNextEntry(entry.release()) || !Writing())
         return WriteFailed(why);
-    if (!CopyContent(source, item, why))
+    if (!CopyContent(source, item, stored, why))
         return false;
-    return (zip.CloseEntry() && Writing()) || WriteFailed(why);
+    if (!zip.CloseEntry() || !Writing())
+        return WriteFailed(why);
+    stored.stored = true;
+    return true;
 }
 
-bool ArchiveWriter::CopyContent(SourceFile& source, const ArchiveItem& item, wxString* why)
+bool ArchiveWriter::CopyContent(SourceFile& source, const ArchiveItem& item, StoredFile& stored, wxString* why)
 {
+    stored.size = 0;
     for (;;) {
         const ssize_t got = source.Read(buffer.data(), buffer.size());
         if (got == 0)
@@ -368,6 +445,8 @@ bool ArchiveWriter::CopyContent(SourceFile& source, const ArchiveItem& item, wxS
         zip.Write(buffer.data(), static_cast<size_t>(got));
         if (!Writing() || zip.LastWrite() != static_cast<size_t>(got))
             return WriteFailed(why);
+        Crc32Update(stored.crc, reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<uint32_t>(got));
+        stored.size += got;
     }
 }
 
@@ -378,18 +457,55 @@ bool ArchiveWriter::WriteFailed(wxString* why)
     return false;
 }
 
-bool WriteArchive(const std::vector<ArchiveItem>& items, const wxString& zipPath, const Job& job, wxString* why)
+// Writes `items` into a new archive under `name`; with `finishManifest`,
+// the manifest it gives, once the name is reserved, is the last entry.
+bool WriteArchive(const std::vector<ArchiveItem>& items, ArchiveName& name, const Job& job,
+                  const BackupEngine::ManifestFinisher& finishManifest, std::vector<StoredFile>& stored,
+                  wxString* why)
 {
     wxLogNull silence;
-    TemporaryArchive archive(zipPath);
+    TemporaryArchive archive(name.Path());
     if (!archive.Create(why))
         return false;
+    stored.assign(items.size(), StoredFile());
     {
-        ArchiveWriter writer(job, archive.Stream());
-        if (!writer.WriteAll(items, why))
+        const int total = static_cast<int>(items.size()) + (finishManifest ? 1 : 0);
+        ArchiveWriter writer(job, archive.Stream(), total);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!writer.Add(items[i], stored[i], why))
+                return false;
+        }
+        // Most of the archive reaches the disk before its name is taken, so
+        // that the reservation stands alone only for a moment.
+        if (!archive.Stream().FlushToDisk()) {
+            SetWhy(why, "cannot write the archive: " + SystemError(archive.Stream().Error()));
+            return false;
+        }
+        if (!name.Reserve(why))
+            return false;
+        if (finishManifest) {
+            wxString manifest;
+            if (!finishManifest(name.Stamp(), stored, manifest, why))
+                return false;
+            StoredFile storedManifest;
+            if (!writer.Add({manifest, AppConstants::InfoFileName}, storedManifest, why))
+                return false;
+            if (!storedManifest.stored) {
+                SetWhy(why, "the backup information could not be stored");
+                return false;
+            }
+        }
+        if (!writer.Close(why))
             return false;
     }
-    return archive.Commit(why);
+    return archive.Commit(name, why);
+}
+
+bool WriteArchiveAt(const std::vector<ArchiveItem>& items, const wxString& zipPath, const Job& job, wxString* why)
+{
+    ArchiveName name(zipPath);
+    std::vector<StoredFile> stored;
+    return WriteArchive(items, name, job, BackupEngine::ManifestFinisher(), stored, why);
 }
 
 std::vector<ArchiveItem> ItemsBelow(const wxString& root, const wxArrayString& files)
@@ -406,7 +522,7 @@ std::vector<ArchiveItem> ItemsBelow(const wxString& root, const wxArrayString& f
 bool BackupEngine::WriteFullBackupZip(const wxString& root, const wxArrayString& files, const wxString& zipPath,
                                       const Job& job, wxString* why)
 {
-    return WriteArchive(ItemsBelow(root, files), zipPath, job, why);
+    return WriteArchiveAt(ItemsBelow(root, files), zipPath, job, why);
 }
 
 bool BackupEngine::WriteFullBackupZipWithInfoFolder(const wxString& root, const wxArrayString& files,
@@ -418,5 +534,19 @@ bool BackupEngine::WriteFullBackupZipWithInfoFolder(const wxString& root, const 
     ListFolderFiles(folder, folder, infoItems);
     std::vector<ArchiveItem> items = ItemsBelow(root, files);
     items.insert(items.end(), infoItems.begin(), infoItems.end());
-    return WriteArchive(items, zipPath, job, why);
+    return WriteArchiveAt(items, zipPath, job, why);
+}
+
+bool BackupEngine::WriteFullBackupArchive(const wxString& root, const wxArrayString& files,
+                                          const ArchiveSeries& series, const Job& job,
+                                          const ManifestFinisher& finishManifest, CommittedArchive& committed,
+                                          wxString* why)
+{
+    ArchiveName name(series);
+    std::vector<StoredFile> stored;
+    if (!WriteArchive(ItemsBelow(root, files), name, job, finishManifest, stored, why))
+        return false;
+    committed.path = name.Path();
+    committed.stamp = name.Stamp();
+    return true;
 }

@@ -1,10 +1,13 @@
 #include "engine/BackupEngine.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "core/InterfaceManager.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/Paths.h"
+#include "engine/LeftoverCleanup.h"
 #include "jobs/BackupActions.h"
 #include "jobs/JobEnums.h"
 #include "jobs/JobManager.h"
@@ -46,6 +49,7 @@ wxString BackupEngine::GetBackupTypeShortName(int type)
 
 void BackupEngine::AddOperation(const BackupOperation& operation)
 {
+    RemoveLeftoversOnce();
     std::lock_guard<std::mutex> lock(mutex);
     const bool listed = std::any_of(operations.begin(), operations.end(), [&](const BackupOperation& each) {
         return each.GetId() == operation.GetId();
@@ -189,12 +193,47 @@ void BackupEngine::EndCancelled(BackupOperation& operation)
 
 // ---- Worker threads ----
 
-boost::thread* BackupEngine::AdoptThread(std::unique_ptr<boost::thread> thread)
+void BackupEngine::SetThreadStarter(ThreadStarter starter)
 {
+    std::lock_guard<std::mutex> lock(mutex);
+    threadStarter = std::move(starter);
+}
+
+boost::thread* BackupEngine::AdoptThread(const wxString& operationId, const Job& job, std::function<void()> body)
+{
+    ThreadStarter starter;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        starter = threadStarter;
+    }
+    std::unique_ptr<boost::thread> thread;
+    try {
+        thread = starter ? starter(std::move(body)) : std::make_unique<boost::thread>(std::move(body));
+    } catch (const std::exception& failure) {
+        // boost::thread_resource_error: the system has no thread to give.
+        Job copy = job;
+        Manager::Instance()->GetLogger()->Log(
+            "The operation failed: a worker thread could not be started (" + wxString::FromUTF8(failure.what()) +
+                ").",
+            &copy);
+        EndOperationFailed(operationId, job);
+        return nullptr;
+    }
     boost::thread* raw = thread.get();
     std::lock_guard<std::mutex> lock(mutex);
     threads.push_back(std::move(thread));
     return raw;
+}
+
+void BackupEngine::RemoveLeftoversOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::vector<wxString> backupFolders;
+        for (const Job& job : Manager::Instance()->GetJobManager()->GetJobs())
+            backupFolders.push_back(BackupFolderOf(job));
+        RemoveLeftovers(backupFolders, AppTempFolder());
+    });
 }
 
 void BackupEngine::ReportWorkerFailure(const wxString& operationId, const Job& job, const wxString& what)

@@ -15,13 +15,16 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <boost/thread/thread.hpp>
 #include <wx/arrstr.h>
+#include <wx/datetime.h>
 #include <wx/string.h>
 #include <wx/xml/xml.h>
 
 #include "engine/BackupOperation.h"
+#include "engine/StoredFile.h"
 #include "jobs/Job.h"
 
 class LogWindow;
@@ -78,11 +81,20 @@ public:
 
     // ---- Worker threads ----
     // Starts `worker` (a member function of the engine, or any callable that
-    // takes the engine first) on a new thread with copies of `arguments`. A cancel ends the worker quietly at its next
-    // interruption point; an unexpected failure fails its operation.
+    // takes the engine first) on a new thread with copies of `arguments`. A
+    // cancel ends the worker quietly at its next interruption point; an
+    // unexpected failure fails its operation. When no thread can be made,
+    // the operation ends "Failed" at once and the result is null.
     template <class Worker, class... Arguments>
     boost::thread* StartWorkerThread(const wxString& operationId, const Job& job, Worker worker,
                                      Arguments... arguments);
+
+    // How worker threads are made: a new boost::thread running `body`. A
+    // test puts in one that fails as the system does when it cannot make a
+    // thread (boost::thread_resource_error); an empty starter restores the
+    // real one.
+    using ThreadStarter = std::function<std::unique_ptr<boost::thread>(std::function<void()> body)>;
+    void SetThreadStarter(ThreadStarter starter);
 
     // ---- Request queues ----
     void PushPendingShadowCopy(const ShadowCopyRequest& request);
@@ -159,6 +171,35 @@ public:
                                                  const wxString& zipPath, const Job& job,
                                                  const wxString& infoFolder, wxString* why = nullptr);
 
+    // The name of a new archive in `folder`: prefix, title, "_", the time
+    // stamp of `when` or of the first free second after it, and ".zip".
+    struct ArchiveSeries {
+        wxString folder;
+        wxString prefix;
+        wxString title;
+        wxDateTime when;
+    };
+    // Where an archive was committed and the time its name carries.
+    struct CommittedArchive {
+        wxString path;
+        wxDateTime stamp;
+    };
+    // Writes the manifest once the archive's name is reserved: `stamp` is
+    // the time the name carries, `stored` says what was stored of each
+    // listed file (in list order). Sets `manifestFile` to the file written;
+    // false, with the reason in `why`, when it could not be written.
+    using ManifestFinisher = std::function<bool(const wxDateTime& stamp, const std::vector<StoredFile>& stored,
+                                                wxString& manifestFile, wxString* why)>;
+    // The archive of a full backup: the files as WriteFullBackupZip stores
+    // them, then the manifest that `finishManifest` writes, named
+    // ".quorvelinfo", as its last entry. The name is the series' first free
+    // one when the files are stored; a name taken meanwhile (by another
+    // process) moves to the next free second. `committed` tells where the
+    // archive went. False as WriteFullBackupZip.
+    static bool WriteFullBackupArchive(const wxString& root, const wxArrayString& files, const ArchiveSeries& series,
+                                       const Job& job, const ManifestFinisher& finishManifest,
+                                       CommittedArchive& committed, wxString* why = nullptr);
+
     // ---- Archive lookups (BackupLookups.cpp) ----
     // They use no engine state and report nothing: an archive or manifest
     // that cannot be read gives the empty result. Each manifest is read in a
@@ -219,10 +260,16 @@ private:
     template <class Match>
     bool TakeOperation(Match match, BackupOperation& taken, bool interrupt);
     void EndCancelled(BackupOperation& operation);
-    boost::thread* AdoptThread(std::unique_ptr<boost::thread> thread);
+    // Starts the thread and keeps it; null, with the operation ended
+    // "Failed", when no thread could be made.
+    boost::thread* AdoptThread(const wxString& operationId, const Job& job, std::function<void()> body);
+    // Once per process, before the first operation: removes what runs of
+    // ended processes left behind (LeftoverCleanup.h).
+    static void RemoveLeftoversOnce();
     void ReportWorkerFailure(const wxString& operationId, const Job& job, const wxString& what);
 
     mutable std::mutex mutex;
+    ThreadStarter threadStarter;
     std::list<std::unique_ptr<boost::thread>> threads;
     std::list<BackupOperation> operations;
     std::deque<ShadowCopyRequest> pendingShadowCopies;
@@ -248,5 +295,5 @@ boost::thread* BackupEngine::StartWorkerThread(const wxString& operationId, cons
             ReportWorkerFailure(id, job, "unknown error");
         }
     };
-    return AdoptThread(std::make_unique<boost::thread>(std::move(body)));
+    return AdoptThread(operationId, job, std::move(body));
 }

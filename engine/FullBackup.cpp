@@ -79,32 +79,55 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
         EndOperationFailed(operationId, job);
         return;
     }
-    wxDateTime stamp;
-    const wxString archive = NewArchivePath(backupFolder, "_f", job.GetTitle(), started, &stamp);
-
     Log("Full backup starting.", job);
     Log("Performing backup source analysis.", job);
     // The manifest is made in the work folder: the source is only read.
-    FullBackupInfoFileCreator creator(&job, root, false, work, stamp);
+    FullBackupInfoFileCreator creator(&job, root, false, work, started);
     wxString why;
-    if (!creator.Traverse() || !creator.SaveInfoFile(&why)) {
-        Log("Full backup failed: the backup information could not be written. " + why, job);
+    if (!creator.Traverse()) {
+        Log("Full backup failed: the source folder could not be read.", job);
         EndOperationFailed(operationId, job);
         return;
     }
-    Log(wxString::Format("Search complete. Found %d files.", static_cast<int>(creator.GetFiles().size()) + 1), job);
+    const wxArrayString& found = creator.GetFiles();
+    Log(wxString::Format("Search complete. Found %d files.", static_cast<int>(found.size()) + 1), job);
 
-    if (!WriteFullBackupZipWithInfoFolder(root, creator.GetFiles(), archive, job, work, &why)) {
+    // A file the walk could not read is not offered to the archive: its
+    // record says so already.
+    wxArrayString offered;
+    std::vector<size_t> foundIndex;
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (!creator.IsRecordedUnreadable(i)) {
+            offered.Add(found[i]);
+            foundIndex.push_back(i);
+        }
+    }
+    int notStored = 0;
+    const ManifestFinisher finishManifest = [&](const wxDateTime& stamp, const std::vector<StoredFile>& stored,
+                                                wxString& manifestFile, wxString* reason) {
+        std::vector<StoredFile> ofFound(found.size());
+        for (size_t k = 0; k < stored.size(); ++k)
+            ofFound[foundIndex[k]] = stored[k];
+        notStored = creator.RecordStoredFiles(ofFound);
+        creator.SetCreated(stamp);
+        manifestFile = creator.GetInfoFilePath();
+        return creator.SaveInfoFile(reason);
+    };
+    CommittedArchive archive;
+    if (!WriteFullBackupArchive(root, offered, ArchiveSeries{backupFolder, "_f", job.GetTitle(), started}, job,
+                                finishManifest, archive, &why)) {
         Log("Full backup failed: " + why, job);
         EndOperationFailed(operationId, job);
         return;
     }
+    if (notStored > 0)
+        Log(wxString::Format("Files that could not be read: %d.", notStored), job);
     Log("Full backup completed successfully.", job);
-    job.SetBackupFile(archive);
+    job.SetBackupFile(archive.path);
     FinishOperation(operationId, job);
 
     // The date of the manifest just stored, without reading the archive again.
     const wxDateTime created = ManifestCreationDate(creator.GetDocument());
-    Manager::Instance()->GetJobManager()->AddBackup(job, created, archive, "Full");
-    AppendBackupsListEntry(job, archive, "Full", created);
+    Manager::Instance()->GetJobManager()->AddBackup(job, created, archive.path, "Full");
+    AppendBackupsListEntry(job, archive.path, "Full", created);
 }

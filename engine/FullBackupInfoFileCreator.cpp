@@ -15,6 +15,8 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
+#include "engine/Checksums.h"
+#include "engine/StoredFile.h"
 #include "engine/Traversers.h"
 #include "jobs/Job.h"
 #include "platform/AtomicFile.h"
@@ -59,6 +61,17 @@ bool DocumentBytes(const wxXmlDocument& document, std::string& bytes)
     return true;
 }
 
+void SetAttributeValue(wxXmlNode* element, const wxString& name, const wxString& value)
+{
+    for (wxXmlAttribute* attribute = element->GetAttributes(); attribute; attribute = attribute->GetNext()) {
+        if (attribute->GetName() == name) {
+            attribute->SetValue(value);
+            return;
+        }
+    }
+    element->AddAttribute(name, value);
+}
+
 }  // namespace
 
 FullBackupInfoFileCreator::FullBackupInfoFileCreator(const Job* job, const wxString& root, bool isShadowCopy,
@@ -81,7 +94,33 @@ void FullBackupInfoFileCreator::WriteHeader()
     NewElement(rootNode.get(), "JobSource")->AddAttribute("Source", job->GetSource());
     NewElement(rootNode.get(), "JobType")->AddAttribute("Type", BackupEngine::GetBackupTypeShortName(BackupTypeFull));
     lastChild = NewElement(rootNode.get(), "DateTime");
-    NewElement(lastChild, "JobCreationDate")->AddAttribute("Date", created.FormatISOCombined('T'));
+    dateNode = NewElement(lastChild, "JobCreationDate");
+    dateNode->AddAttribute("Date", created.FormatISOCombined('T'));
+    records.clear();
+}
+
+void FullBackupInfoFileCreator::SetCreated(const wxDateTime& createdAt)
+{
+    created = createdAt;
+    SetAttributeValue(dateNode, "Date", created.FormatISOCombined('T'));
+}
+
+bool FullBackupInfoFileCreator::IsRecordedUnreadable(size_t index) const
+{
+    return index < records.size() && records[index]->GetAttribute("checksum") == kUnreadableChecksum;
+}
+
+int FullBackupInfoFileCreator::RecordStoredFiles(const std::vector<StoredFile>& stored)
+{
+    int notStored = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const bool kept = i < stored.size() && stored[i].stored;
+        SetAttributeValue(records[i], "checksum", kept ? wxString(Crc32ToHex(stored[i].crc)) : kUnreadableChecksum);
+        SetAttributeValue(records[i], "size", std::to_string(kept ? stored[i].size : -1));
+        if (!kept)
+            ++notStored;
+    }
+    return notStored;
 }
 
 bool FullBackupInfoFileCreator::Traverse()
@@ -137,6 +176,7 @@ void FullBackupInfoFileCreator::AddFileRecord(const wxString& path, const wxStri
     auto* record = new wxXmlNode(wxXML_ELEMENT_NODE, "File");
     rootNode->InsertChildAfter(record, lastChild);
     lastChild = record;
+    records.push_back(record);
     record->AddAttribute("name", relative);
     record->AddAttribute("checksum", checksum);
     record->AddAttribute("size", std::to_string(FileSize(path)));

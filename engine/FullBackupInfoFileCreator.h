@@ -17,15 +17,17 @@
 // size -1.
 //
 // The manifest is written in a work folder of the caller's, never in the
-// source: the archive stores GetFiles() and then the work folder's files
-// (BackupEngine::WriteFullBackupZipWithInfoFolder), so that the manifest is
-// its last entry, named ".quorvelinfo".
+// source, and only once the archive's files are stored: RecordStoredFiles
+// makes the records say exactly what the archive holds, SetCreated dates it
+// with the archive's time stamp, and the archive stores it as its last
+// entry, named ".quorvelinfo" (BackupEngine::WriteFullBackupArchive).
 //
 // One object serves one full backup, on its worker thread; the walk stops
 // at an interruption point (boost::this_thread::interruption_point) in
 // every folder and file it visits.
 
 #include <memory>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/datetime.h>
@@ -34,6 +36,7 @@
 #include <wx/xml/xml.h>
 
 class Job;
+struct StoredFile;
 
 class FullBackupInfoFileCreator : public wxDirTraverser {
 public:
@@ -60,6 +63,17 @@ public:
 
     wxDirTraverseResult OnFile(const wxString& path) override;
     wxDirTraverseResult OnDir(const wxString& path) override;
+
+    // Whether the walk could not read the file GetFiles()[index] (its record
+    // says so already).
+    bool IsRecordedUnreadable(size_t index) const;
+    // Makes each record say what the archive holds of its file (`stored`
+    // follows GetFiles()): the checksum and size of the bytes stored, or
+    // the unreadable checksum and the size -1 for a file not stored.
+    // Returns the number of files not stored.
+    int RecordStoredFiles(const std::vector<StoredFile>& stored);
+    // Dates the manifest anew (the archive's time stamp).
+    void SetCreated(const wxDateTime& created);
 
     // Hands the record tree to the document and writes it, UTF-8 with an
     // indent of 2, to GetInfoFilePath() (replacing a file there in one
@@ -88,4 +102,6 @@ private:
     wxXmlDocument document;
     std::unique_ptr<wxXmlNode> rootNode;
     wxXmlNode* lastChild = nullptr;  // the last element under rootNode
+    wxXmlNode* dateNode = nullptr;   // the "JobCreationDate" element
+    std::vector<wxXmlNode*> records;  // the "File" element of each of `files`
 };

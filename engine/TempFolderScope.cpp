@@ -1,10 +1,5 @@
 #include "engine/TempFolderScope.h"
 
-#include <cstdio>
-
-#include <ftw.h>
-#include <unistd.h>
-
 #include <wx/filefn.h>
 #include <wx/log.h>
 
@@ -25,36 +20,18 @@ wxString WorkRootSetting()
     return wxIsAbsolutePath(setting) ? setting : wxString();
 }
 
-wxString MakeWorkFolder()
+wxString MakeWorkFolder(platform::LockedFolder& lock)
 {
     const wxString chosen = WorkRootSetting();
     if (!chosen.empty()) {
-        const wxString folder = CreateWorkFolder(chosen);
+        const wxString folder = CreateWorkFolder(chosen, nullptr, &lock);
         if (!folder.empty())
             return folder;
     }
     // A setting that names a folder we cannot keep private (another user's,
     // a link, a file) falls back to the private root rather than failing
     // every operation that needs disk space.
-    return CreateWorkFolder(AppTempFolder());
-}
-
-int RemoveEntry(const char* entry, const struct stat*, int kind, struct FTW*)
-{
-    // FTW_PHYS reports a link as a link: it is unlinked, its target untouched.
-    if (kind == FTW_DP)
-        ::rmdir(entry);
-    else
-        ::unlink(entry);
-    return 0;
-}
-
-void RemoveTreeWithoutFollowingLinks(const wxString& folder)
-{
-    wxString top = folder;
-    while (top.length() > 1 && top.Last() == kPathSeparator)
-        top.RemoveLast();
-    ::nftw(top.fn_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    return CreateWorkFolder(AppTempFolder(), nullptr, &lock);
 }
 
 }  // namespace
@@ -68,7 +45,7 @@ wxString TempFolderScope::GetPath()
 {
     if (!path.empty())
         Remove();
-    path = MakeWorkFolder();
+    path = MakeWorkFolder(lock);
     owned = !path.empty();
     return path;
 }
@@ -79,12 +56,15 @@ void TempFolderScope::Remove()
         return;
     owned = false;
     wxLogNull silence;
-    RemoveTreeWithoutFollowingLinks(path);
+    // Held until the folder is gone: the clean-up of another process never
+    // takes a folder that is being removed.
+    platform::RemoveTreeWithoutFollowingLinks(path);
+    lock.Release();
 }
 
 void TempFolderScope::Recreate()
 {
     Remove();
     if (!path.empty())
-        owned = platform::MakeFolderExclusive(path);
+        owned = platform::MakeFolderExclusive(path) && lock.Lock(path);
 }

@@ -2,6 +2,8 @@
 
 #include <wx/string.h>
 
+#include "platform/FileLocks.h"
+
 // Owns one work folder at a time: a new folder with a random name below the
 // user's private work root, removed with everything in it when the scope
 // ends (also while a cancelled worker unwinds). Folders of scopes that live
@@ -31,4 +33,5 @@ private:
     // name is never touched again unless Recreate makes it anew, so a later
     // scope that happened to get the same name keeps its folder.
     bool owned = false;
+    platform::LockedFolder lock;
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,16 @@ wxString WithSeparator(wxString folder)
     if (!folder.empty() && !folder.EndsWith(wxFILE_SEP_PATH))
         folder += wxFILE_SEP_PATH;
     return folder;
+}
+
+int RemoveEntry(const char* entry, const struct stat*, int kind, struct FTW*)
+{
+    // FTW_PHYS reports a link as a link: it is unlinked, its target untouched.
+    if (kind == FTW_DP)
+        ::rmdir(entry);
+    else
+        ::unlink(entry);
+    return 0;
 }
 
 }  // namespace
@@ -95,6 +106,17 @@ bool MakeFolderExclusive(const wxString& path)
     while (folder.length() > 1 && folder.EndsWith(wxFILE_SEP_PATH))
         folder.RemoveLast();
     return ::mkdir(folder.fn_str(), 0700) == 0;
+}
+
+bool RemoveTreeWithoutFollowingLinks(const wxString& folder)
+{
+    wxString top = folder;
+    while (top.length() > 1 && top.EndsWith(wxFILE_SEP_PATH))
+        top.RemoveLast();
+    const wxScopedCharBuffer native = top.fn_str();
+    ::nftw(native, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    struct stat left {};
+    return ::lstat(native, &left) != 0 && errno == ENOENT;
 }
 
 }  // namespace platform

@@ -27,4 +27,8 @@ bool EnsurePrivateFolder(const wxString& path, wxString* why = nullptr);
 // there, so a folder is never shared with another caller.
 bool MakeFolderExclusive(const wxString& path);
 
+// Removes the folder with everything in it, on this file system only; links
+// inside are removed, never followed. True when the folder is gone.
+bool RemoveTreeWithoutFollowingLinks(const wxString& folder);
+
 }  // namespace platform

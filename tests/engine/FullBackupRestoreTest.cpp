@@ -18,9 +18,14 @@
 #include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filename.h>
+#include <wx/mstream.h>
 #include <wx/regex.h>
+#include <wx/wfstream.h>
+#include <wx/xml/xml.h>
+#include <wx/zipstrm.h>
 
 #include "core/FileUtil.h"
+#include "core/Format.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
@@ -61,6 +66,51 @@ std::string Pattern(size_t size, unsigned seed)
         c = static_cast<char>(seed >> 23);
     }
     return bytes;
+}
+
+// Every entry of an archive, name -> content.
+std::map<wxString, std::string> ArchiveEntries(const wxString& archive)
+{
+    std::map<wxString, std::string> entries;
+    wxFFileInputStream file(archive);
+    wxZipInputStream zip(file);
+    for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
+        std::string content;
+        char buffer[65536];
+        while (zip.Read(buffer, sizeof buffer).LastRead() > 0)
+            content.append(buffer, zip.LastRead());
+        entries[entry->GetName(wxPATH_UNIX)] = content;
+    }
+    return entries;
+}
+
+struct ManifestRecord {
+    wxString checksum;
+    wxString size;
+};
+
+// The "File" records of a manifest, name -> record, and its creation date.
+wxDateTime ParsedIso(const wxString& text)
+{
+    wxDateTime when;
+    EXPECT_TRUE(when.ParseISOCombined(text, 'T')) << text;
+    return when;
+}
+
+std::map<wxString, ManifestRecord> ManifestRecords(const std::string& manifest, wxString* created = nullptr)
+{
+    std::map<wxString, ManifestRecord> records;
+    wxMemoryInputStream stream(manifest.data(), manifest.size());
+    wxXmlDocument document;
+    EXPECT_TRUE(document.Load(stream, "UTF-8"));
+    for (wxXmlNode* child = document.GetRoot() ? document.GetRoot()->GetChildren() : nullptr; child;
+         child = child->GetNext()) {
+        if (child->GetName() == "File")
+            records[child->GetAttribute("name")] = {child->GetAttribute("checksum"), child->GetAttribute("size")};
+        if (child->GetName() == "DateTime" && created && child->GetChildren())
+            *created = child->GetChildren()->GetAttribute("Date");
+    }
+    return records;
 }
 
 class FullBackupRestoreTest : public quorvel::test::EngineFixture {
@@ -150,6 +200,39 @@ protected:
         return tree;
     }
 
+    // A source whose walk meets a stored file in a subfolder, an excluded
+    // folder, an excluded file, a file that is gone before the walk can read
+    // it ("early.txt"), one that is gone before the archive is written
+    // ("late.txt") and one that grows in between ("a.txt").
+    Job JobWithFilesThatGoAway(const wxString& title)
+    {
+        Job job = MakeJob(title);
+        const wxString source = job.GetSource();
+        for (const char* name : {"keep/sub.txt", "tmp/x.txt", "a.txt", "early.txt", "late.txt", "skip.mp3"})
+            quorvel::test::WriteBytes(source + name, std::string("content of ") + name);
+        job.SetExcludedFileFilter(".mp3");
+        job.AddExcludedFolder(source + "tmp/");
+        Manager::Instance()->GetJobManager()->AddToJobsList(job);
+        factory.onLine = [this, source](const wxString& line) {
+            {
+                std::lock_guard<std::mutex> lock(loggedMutex);
+                logged.push_back(line);
+            }
+            if (line == "Found: \"early.txt\".")
+                wxRemoveFile(source + "early.txt");
+            if (line.StartsWith("Search complete.")) {
+                wxRemoveFile(source + "late.txt");
+                quorvel::test::WriteBytes(source + "a.txt", "grown after the walk");
+            }
+        };
+        return job;
+    }
+
+    // The log lines (not the task texts) of the jobs made by
+    // JobWithFilesThatGoAway, in order.
+    std::vector<wxString> logged;
+    std::mutex loggedMutex;
+
     AnsweringPrompts prompts;
     RestorePrompts* previousPrompts = nullptr;
     BackupEngine* engine = nullptr;
@@ -220,11 +303,124 @@ TEST_F(FullBackupRestoreTest, TwoBackupsInOneSecondKeepTwoArchives)
 {
     Job job = ListedJob("Twice");
     MakeSource(job.GetSource());
+    const wxString folder = job.GetBackupFolder();
+
+    // A name taken when a backup starts: the next free second.
+    const wxDateTime fixed(9, wxDateTime::Jan, 2017, 8, 5, 3);
+    wxDateTime stamped;
+    const wxString taken = BackupEngine::NewArchivePath(folder, "_f", "Twice", fixed, &stamped);
+    EXPECT_EQ(taken, folder + "_fTwice_2017-01-09-08-05-03.zip");
+    EXPECT_EQ(stamped, fixed);
+    quorvel::test::WriteBytes(taken, "taken");
+    EXPECT_EQ(BackupEngine::NewArchivePath(folder, "_f", "Twice", fixed, &stamped),
+              folder + "_fTwice_2017-01-09-08-05-04.zip");
+    EXPECT_EQ(stamped, fixed + wxTimeSpan::Second());
+    wxRemoveFile(taken);
+
+    // A name taken while the backup is written, as another process's backup
+    // of the same second does: the backup commits at the next free second,
+    // and its manifest and catalogue entry carry that second.
     const wxString first = BackUp(job);
+    wxString clash;
+    LogWindowOf(job)->onLine = [&](const wxString& line) {
+        if (!clash.empty() || !line.StartsWith("Adding file to full backup"))
+            return;
+        wxArrayString partial;
+        wxDir::GetAllFiles(folder, &partial, "*.partial-*", wxDIR_FILES);
+        ASSERT_EQ(partial.size(), 1u);
+        clash = partial[0].BeforeLast('.');
+        quorvel::test::WriteBytes(clash, "another process's archive");
+    };
     const wxString second = BackUp(job);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(ArchivesOf(job).size(), 2u);
-    EXPECT_EQ(CatalogueSize(job), 2u);
+    ASSERT_FALSE(clash.empty());
+    EXPECT_NE(StatusOf(job), JobStatusFailed);
+    EXPECT_EQ(ReadBytes(clash), "another process's archive");
+    EXPECT_EQ(ArchivesOf(job).size(), 3u);
+    ASSERT_EQ(CatalogueSize(job), 2u);
+
+    const wxArrayString archives = ArchivesOf(job);
+    EXPECT_EQ(archives[0], first);
+    EXPECT_EQ(archives[1], clash);
+    const wxString committed = archives[2];
+    EXPECT_EQ(second, committed);
+    wxString created;
+    ManifestRecords(ArchiveEntries(committed)[".quorvelinfo"], &created);
+    EXPECT_EQ(committed, folder + "_fTwice_" + TimestampName(ParsedIso(created)) + ".zip");
+    bool catalogued = false;
+    const Job listed = Manager::Instance()->GetJobManager()->FindJob(job);
+    for (const auto& entry : listed.GetBackups())
+        catalogued = catalogued || (entry.second.first == committed && entry.first.FormatISOCombined('T') == created);
+    EXPECT_TRUE(catalogued) << created;
+}
+
+TEST_F(FullBackupRestoreTest, TheManifestSaysExactlyWhatTheArchiveHolds)
+{
+    Job job = JobWithFilesThatGoAway("Vanishing");
+    const wxString archive = BackUp(job);
+    ASSERT_FALSE(archive.empty());
+    EXPECT_NE(StatusOf(job), JobStatusFailed);
+    ASSERT_FALSE(Notifications().empty());
+    EXPECT_TRUE(Notifications().back().Contains("Full Backup Creation Completed Successfully")) << Notifications().back();
+
+    std::map<wxString, std::string> entries = ArchiveEntries(archive);
+    const std::map<wxString, ManifestRecord> records = ManifestRecords(entries[".quorvelinfo"]);
+    entries.erase(".quorvelinfo");
+    EXPECT_EQ(entries, (std::map<wxString, std::string>{{"keep/sub.txt", "content of keep/sub.txt"},
+                                                        {"a.txt", "grown after the walk"}}));
+    ASSERT_EQ(records.size(), 4u);
+    for (const auto& [name, record] : records) {
+        SCOPED_TRACE(name);
+        const auto stored = entries.find(name);
+        if (stored == entries.end()) {
+            EXPECT_EQ(record.checksum, "unreadable");
+            EXPECT_EQ(record.size, "-1");
+            continue;
+        }
+        const wxString copy = PathOf("entry");
+        quorvel::test::WriteBytes(copy, stored->second);
+        EXPECT_EQ(record.checksum, FileCrc32(copy));
+        EXPECT_EQ(record.size, wxString::Format("%zu", stored->second.size()));
+    }
+    EXPECT_EQ(records.at("early.txt").checksum, "unreadable");
+    EXPECT_EQ(records.at("late.txt").checksum, "unreadable");
+}
+
+// Every text a full backup logs, in the order of its steps, against the
+// texts the program is meant to show.
+TEST_F(FullBackupRestoreTest, AFullBackupLogsTheTextOfEachStepInOrder)
+{
+    Job job = JobWithFilesThatGoAway("Logged");
+    ASSERT_FALSE(BackUp(job).empty());
+
+    const struct {
+        const char* text;
+        const char* value;
+    } expected[] = {
+        {"Performing pre-backup actions.", nullptr},
+        {"Full backup starting.", nullptr},
+        {"Performing backup source analysis.", nullptr},
+        {"Searching directory.", nullptr},
+        {"Found: \"%s\".", "keep/sub.txt"},
+        {"Folder excluded: \"%s\" .", "tmp/"},
+        {"Found: \"%s\".", "a.txt"},
+        {"Found: \"%s\".", "early.txt"},
+        {"File could not be read: \"%s\".", "early.txt"},
+        {"Found: \"%s\".", "late.txt"},
+        {"File excluded: \"%s\" .", "skip.mp3"},
+        {"Search complete. Found %s files.", "5"},
+        {"Adding file to full backup: \"%s\".", "keep/sub.txt"},
+        {"Adding file to full backup: \"%s\".", "a.txt"},
+        {"File could not be read: \"%s\".", "late.txt"},
+        {"Adding file to full backup: \"%s\".", ".quorvelinfo"},
+        {"Files that could not be read: %s.", "2"},
+        {"Full backup completed successfully.", nullptr},
+        {"Performing post-backup actions.", nullptr},
+    };
+    std::vector<wxString> lines;
+    for (const auto& line : expected)
+        lines.push_back(line.value ? wxString::Format(line.text, line.value) : wxString(line.text));
+    std::lock_guard<std::mutex> lock(loggedMutex);
+    EXPECT_EQ(logged, lines);
 }
 
 TEST_F(FullBackupRestoreTest, AMissingSourceEndsFailedWithoutAnArchive)

@@ -1,0 +1,63 @@
+#include "engine/LeftoverCleanup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/filefn.h>
+#include <wx/regex.h>
+
+#include "core/Paths.h"
+#include "core/WorkFolder.h"
+#include "jobs/Job.h"
+#include "platform/FileLocks.h"
+
+namespace {
+
+bool IsPartialArchiveName(const wxString& name)
+{
+    static const wxRegEx partial("^.+\\.zip\\.partial-[A-Za-z0-9]{6}$", wxRE_ADVANCED);
+    return partial.Matches(name);
+}
+
+void AddRemoved(const wxString& folder, const std::vector<wxString>& names, std::vector<wxString>& removed)
+{
+    for (const wxString& name : names)
+        removed.push_back(folder + name);
+}
+
+// The private work root: a real folder of this user's, never a link.
+bool IsOwnFolder(const wxString& folder)
+{
+    wxString path = folder;
+    while (path.length() > 1 && path.Last() == kPathSeparator)
+        path.RemoveLast();
+    struct stat info {};
+    return ::lstat(path.fn_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+}
+
+}  // namespace
+
+std::vector<wxString> RemoveLeftovers(const std::vector<wxString>& backupFolders, const wxString& workRoot)
+{
+    std::vector<wxString> removed;
+    for (const wxString& each : backupFolders) {
+        if (each.empty())
+            continue;
+        const wxString folder = WithTrailingBackslash(each);
+        AddRemoved(folder, platform::RemoveUnlockedEntries(folder, false, IsPartialArchiveName), removed);
+    }
+    if (!workRoot.empty() && IsOwnFolder(workRoot)) {
+        const wxString root = WithTrailingBackslash(workRoot);
+        AddRemoved(root, platform::RemoveUnlockedEntries(root, true, IsWorkFolderName), removed);
+    }
+    return removed;
+}
+
+wxString BackupFolderOf(const Job& job)
+{
+    const wxString title = job.GetTitle();
+    if (!wxIsAbsolutePath(job.GetDestination()) || title.empty() || title == "." || title == ".." ||
+        title.Contains(wxString(kPathSeparator)))
+        return wxString();
+    return WithTrailingBackslash(WithTrailingBackslash(job.GetDestination()) + "Quorvel" + kPathSeparator + title);
+}

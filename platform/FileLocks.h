@@ -1,0 +1,48 @@
+#pragma once
+
+// Exclusive locks (flock) that mark a file or folder as in use by a living
+// process. The lock goes with the process however it ends, so an entry
+// found unlocked was left behind by a process that is gone.
+
+#include <functional>
+#include <vector>
+
+#include <wx/string.h>
+
+namespace platform {
+
+// Takes the exclusive lock on an open descriptor without waiting; false
+// when another open file (in this process or another) holds it.
+bool TryLockExclusive(int fd);
+
+// Whether the entry at `path` (not following a link) is still the one open
+// at `fd`: neither removed nor replaced since it was opened.
+bool IsStillAt(int fd, const wxString& path);
+
+// A folder held open and locked for as long as the object holds it.
+class LockedFolder {
+public:
+    LockedFolder() = default;
+    ~LockedFolder();
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+
+    // Opens the folder at `path` (a link is refused) and locks it. False
+    // when it is gone, is no folder, or another holds its lock.
+    bool Lock(const wxString& path);
+    void Release();
+    bool IsLocked() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
+// Removes the entries directly in `folder` whose names `matches` accepts
+// and whose lock can be taken: regular files, or, with `folders`, folders
+// with everything in them. Links are never followed nor removed, nothing
+// of another kind is touched, and a missing folder is no error. Returns
+// the names removed.
+std::vector<wxString> RemoveUnlockedEntries(const wxString& folder, bool folders,
+                                            const std::function<bool(const wxString& name)>& matches);
+
+}  // namespace platform
