@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "core/LogWindow.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/Format.h"
 #include "core/WindowFactory.h"
 #include "engine/BackupEngine.h"
 #include "jobs/Job.h"
@@ -367,6 +369,62 @@ TEST_F(ArchiveWriterTest, ACancelLeavesNoArchive)
     EXPECT_TRUE(quorvel::test::RunCancelled(
         [&] { BackupEngine::WriteFullBackupZip(PathOf("src/"), Sources({"a.txt", "b.txt"}), ZipPath(), job); }));
     EXPECT_TRUE(DestinationContent().empty());
+}
+
+TEST_F(ArchiveWriterTest, AFullBackupArchiveEndsWithTheManifestMadeForItsName)
+{
+    WriteFile("src/a.txt", "a");
+    WriteFile("src/b.txt", "bb");
+    WriteFile("dest/_fArchive_2017-01-09-08-05-03.zip", "an older backup of the same second");
+    const wxDateTime fixed(9, wxDateTime::Jan, 2017, 8, 5, 3);
+    const BackupEngine::ArchiveSeries series{PathOf("dest/"), "_f", "Archive", fixed};
+
+    wxDateTime madeFor;
+    std::vector<StoredFile> seen;
+    const BackupEngine::ManifestFinisher finish = [&](const wxDateTime& stamp, const std::vector<StoredFile>& stored,
+                                                      wxString& manifest, wxString*) {
+        madeFor = stamp;
+        seen = stored;
+        manifest = WriteFile("work/.quorvelinfo", "made for " + TimestampName(stamp).utf8_string());
+        return true;
+    };
+    BackupEngine::CommittedArchive committed;
+    wxString why;
+    ASSERT_TRUE(BackupEngine::WriteFullBackupArchive(PathOf("src/"), Sources({"a.txt", "gone.txt", "b.txt"}), series,
+                                                     job, finish, committed, &why))
+        << why;
+
+    EXPECT_EQ(committed.path, PathOf("dest/_fArchive_2017-01-09-08-05-04.zip"));
+    EXPECT_EQ(committed.stamp, fixed + wxTimeSpan::Second());
+    EXPECT_EQ(madeFor, committed.stamp);
+    ASSERT_EQ(seen.size(), 3u);
+    const auto crc = [](const std::string& bytes) {
+        return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+    };
+    EXPECT_TRUE(seen[0].stored && seen[0].crc == crc("a") && seen[0].size == 1);
+    EXPECT_FALSE(seen[1].stored);
+    EXPECT_TRUE(seen[2].stored && seen[2].crc == crc("bb") && seen[2].size == 2);
+
+    const std::vector<ZipItem> items = ReadZip(committed.path);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].name, "a.txt");
+    EXPECT_EQ(items[1].name, "b.txt");
+    EXPECT_EQ(items[2].name, ".quorvelinfo");
+    EXPECT_EQ(items[2].content, "made for 2017-01-09-08-05-04");
+    EXPECT_EQ(Window().statuses.back(), "Completed: 4 , Remaining: 0");
+    EXPECT_TRUE(UnzipAccepts(committed.path));
+    EXPECT_EQ(DestinationContent().size(), 2u) << "nothing but the two archives";
+
+    // A manifest that cannot be written fails the archive and frees its name.
+    const BackupEngine::ManifestFinisher failing = [](const wxDateTime&, const std::vector<StoredFile>&, wxString&,
+                                                      wxString* reason) {
+        *reason = "no room for the manifest";
+        return false;
+    };
+    EXPECT_FALSE(BackupEngine::WriteFullBackupArchive(PathOf("src/"), Sources({"a.txt"}), series, job, failing,
+                                                      committed, &why));
+    EXPECT_EQ(why, "no room for the manifest");
+    EXPECT_EQ(DestinationContent().size(), 2u);
 }
 
 // A file over 4 GiB (sparse, so cheap on disk) followed by a small one: the

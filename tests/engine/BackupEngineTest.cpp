@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "core/Logger.h"
@@ -163,6 +166,39 @@ TEST_F(BackupEngineTest, AWorkerThatFailsMarksItsJobFailed)
     EXPECT_EQ(Manager::Instance()->GetJobManager()->FindJob(docs).GetStatus(), JobStatusFailed);
     quorvel::test::DrainEventLoop();
     EXPECT_TRUE(Notifications().empty());
+}
+
+TEST_F(BackupEngineTest, AWorkerThreadThatCannotBeCreatedEndsItsOperationFailed)
+{
+    engine.SetThreadStarter([](std::function<void()>) -> std::unique_ptr<boost::thread> {
+        throw boost::thread_resource_error(EAGAIN, "no thread to give");
+    });
+    const struct {
+        const char* title;
+        std::function<void(BackupEngine&, Job&)> start;
+        const char* caption;
+    } cases[] = {
+        {"Backup", [](BackupEngine& e, Job& job) { e.CreateFullBackup(job); }, "Full Backup Creation"},
+        {"Restore", [](BackupEngine& e, Job& job) { e.RestoreFullBackupFile(job, "/nowhere.zip"); },
+         "Full Backup Restore"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        Job job = MakeJob(c.title);
+        Manager::Instance()->GetJobManager()->AddToJobsList(job);
+        EXPECT_NO_THROW(c.start(engine, job));
+        EXPECT_EQ(engine.GetActiveOperationCount(), 0u) << "the job no longer counts as running";
+        EXPECT_FALSE(engine.IsOperationRunning(job));
+        EXPECT_EQ(Manager::Instance()->GetJobManager()->FindJob(job).GetStatus(), JobStatusFailed);
+        quorvel::test::DrainEventLoop();
+        ASSERT_FALSE(Notifications().empty());
+        EXPECT_TRUE(Notifications().back().StartsWith(
+            wxString::Format("Job: \"%s\" %s Failed.", c.title, c.caption)))
+            << Notifications().back();
+        EXPECT_TRUE(LogWindowOf(job)->GetLogLines().back().StartsWith(
+            "The operation failed: a worker thread could not be started"))
+            << LogWindowOf(job)->GetLogLines().back();
+    }
 }
 
 TEST_F(BackupEngineTest, RequestQueuesHandOutTheirEntriesOldestFirstOnce)

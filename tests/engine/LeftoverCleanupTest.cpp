@@ -1,0 +1,178 @@
+// What backups of processes that ended part-way leave behind: every writer
+// holds its temporary archive and its work folder locked, and the engine's
+// first operation removes only the unlocked leftovers.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "core/WorkFolder.h"
+#include "engine/BackupEngine.h"
+#include "engine/LeftoverCleanup.h"
+#include "engine/TempFolderScope.h"
+#include "jobs/JobManager.h"
+#include "support/EngineFixture.h"
+#include "support/EventLoop.h"
+
+namespace {
+
+// An open file or folder holding its exclusive lock, as a living writer
+// of another process does.
+class HeldLock {
+public:
+    explicit HeldLock(const wxString& path) : fd(::open(path.fn_str(), O_RDONLY | O_CLOEXEC))
+    {
+        EXPECT_GE(fd, 0) << path;
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << path;
+    }
+    ~HeldLock() { ::close(fd); }
+
+private:
+    int fd;
+};
+
+// Whether another could take the lock of the file or folder now.
+bool CanLock(const wxString& path)
+{
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return taken;
+}
+
+bool IsLink(const wxString& path)
+{
+    return wxFileName(path).Exists(wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW);
+}
+
+class LeftoverCleanupTest : public quorvel::test::EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        engine = Manager::Instance()->GetBackupEngine();
+        job = MakeJob("Leftovers");
+        quorvel::test::WriteBytes(job.GetSource() + "file.txt", "content");
+        Manager::Instance()->GetJobManager()->AddToJobsList(job);
+        backupFolder = BackupFolderOf(job);
+        wxFileName::Mkdir(backupFolder, 0700, wxPATH_MKDIR_FULL);
+    }
+
+    // Writes a file at a full path.
+    static wxString Put(const wxString& path, const std::string& bytes = "x")
+    {
+        quorvel::test::WriteBytes(path, bytes);
+        return path;
+    }
+
+    void BackUp()
+    {
+        engine->CreateFullBackup(job);
+        ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return engine->GetActiveOperationCount() == 0; },
+                                                     std::chrono::seconds(60)));
+        quorvel::test::DrainEventLoop();
+    }
+
+    BackupEngine* engine = nullptr;
+    Job job;
+    wxString backupFolder;
+};
+
+}  // namespace
+
+TEST_F(LeftoverCleanupTest, TheFirstOperationRemovesOnlyUnlockedLeftovers)
+{
+    const wxString leftover = Put(backupFolder + "_fLeftovers_2017-01-09-08-05-03.zip.partial-abc123");
+    const wxString writing = Put(backupFolder + "_fLeftovers_2017-01-09-08-05-04.zip.partial-def456");
+    const wxString finished = Put(backupFolder + "_fLeftovers_2017-01-09-08-05-05.zip");
+    const wxString otherPartial = Put(backupFolder + "notes.txt.partial-abc123");
+    const wxString outsideFile = WriteFile("outside.txt", "not the program's");
+    const wxString linkedPartial = backupFolder + "_fLeftovers_x.zip.partial-ghi789";
+    ASSERT_EQ(::symlink(outsideFile.fn_str(), linkedPartial.fn_str()), 0);
+    const wxString folderPartial = backupFolder + "_fLeftovers_y.zip.partial-jkl012";
+    ASSERT_TRUE(wxFileName::Mkdir(folderPartial, 0700));
+
+    const wxString root = AppTempFolder();
+    const wxString outsideFolder = PathOf("outside-folder/");
+    WriteFile("outside-folder/keep.txt", "not the program's");
+    const wxString abandoned = CreateWorkFolder(root);
+    ASSERT_FALSE(abandoned.empty());
+    Put(abandoned + "sub/part.bin");
+    ASSERT_EQ(::symlink(outsideFolder.fn_str(), (abandoned + "link").fn_str()), 0);
+    TempFolderScope living;
+    const wxString inUse = living.GetPath();
+    ASSERT_TRUE(inUse.StartsWith(root));
+    const wxString otherFolder = root + "not-a-work-folder";
+    ASSERT_TRUE(wxFileName::Mkdir(otherFolder, 0700));
+    const wxString linkedFolder = root + "abcdefghijabcdefghij";
+    ASSERT_EQ(::symlink(outsideFolder.fn_str(), linkedFolder.fn_str()), 0);
+
+    {
+        HeldLock otherProcess(writing);
+        BackUp();
+    }
+
+    EXPECT_FALSE(wxFileExists(leftover));
+    EXPECT_FALSE(wxDirExists(abandoned));
+    for (const wxString& kept : {writing, finished, otherPartial, outsideFile, outsideFolder + "keep.txt"})
+        EXPECT_TRUE(wxFileExists(kept)) << kept;
+    for (const wxString& kept : {folderPartial, inUse, otherFolder})
+        EXPECT_TRUE(wxDirExists(kept)) << kept;
+    EXPECT_TRUE(IsLink(linkedPartial));
+    EXPECT_TRUE(IsLink(linkedFolder));
+    EXPECT_EQ(quorvel::test::ReadBytes(backupFolder + "_fLeftovers_2017-01-09-08-05-04.zip.partial-def456"), "x");
+
+    // Once per process: later operations leave what they find.
+    const wxString later = Put(backupFolder + "_fLeftovers_2017-01-09-08-05-06.zip.partial-mno345");
+    BackUp();
+    EXPECT_TRUE(wxFileExists(later));
+}
+
+TEST_F(LeftoverCleanupTest, AWriterHoldsItsPartialArchiveAndWorkFolderLocked)
+{
+    const wxString root = AppTempFolder();
+    std::mutex mutex;
+    std::vector<wxString> seen;
+    std::vector<wxString> lockable;
+    factory.onLine = [&](const wxString& line) {
+        if (!line.StartsWith("Adding file to full backup") || !seen.empty())
+            return;
+        wxArrayString partial;
+        wxDir::GetAllFiles(backupFolder, &partial, "*.partial-*", wxDIR_FILES);
+        wxArrayString work;
+        wxDir folder(root);
+        wxString name;
+        for (bool found = folder.GetFirst(&name, wxEmptyString, wxDIR_DIRS); found; found = folder.GetNext(&name))
+            work.Add(root + name);
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const wxString& path : partial)
+            seen.push_back(path);
+        for (const wxString& path : work)
+            seen.push_back(path);
+        for (const wxString& path : seen) {
+            if (CanLock(path))
+                lockable.push_back(path);
+        }
+    };
+    BackUp();
+
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(seen.size(), 2u) << "a partial archive and a work folder";
+    EXPECT_TRUE(seen[0].Contains(".zip.partial-")) << seen[0];
+    EXPECT_TRUE(seen[1].StartsWith(root)) << seen[1];
+    EXPECT_TRUE(lockable.empty()) << lockable[0];
+    EXPECT_FALSE(Notifications().empty());
+}
