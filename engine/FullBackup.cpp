@@ -1,5 +1,11 @@
 // Full backups: the launcher on the GUI thread and the worker that walks
-// the source, writes the manifest and the archive, and records the backup.
+// the source, writes the archive, then its manifest, and records the backup.
+// The manifest says exactly what the archive holds: a file that could not
+// be read, during the walk or when the archive was written, keeps its
+// record with the unreadable checksum, is logged by name, and the count of
+// such files closes the backup's log before its success line.
+
+#include <vector>
 
 #include <wx/filefn.h>
 
@@ -17,6 +23,27 @@ namespace {
 void Log(const wxString& line, const Job& job)
 {
     Manager::Instance()->GetLogger()->Log(line, &job);
+}
+
+// The files of the walk that are offered to the archive: all but those the
+// walk could not read (their records say so already), each with its place
+// in the walk's list.
+struct OfferedFiles {
+    wxArrayString paths;
+    std::vector<size_t> placeInWalk;
+};
+
+OfferedFiles FilesToStore(const FullBackupInfoFileCreator& creator)
+{
+    OfferedFiles offered;
+    const wxArrayString& found = creator.GetFiles();
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (!creator.IsRecordedUnreadable(i)) {
+            offered.paths.Add(found[i]);
+            offered.placeInWalk.push_back(i);
+        }
+    }
+    return offered;
 }
 
 }  // namespace
@@ -92,29 +119,22 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
     const wxArrayString& found = creator.GetFiles();
     Log(wxString::Format("Search complete. Found %d files.", static_cast<int>(found.size()) + 1), job);
 
-    // A file the walk could not read is not offered to the archive: its
-    // record says so already.
-    wxArrayString offered;
-    std::vector<size_t> foundIndex;
-    for (size_t i = 0; i < found.size(); ++i) {
-        if (!creator.IsRecordedUnreadable(i)) {
-            offered.Add(found[i]);
-            foundIndex.push_back(i);
-        }
-    }
+    const OfferedFiles offered = FilesToStore(creator);
+    // Once the archive's name is reserved: the manifest says what the
+    // archive holds and carries the time stamp of its name.
     int notStored = 0;
     const ManifestFinisher finishManifest = [&](const wxDateTime& stamp, const std::vector<StoredFile>& stored,
                                                 wxString& manifestFile, wxString* reason) {
         std::vector<StoredFile> ofFound(found.size());
         for (size_t k = 0; k < stored.size(); ++k)
-            ofFound[foundIndex[k]] = stored[k];
+            ofFound[offered.placeInWalk[k]] = stored[k];
         notStored = creator.RecordStoredFiles(ofFound);
         creator.SetCreated(stamp);
         manifestFile = creator.GetInfoFilePath();
         return creator.SaveInfoFile(reason);
     };
     CommittedArchive archive;
-    if (!WriteFullBackupArchive(root, offered, ArchiveSeries{backupFolder, "_f", job.GetTitle(), started}, job,
+    if (!WriteFullBackupArchive(root, offered.paths, ArchiveSeries{backupFolder, "_f", job.GetTitle(), started}, job,
                                 finishManifest, archive, &why)) {
         Log("Full backup failed: " + why, job);
         EndOperationFailed(operationId, job);
