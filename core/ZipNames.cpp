@@ -15,6 +15,7 @@ constexpr uint32_t kZip64EndSignature = 0x06064b50;
 constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr size_t kEndSize = 22;
 constexpr size_t kZip64LocatorSize = 20;
+constexpr size_t kZip64EndSize = 56;
 constexpr size_t kCentralSize = 46;
 constexpr size_t kLongestComment = 0xffff;
 // A directory larger than this is not believed.
@@ -57,48 +58,68 @@ struct Directory {
     uint64_t entries = 0;
 };
 
-// Finds the end record (the last one in the file's tail) and, through the
-// zip64 records where the archive has them, the central directory. An
-// archive with bytes in front of it is allowed for: the directory is taken
-// to end where the end records begin.
-bool FindDirectory(RawFile& file, Directory& directory)
+// Where the end record stands in the file. It is the one whose comment
+// reaches the end of the file (a comment may hold the signature too);
+// failing that, the last one.
+bool FindEndRecord(RawFile& file, uint64_t fileSize, uint64_t& position, std::string& record)
 {
-    uint64_t fileSize = 0;
-    if (!file.Size(fileSize) || fileSize < kEndSize)
-        return false;
     const uint64_t tailSize = std::min<uint64_t>(fileSize, kEndSize + kLongestComment);
     std::string tail;
-    if (!file.ReadAt(fileSize - tailSize, tail, static_cast<size_t>(tailSize)))
+    if (fileSize < kEndSize || !file.ReadAt(fileSize - tailSize, tail, static_cast<size_t>(tailSize)))
         return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(tail.data());
+    size_t found = tail.size();
     for (size_t at = tail.size() - kEndSize + 1; at-- > 0;) {
         if (Little(bytes + at, 4) != kEndSignature)
             continue;
-        const uint64_t endPosition = fileSize - tailSize + at;
-        directory.entries = Little(bytes + at + 10, 2);
-        directory.size = Little(bytes + at + 12, 4);
-        uint64_t directoryEnd = endPosition;
-        if (endPosition >= kZip64LocatorSize) {
-            std::string locator;
-            if (file.ReadAt(endPosition - kZip64LocatorSize, locator, kZip64LocatorSize) &&
-                Little(reinterpret_cast<const unsigned char*>(locator.data()), 4) == kZip64LocatorSignature) {
-                const uint64_t zip64End = Little(reinterpret_cast<const unsigned char*>(locator.data()) + 8, 8);
-                std::string record;
-                if (!file.ReadAt(zip64End, record, 56) ||
-                    Little(reinterpret_cast<const unsigned char*>(record.data()), 4) != kZip64EndSignature)
-                    return false;
-                const auto* fields = reinterpret_cast<const unsigned char*>(record.data());
-                directory.entries = Little(fields + 32, 8);
-                directory.size = Little(fields + 40, 8);
-                directoryEnd = zip64End;
-            }
+        if (found == tail.size())
+            found = at;
+        if (at + kEndSize + Little(bytes + at + 20, 2) == tail.size()) {
+            found = at;
+            break;
         }
-        if (directory.size > directoryEnd || directory.size > kLargestDirectory)
-            return false;
-        directory.start = directoryEnd - directory.size;
-        return true;
     }
-    return false;
+    if (found == tail.size())
+        return false;
+    position = fileSize - tailSize + found;
+    record = tail.substr(found, kEndSize);
+    return true;
+}
+
+// Finds the central directory through the end record and, where the
+// archive has them, the zip64 records. An archive with bytes in front of it
+// is allowed for: the directory is taken to end where the end records begin.
+bool FindDirectory(RawFile& file, Directory& directory)
+{
+    uint64_t fileSize = 0;
+    uint64_t endPosition = 0;
+    std::string end;
+    if (!file.Size(fileSize) || !FindEndRecord(file, fileSize, endPosition, end))
+        return false;
+    const auto* endFields = reinterpret_cast<const unsigned char*>(end.data());
+    directory.entries = Little(endFields + 10, 2);
+    directory.size = Little(endFields + 12, 4);
+    uint64_t directoryEnd = endPosition;
+
+    std::string locator;
+    if (endPosition >= kZip64LocatorSize &&
+        file.ReadAt(endPosition - kZip64LocatorSize, locator, kZip64LocatorSize) &&
+        Little(reinterpret_cast<const unsigned char*>(locator.data()), 4) == kZip64LocatorSignature) {
+        const uint64_t zip64End = Little(reinterpret_cast<const unsigned char*>(locator.data()) + 8, 8);
+        std::string record;
+        if (!file.ReadAt(zip64End, record, kZip64EndSize))
+            return false;
+        const auto* fields = reinterpret_cast<const unsigned char*>(record.data());
+        if (Little(fields, 4) != kZip64EndSignature)
+            return false;
+        directory.entries = Little(fields + 32, 8);
+        directory.size = Little(fields + 40, 8);
+        directoryEnd = zip64End;
+    }
+    if (directory.size > directoryEnd || directory.size > kLargestDirectory)
+        return false;
+    directory.start = directoryEnd - directory.size;
+    return true;
 }
 
 }  // namespace
