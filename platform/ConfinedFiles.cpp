@@ -119,6 +119,8 @@ ConfinedNewFile::ConfinedNewFile(const ConfinedFolder& folder, const wxString& n
         if (fd < 0 && errno != EEXIST)
             break;
     }
+    if (fd < 0)
+        temporaryName.clear();  // nothing of ours to remove
 }
 
 ConfinedNewFile::~ConfinedNewFile()

@@ -78,6 +78,15 @@ std::string ManifestOf(const std::vector<std::pair<std::string, std::string>>& f
     return xml + "</BackupInfo>\n";
 }
 
+// Lines one per row, so that a difference reads plainly.
+std::string Joined(const std::vector<wxString>& lines)
+{
+    std::string text;
+    for (const wxString& line : lines)
+        text += line.utf8_string() + "\n";
+    return text;
+}
+
 std::string Pattern(size_t size, unsigned seed)
 {
     std::string bytes(size, '\0');
@@ -671,6 +680,6 @@ TEST_F(FullBackupRestoreTest, TheLogLinesOfAFullRestore)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         quorvel::test::RemoveTree(std::string(prompts.folder.fn_str()));
-        EXPECT_EQ(RestoreLines(job, c.archive), c.expected);
+        EXPECT_EQ(Joined(RestoreLines(job, c.archive)), Joined(c.expected));
     }
 }
