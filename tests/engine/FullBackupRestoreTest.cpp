@@ -138,10 +138,9 @@ protected:
         return job;
     }
 
-    bool WaitForIdle()
+    bool WaitForIdle(std::chrono::seconds limit = std::chrono::seconds(60))
     {
-        return quorvel::test::RunEventLoopUntil([&] { return engine->GetActiveOperationCount() == 0; },
-                                                std::chrono::seconds(60)) &&
+        return quorvel::test::RunEventLoopUntil([&] { return engine->GetActiveOperationCount() == 0; }, limit) &&
                (quorvel::test::DrainEventLoop(), true);
     }
 
@@ -165,10 +164,10 @@ protected:
         return Manager::Instance()->GetJobManager()->FindJob(job).GetBackups().size();
     }
 
-    wxString BackUp(const Job& job)
+    wxString BackUp(const Job& job, std::chrono::seconds limit = std::chrono::seconds(60))
     {
         engine->CreateFullBackup(job);
-        EXPECT_TRUE(WaitForIdle());
+        EXPECT_TRUE(WaitForIdle(limit));
         const wxArrayString archives = ArchivesOf(job);
         return archives.empty() ? wxString() : archives.Last();
     }
@@ -439,11 +438,14 @@ TEST_F(FullBackupRestoreSlow, AFileOver4GiBRoundTrips)
     }
     quorvel::test::WriteBytes(job.GetSource() + "small.txt", "small");
 
-    const wxString archive = BackUp(job);
+    // Compressing 4 GiB at a loaded machine's pace.
+    const wxString archive = BackUp(job, std::chrono::seconds(900));
     ASSERT_FALSE(archive.empty());
     EXPECT_EQ(std::system(("unzip -tqq '" + archive.utf8_string() + "' > /dev/null").c_str()), 0);
     engine->RestoreFullBackupFile(job, archive);
-    ASSERT_TRUE(WaitForIdle());
+    // Writing the 4 GiB file and reading it again for its checksum, on a
+    // loaded machine's disk at 20 MB/s or less.
+    ASSERT_TRUE(WaitForIdle(std::chrono::seconds(900)));
     EXPECT_NE(StatusOf(job), JobStatusFailed);
 
     const wxString restored = prompts.folder + "/Large/big.img";
