@@ -1,31 +1,91 @@
 #pragma once
 
+// Reading zip archives and unpacking them into a folder.
+//
+// An archive is read through its central directory and each entry is opened
+// on its own, so a damaged entry spoils only itself: every other entry is
+// still unpacked. Entry names are UTF-8 with '/' between folders; every
+// other character, a backslash included, belongs to the name. Nothing is
+// written through a symbolic link that lies below the destination folder.
+
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <wx/string.h>
 
+#include "core/ZipNames.h"
+
+class wxFFileInputStream;
 class wxZipEntry;
 class wxZipInputStream;
+namespace platform {
+class ConfinedNewFile;
+}
 
-// Unpacks every entry of the zip archive into `destination` (created with
-// its parents when missing), in archive order, with a thread interruption
-// point before each entry. Entry names are read as UTF-8; an entry whose
-// name would land outside `destination` is refused and its name added to
-// `refused`. Returns false when the archive cannot be read to its end or a
-// file cannot be written.
+enum class ZipEntryOutcome {
+    Written,      // the entry's file or folder is in place, whole
+    Outside,      // refused: its name would land outside the destination
+    ThroughLink,  // refused: a folder on its way is a symbolic link
+    Damaged,      // its data cannot be read whole (nothing is written)
+    NotWritten,   // read, but the file or folder could not be made
+};
+
+class ZipArchive {
+public:
+    // Reads the archive's directory.
+    explicit ZipArchive(const wxString& path);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // True when the directory was read to its end.
+    bool IsOk() const { return directoryRead; }
+    size_t Count() const { return entries.size(); }
+    // The entry's name exactly as stored.
+    const StoredZipName& Name(size_t index) const { return names[index]; }
+
+    // Unpacks one entry below `root`, an existing folder: a file replaces
+    // the file or link at its name in one step, only once its data were
+    // read whole; folders on its way are created.
+    ZipEntryOutcome Extract(size_t index, const wxString& root);
+
+private:
+    ZipEntryOutcome ExtractFile(const wxZipEntry& entry, const wxString& root, const wxString& relative);
+    void TakeNames();
+    ZipEntryOutcome CopyData(const wxZipEntry& entry, platform::ConfinedNewFile& out);
+    bool OpenEntry(const wxZipEntry& entry);
+
+    wxString path;
+    bool directoryRead = false;
+    std::vector<std::unique_ptr<wxZipEntry>> entries;
+    std::vector<StoredZipName> names;
+    std::unique_ptr<wxFFileInputStream> file;
+    std::unique_ptr<wxZipInputStream> zip;
+};
+
+// What an extraction did, entry names as stored.
+struct ZipExtraction {
+    bool archiveRead = false;  // the archive's directory could be read
+    int filesWritten = 0;
+    std::vector<wxString> refused;  // outside the destination, or through a link
+    std::vector<wxString> damaged;
+    std::vector<wxString> notWritten;
+
+    bool Complete() const { return archiveRead && refused.empty() && damaged.empty() && notWritten.empty(); }
+};
+
+// Called after each entry with its index, its name and what became of it.
+using ZipEntryReport = std::function<void(size_t index, const StoredZipName& name, ZipEntryOutcome outcome)>;
+
+// Unpacks every entry of `archive` into `destination` (created with its
+// parents when missing), in archive order, with a thread interruption point
+// before each entry.
+ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination,
+                                const ZipEntryReport& report = ZipEntryReport());
+
+// The same for the archive at `zipPath`. False when the archive cannot be
+// read, or an entry was refused, damaged or not written whole; the names of
+// refused entries are added to `refused`.
 bool ExtractZip(const wxString& zipPath, const wxString& destination,
                 std::vector<wxString>* refused = nullptr);
-
-// The entry's name with the platform's separator (zip names use '/';
-// archives made elsewhere may use '\\': both separate).
-wxString NativeEntryName(const wxZipEntry& entry);
-
-// Where the entry lands below `root`; false for a name that would land
-// outside it.
-bool ZipEntryTarget(const wxString& root, const wxZipEntry& entry, wxString& target);
-
-// Copies the current entry's data into a new file at `target` (a link
-// standing there is removed first, never written through), replacing a
-// file that is there. False when the data cannot be read whole (a damaged
-// archive) or written; a partial file is then removed.
-bool WriteZipEntryTo(wxZipInputStream& zip, const wxZipEntry& entry, const wxString& target);

@@ -36,6 +36,7 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "core/ZipNames.h"
 #include "jobs/Job.h"
 #include "engine/Checksums.h"
 #include "platform/FileEntries.h"
@@ -414,8 +415,8 @@ bool ArchiveWriter::AddFile(const ArchiveItem& item, StoredFile& stored, wxStrin
 
     wxString name = item.relative;
     name.Replace(wxString(kPathSeparator), "/");
-    auto entry = std::make_unique<wxZipEntry>(wxString(), wxDateTime::Now());
-    entry->SetName(name, wxPATH_UNIX);
+    auto entry = std::make_unique<ExactNameZipEntry>(name);
+    entry->SetDateTime(wxDateTime::Now());
     // Made on a Unix system: readers then take the names flagged as UTF-8
     // as they are, instead of converting them from a DOS code page.
     entry->SetSystemMadeBy(wxZIP_SYSTEM_UNIX);

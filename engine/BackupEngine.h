@@ -14,6 +14,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "jobs/Job.h"
 
 class LogWindow;
+struct ZipExtraction;
 class ShadowCopyCreateProcess;
 
 // A backup that waits for its shadow copy.
@@ -135,6 +137,7 @@ public:
         int verified = 0;
         int damaged = 0;
         int missing = 0;
+        int notBackedUp = 0;  // recorded as not in the backup: never missing
         bool IsComplete() const { return manifestLoaded && damaged == 0 && missing == 0; }
     };
     // Starts the restore of one full backup archive (the backups list's
@@ -145,8 +148,12 @@ public:
     void StartRestore(Job& job, int backupType, const wxString& archive);
     // The worker of a full restore.
     void RestoreFullBackupImpl(const wxString& operationId, Job& job, const wxString& zipPath);
-    // Checks every restored file against the manifest in `folder`.
-    VerifyResult VerifyFullBackupRestore(Job& job, const wxString& folder);
+    // Checks every restored file against the manifest in `folder`. The
+    // files recorded as not backed up are reported as such; the names in
+    // `damagedEntries` (entries the extraction found damaged and reported)
+    // are neither verified nor reported again as missing.
+    VerifyResult VerifyFullBackupRestore(Job& job, const wxString& folder,
+                                         const std::set<wxString>* damagedEntries = nullptr);
     // Asks where to restore (on the GUI thread; the worker waits). Empty
     // text when the user cancelled or declined to write into an existing
     // folder; the operation is then ended already.
@@ -225,8 +232,12 @@ public:
     // manifest records the job's source folder; empty when there is none.
     static wxString FindMostRecentBackup(const Job& job, const wxString& type, bool anyType);
     // Unpacks every entry into `destination`, showing the progress in the
-    // job's log window. False when an entry was refused or not written whole.
-    static bool ExtractBackupZip(const wxString& archive, const wxString& destination, const Job& job);
+    // job's log window; no link below `destination` is followed. Each entry
+    // that is refused, damaged or cannot be written is logged by name and
+    // the others are still unpacked. False when the archive cannot be read
+    // or an entry was not unpacked whole; `result` receives the details.
+    static bool ExtractBackupZip(const wxString& archive, const wxString& destination, const Job& job,
+                                 ZipExtraction* result = nullptr);
 
     // ---- Backup catalogue and notes files (BackupCatalogue.cpp) ----
     // Under the catalogue lock (engine/CatalogueLock.h). A caller passing a

@@ -27,48 +27,9 @@ namespace {
 
 const wxString kManifestName = ".quorvelinfo";
 
-// An archive opened for reading entry by entry. Entry names are UTF-8.
-class ArchiveReader {
-public:
-    explicit ArchiveReader(const wxString& archive) : file(archive), zip(file, wxConvUTF8) {}
-
-    bool IsOk() const { return file.IsOk(); }
-    // The next entry, or nullptr at the end (or on a damaged archive).
-    wxZipEntry* Next()
-    {
-        entry.reset(file.IsOk() ? zip.GetNextEntry() : nullptr);
-        return entry.get();
-    }
-    wxZipInputStream& Stream() { return zip; }
-    int TotalEntries() { return zip.GetTotalEntries(); }
-
-private:
-    wxFFileInputStream file;
-    wxZipInputStream zip;
-    std::unique_ptr<wxZipEntry> entry;
-};
-
-bool IsManifestEntry(const wxString& root, const wxZipEntry& entry, wxString& target)
+bool IsManifestEntry(const wxString& root, const StoredZipName& entry, wxString& target)
 {
-    return !entry.IsDir() && ZipEntryTarget(root, entry, target) && LastPathComponent(target) == kManifestName;
-}
-
-// Extracts the manifest of the entry at `index` (counted in archive order).
-bool ExtractManifestAt(const wxString& archive, const wxString& root, int index, wxString& infoPath)
-{
-    ArchiveReader reader(archive);
-    int position = 0;
-    while (wxZipEntry* entry = reader.Next()) {
-        boost::this_thread::interruption_point();
-        wxString target;
-        if (position++ != index)
-            continue;
-        if (!IsManifestEntry(root, *entry, target) || !WriteZipEntryTo(reader.Stream(), *entry, target))
-            return false;
-        infoPath = target;
-        return true;
-    }
-    return false;
+    return !entry.isFolder && ZipNameTarget(root, entry.name, target) && LastPathComponent(target) == kManifestName;
 }
 
 // Extracts the archive's manifest into the scope's fresh work folder and
@@ -192,27 +153,25 @@ bool BackupEngine::ExtractBackupInfo(const wxString& archive, const wxString& de
     // inside belongs to a restored backup that was itself backed up; it is
     // used only when the archive has none at its root.
     const wxString rootManifest = root + kManifestName;
-    int firstNested = -1;
-    {
-        ArchiveReader reader(archive);
-        int position = 0;
-        while (wxZipEntry* entry = reader.Next()) {
-            boost::this_thread::interruption_point();
-            wxString target;
-            if (IsManifestEntry(root, *entry, target)) {
-                if (target == rootManifest) {
-                    if (!WriteZipEntryTo(reader.Stream(), *entry, target))
-                        return false;
-                    infoPath = target;
-                    return true;
-                }
-                if (firstNested < 0)
-                    firstNested = position;
-            }
-            ++position;
+    ZipArchive zip(archive);
+    size_t chosen = zip.Count();
+    wxString chosenTarget;
+    for (size_t i = 0; i < zip.Count(); ++i) {
+        boost::this_thread::interruption_point();
+        wxString target;
+        if (!IsManifestEntry(root, zip.Name(i), target))
+            continue;
+        if (target == rootManifest || chosen == zip.Count()) {
+            chosen = i;
+            chosenTarget = target;
         }
+        if (target == rootManifest)
+            break;
     }
-    return firstNested >= 0 && ExtractManifestAt(archive, root, firstNested, infoPath);
+    if (chosen == zip.Count() || zip.Extract(chosen, root) != ZipEntryOutcome::Written)
+        return false;
+    infoPath = chosenTarget;
+    return true;
 }
 
 wxString BackupEngine::FindBackupType(const wxString& archive)
@@ -287,37 +246,55 @@ wxString BackupEngine::FindMostRecentBackup(const Job& job, const wxString& type
     return best == candidates.end() ? wxString() : best->path;
 }
 
-bool BackupEngine::ExtractBackupZip(const wxString& archive, const wxString& destination, const Job& job)
+namespace {
+
+// The log line for an entry that was not unpacked whole; empty for one that was.
+wxString ProblemLine(const StoredZipName& entry, ZipEntryOutcome outcome, const wxString& root)
+{
+    const wxString& name = entry.name;
+    switch (outcome) {
+    case ZipEntryOutcome::Written:
+        break;
+    case ZipEntryOutcome::Outside:
+        return wxString::Format("Refused archive entry \"%s\": it would be written outside \"%s\".", name, root);
+    case ZipEntryOutcome::ThroughLink:
+        return wxString::Format(
+            "Refused archive entry \"%s\": one of its folders in \"%s\" is a symbolic link, which is not followed.",
+            name, root);
+    case ZipEntryOutcome::Damaged:
+        return wxString::Format("Damaged archive entry \"%s\": its data could not be read whole; it was not unpacked.",
+                                name);
+    case ZipEntryOutcome::NotWritten:
+        return wxString::Format("Archive entry \"%s\" could not be written into \"%s\".", name, root);
+    }
+    return wxString();
+}
+
+}  // namespace
+
+bool BackupEngine::ExtractBackupZip(const wxString& archive, const wxString& destination, const Job& job,
+                                    ZipExtraction* result)
 {
     Logger* logger = Manager::Instance()->GetLogger();
     const wxString root = WithTrailingBackslash(destination);
-    if (root.empty() || !platform::MakeFolders(root, 0777))
+    ZipArchive zip(archive);
+    if (root.empty() || (!zip.IsOk() && zip.Count() == 0)) {
+        if (result)
+            *result = ZipExtraction();
         return false;
-
-    ArchiveReader reader(archive);
-    if (!reader.IsOk())
-        return false;
-    logger->SetProgressRange(reader.TotalEntries(), &job);
-    bool complete = true;
-    int analyzed = 0;
-    while (wxZipEntry* entry = reader.Next()) {
-        boost::this_thread::interruption_point();
-        const wxString name = NativeEntryName(*entry);
-        wxString target;
-        if (!ZipEntryTarget(root, *entry, target)) {
-            logger->Log(wxString::Format("Refused archive entry \"%s\": it would be written outside \"%s\".",
-                                         entry->GetInternalName(), root),
-                        &job);
-            complete = false;
-        } else if (entry->IsDir()) {
-            complete = platform::MakeFolders(target, 0777) && complete;
-        } else {
-            complete = WriteZipEntryTo(reader.Stream(), *entry, target) && complete;
-        }
-        logger->SetTaskText(wxString::Format("Analyzed: \"%s\".", name), &job);
-        ++analyzed;
-        logger->SetStatusText(wxString::Format("Analyzed: %d", analyzed), &job);
-        logger->SetProgressValue(analyzed, &job);
     }
-    return complete && reader.Stream().GetLastError() == wxSTREAM_EOF;
+    logger->SetProgressRange(static_cast<int>(zip.Count()), &job);
+    const ZipExtraction extraction =
+        ExtractZipArchive(zip, root, [&](size_t index, const StoredZipName& entry, ZipEntryOutcome outcome) {
+            const wxString problem = ProblemLine(entry, outcome, root);
+            if (!problem.empty())
+                logger->Log(problem, &job);
+            logger->SetTaskText(wxString::Format("Analyzed: \"%s\".", NativeZipName(entry.name)), &job);
+            const int analyzed = static_cast<int>(index) + 1;
+            logger->SetStatusText(wxString::Format("Analyzed: %d", analyzed), &job);
+            logger->SetProgressValue(analyzed, &job);
+        });
+    if (result)
+        *result = extraction;
+    return extraction.Complete();
 }

@@ -2,6 +2,8 @@
 // verification of every restored file against the backup's manifest.
 
 #include <map>
+#include <set>
+#include <vector>
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -9,6 +11,7 @@
 #include <wx/xml/xml.h>
 
 #include "core/AppConstants.h"
+#include "core/ExtractZip.h"
 #include "core/FileUtil.h"
 #include "core/GuiThreadCall.h"
 #include "core/Logger.h"
@@ -38,6 +41,22 @@ bool ReadChecksums(const wxString& manifest, std::map<wxString, wxString>& check
             checksums[child->GetAttribute("name")] = child->GetAttribute("checksum");
     }
     return true;
+}
+
+// Takes out of `checksums` the files that the backup records as not backed
+// up (they could not be read when it was made); returns their names.
+std::vector<wxString> TakeNotBackedUp(std::map<wxString, wxString>& checksums)
+{
+    std::vector<wxString> names;
+    for (auto entry = checksums.begin(); entry != checksums.end();) {
+        if (entry->second == kUnreadableChecksum) {
+            names.push_back(entry->first);
+            entry = checksums.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    return names;
 }
 
 struct Destination {
@@ -98,27 +117,37 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
         FailOperation(operationId, job);
         return;
     }
-    const bool extracted = ExtractBackupZip(zipPath, destination, job);
+    ZipExtraction extraction;
+    const bool extracted = ExtractBackupZip(zipPath, destination, job, &extraction);
     if (!extracted)
         logger->Log(wxString::Format("The backup \"%s\" could not be read whole.", zipPath), &job);
 
     logger->Log("Verifying restored backup.", &job);
-    const VerifyResult result = VerifyFullBackupRestore(job, destination);
+    std::set<wxString> damagedEntries;
+    for (const wxString& name : extraction.damaged)
+        damagedEntries.insert(NativeZipName(name));
+    const VerifyResult result = VerifyFullBackupRestore(job, destination, &damagedEntries);
     if (extracted && result.IsComplete()) {
+        if (result.notBackedUp > 0)
+            logger->Log(wxString::Format("%d file(s) of the source were not in the backup.", result.notBackedUp),
+                        &job);
         logger->Log("Restore from full backup completed successfully.", &job);
         logger->SetStatusText("Restore from full backup completed successfully.", &job);
         FinishOperation(operationId, job);
         return;
     }
+    const int restored = result.manifestLoaded ? result.verified : extraction.filesWritten;
+    const int damaged = static_cast<int>(extraction.damaged.size()) + result.damaged;
     const wxString summary = wxString::Format(
-        "Full backup restore failed: %d file(s) missing, %d file(s) could not be verified.", result.missing,
-        result.damaged);
+        "Full backup restore failed: %d file(s) restored, %d damaged, %d missing, %d not backed up.", restored,
+        damaged, result.missing, result.notBackedUp);
     logger->Log(summary, &job);
     logger->SetStatusText(summary, &job);
     EndOperationFailed(operationId, job);
 }
 
-BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const wxString& folder)
+BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const wxString& folder,
+                                                                 const std::set<wxString>* damagedEntries)
 {
     VerifyResult result;
     Logger* logger = TheLogger();
@@ -130,6 +159,7 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
                     &job);
         return result;
     }
+    const std::vector<wxString> notBackedUp = TakeNotBackedUp(checksums);
 
     wxArrayString files;
     {
@@ -145,6 +175,12 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
         const auto recorded = checksums.find(name);
         if (recorded == checksums.end())
             continue;
+        if (damagedEntries && damagedEntries->count(name)) {
+            // Its entry was damaged and not unpacked: what is there is an
+            // older file, already reported with the damaged entry.
+            checksums.erase(recorded);
+            continue;
+        }
         if (ChecksumsMatch(FileCrc32(files[i]), recorded->second)) {
             logger->SetTaskText(
                 wxString::Format("File: \"%s\" restored successfully. File integrity verified.", files[i]), &job);
@@ -161,8 +197,17 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
     }
     logger->SetProgressValue(static_cast<int>(files.size()), &job);
 
-    // What the manifest holds but the folder does not.
+    for (const wxString& name : notBackedUp) {
+        logger->Log(wxString::Format("File: \"%s\" was not backed up: it could not be read when the backup was made.",
+                                     folder + name),
+                    &job);
+        ++result.notBackedUp;
+    }
+    // What the manifest holds but the folder does not; the damaged entries
+    // were reported by the extraction already.
     for (const auto& entry : checksums) {
+        if (damagedEntries && damagedEntries->count(entry.first))
+            continue;
         logger->Log(wxString::Format("File: \"%s\" is missing from the restored backup.", folder + entry.first),
                     &job);
         ++result.missing;

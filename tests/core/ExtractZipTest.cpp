@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <boost/thread/thread.hpp>
 #include <wx/dir.h>
 
@@ -62,11 +65,11 @@ TEST_F(ExtractZipTest, EntriesThatWouldLandOutsideAreRefused)
     std::vector<wxString> refused;
     ExtractZip(zip, destination, &refused);
 
-    EXPECT_EQ(refused.size(), 3u);
+    const std::vector<wxString> expected = {"../escaped-parent", "/tmp/escaped-absolute", "a/../../escaped-nested"};
+    EXPECT_EQ(refused, expected);
     EXPECT_EQ(quorvel::test::ReadBytes(destination + "/inside.txt"), "kept");
-    // The zip reader takes an absolute name relative to the archive's root,
-    // so it lands inside the destination like any other entry.
-    EXPECT_EQ(quorvel::test::ReadBytes(destination + "/tmp/escaped-absolute"), "x");
+    // A backslash is part of a name, not a way up.
+    EXPECT_EQ(quorvel::test::ReadBytes(destination + "/..\\escaped-backslash"), "x");
     EXPECT_EQ(FilesBelow(destination), 2u);
     for (const char* name : {"jail/escaped-parent", "escaped-parent", "jail/escaped-nested", "escaped-backslash"})
         EXPECT_FALSE(wxFileExists(PathOf(name))) << name;
@@ -86,4 +89,96 @@ TEST_F(ExtractZipTest, ACancelledThreadStopsBeforeTheNextEntry)
     const wxString zip = MakeZip(quorvel::test::ZipBuilder().Add("one", "1").Add("two", "2"));
     EXPECT_TRUE(quorvel::test::RunCancelled([&] { ExtractZip(zip, PathOf("out")); }));
     EXPECT_FALSE(wxFileExists(PathOf("out/one")));
+}
+
+TEST_F(ExtractZipTest, ABackslashIsPartOfTheNameNotAFolder)
+{
+    const wxString zip = MakeZip(quorvel::test::ZipBuilder()
+                                     .Add("a\\b.txt", "backslash name")
+                                     .Add("a/b.txt", "in folder a")
+                                     .Add("dir\\/inner\\", "folder named with a backslash")
+                                     .Add("\\leading", "leading backslash")
+                                     .Add(".\\x", "dot and backslash"));
+    const wxString destination = PathOf("dest");
+    ASSERT_TRUE(ExtractZip(zip, destination));
+    EXPECT_EQ(quorvel::test::ReadBytes(destination + "/a\\b.txt"), "backslash name");
+    EXPECT_EQ(quorvel::test::ReadBytes(destination + "/a/b.txt"), "in folder a");
+    EXPECT_EQ(quorvel::test::ReadBytes(destination + "/dir\\/inner\\"), "folder named with a backslash");
+    EXPECT_EQ(quorvel::test::ReadBytes(destination + "/\\leading"), "leading backslash");
+    EXPECT_EQ(quorvel::test::ReadBytes(destination + "/.\\x"), "dot and backslash");
+    EXPECT_EQ(FilesBelow(destination), 5u);
+}
+
+TEST_F(ExtractZipTest, NoLinkBelowTheDestinationIsFollowed)
+{
+    const wxString elsewhere = PathOf("elsewhere/");
+    const wxString outsideFile = WriteFile("outside.txt", "untouched");
+    ASSERT_TRUE(wxMkdir(elsewhere));
+    const wxString destination = PathOf("dest/");
+    quorvel::test::WriteBytes(destination + "sub/keep.txt", "keep");
+    struct Link {
+        const char* at;
+        wxString to;
+    };
+    for (const Link& link : {Link{"Linked", elsewhere}, Link{"sub/inner", elsewhere}, Link{"file-link", outsideFile},
+                             Link{"dangling", PathOf("nothing-here/")}})
+        ASSERT_EQ(::symlink(link.to.fn_str(), (destination + link.at).fn_str()), 0) << link.at;
+
+    const wxString zip = MakeZip(quorvel::test::ZipBuilder()
+                                     .Add("Linked/x.txt", "through a link")
+                                     .Add("Linked/deeper/y.txt", "through a link, deeper")
+                                     .Add("Linked/", "")
+                                     .Add("sub/inner/z.txt", "through a nested link")
+                                     .Add("dangling/w.txt", "through a dangling link")
+                                     .Add("file-link", "replaces the link")
+                                     .Add("sub/fine.txt", "fine"));
+    std::vector<wxString> refused;
+    EXPECT_FALSE(ExtractZip(zip, destination, &refused));
+
+    const std::vector<wxString> expected = {"Linked/x.txt", "Linked/deeper/y.txt", "Linked",
+                                            "sub/inner/z.txt", "dangling/w.txt"};
+    EXPECT_EQ(refused, expected);
+    EXPECT_EQ(FilesBelow(elsewhere), 0u);
+    EXPECT_FALSE(wxDirExists(PathOf("nothing-here")));
+    EXPECT_EQ(quorvel::test::ReadBytes(outsideFile), "untouched");
+    EXPECT_EQ(quorvel::test::ReadBytes(destination + "file-link"), "replaces the link");
+    struct stat info {};
+    ASSERT_EQ(::lstat((destination + "file-link").fn_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(quorvel::test::ReadBytes(destination + "sub/fine.txt"), "fine");
+    EXPECT_EQ(quorvel::test::ReadBytes(destination + "sub/keep.txt"), "keep");
+}
+
+TEST_F(ExtractZipTest, ADamagedEntrySpoilsOnlyItself)
+{
+    // Stored entries: each entry's data stand in the archive as they are.
+    const std::string first(3000, 'a'), second(3000, 'b'), third(3000, 'c');
+    const std::string whole =
+        quorvel::test::ZipBuilder().Add("first.txt", first).Add("second.txt", second).Add("third.txt", third).Bytes();
+    struct Case {
+        const char* name;
+        size_t at;  // where a byte is changed
+    };
+    const std::vector<Case> cases = {
+        {"data of the middle entry", whole.find(second) + 1000},
+        {"local header of the middle entry", whole.find(second) - std::string("second.txt").size() - 30},
+        {"data of the first entry", whole.find(first) + 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string damaged = whole;
+        damaged[c.at] ^= 0x5a;
+        const wxString zip = WriteFile(wxString(c.name) + ".zip", damaged);
+        const wxString destination = PathOf(wxString("out-") + c.name + "/");
+        // What was there before a damaged entry is kept.
+        quorvel::test::WriteBytes(destination + "first.txt", "old first");
+        quorvel::test::WriteBytes(destination + "second.txt", "old second");
+        EXPECT_FALSE(ExtractZip(zip, destination));
+
+        const bool firstDamaged = c.at < whole.find(second) - 40;
+        EXPECT_EQ(quorvel::test::ReadBytes(destination + "first.txt"), firstDamaged ? "old first" : first);
+        EXPECT_EQ(quorvel::test::ReadBytes(destination + "second.txt"), firstDamaged ? second : "old second");
+        EXPECT_EQ(quorvel::test::ReadBytes(destination + "third.txt"), third);
+        EXPECT_EQ(FilesBelow(destination), 3u) << "no partial file is left";
+    }
 }

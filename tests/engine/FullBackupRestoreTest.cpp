@@ -4,15 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <list>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include <zlib.h>
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/dir.h>
@@ -57,6 +64,33 @@ public:
     int folderQuestions = 0;
     wxString asked;
 };
+
+std::string Crc32Hex(const std::string& bytes)
+{
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    char text[9];
+    std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc));
+    return text;
+}
+
+// A full backup's manifest recording the given files (name, checksum).
+std::string ManifestOf(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n";
+    xml += "  <JobType Type=\"Full\"/>\n";
+    for (const auto& file : files)
+        xml += "  <File name=\"" + file.first + "\" checksum=\"" + file.second + "\" size=\"1\"/>\n";
+    return xml + "</BackupInfo>\n";
+}
+
+// Lines one per row, so that a difference reads plainly.
+std::string Joined(const std::vector<wxString>& lines)
+{
+    std::string text;
+    for (const wxString& line : lines)
+        text += line.utf8_string() + "\n";
+    return text;
+}
 
 std::string Pattern(size_t size, unsigned seed)
 {
@@ -154,10 +188,9 @@ protected:
         return job;
     }
 
-    bool WaitForIdle()
+    bool WaitForIdle(std::chrono::seconds limit = std::chrono::seconds(60))
     {
-        return quorvel::test::RunEventLoopUntil([&] { return engine->GetActiveOperationCount() == 0; },
-                                                std::chrono::seconds(60)) &&
+        return quorvel::test::RunEventLoopUntil([&] { return engine->GetActiveOperationCount() == 0; }, limit) &&
                (quorvel::test::DrainEventLoop(), true);
     }
 
@@ -181,10 +214,10 @@ protected:
         return Manager::Instance()->GetJobManager()->FindJob(job).GetBackups().size();
     }
 
-    wxString BackUp(const Job& job)
+    wxString BackUp(const Job& job, std::chrono::seconds limit = std::chrono::seconds(60))
     {
         engine->CreateFullBackup(job);
-        EXPECT_TRUE(WaitForIdle());
+        EXPECT_TRUE(WaitForIdle(limit));
         const wxArrayString archives = ArchivesOf(job);
         return archives.empty() ? wxString() : archives.Last();
     }
@@ -232,6 +265,20 @@ protected:
     // JobWithFilesThatGoAway, in order.
     std::vector<wxString> logged;
     std::mutex loggedMutex;
+
+    // The lines the restore of `archive` leaves in the job's log window.
+    std::vector<wxString> RestoreLines(Job& job, const wxString& archive)
+    {
+        engine->RestoreFullBackupFile(job, archive);
+        EXPECT_TRUE(WaitForIdle());
+        const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
+        return std::vector<wxString>(lines.begin(), lines.end());
+    }
+
+    static bool HasLine(const std::vector<wxString>& lines, const wxString& line)
+    {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
 
     AnsweringPrompts prompts;
     RestorePrompts* previousPrompts = nullptr;
@@ -587,11 +634,14 @@ TEST_F(FullBackupRestoreSlow, AFileOver4GiBRoundTrips)
     }
     quorvel::test::WriteBytes(job.GetSource() + "small.txt", "small");
 
-    const wxString archive = BackUp(job);
+    // Compressing 4 GiB at a loaded machine's pace.
+    const wxString archive = BackUp(job, std::chrono::seconds(900));
     ASSERT_FALSE(archive.empty());
     EXPECT_EQ(std::system(("unzip -tqq '" + archive.utf8_string() + "' > /dev/null").c_str()), 0);
     engine->RestoreFullBackupFile(job, archive);
-    ASSERT_TRUE(WaitForIdle());
+    // Writing the 4 GiB file and reading it again for its checksum, on a
+    // loaded machine's disk at 20 MB/s or less.
+    ASSERT_TRUE(WaitForIdle(std::chrono::seconds(900)));
     EXPECT_NE(StatusOf(job), JobStatusFailed);
 
     const wxString restored = prompts.folder + "/Large/big.img";
@@ -614,4 +664,220 @@ TEST_F(FullBackupRestoreTest, ARelativeDestinationEndsFailedAndWritesNothing)
     ASSERT_TRUE(idle);
     EXPECT_EQ(StatusOf(job), JobStatusFailed);
     EXPECT_FALSE(wxDirExists(PathOf("relative")));
+}
+
+TEST_F(FullBackupRestoreTest, OddNamesRoundTripAsTheyAre)
+{
+    Job job = ListedJob("Odd");
+    const std::map<wxString, std::string> expected = {
+        {"a\\b.txt", "backslash in the name"},
+        {"a/b.txt", "file b in folder a"},
+        {"back\\slash folder\\/inner.txt", "inside a folder named with backslashes"},
+        {"\\leading backslash", "leading backslash"},
+        {".\\dot and backslash", "dot and backslash"},
+        {"ends with a backslash\\", "trailing backslash"},
+        {"sub/\\\\/x\\", "backslashes at both ends, in a folder"},
+        {" leading space", "leading space"},
+        {"trailing space ", "trailing space"},
+        {"-leading dash", "leading dash"},
+        {"--", "two dashes"},
+        {"*?:\"<>|.txt", "characters other systems forbid"},
+        {"ends with a dot.", "trailing dot"},
+        {"...", "only dots"},
+        {"&amp; <tag> 'quotes'", "markup characters"},
+        {"#hash ~tilde %percent $dollar", "shell characters"},
+        {wxString::FromUTF8("\xc3\xa9t\xc3\xa9/\xe2\x82\xac \xf0\x9f\x98\x80.txt"), "unicode, an emoji included"},
+    };
+    for (const auto& file : expected)
+        quorvel::test::WriteBytes(job.GetSource() + file.first, file.second);
+
+    const wxString archive = BackUp(job);
+    ASSERT_FALSE(archive.empty());
+    EXPECT_EQ(std::system(("unzip -tqq '" + archive.utf8_string() + "' > /dev/null").c_str()), 0);
+    const std::vector<wxString> lines = RestoreLines(job, archive);
+
+    std::map<wxString, std::string> restored = TreeOf(prompts.folder + "/Odd/");
+    restored.erase(".quorvelinfo");
+    EXPECT_EQ(restored, expected);
+    EXPECT_NE(StatusOf(job), JobStatusFailed);
+    const size_t verified = std::count_if(lines.begin(), lines.end(), [](const wxString& line) {
+        return line.EndsWith("restored successfully. File integrity verified.");
+    });
+    EXPECT_EQ(verified, expected.size()) << "every name in the manifest matches its restored file";
+    EXPECT_EQ(lines.back(), "Performing post-backup actions.");
+}
+
+TEST_F(FullBackupRestoreTest, ALinkInsideAnExistingDestinationIsNotWrittenThrough)
+{
+    Job job = ListedJob("Linked");
+    quorvel::test::WriteBytes(job.GetSource() + "Linked/a/x.txt", "would land elsewhere");
+    quorvel::test::WriteBytes(job.GetSource() + "plain.txt", "plain");
+    quorvel::test::WriteBytes(job.GetSource() + "was-a-link.txt", "replaces the link");
+    const wxString archive = BackUp(job);
+    ASSERT_FALSE(archive.empty());
+
+    const wxString elsewhere = PathOf("elsewhere/");
+    ASSERT_TRUE(wxMkdir(elsewhere));
+    const wxString outsideFile = WriteFile("outside.txt", "untouched");
+    const wxString destination = prompts.folder + "/Linked/";
+    ASSERT_TRUE(wxFileName::Mkdir(destination + "Linked", 0777, wxPATH_MKDIR_FULL));
+    ASSERT_EQ(::symlink(elsewhere.fn_str(), (destination + "Linked/a").fn_str()), 0);
+    ASSERT_EQ(::symlink(outsideFile.fn_str(), (destination + "was-a-link.txt").fn_str()), 0);
+
+    const std::vector<wxString> lines = RestoreLines(job, archive);
+    wxArrayString leaked;
+    wxDir::GetAllFiles(elsewhere, &leaked, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    EXPECT_TRUE(leaked.empty()) << "nothing is written through the link";
+    EXPECT_EQ(ReadBytes(outsideFile), "untouched");
+    EXPECT_EQ(ReadBytes(destination + "was-a-link.txt"), "replaces the link");
+    EXPECT_EQ(ReadBytes(destination + "plain.txt"), "plain");
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const wxString& line) {
+        return line.StartsWith("Refused archive entry \"Linked/a/x.txt\"");
+    }));
+    EXPECT_TRUE(lines.back().StartsWith("Full backup restore failed:")) << lines.back();
+}
+
+TEST_F(FullBackupRestoreTest, ADamagedEntryLosesOnlyItselfAndIsCountedTruly)
+{
+    Job job = ListedJob("OneDamaged");
+    std::map<wxString, std::string> expected = MakeSource(job.GetSource());
+    const wxString archive = BackUp(job);
+    std::string bytes = ReadBytes(archive);
+    const size_t at = bytes.find("top level");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x20;
+    const wxString damaged = PathOf("damaged.zip");
+    quorvel::test::WriteBytes(damaged, bytes);
+
+    // The destination holds an older copy of the damaged file: it is kept.
+    quorvel::test::WriteBytes(prompts.folder + "/OneDamaged/top.txt", "older top");
+
+    const std::vector<wxString> lines = RestoreLines(job, damaged);
+    std::map<wxString, std::string> restored = TreeOf(prompts.folder + "/OneDamaged/");
+    EXPECT_EQ(restored.count(".quorvelinfo"), 1u) << "entries after the damaged one are restored, the manifest too";
+    restored.erase(".quorvelinfo");
+    expected["top.txt"] = "older top";
+    EXPECT_EQ(restored, expected);
+    expected.erase("top.txt");
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const wxString& line) {
+        return line.StartsWith("File: \"") && line.Contains("top.txt\" restored successfully");
+    })) << "the older copy is not verified as if it were restored";
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    EXPECT_TRUE(HasLine(lines, "Damaged archive entry \"top.txt\": its data could not be read whole; it was not "
+                               "unpacked."));
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+                             [](const wxString& line) { return line.EndsWith("is missing from the restored backup."); }))
+        << "a damaged entry is not also counted missing";
+    EXPECT_EQ(lines.back(), wxString::Format("Full backup restore failed: %d file(s) restored, 1 damaged, 0 missing, "
+                                             "0 not backed up.",
+                                             static_cast<int>(expected.size())));
+}
+
+TEST_F(FullBackupRestoreTest, FilesThatWereNotBackedUpAreReportedButDoNotFailTheRestore)
+{
+    struct Case {
+        const char* name;
+        bool alsoMissing;  // the manifest names a backed-up file the archive lacks
+    };
+    for (const Case c : {Case{"NotBackedUp", false}, Case{"NotBackedUpAndMissing", true}}) {
+        SCOPED_TRACE(c.name);
+        Job job = ListedJob(c.name);
+        std::vector<std::pair<std::string, std::string>> records = {
+            {"kept.txt", Crc32Hex("kept")},
+            {"locked.db", "unreadable"},
+            {"sub/vanished.txt", "unreadable"},
+        };
+        if (c.alsoMissing)
+            records.push_back({"lost.txt", Crc32Hex("lost")});
+        const wxString archive =
+            WriteFile(wxString(c.name) + ".zip",
+                      quorvel::test::ZipBuilder().Add("kept.txt", "kept").Add(".quorvelinfo", ManifestOf(records)).Bytes());
+
+        const std::vector<wxString> lines = RestoreLines(job, archive);
+        const wxString folder = prompts.folder + "/" + c.name + "/";
+        EXPECT_EQ(ReadBytes(folder + "kept.txt"), "kept");
+        for (const char* name : {"locked.db", "sub/vanished.txt"}) {
+            EXPECT_TRUE(HasLine(lines, "File: \"" + folder + name +
+                                           "\" was not backed up: it could not be read when the backup was made."))
+                << name;
+            EXPECT_FALSE(HasLine(lines, "File: \"" + folder + name + "\" is missing from the restored backup."))
+                << name;
+        }
+        if (c.alsoMissing) {
+            EXPECT_TRUE(HasLine(lines, "File: \"" + folder + "lost.txt\" is missing from the restored backup."));
+            EXPECT_EQ(lines.back(),
+                      "Full backup restore failed: 1 file(s) restored, 0 damaged, 1 missing, 2 not backed up.");
+            EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        } else {
+            EXPECT_TRUE(HasLine(lines, "2 file(s) of the source were not in the backup."));
+            EXPECT_TRUE(HasLine(lines, "Restore from full backup completed successfully."));
+            EXPECT_EQ(lines.back(), "Performing post-backup actions.");
+            EXPECT_NE(StatusOf(job), JobStatusFailed);
+        }
+    }
+}
+
+// Every text a full restore writes to its log, in order, for each way it
+// ends.
+TEST_F(FullBackupRestoreTest, TheLogLinesOfAFullRestore)
+{
+    Job job = ListedJob("Lines");
+    quorvel::test::WriteBytes(job.GetSource() + "one.txt", "one");
+    const wxString whole = BackUp(job);
+    ASSERT_FALSE(whole.empty());
+    const wxString mismatched = WriteFile(
+        "mismatched.zip", quorvel::test::ZipBuilder()
+                              .Add("changed.txt", "changed")
+                              .Add(".quorvelinfo", ManifestOf({{"changed.txt", Crc32Hex("original")},
+                                                               {"gone.txt", Crc32Hex("gone")}}))
+                              .Bytes());
+    const wxString absent = PathOf("no such backup.zip");
+
+    const wxString folder = prompts.folder + "/Lines/";
+    struct Case {
+        const char* name;
+        wxString archive;
+        std::vector<wxString> expected;
+    };
+    const std::vector<Case> cases = {
+        {"completed",
+         whole,
+         {
+             "Full backup restore: \"Lines\" beginning.",
+             "Restoring backup...",
+             "Analyzed: \"one.txt\".",
+             "Analyzed: \".quorvelinfo\".",
+             "Verifying restored backup.",
+             "File: \"" + folder + "one.txt\" restored successfully. File integrity verified.",
+             "Restore from full backup completed successfully.",
+             "Performing post-backup actions.",
+         }},
+        {"archive missing",
+         absent,
+         {
+             "Full backup restore: \"Lines\" beginning.",
+             "Restoring backup...",
+             "Full backup: \"" + absent + "\" missing. Full Backup Restore Failed.",
+         }},
+        {"changed and missing files",
+         mismatched,
+         {
+             "Full backup restore: \"Lines\" beginning.",
+             "Restoring backup...",
+             "Analyzed: \"changed.txt\".",
+             "Analyzed: \".quorvelinfo\".",
+             "Verifying restored backup.",
+             "File: \"" + folder +
+                 "changed.txt\" restored successfully but its integrity could not be verified. File may be corrupt "
+                 "or modified.",
+             "File: \"" + folder + "gone.txt\" is missing from the restored backup.",
+             "Full backup restore failed: 0 file(s) restored, 1 damaged, 1 missing, 0 not backed up.",
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quorvel::test::RemoveTree(std::string(prompts.folder.fn_str()));
+        EXPECT_EQ(Joined(RestoreLines(job, c.archive)), Joined(c.expected));
+    }
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+// Zip entry names as Quorvel stores and reads them: UTF-8, '/' between
+// folders, and every other character, a backslash included, part of the
+// name. The zip library takes a backslash at either end of a name, and a
+// leading "./" or ".\", for separators and drops them; so names are written
+// through ExactNameZipEntry and read from the archive's central directory
+// here.
+
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+#include <wx/zipstrm.h>
+
+// A zip entry written under exactly the name given (the zip writer asks an
+// entry for its name when it writes the headers).
+class ExactNameZipEntry : public wxZipEntry {
+public:
+    // `name` with '/' between folders; a folder's name ends with '/'.
+    explicit ExactNameZipEntry(const wxString& name);
+
+    wxString GetName(wxPathFormat format = wxPATH_NATIVE) const override;
+
+protected:
+    wxZipEntry* ZipClone() const override { return new ExactNameZipEntry(*this); }
+
+private:
+    wxString exactName;
+};
+
+struct StoredZipName {
+    wxString name;  // without the trailing '/' of a folder
+    bool isFolder = false;
+};
+
+// The names of the central directory's entries, in its order. False when
+// the directory cannot be found or read, or a name is not UTF-8.
+bool ReadStoredZipNames(const wxString& archive, std::vector<StoredZipName>& names);
+
+// A stored name with the platform's separator in the place of '/'.
+wxString NativeZipName(const wxString& storedName);
+
+// Where an entry of that stored name lands below `root`; false for a name
+// that would land outside it (absolute, or leading up with "..").
+bool ZipNameTarget(const wxString& root, const wxString& storedName, wxString& target);

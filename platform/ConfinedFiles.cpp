@@ -1,0 +1,170 @@
+#include "platform/ConfinedFiles.h"
+
+#include <cerrno>
+#include <random>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/arrstr.h>
+#include <wx/filefn.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+std::string NativeName(const wxString& name)
+{
+    const wxScopedCharBuffer native = name.fn_str();
+    return native ? std::string(native.data(), native.length()) : std::string();
+}
+
+bool IsLinkAt(int folderFd, const std::string& name)
+{
+    struct stat info {};
+    return ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Opens the folder `name` inside `folderFd`, creating it when missing.
+ConfinedResult OpenOrCreateBelow(int folderFd, const std::string& name, int mode, int& opened)
+{
+    opened = ::openat(folderFd, name.c_str(), kFolderFlags);
+    if (opened >= 0)
+        return ConfinedResult::Ok;
+    if (errno == ENOENT && (::mkdirat(folderFd, name.c_str(), static_cast<mode_t>(mode)) == 0 || errno == EEXIST))
+        opened = ::openat(folderFd, name.c_str(), kFolderFlags);
+    if (opened >= 0)
+        return ConfinedResult::Ok;
+    return IsLinkAt(folderFd, name) ? ConfinedResult::LinkOnTheWay : ConfinedResult::Failed;
+}
+
+std::string TemporaryName()
+{
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = ".qv-partial-";
+    for (int i = 0; i < 12; ++i)
+        name += letters[random() % (sizeof(letters) - 1)];
+    return name;
+}
+
+}  // namespace
+
+ConfinedFolder::~ConfinedFolder()
+{
+    Close();
+}
+
+ConfinedFolder::ConfinedFolder(ConfinedFolder&& other) noexcept : fd(other.fd)
+{
+    other.fd = -1;
+}
+
+ConfinedFolder& ConfinedFolder::operator=(ConfinedFolder&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        fd = other.fd;
+        other.fd = -1;
+    }
+    return *this;
+}
+
+void ConfinedFolder::Close()
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+ConfinedResult ConfinedFolder::Open(const wxString& root, const std::vector<wxString>& parts, int mode,
+                                    ConfinedFolder& folder, wxString* blocking)
+{
+    folder.Close();
+    // The target folder itself may be reached through links: it is the
+    // folder the caller chose.
+    folder.fd = ::open(NativeName(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.fd < 0) {
+        if (blocking)
+            *blocking = root;
+        return ConfinedResult::Failed;
+    }
+    for (const wxString& part : parts) {
+        int next = -1;
+        const ConfinedResult result = OpenOrCreateBelow(folder.fd, NativeName(part), mode, next);
+        if (result != ConfinedResult::Ok) {
+            folder.Close();
+            if (blocking)
+                *blocking = part;
+            return result;
+        }
+        folder.Close();
+        folder.fd = next;
+    }
+    return ConfinedResult::Ok;
+}
+
+ConfinedNewFile::ConfinedNewFile(const ConfinedFolder& folder, const wxString& name)
+    : folderFd(folder.Descriptor()), name(NativeName(name))
+{
+    if (folderFd < 0 || this->name.empty())
+        return;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporaryName = TemporaryName();
+        fd = ::openat(folderFd, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        temporaryName.clear();  // nothing of ours to remove
+}
+
+ConfinedNewFile::~ConfinedNewFile()
+{
+    if (fd >= 0)
+        ::close(fd);
+    if (!temporaryName.empty())
+        ::unlinkat(folderFd, temporaryName.c_str(), 0);
+}
+
+bool ConfinedNewFile::Write(const char* data, size_t size)
+{
+    while (fd >= 0 && size > 0) {
+        const ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        data += wrote;
+        size -= static_cast<size_t>(wrote);
+    }
+    return fd >= 0;
+}
+
+bool ConfinedNewFile::Commit()
+{
+    if (fd < 0)
+        return false;
+    const bool closed = ::close(fd) == 0;
+    fd = -1;
+    if (!closed || ::renameat(folderFd, temporaryName.c_str(), folderFd, name.c_str()) != 0)
+        return false;
+    temporaryName.clear();
+    return true;
+}
+
+std::vector<wxString> PathParts(const wxString& relative)
+{
+    std::vector<wxString> parts;
+    for (const wxString& part : wxSplit(relative, wxFILE_SEP_PATH, '\0')) {
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+    }
+    return parts;
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#pragma once
+
+// Creating folders and files below a target folder without ever following a
+// symbolic link that lies below it: every folder on the way is opened by
+// name relative to the one above it, refusing links, so a link planted
+// inside the target cannot lead a write somewhere else.
+
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+namespace platform {
+
+enum class ConfinedResult {
+    Ok,
+    LinkOnTheWay,  // a folder on the way is a symbolic link
+    Failed,        // cannot be created or opened (a file in the way, no room...)
+};
+
+// An open folder below a target folder, reached without following links.
+class ConfinedFolder {
+public:
+    ConfinedFolder() = default;
+    ~ConfinedFolder();
+    ConfinedFolder(ConfinedFolder&& other) noexcept;
+    ConfinedFolder& operator=(ConfinedFolder&& other) noexcept;
+    ConfinedFolder(const ConfinedFolder&) = delete;
+    ConfinedFolder& operator=(const ConfinedFolder&) = delete;
+
+    // Opens `root` (the target folder itself, which must exist), then each
+    // of `parts` in turn below it, creating the missing ones with `mode`.
+    // `blocking` receives the part at which a link or failure stopped it.
+    static ConfinedResult Open(const wxString& root, const std::vector<wxString>& parts, int mode,
+                               ConfinedFolder& folder, wxString* blocking = nullptr);
+
+    bool IsOpen() const { return fd >= 0; }
+    int Descriptor() const { return fd; }
+
+private:
+    void Close();
+
+    int fd = -1;
+};
+
+// A new file in a confined folder: written under a temporary name, then put
+// in the place of `name` in one step by Commit (a file or a link standing
+// there is replaced; a link is never written through). Dropped when not
+// committed, leaving what stood at `name` untouched.
+class ConfinedNewFile {
+public:
+    ConfinedNewFile(const ConfinedFolder& folder, const wxString& name);
+    ~ConfinedNewFile();
+    ConfinedNewFile(const ConfinedNewFile&) = delete;
+    ConfinedNewFile& operator=(const ConfinedNewFile&) = delete;
+
+    bool IsOpen() const { return fd >= 0; }
+    bool Write(const char* data, size_t size);
+    // Closes the file and gives it its name; false when that fails.
+    bool Commit();
+
+private:
+    int folderFd;
+    std::string name;
+    std::string temporaryName;
+    int fd = -1;
+};
+
+// The parts of a relative path written with the platform's separator
+// (empty parts and "." dropped).
+std::vector<wxString> PathParts(const wxString& relative);
+
+}  // namespace platform
