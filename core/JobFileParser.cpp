@@ -16,7 +16,7 @@
 
 #include "core/Format.h"
 #include "core/Paths.h"
-#include "core/UserMessages.h"
+#include "core/ui/UserMessages.h"
 #include "core/XmlFile.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"

@@ -9,11 +9,11 @@
 
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
-#include "core/LogWindow.h"
-#include "core/MainWindowView.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/MainWindowView.h"
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
-#include "core/WindowFactory.h"
+#include "core/ui/WindowFactory.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
 
@@ -88,20 +88,24 @@ protected:
         TempDirTest::SetUp();
         // A fresh store: several tests may share one process.
         Manager::Instance()->AddConfigManager(new ConfigManager);
+        Manager::Instance()->AddInterfaceManager(new InterfaceManager);
         ui = InterfaceManager::Instance();
-        ui->SetMainFrame(&mainWindow);
+        mainWindowInstalled = Installed<MainWindowView>(mainWindow);
     }
 
     void TearDown() override
     {
         DrainEventLoop();
-        InterfaceManager::SetWindowFactory(nullptr);
+        factoryInstalled.Uninstall();
         delete Manager::Instance()->RemoveInterfaceManager();
+        mainWindowInstalled.Uninstall();
         TempDirTest::TearDown();
     }
 
     InterfaceManager* ui = nullptr;
     RecordingMainWindow mainWindow;
+    Installed<MainWindowView> mainWindowInstalled;
+    Installed<WindowFactory> factoryInstalled;
 };
 
 using Layouts = InterfaceManager::LayoutList;
@@ -171,7 +175,7 @@ TEST_F(InterfaceManagerTest, OwnedWindowsAreMadeByTheFactoryAndDestroyedWithTheM
     EXPECT_EQ(ui->CreateLogDialog("no factory yet"), nullptr);
 
     FakeWindowFactory factory;
-    InterfaceManager::SetWindowFactory(&factory);
+    factoryInstalled = Installed<WindowFactory>(factory);
     LogWindow* first = ui->CreateLogDialog("Nightly: Nightly Creation");
     LogWindow* second = ui->CreateLogDialog("Weekly: Weekly Restore");
     NotificationsWindow* notifications = ui->CreateNotificationsDialog(queue);
@@ -198,7 +202,7 @@ TEST_F(InterfaceManagerTest, ClearJobDetailsEmptiesTheListAndFourStatusFields)
     EXPECT_EQ(mainWindow.calls, (std::vector<wxString>{"clear", "status 0 []", "status 1 []", "status 2 []",
                                                        "status 3 []"}));
 
-    ui->SetMainFrame(nullptr);
+    mainWindowInstalled.Uninstall();
     ui->ClearJobDetails();  // no main window yet: nothing to reach
 }
 

@@ -24,7 +24,7 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
-#include "engine/RestorePrompts.h"
+#include "core/ui/RestorePrompts.h"
 #include "jobs/JobManager.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
@@ -68,14 +68,14 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        previousPrompts = RestorePrompts::Register(&prompts);
+        promptsInstalled = Installed<RestorePrompts>(prompts);
         prompts.folder = PathOf("restored");
         engine = Manager::Instance()->GetBackupEngine();
     }
 
     void TearDown() override
     {
-        RestorePrompts::Register(previousPrompts);
+        promptsInstalled.Uninstall();
         EngineFixture::TearDown();
     }
 
@@ -151,7 +151,7 @@ protected:
     }
 
     AnsweringPrompts prompts;
-    RestorePrompts* previousPrompts = nullptr;
+    Installed<RestorePrompts> promptsInstalled;
     BackupEngine* engine = nullptr;
 };
 
