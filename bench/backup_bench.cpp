@@ -46,12 +46,12 @@
 
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
-#include "core/ui/LogWindow.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/RestorePrompts.h"
 #include "core/ui/WindowFactory.h"
 #include "engine/BackupEngine.h"
-#include "core/ui/RestorePrompts.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 

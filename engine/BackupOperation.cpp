@@ -15,8 +15,8 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
-#include "core/ui/TrayIconView.h"
 #include "core/XmlFile.h"
+#include "core/ui/TrayIconView.h"
 #include "platform/Folders.h"
 
 namespace {

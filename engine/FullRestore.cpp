@@ -15,8 +15,8 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
-#include "engine/BackupEngine.h"
 #include "core/ui/RestorePrompts.h"
+#include "engine/BackupEngine.h"
 
 namespace {
 

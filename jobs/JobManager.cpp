@@ -4,12 +4,12 @@
 #include <mutex>
 
 #include "core/InterfaceManager.h"
-#include "core/ui/MainWindowView.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/SettingsFileParser.h"
-#include "core/ui/UserMessages.h"
 #include "core/ui/JobEditor.h"
+#include "core/ui/MainWindowView.h"
+#include "core/ui/UserMessages.h"
 #include "jobs/JobTitle.h"
 
 JobManager* JobManager::instance = nullptr;

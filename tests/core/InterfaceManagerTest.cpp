@@ -9,11 +9,11 @@
 
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
-#include "core/ui/LogWindow.h"
-#include "core/ui/MainWindowView.h"
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
 #include "core/ui/Installed.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/MainWindowView.h"
 #include "core/ui/TrayIconView.h"
 #include "core/ui/WindowFactory.h"
 #include "support/EventLoop.h"

@@ -10,10 +10,10 @@
 
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
-#include "core/ui/LogWindow.h"
 #include "core/Logger.h"
-#include "core/ui/MainWindowView.h"
 #include "core/Manager.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/MainWindowView.h"
 #include "core/ui/WindowFactory.h"
 #include "jobs/Job.h"
 #include "support/EventLoop.h"

@@ -21,14 +21,14 @@
 #include <wx/dir.h>
 
 #include "core/InterfaceManager.h"
-#include "core/ui/LogWindow.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/ui/LogWindow.h"
 #include "core/ui/WindowFactory.h"
 #include "engine/FullBackupInfoFileCreator.h"
 #include "jobs/Job.h"
-#include "support/RecordingLogWindow.h"
 #include "support/Cancelled.h"
+#include "support/RecordingLogWindow.h"
 #include "support/TempDirTest.h"
 
 namespace {

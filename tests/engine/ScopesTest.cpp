@@ -21,18 +21,18 @@
 
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
-#include "core/ui/LogWindow.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "core/ui/LogWindow.h"
 #include "core/ui/WindowFactory.h"
 #include "engine/JobStatusScope.h"
 #include "engine/ProgressPulseScope.h"
 #include "engine/TempFolderScope.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
-#include "support/EventLoop.h"
 #include "support/CallRecordingLogWindow.h"
+#include "support/EventLoop.h"
 #include "support/TempDirTest.h"
 
 using quorvel::test::DrainEventLoop;

@@ -14,18 +14,18 @@
 
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
-#include "core/ui/MainWindowView.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "core/ui/JobEditor.h"
+#include "core/ui/MainWindowView.h"
 #include "core/ui/TrayIconView.h"
 #include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
-#include "core/ui/JobEditor.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
-#include "ScheduleTestSupport.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
+#include "ScheduleTestSupport.h"
 
 using quorvel::test::Daily;
 using quorvel::test::DrainEventLoop;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/InterfaceManager.h"
-#include "core/ui/MainWindowView.h"
 #include "core/ui/BackupLauncher.h"
 #include "core/ui/Clock.h"
+#include "core/ui/MainWindowView.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
