@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/InterfaceManager.h"
+#include "core/Manager.h"
 #include "core/ui/BackupLauncher.h"
 #include "core/ui/Clock.h"
 #include "core/ui/MainWindowView.h"
@@ -55,7 +56,8 @@ protected:
     {
         TempDirTest::SetUp();
         UseTimeZone("UTC");
-        InterfaceManager::Instance();
+        // A new one, as in a new process (several tests may share one process).
+        Manager::Instance()->AddInterfaceManager(new InterfaceManager);
         windowInstalled = Installed<MainWindowView>(window);
     }
 
@@ -63,6 +65,7 @@ protected:
     {
         for (const Job& job : jobs.GetJobs())
             jobs.DeleteJob(-1, job);
+        delete Manager::Instance()->RemoveInterfaceManager();
         windowInstalled.Uninstall();
         TempDirTest::TearDown();
     }
