@@ -46,12 +46,12 @@
 
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
-#include "core/LogWindow.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
-#include "core/WindowFactory.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/RestorePrompts.h"
+#include "core/ui/WindowFactory.h"
 #include "engine/BackupEngine.h"
-#include "engine/RestorePrompts.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 
@@ -216,18 +216,18 @@ public:
         if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
             Fail("cannot start the wx application");
         Manager::Instance()->GetConfigManager()->LoadDefaults();
-        InterfaceManager::SetWindowFactory(&factory);
+        factoryInstalled = Installed<WindowFactory>(factory);
         Manager::Instance()->GetInterfaceManager();
-        previousPrompts = RestorePrompts::Register(&prompts);
+        promptsInstalled = Installed<RestorePrompts>(prompts);
         loop.reset(wxTheApp->GetTraits()->CreateEventLoop());
         activator = std::make_unique<wxEventLoopActivator>(loop.get());
     }
 
     ~EngineSession()
     {
-        RestorePrompts::Register(previousPrompts);
+        promptsInstalled.Uninstall();
         delete Manager::Instance()->RemoveInterfaceManager();
-        InterfaceManager::SetWindowFactory(nullptr);
+        factoryInstalled.Uninstall();
         activator.reset();
         loop.reset();
         wxTheApp->OnExit();
@@ -312,7 +312,8 @@ private:
 
     BenchWindowFactory factory;
     BenchPrompts prompts;
-    RestorePrompts* previousPrompts = nullptr;
+    Installed<WindowFactory> factoryInstalled;
+    Installed<RestorePrompts> promptsInstalled;
     std::unique_ptr<wxEventLoopBase> loop;
     std::unique_ptr<wxEventLoopActivator> activator;
 };

@@ -4,57 +4,57 @@
 #include <mutex>
 
 #include "core/GuiThread.h"
-#include "core/LogWindow.h"
-#include "core/MainWindowView.h"
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
-#include "core/TrayIconView.h"
-#include "core/WindowFactory.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/MainWindowView.h"
+#include "core/ui/TrayIconView.h"
+#include "core/ui/WindowFactory.h"
 #include "jobs/Job.h"
 
 InterfaceManager* InterfaceManager::instance = nullptr;
 
 namespace {
 
-WindowFactory* windowFactory = nullptr;
-
 const char* const kStatusWords[] = {"Enabled", "Disabled", "Failed", "Running", "Scheduled", "Warnings"};
 constexpr int kStatusCount = sizeof(kStatusWords) / sizeof(kStatusWords[0]);
 
-// The registered instance, without creating one: a hand-off that arrives
-// after the main window has removed it finds nothing.
-InterfaceManager* CurrentInstance()
-{
-    Manager* registry = Manager::Instance();
-    std::lock_guard<std::recursive_mutex> lock(registry->Mutex());
-    return InterfaceManager::instance;
-}
-
+// Looked up when the hand-off arrives: one that arrives after the main
+// window has removed the InterfaceManager finds nothing.
 void ShowJobStatus(const wxString& jobTitle, int status)
 {
-    InterfaceManager* ui = CurrentInstance();
-    if (ui && ui->GetMainFrame())
-        ui->GetMainFrame()->SetJobCellText(kStatusWords[status], jobTitle, MainWindowView::StatusColumn);
+    if (MainWindowView* window = InterfaceManager::MainFrame())
+        window->SetJobCellText(kStatusWords[status], jobTitle, MainWindowView::StatusColumn);
 }
 
 void ShowTrayTooltip(const wxString& tooltip)
 {
-    InterfaceManager* ui = CurrentInstance();
-    if (ui && ui->GetTaskBarIcon())
-        ui->GetTaskBarIcon()->ShowTrayIcon(tooltip);
+    if (TrayIconView* icon = InterfaceManager::TaskBarIcon())
+        icon->ShowTrayIcon(tooltip);
 }
 
 }  // namespace
 
 InterfaceManager* InterfaceManager::Instance()
 {
+    return Manager::Instance()->GetInterfaceManager();
+}
+
+InterfaceManager* InterfaceManager::Existing()
+{
     Manager* registry = Manager::Instance();
     std::lock_guard<std::recursive_mutex> lock(registry->Mutex());
-    if (!instance) {
-        instance = new InterfaceManager;
-        registry->AddInterfaceManager(instance);
-    }
     return instance;
+}
+
+MainWindowView* InterfaceManager::MainFrame()
+{
+    return Existing() ? Installed<MainWindowView>::Current() : nullptr;
+}
+
+TrayIconView* InterfaceManager::TaskBarIcon()
+{
+    return Existing() ? Installed<TrayIconView>::Current() : nullptr;
 }
 
 InterfaceManager::~InterfaceManager()
@@ -65,14 +65,10 @@ InterfaceManager::~InterfaceManager()
         window->DestroyWindow();
 }
 
-void InterfaceManager::SetWindowFactory(WindowFactory* factory)
-{
-    windowFactory = factory;
-}
-
 LogWindow* InterfaceManager::CreateLogDialog(const wxString& title)
 {
-    LogWindow* window = windowFactory ? windowFactory->CreateLogWindow(mainFrame, title) : nullptr;
+    WindowFactory* factory = Installed<WindowFactory>::Current();
+    LogWindow* window = factory ? factory->CreateLogWindow(Installed<MainWindowView>::Current(), title) : nullptr;
     if (window)
         logDialogs.push_back(window);
     return window;
@@ -80,8 +76,9 @@ LogWindow* InterfaceManager::CreateLogDialog(const wxString& title)
 
 NotificationsWindow* InterfaceManager::CreateNotificationsDialog(NotificationQueue& queue)
 {
+    WindowFactory* factory = Installed<WindowFactory>::Current();
     NotificationsWindow* window =
-        windowFactory ? windowFactory->CreateNotificationsWindow(mainFrame, queue) : nullptr;
+        factory ? factory->CreateNotificationsWindow(Installed<MainWindowView>::Current(), queue) : nullptr;
     if (window)
         notificationDialogs.push_back(window);
     return window;
@@ -108,6 +105,7 @@ void InterfaceManager::SetTrayTooltip(const wxString& tooltip)
 
 void InterfaceManager::ClearJobDetails()
 {
+    MainWindowView* mainFrame = Installed<MainWindowView>::Current();
     if (!mainFrame)
         return;
     mainFrame->ClearJobList();
@@ -130,7 +128,7 @@ void InterfaceManager::DeleteLayout(const wxString& name)
         return;
     const Layout doomed = *last;
     layouts.erase(std::remove(layouts.begin(), layouts.end(), doomed), layouts.end());
-    if (mainFrame)
+    if (MainWindowView* mainFrame = Installed<MainWindowView>::Current())
         mainFrame->RemoveLoadLayoutMenuItem(name);
     SettingsFileParser::SaveSettings();
 }

@@ -5,20 +5,21 @@
 
 #include <wx/string.h>
 
-#include "core/NotificationsWindow.h"
+#include "core/ui/NotificationsWindow.h"
 
 class Job;
 class LogWindow;
 class MainWindowView;
 class TrayIconView;
-class WindowFactory;
 
-// Holds the windows that the rest of the program reaches: the main window
-// (with its job list), the tray icon, the log and notification windows and
-// the saved window layouts. Owns the log and notification windows it makes
-// and destroys them when it goes. Deleted by the main window when it goes.
-// Every operation but SetJobStatus and SetTrayTooltip is called on the GUI
-// thread.
+// Lets the rest of the program reach the windows: the main window (with its
+// job list) and the tray icon, which install themselves (core/ui/), the log
+// and notification windows, made by the installed WindowFactory, and the
+// saved window layouts. Owns the log and notification windows it makes and
+// destroys them when it goes. Removed and deleted by the main window when
+// it goes; from then on the program has none, and the static operations do
+// nothing. Every operation but SetJobStatus and SetTrayTooltip is called on
+// the GUI thread.
 class InterfaceManager {
 public:
     // A saved window layout: its name and the docking manager's description
@@ -31,26 +32,27 @@ public:
     InterfaceManager(const InterfaceManager&) = delete;
     InterfaceManager& operator=(const InterfaceManager&) = delete;
 
-    // The one instance, created and registered on first use.
+    // The one instance, created and registered on first use. nullptr once
+    // the main window has removed it (Manager::RemoveInterfaceManager): a
+    // late call makes no new one.
     static InterfaceManager* Instance();
+    // The live instance, or nullptr; never makes one.
+    static InterfaceManager* Existing();
 
     static InterfaceManager* instance;
 
-    // The maker of log and notification windows, registered by the GUI at
-    // start-up and kept by the caller; nullptr removes it.
-    static void SetWindowFactory(WindowFactory* factory);
-
-    // The windows recorded by their own constructors; not owned.
-    void SetMainFrame(MainWindowView* frame) { mainFrame = frame; }
-    MainWindowView* GetMainFrame() const { return mainFrame; }
-    void SetTaskBarIcon(TrayIconView* icon) { taskBarIcon = icon; }
-    TrayIconView* GetTaskBarIcon() const { return taskBarIcon; }
+    // The installed main window and tray icon (Installed<MainWindowView>,
+    // Installed<TrayIconView>) while an InterfaceManager lives; nullptr
+    // before they are installed and once the InterfaceManager has been
+    // removed. Never make an InterfaceManager. GUI thread only.
+    static MainWindowView* MainFrame();
+    static TrayIconView* TaskBarIcon();
 
     // A new hidden log window with the main window as parent, owned here.
-    // nullptr when no window factory is registered.
+    // nullptr when no WindowFactory is installed.
     LogWindow* CreateLogDialog(const wxString& title);
     // A new notifications window over `queue`, owned here; every call makes
-    // a new one. nullptr when no window factory is registered.
+    // a new one. nullptr when no WindowFactory is installed.
     NotificationsWindow* CreateNotificationsDialog(NotificationQueue& queue);
 
     // Shows the status word of `status` (0 "Enabled" to 5 "Warnings") in the
@@ -79,8 +81,6 @@ public:
     void DeleteLayout(const wxString& name);
 
 private:
-    MainWindowView* mainFrame = nullptr;
-    TrayIconView* taskBarIcon = nullptr;
     std::vector<LogWindow*> logDialogs;
     std::vector<NotificationsWindow*> notificationDialogs;
     LayoutList layouts;

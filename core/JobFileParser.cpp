@@ -16,8 +16,8 @@
 
 #include "core/Format.h"
 #include "core/Paths.h"
-#include "core/UserMessages.h"
 #include "core/XmlFile.h"
+#include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTitle.h"

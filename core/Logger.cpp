@@ -7,29 +7,21 @@
 
 #include "core/GuiThread.h"
 #include "core/InterfaceManager.h"
-#include "core/LogWindow.h"
-#include "core/MainWindowView.h"
 #include "core/Manager.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/MainWindowView.h"
 #include "jobs/Job.h"
 
 Logger* Logger::instance = nullptr;
 
 namespace {
 
-// The registered InterfaceManager, without creating one: after the main
+// The InterfaceManager is looked up without creating one: after the main
 // window has removed it, nothing is made or reached any more.
-InterfaceManager* CurrentInterfaceManager()
-{
-    Manager* registry = Manager::Instance();
-    std::lock_guard<std::recursive_mutex> lock(registry->Mutex());
-    return InterfaceManager::instance;
-}
-
 void ShowInInfoBar(const wxString& message)
 {
-    InterfaceManager* ui = CurrentInterfaceManager();
-    if (ui && ui->GetMainFrame())
-        ui->GetMainFrame()->ShowInfoMessage(message, wxICON_INFORMATION);
+    if (MainWindowView* mainFrame = InterfaceManager::MainFrame())
+        mainFrame->ShowInfoMessage(message, wxICON_INFORMATION);
 }
 
 void Present(LogWindow& window)
@@ -82,7 +74,7 @@ LogWindow* Logger::OpenLogDialog(const Job* job, const wxString& title, bool sho
 
 LogWindow* Logger::OpenOnGuiThread(const wxString& jobTitle, const wxString& title, bool show)
 {
-    InterfaceManager* ui = CurrentInterfaceManager();
+    InterfaceManager* ui = InterfaceManager::Existing();
     LogWindow* window = nullptr;
     {
         std::lock_guard<std::mutex> lock(logDialogsMutex);
@@ -112,7 +104,7 @@ void Logger::WithLogWindow(const Job* job, Call call)
     if (!job)
         return;
     const wxString jobTitle = job->GetTitle();
-    InterfaceManager* ui = CurrentInterfaceManager();
+    InterfaceManager* ui = InterfaceManager::Existing();
     std::unique_lock<std::mutex> lock(logDialogsMutex);
     const auto entry = logDialogs.find(jobTitle);
     if (entry == logDialogs.end())
@@ -204,7 +196,7 @@ void Logger::AddNotification(const wxString& message, bool showInInfoBar)
 void Logger::ShowNotifications()
 {
     RunOnGuiThread([this] {
-        InterfaceManager* ui = CurrentInterfaceManager();
+        InterfaceManager* ui = InterfaceManager::Existing();
         if (ui)
             ui->CreateNotificationsDialog(notifications);
     });

@@ -6,7 +6,7 @@
 
 #include <wx/string.h>
 
-#include "core/NotificationsWindow.h"
+#include "core/ui/NotificationsWindow.h"
 
 class InterfaceManager;
 class Job;

@@ -49,7 +49,12 @@ void Manager::AddConfigManager(ConfigManager* config)
 
 void Manager::AddInterfaceManager(InterfaceManager* ui)
 {
-    Register(interfaceManager, ui);
+    if (!ui)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    interfaceManager = ui;
+    InterfaceManager::instance = ui;
+    interfaceManagerRemoved = false;
 }
 
 void Manager::AddJobManager(JobManager* jobs)
@@ -75,7 +80,9 @@ ConfigManager* Manager::GetConfigManager()
 InterfaceManager* Manager::GetInterfaceManager()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    return interfaceManager ? interfaceManager : InterfaceManager::Instance();
+    if (interfaceManagerRemoved)
+        return nullptr;
+    return Obtain(interfaceManager);
 }
 
 JobManager* Manager::GetJobManager()
@@ -95,5 +102,6 @@ InterfaceManager* Manager::RemoveInterfaceManager()
     InterfaceManager* removed = interfaceManager;
     interfaceManager = nullptr;
     InterfaceManager::instance = nullptr;
+    interfaceManagerRemoved = true;
     return removed;
 }

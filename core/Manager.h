@@ -20,6 +20,7 @@ public:
     void AddBackupEngine(BackupEngine* engine);
     void AddApp(QuorvelApp* app);
     void AddConfigManager(ConfigManager* config);
+    // Also makes `ui` the class-wide instance.
     void AddInterfaceManager(InterfaceManager* ui);
     void AddJobManager(JobManager* jobs);
     void AddLogger(Logger* logger);
@@ -32,6 +33,10 @@ public:
 
     // Empties the InterfaceManager's slot and class-wide pointer together and
     // hands the object to the caller (the main window), which deletes it.
+    // From then on none is made on request: GetInterfaceManager and
+    // InterfaceManager::Instance answer nullptr, so that a call arriving
+    // late at shut-down reaches nothing. Only an explicit
+    // AddInterfaceManager puts one in place again.
     InterfaceManager* RemoveInterfaceManager();
 
     // Held while a service is looked up or created; recursive, so that a
@@ -50,6 +55,7 @@ private:
     QuorvelApp* app = nullptr;
     ConfigManager* configManager = nullptr;
     InterfaceManager* interfaceManager = nullptr;
+    bool interfaceManagerRemoved = false;
     JobManager* jobManager = nullptr;
     Logger* logger = nullptr;
     std::recursive_mutex mutex;

@@ -178,7 +178,8 @@ wxString Option(const wxXmlNode& element)
     return element.GetAttribute("option", wxString());
 }
 
-void ReadSettings(const wxXmlNode& root, ConfigManager& config, InterfaceManager& ui)
+// The layouts go to `ui`, and are passed over when there is none.
+void ReadSettings(const wxXmlNode& root, ConfigManager& config, InterfaceManager* ui)
 {
     ForEachElement(&root, [&](const wxXmlNode& group) {
         const wxString name = group.GetName();
@@ -199,8 +200,9 @@ void ReadSettings(const wxXmlNode& root, ConfigManager& config, InterfaceManager
             });
         } else if (name == "Perspectives") {
             ForEachElement(&group, [&](const wxXmlNode& element) {
-                ui.AddLayout(element.GetAttribute("name", wxString()),
-                             element.GetAttribute("data", wxString()));
+                if (ui)
+                    ui->AddLayout(element.GetAttribute("name", wxString()),
+                                  element.GetAttribute("data", wxString()));
             });
         } else if (name == "Interface") {
             ForEachElement(&group, [&](const wxXmlNode& element) {
@@ -225,9 +227,13 @@ wxString SettingsFileParser::SettingsFilePath()
 bool SettingsFileParser::SaveSettings()
 {
     Manager* registry = Manager::Instance();
+    // Once the main window has removed the InterfaceManager its layouts are
+    // gone: a late save would write the file without them.
+    InterfaceManager* ui = registry->GetInterfaceManager();
+    if (!ui)
+        return false;
     wxXmlDocument document;
-    document.SetRoot(BuildSettings(*registry->GetConfigManager(),
-                                   registry->GetInterfaceManager()->GetLayouts()));
+    document.SetRoot(BuildSettings(*registry->GetConfigManager(), ui->GetLayouts()));
     return SaveXmlFile(document, SettingsFilePath());
 }
 
@@ -246,7 +252,7 @@ void SettingsFileParser::LoadSettings()
         config->LoadDefaults();
         return;
     }
-    ReadSettings(*document.GetRoot(), *config, *registry->GetInterfaceManager());
+    ReadSettings(*document.GetRoot(), *config, registry->GetInterfaceManager());
     if (SettingsImport())
         SettingsImport()();
 }

@@ -21,11 +21,13 @@ public:
 
     // Writes every registered setting, the current layout name and the saved
     // layouts, replacing the file whole and atomically. False when the file
-    // could not be written; the previous file is then left as it was.
+    // could not be written, or when the InterfaceManager (with the layouts)
+    // has been removed at shut-down; the previous file is then left as it
+    // was.
     static bool SaveSettings();
 
-    // Reads the settings file into the settings store and the saved layouts,
-    // then runs the previous version's settings import. A missing file is a
+    // Reads the settings file into the settings store and the saved layouts
+    // (passed over once the InterfaceManager has been removed), then runs the previous version's settings import. A missing file is a
     // first start: the defaults are loaded. A file that cannot be read or
     // parsed is kept aside as "Settings.cfg.damaged-<time>" (never over an
     // earlier one) and the defaults are loaded. In both cases no import runs.

@@ -15,8 +15,8 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
-#include "core/TrayIconView.h"
 #include "core/XmlFile.h"
+#include "core/ui/TrayIconView.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -58,11 +58,8 @@ bool CreateLogFile(const wxString& folder, wxFile& file, wxString& path)
 
 void ShowBalloon(const wxString& text)
 {
-    Manager* registry = Manager::Instance();
-    std::lock_guard<std::recursive_mutex> lock(registry->Mutex());
-    InterfaceManager* ui = InterfaceManager::instance;
-    if (ui && ui->GetTaskBarIcon())
-        ui->GetTaskBarIcon()->ShowBalloon("Quorvel notification...", text);
+    if (TrayIconView* icon = InterfaceManager::TaskBarIcon())
+        icon->ShowBalloon("Quorvel notification...", text);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
+#include "core/ui/RestorePrompts.h"
 #include "engine/BackupEngine.h"
-#include "engine/RestorePrompts.h"
 
 namespace {
 
@@ -69,16 +69,15 @@ struct Destination {
 Destination AskDestination(const wxString& jobTitle, bool stayOnTop)
 {
     Destination destination;
-    RestorePrompts* prompts = RestorePrompts::Current();
-    if (!prompts)
-        return destination;
-    const wxString chosen = prompts->ChooseFolder("Select a destination for the restore:", stayOnTop);
+    const wxString chosen =
+        RestorePrompts::ChooseFolderWithCurrent("Select a destination for the restore:", stayOnTop);
     if (chosen.empty())
         return destination;
     destination.folder = WithTrailingBackslash(WithTrailingBackslash(chosen) + jobTitle);
     if (wxDirExists(destination.folder)) {
         const RestorePrompts::Answer answer =
-            prompts->Ask("The destination directory already exists. Overwrite all files?", "Overwrite warning:");
+            RestorePrompts::AskWithCurrent("The destination directory already exists. Overwrite all files?",
+                                           "Overwrite warning:");
         if (answer != RestorePrompts::Answer::Yes)
             return destination;
         wxLogNull quiet;

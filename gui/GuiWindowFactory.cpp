@@ -2,7 +2,7 @@
 
 #include <wx/window.h>
 
-#include "core/MainWindowView.h"
+#include "core/ui/MainWindowView.h"
 #include "gui/dialogs/LogDialog.h"
 
 LogWindow* GuiWindowFactory::CreateLogWindow(MainWindowView* parent, const wxString& title)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/WindowFactory.h"
+#include "core/ui/WindowFactory.h"
 
 // Makes the program's real windows for the InterfaceManager: the live log
 // windows. The notifications window is not made yet (nullptr).

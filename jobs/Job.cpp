@@ -8,7 +8,7 @@
 
 #include "core/Format.h"
 #include "core/Paths.h"
-#include "jobs/Clock.h"
+#include "core/ui/Clock.h"
 #include "jobs/JobTimer.h"
 #include "jobs/ScheduleCalculator.h"
 #include "platform/Folders.h"

@@ -121,7 +121,7 @@ public:
     const SchedulePart* GetIncrementalSchedulePart() const;
 
     // Schedule computation over the enabled parts of the active schedule;
-    // "now" is the clock's (Clock.h) unless given.
+    // "now" is the clock's (core/ui/Clock.h) unless given.
     // The earliest next run, or the invalid time when there is none.
     wxDateTime GetNextBackupTime() const;
     wxDateTime GetNextBackupTime(const wxDateTime& now) const;

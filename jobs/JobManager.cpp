@@ -4,12 +4,12 @@
 #include <mutex>
 
 #include "core/InterfaceManager.h"
-#include "core/MainWindowView.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/SettingsFileParser.h"
-#include "core/UserMessages.h"
-#include "jobs/JobEditor.h"
+#include "core/ui/JobEditor.h"
+#include "core/ui/MainWindowView.h"
+#include "core/ui/UserMessages.h"
 #include "jobs/JobTitle.h"
 
 JobManager* JobManager::instance = nullptr;
@@ -46,9 +46,7 @@ public:
 // that nothing is recreated after the main window has removed it.
 MainWindowView* MainWindow()
 {
-    Manager* registry = Manager::Instance();
-    std::lock_guard<std::recursive_mutex> lock(registry->Mutex());
-    return InterfaceManager::instance ? InterfaceManager::instance->GetMainFrame() : nullptr;
+    return InterfaceManager::MainFrame();
 }
 
 void ShowJobCount(size_t count)
@@ -342,7 +340,7 @@ bool JobManager::ReplaceJobFile(const Job& previous, const Job& job)
 
 bool JobManager::EditJob(Job& job, int page)
 {
-    JobEditor* editor = JobEditor::Current();
+    JobEditor* editor = Installed<JobEditor>::Current();
     if (!editor)
         return false;
     const Job previous = job;

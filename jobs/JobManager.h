@@ -106,7 +106,7 @@ public:
     // returned. A job that was not listed when the editor opened (one being
     // corrected while its file is loaded) is only edited: true, list
     // unchanged. A refused title is told to the user. False, with `job`
-    // unchanged, when no editor is registered, the user cancelled, the title
+    // unchanged, when no editor is installed, the user cancelled, the title
     // was refused, or the listed job went away while the editor was open.
     // No file is written here.
     bool EditJob(Job& job, int page = 0);

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <mutex>
 
 #include "core/GuiThread.h"
 #include "core/InterfaceManager.h"
-#include "core/MainWindowView.h"
-#include "core/Manager.h"
+#include "core/ui/BackupLauncher.h"
+#include "core/ui/Clock.h"
+#include "core/ui/MainWindowView.h"
 #include "engine/BackupEngine.h"
-#include "jobs/BackupLauncher.h"
-#include "jobs/Clock.h"
 #include "jobs/JobManager.h"
 #include "jobs/ScheduleCalculator.h"
 
@@ -24,19 +22,11 @@ int ClampedInterval(int64_t milliseconds)
     return static_cast<int>(std::clamp<int64_t>(milliseconds, 1000, INT_MAX));
 }
 
-// The main window, when one is registered; looked up without creating an
-// InterfaceManager, so that a timer firing after the window went touches
-// nothing.
-MainWindowView* CurrentMainWindow()
-{
-    Manager* registry = Manager::Instance();
-    std::lock_guard<std::recursive_mutex> lock(registry->Mutex());
-    return InterfaceManager::instance ? InterfaceManager::instance->GetMainFrame() : nullptr;
-}
-
+// The main window is looked up without creating an InterfaceManager, so
+// that a timer firing after the window went touches nothing.
 void ShowNextBackup(const Job& job, const wxDateTime& now)
 {
-    MainWindowView* window = CurrentMainWindow();
+    MainWindowView* window = InterfaceManager::MainFrame();
     if (!window)
         return;
     window->SetJobCellText(BackupEngine::GetBackupTypeName(job.GetNextBackupType(now)), job.GetTitle(),
@@ -119,7 +109,7 @@ void JobTimer::StartDueBackup(const Job& listed) const
     case BackupTypeFull:
     case BackupTypeDifferential:
     case BackupTypeIncremental:
-        BackupLauncher::Current().StartBackup(listed, backupType);
+        BackupLauncher::StartBackupWithCurrent(listed, backupType);
         break;
     default:
         break;

@@ -5,7 +5,7 @@
 // the same timer (Job::GetTimer). Timers are created, armed, fired and
 // stopped on the GUI thread only.
 //
-// A firing is checked against the wall clock (Clock.h): the toolkit's timers
+// A firing is checked against the wall clock (core/ui/Clock.h): the toolkit's timers
 // count on a monotonic clock, which need not agree with the time of day the
 // schedule is computed in, so a timer that fires before its backup is due
 // arms itself for the rest of the wait instead of starting it.

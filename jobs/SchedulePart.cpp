@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "jobs/Clock.h"
+#include "core/ui/Clock.h"
 #include "jobs/ScheduleCalculator.h"
 
 namespace {

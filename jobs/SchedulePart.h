@@ -48,7 +48,7 @@ public:
     void SetIntervalMinute(int minute) { interval.minute = minute; }
     void SetIntervalSecond(int second) { interval.second = second; }
 
-    // Schedule computation. "now" is the clock's local time (Clock.h); the
+    // Schedule computation. "now" is the clock's local time (core/ui/Clock.h); the
     // overloads taking it are the same computation at a given moment. All
     // of them only read the part.
 

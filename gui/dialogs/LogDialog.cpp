@@ -10,11 +10,7 @@
 #include "core/GuiThread.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
-#include "engine/BackupEngine.h"
-
-std::function<void(LogWindow*)> LogDialog::cancelOperation = [](LogWindow* window) {
-    Manager::Instance()->GetBackupEngine()->CancelOperation(window);
-};
+#include "core/ui/OperationCanceller.h"
 
 LogDialog::LogDialog(wxWindow* parent, const wxString& title)
     : LogDialogBase(parent), target(std::make_shared<Target>(Target{this}))
@@ -175,8 +171,7 @@ void LogDialog::OnCancel(wxCommandEvent& /*event*/)
     wxMessageDialog question(this, "Cancel Operation?", "Confirm", wxYES_NO | wxCANCEL);
     if (question.ShowModal() != wxID_YES)
         return;
-    if (cancelOperation)
-        cancelOperation(this);
+    OperationCanceller::CancelWithCurrent(this);
     HideByUser();
 }
 

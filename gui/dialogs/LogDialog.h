@@ -6,24 +6,21 @@
 #include <memory>
 #include <mutex>
 
-#include "core/LogWindow.h"
+#include "core/ui/LogWindow.h"
 #include "gui/forms/LogDialogBase.h"
 
 // The live log window of a job's operations: every line and task text of
 // the operation is kept, in order, for the operation's log file, and shown
 // as it comes. Modeless and created hidden; the user's Close, Cancel and the
 // close box only hide it. Made by the GuiWindowFactory for the
-// InterfaceManager, which destroys it at shut-down.
+// InterfaceManager, which destroys it at shut-down. A confirmed Cancel goes
+// to the installed OperationCanceller (the backup engine by default).
 //
 // Every LogWindow operation may be called from any thread (see LogWindow).
 class LogDialog : public LogDialogBase, public LogWindow {
 public:
     LogDialog(wxWindow* parent, const wxString& title);
     ~LogDialog() override;
-
-    // What a confirmed Cancel does with the window; by default it asks the
-    // backup engine to cancel the operation shown in it.
-    static std::function<void(LogWindow*)> cancelOperation;
 
     void AddLog(const wxString& message) override;
     void SetTaskText(const wxString& message) override;

@@ -9,11 +9,13 @@
 
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
-#include "core/LogWindow.h"
-#include "core/MainWindowView.h"
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
-#include "core/WindowFactory.h"
+#include "core/ui/Installed.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/MainWindowView.h"
+#include "core/ui/TrayIconView.h"
+#include "core/ui/WindowFactory.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
 
@@ -88,20 +90,24 @@ protected:
         TempDirTest::SetUp();
         // A fresh store: several tests may share one process.
         Manager::Instance()->AddConfigManager(new ConfigManager);
+        Manager::Instance()->AddInterfaceManager(new InterfaceManager);
         ui = InterfaceManager::Instance();
-        ui->SetMainFrame(&mainWindow);
+        mainWindowInstalled = Installed<MainWindowView>(mainWindow);
     }
 
     void TearDown() override
     {
         DrainEventLoop();
-        InterfaceManager::SetWindowFactory(nullptr);
+        factoryInstalled.Uninstall();
         delete Manager::Instance()->RemoveInterfaceManager();
+        mainWindowInstalled.Uninstall();
         TempDirTest::TearDown();
     }
 
     InterfaceManager* ui = nullptr;
     RecordingMainWindow mainWindow;
+    Installed<MainWindowView> mainWindowInstalled;
+    Installed<WindowFactory> factoryInstalled;
 };
 
 using Layouts = InterfaceManager::LayoutList;
@@ -165,13 +171,55 @@ TEST_F(InterfaceManagerTest, AHandOffArrivingAfterTheInterfaceManagerIsGoneDoesN
     EXPECT_EQ(InterfaceManager::instance, nullptr) << "the hand-off must not make a new one";
 }
 
+TEST_F(InterfaceManagerTest, OnceRemovedNoneIsMadeAgainAndLateCallsReachNothing)
+{
+    struct : TrayIconView {
+        void ShowTrayIcon(const wxString& tooltip) override { tooltips.push_back(tooltip); }
+        void ShowBalloon(const wxString&, const wxString&) override {}
+        std::vector<wxString> tooltips;
+    } tray;
+    Installed<TrayIconView> trayInstalled(tray);
+    ui->AddLayout("Wide", "a=1");
+    ConfigManager* config = Manager::Instance()->GetConfigManager();
+    config->SetBool("ShowTimeStamps", true);
+    ASSERT_TRUE(SettingsFileParser::SaveSettings());
+    const std::string saved = ReadBytes(SettingsFileParser::SettingsFilePath());
+
+    // What the main window's destructor does; the window itself may still be
+    // going away.
+    delete Manager::Instance()->RemoveInterfaceManager();
+
+    EXPECT_EQ(InterfaceManager::Instance(), nullptr);
+    EXPECT_EQ(Manager::Instance()->GetInterfaceManager(), nullptr);
+    EXPECT_EQ(InterfaceManager::instance, nullptr);
+    EXPECT_EQ(InterfaceManager::MainFrame(), nullptr);
+    EXPECT_EQ(InterfaceManager::TaskBarIcon(), nullptr);
+    InterfaceManager::SetJobStatus("Nightly", 3);
+    InterfaceManager::SetTrayTooltip("1 job(s) created.");
+    std::thread([] { InterfaceManager::SetJobStatus("Nightly", 2); }).join();
+    DrainEventLoop();
+    EXPECT_TRUE(mainWindow.calls.empty());
+    EXPECT_TRUE(tray.tooltips.empty());
+
+    // A late save would lose the layouts: the file is left as it was. A late
+    // load still reads the settings.
+    config->SetBool("ShowTimeStamps", false);
+    EXPECT_FALSE(SettingsFileParser::SaveSettings());
+    EXPECT_EQ(ReadBytes(SettingsFileParser::SettingsFilePath()), saved);
+    SettingsFileParser::LoadSettings();
+    bool stamps = false;
+    EXPECT_TRUE(config->GetBool("ShowTimeStamps", stamps));
+    EXPECT_TRUE(stamps);
+    EXPECT_EQ(InterfaceManager::instance, nullptr);
+}
+
 TEST_F(InterfaceManagerTest, OwnedWindowsAreMadeByTheFactoryAndDestroyedWithTheManager)
 {
     NotificationQueue queue{"one"};
     EXPECT_EQ(ui->CreateLogDialog("no factory yet"), nullptr);
 
     FakeWindowFactory factory;
-    InterfaceManager::SetWindowFactory(&factory);
+    factoryInstalled = Installed<WindowFactory>(factory);
     LogWindow* first = ui->CreateLogDialog("Nightly: Nightly Creation");
     LogWindow* second = ui->CreateLogDialog("Weekly: Weekly Restore");
     NotificationsWindow* notifications = ui->CreateNotificationsDialog(queue);
@@ -198,7 +246,7 @@ TEST_F(InterfaceManagerTest, ClearJobDetailsEmptiesTheListAndFourStatusFields)
     EXPECT_EQ(mainWindow.calls, (std::vector<wxString>{"clear", "status 0 []", "status 1 []", "status 2 []",
                                                        "status 3 []"}));
 
-    ui->SetMainFrame(nullptr);
+    mainWindowInstalled.Uninstall();
     ui->ClearJobDetails();  // no main window yet: nothing to reach
 }
 

@@ -11,7 +11,7 @@
 
 #include "core/Paths.h"
 #include "core/SettingsFileParser.h"
-#include "core/UserMessages.h"
+#include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "support/TempDirTest.h"
@@ -174,13 +174,12 @@ TEST_F(JobLoadingTest, JobsAreListedInTheJobManagerInFileOrder)
 TEST_F(JobLoadingTest, WithoutAJobEditorAnInvalidFileIsToldAndLeftAlone)
 {
     RecordingMessages messages;
-    UserMessages* previous = UserMessages::Register(&messages);
+    Installed<UserMessages> installed(messages);
     const wxString invalid = WriteJob("Invalid.quorveljob", JobDocument("Invalid", "3"));
     const std::string before = ReadBytes(invalid);
     WriteJob("Valid.quorveljob", JobDocument("Valid"));
 
     SettingsFileParser::LoadJobs();
-    UserMessages::Register(previous);
 
     EXPECT_EQ(std::vector<wxString>{"Valid"}, TitlesOf(JobManager::Instance()->GetJobs()));
     ASSERT_EQ(1u, messages.shown.size());

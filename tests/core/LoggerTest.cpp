@@ -10,11 +10,11 @@
 
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
-#include "core/LogWindow.h"
 #include "core/Logger.h"
-#include "core/MainWindowView.h"
 #include "core/Manager.h"
-#include "core/WindowFactory.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/MainWindowView.h"
+#include "core/ui/WindowFactory.h"
 #include "jobs/Job.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
@@ -165,16 +165,18 @@ protected:
         TempDirTest::SetUp();
         Manager::Instance()->AddConfigManager(new ConfigManager);
         registeredLogger = Logger::instance;
-        InterfaceManager::SetWindowFactory(&factory);
+        factoryInstalled = Installed<WindowFactory>(factory);
+        Manager::Instance()->AddInterfaceManager(new InterfaceManager);
         ui = InterfaceManager::Instance();
-        ui->SetMainFrame(&mainWindow);
+        mainWindowInstalled = Installed<MainWindowView>(mainWindow);
     }
 
     void TearDown() override
     {
         DrainEventLoop();
-        InterfaceManager::SetWindowFactory(nullptr);
+        factoryInstalled.Uninstall();
         delete Manager::Instance()->RemoveInterfaceManager();
+        mainWindowInstalled.Uninstall();
         Logger::instance = registeredLogger;
         TempDirTest::TearDown();
     }
@@ -185,6 +187,8 @@ protected:
     Logger* registeredLogger = nullptr;
     RecordingWindowFactory factory;
     InfoBarRecorder mainWindow;
+    Installed<WindowFactory> factoryInstalled;
+    Installed<MainWindowView> mainWindowInstalled;
     InterfaceManager* ui = nullptr;
     const Job nightly = MakeJob("Nightly");
     const Job weekly = MakeJob("Weekly");
@@ -276,9 +280,9 @@ TEST_F(LoggerTest, OpenLogDialogMakesOneWindowPerJobAndReusesItRetitledAndCleare
 
 TEST_F(LoggerTest, OpenLogDialogGivesNothingWhenNoWindowCanBeMade)
 {
-    InterfaceManager::SetWindowFactory(nullptr);
+    factoryInstalled.Uninstall();
     EXPECT_EQ(logger.OpenLogDialog(&nightly, "no factory", true), nullptr);
-    InterfaceManager::SetWindowFactory(&factory);
+    factoryInstalled = Installed<WindowFactory>(factory);
 
     delete Manager::Instance()->RemoveInterfaceManager();
     EXPECT_EQ(logger.OpenLogDialog(&nightly, "no InterfaceManager", true), nullptr);
@@ -375,7 +379,7 @@ TEST_F(LoggerTest, CallsAfterTheInterfaceManagerIsGoneDoNothing)
     EXPECT_TRUE(logger.GetLogLines(&nightly).empty());
 
     // A later InterfaceManager never hands out the old window.
-    ui = InterfaceManager::Instance();
+    Manager::Instance()->AddInterfaceManager(ui = new InterfaceManager);
     EXPECT_NE(logger.OpenLogDialog(&nightly, "Nightly again", false), OpenedWindow(0));
     ASSERT_EQ(factory.logWindows.size(), 2u);
     EXPECT_EQ(OpenedWindow(1)->title, "Nightly again");
@@ -400,9 +404,9 @@ TEST_F(LoggerTest, AddNotificationQueuesEveryTextAndShowsItInTheInfoBarWhenAsked
 {
     logger.AddNotification("quiet", false);
     logger.AddNotification("shown", true);
-    ui->SetMainFrame(nullptr);
+    mainWindowInstalled.Uninstall();
     logger.AddNotification("no main window yet", true);
-    ui->SetMainFrame(&mainWindow);
+    mainWindowInstalled = Installed<MainWindowView>(mainWindow);
 
     EXPECT_EQ(logger.GetNotifications(), (NotificationQueue{"quiet", "shown", "no main window yet"}));
     EXPECT_EQ(mainWindow.shown, Calls{wxString::Format("%d shown", wxICON_INFORMATION)});

@@ -97,6 +97,9 @@ TEST(ManagerTest, RegisteringAnEmptyPointerKeepsTheSlot)
 
 TEST(ManagerTest, RemovedInterfaceManagerIsNeverHandedOutAgain)
 {
+    // Registered afresh: a test run before in the same process may have
+    // removed the one made on request.
+    Manager::Instance()->AddInterfaceManager(new InterfaceManager);
     InterfaceManager* first = Manager::Instance()->GetInterfaceManager();
     EXPECT_EQ(Manager::Instance()->RemoveInterfaceManager(), first);
     EXPECT_EQ(InterfaceManager::instance, nullptr);

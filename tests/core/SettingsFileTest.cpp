@@ -201,6 +201,7 @@ protected:
     {
         Manager::Instance()->AddConfigManager(new ConfigManager);
         delete Manager::Instance()->RemoveInterfaceManager();
+        Manager::Instance()->AddInterfaceManager(new InterfaceManager);
     }
 
     ConfigManager& Config() { return *Manager::Instance()->GetConfigManager(); }

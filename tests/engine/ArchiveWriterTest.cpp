@@ -29,15 +29,15 @@
 #include <wx/zipstrm.h>
 
 #include "core/InterfaceManager.h"
-#include "core/LogWindow.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Format.h"
-#include "core/WindowFactory.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/WindowFactory.h"
 #include "engine/BackupEngine.h"
 #include "jobs/Job.h"
-#include "support/RecordingLogWindow.h"
 #include "support/Cancelled.h"
+#include "support/RecordingLogWindow.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -136,7 +136,7 @@ protected:
     {
         TempDirTest::SetUp();
         static OneWindowFactory factory;
-        InterfaceManager::SetWindowFactory(&factory);
+        factoryInstalled = Installed<WindowFactory>(factory);
         InterfaceManager::Instance();
         job.SetTitle("Archive");
         job.SetSource(PathOf("src/"));
@@ -171,6 +171,7 @@ protected:
     wxString ZipPath() { return PathOf("dest/_fArchive_2017-01-09-08-05-03.zip"); }
 
     Job job;
+    Installed<WindowFactory> factoryInstalled;
 };
 
 // Tests that write files over 4 GiB; labelled slow by their suite's name.

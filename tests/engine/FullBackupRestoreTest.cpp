@@ -35,8 +35,8 @@
 #include "core/Format.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "core/ui/RestorePrompts.h"
 #include "engine/BackupEngine.h"
-#include "engine/RestorePrompts.h"
 #include "jobs/JobManager.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
@@ -152,14 +152,14 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        previousPrompts = RestorePrompts::Register(&prompts);
+        promptsInstalled = Installed<RestorePrompts>(prompts);
         prompts.folder = PathOf("restored");
         engine = Manager::Instance()->GetBackupEngine();
     }
 
     void TearDown() override
     {
-        RestorePrompts::Register(previousPrompts);
+        promptsInstalled.Uninstall();
         EngineFixture::TearDown();
     }
 
@@ -281,7 +281,7 @@ protected:
     }
 
     AnsweringPrompts prompts;
-    RestorePrompts* previousPrompts = nullptr;
+    Installed<RestorePrompts> promptsInstalled;
     BackupEngine* engine = nullptr;
 };
 

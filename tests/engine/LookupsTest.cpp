@@ -19,17 +19,17 @@
 
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
-#include "core/LogWindow.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
-#include "core/WindowFactory.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/WindowFactory.h"
 #include "engine/BackupEngine.h"
 #include "jobs/Job.h"
 #include "platform/FileEntries.h"
-#include "support/EventLoop.h"
 #include "support/CallRecordingLogWindow.h"
 #include "support/Cancelled.h"
+#include "support/EventLoop.h"
 #include "support/TempDirTest.h"
 #include "support/ZipBuilder.h"
 
@@ -280,8 +280,8 @@ TEST_F(LookupsTest, ACancelLeavesNoWorkFolderBehind)
 TEST_F(LookupsTest, ExtractBackupZipUnpacksEveryEntryAndShowsItsProgress)
 {
     RecorderFactory factory;
-    InterfaceManager::SetWindowFactory(&factory);
-    InterfaceManager::Instance();
+    Installed<WindowFactory> factoryInstalled(factory);
+    Manager::Instance()->AddInterfaceManager(new InterfaceManager);
     Logger* logger = Manager::Instance()->GetLogger();
     logger->OpenLogDialog(&job, "Docs: Full Backup Restore", false);
     ASSERT_EQ(factory.windows.size(), 1u);
@@ -332,6 +332,6 @@ TEST_F(LookupsTest, ExtractBackupZipUnpacksEveryEntryAndShowsItsProgress)
     EXPECT_TRUE(factory.windows[0]->Calls()[expected.size() + 1].StartsWith(
         "add Refused archive entry \"../escaped.txt\""));
 
-    InterfaceManager::SetWindowFactory(nullptr);
+    factoryInstalled.Uninstall();
     delete Manager::Instance()->RemoveInterfaceManager();
 }

@@ -21,14 +21,14 @@
 #include <wx/dir.h>
 
 #include "core/InterfaceManager.h"
-#include "core/LogWindow.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
-#include "core/WindowFactory.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/WindowFactory.h"
 #include "engine/FullBackupInfoFileCreator.h"
 #include "jobs/Job.h"
-#include "support/RecordingLogWindow.h"
 #include "support/Cancelled.h"
+#include "support/RecordingLogWindow.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -69,7 +69,7 @@ protected:
     {
         TempDirTest::SetUp();
         static OneWindowFactory factory;
-        InterfaceManager::SetWindowFactory(&factory);
+        factoryInstalled = Installed<WindowFactory>(factory);
         InterfaceManager::Instance();
         job.SetTitle("Docs");
         job.SetSource(PathOf("src"));
@@ -112,6 +112,7 @@ protected:
     }
 
     Job job;
+    Installed<WindowFactory> factoryInstalled;
 };
 
 using Strings = std::vector<std::string>;

@@ -21,18 +21,18 @@
 
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
-#include "core/LogWindow.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
-#include "core/WindowFactory.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/WindowFactory.h"
 #include "engine/JobStatusScope.h"
 #include "engine/ProgressPulseScope.h"
 #include "engine/TempFolderScope.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
-#include "support/EventLoop.h"
 #include "support/CallRecordingLogWindow.h"
+#include "support/EventLoop.h"
 #include "support/TempDirTest.h"
 
 using quorvel::test::DrainEventLoop;
@@ -375,8 +375,8 @@ protected:
     {
         TempDirTest::SetUp();
         Manager::Instance()->AddConfigManager(new ConfigManager);
-        InterfaceManager::SetWindowFactory(&factory);
-        InterfaceManager::Instance();
+        factoryInstalled = Installed<WindowFactory>(factory);
+        Manager::Instance()->AddInterfaceManager(new InterfaceManager);
         job.SetTitle("Pulsing job");
         other.SetTitle("Other job");
         Manager::Instance()->GetLogger()->OpenLogDialog(&job, "Pulsing job: Full Backup Creation", false);
@@ -386,12 +386,13 @@ protected:
     void TearDown() override
     {
         DrainEventLoop();
-        InterfaceManager::SetWindowFactory(nullptr);
+        factoryInstalled.Uninstall();
         delete Manager::Instance()->RemoveInterfaceManager();
         TempDirTest::TearDown();
     }
 
     RecorderFactory factory;
+    Installed<WindowFactory> factoryInstalled;
     Job job;
     Job other;
 };

@@ -21,7 +21,9 @@
 #include "core/InterfaceManager.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
-#include "core/WindowFactory.h"
+#include "core/ui/Installed.h"
+#include "core/ui/OperationCanceller.h"
+#include "core/ui/WindowFactory.h"
 #include "gui/GuiWindowFactory.h"
 #include "gui/dialogs/LogDialog.h"
 #include "jobs/Job.h"
@@ -107,6 +109,14 @@ public:
     }
 };
 
+// Keeps the windows whose operation the user confirmed to cancel.
+class RecordingCanceller : public OperationCanceller {
+public:
+    void CancelOperation(LogWindow* window) override { cancelled.push_back(window); }
+
+    std::vector<LogWindow*> cancelled;
+};
+
 void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
                   const wxString& message)
 {
@@ -136,8 +146,7 @@ protected:
         previousAssertHandler = wxSetAssertHandler(&FailOnAssert);
         config = new ConfigManager;
         Manager::Instance()->AddConfigManager(config);
-        defaultCancel = LogDialog::cancelOperation;
-        LogDialog::cancelOperation = [this](LogWindow* window) { cancelled.push_back(window); };
+        cancellerInstalled = Installed<OperationCanceller>(canceller);
         dialog = new TestLogDialog(nullptr, "Nightly: Nightly Creation");
     }
 
@@ -147,7 +156,7 @@ protected:
         if (dialog)
             dialog->DestroyWindow();
         wxTheApp->ProcessIdle();
-        LogDialog::cancelOperation = defaultCancel;
+        cancellerInstalled.Uninstall();
         wxSetAssertHandler(previousAssertHandler);
         TempDirTest::TearDown();
     }
@@ -156,8 +165,9 @@ protected:
 
     TestLogDialog* dialog = nullptr;
     ConfigManager* config = nullptr;
-    std::vector<LogWindow*> cancelled;
-    std::function<void(LogWindow*)> defaultCancel;
+    RecordingCanceller canceller;
+    std::vector<LogWindow*>& cancelled = canceller.cancelled;
+    Installed<OperationCanceller> cancellerInstalled;
     wxAssertHandler_t previousAssertHandler = nullptr;
 };
 
@@ -378,8 +388,8 @@ protected:
     void SetUp() override
     {
         LogDialogTest::SetUp();
-        InterfaceManager::SetWindowFactory(&factory);
-        InterfaceManager::Instance();
+        factoryInstalled = Installed<WindowFactory>(factory);
+        Manager::Instance()->AddInterfaceManager(new InterfaceManager);
         logger = Manager::Instance()->GetLogger();
         job.SetTitle("Nightly");
     }
@@ -388,7 +398,7 @@ protected:
     {
         DrainEventLoop();
         delete Manager::Instance()->RemoveInterfaceManager();
-        InterfaceManager::SetWindowFactory(nullptr);
+        factoryInstalled.Uninstall();
         LogDialogTest::TearDown();
     }
 
@@ -407,6 +417,7 @@ protected:
     }
 
     TestWindowFactory factory;
+    Installed<WindowFactory> factoryInstalled;
     Logger* logger = nullptr;
     Job job;
 };
@@ -499,7 +510,7 @@ TEST_F(LoggerWithLogDialogsTest, CallsAfterTheInterfaceManagerIsGoneDoNothing)
     EXPECT_TRUE(logger->GetLogLines(&job).empty());
 
     // A new InterfaceManager gets a new window, never the destroyed one.
-    InterfaceManager::Instance();
+    Manager::Instance()->AddInterfaceManager(new InterfaceManager);
     TestLogDialog* fresh = OpenFromWorker("Nightly again");
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->GetTitle(), "Nightly again");

@@ -14,18 +14,18 @@
 
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
-#include "core/MainWindowView.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
-#include "core/TrayIconView.h"
-#include "core/UserMessages.h"
+#include "core/ui/JobEditor.h"
+#include "core/ui/MainWindowView.h"
+#include "core/ui/TrayIconView.h"
+#include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
-#include "jobs/JobEditor.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
-#include "ScheduleTestSupport.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
+#include "ScheduleTestSupport.h"
 
 using quorvel::test::Daily;
 using quorvel::test::DrainEventLoop;
@@ -204,11 +204,11 @@ protected:
     {
         TempDirTest::SetUp();
         Manager::Instance()->AddConfigManager(new ConfigManager);
-        InterfaceManager* ui = InterfaceManager::Instance();
-        ui->SetMainFrame(&window);
-        ui->SetTaskBarIcon(&tray);
-        JobEditor::Register(&editor);
-        UserMessages::Register(&messages);
+        Manager::Instance()->AddInterfaceManager(new InterfaceManager);
+        windowInstalled = Installed<MainWindowView>(window);
+        trayInstalled = Installed<TrayIconView>(tray);
+        editorInstalled = Installed<JobEditor>(editor);
+        messagesInstalled = Installed<UserMessages>(messages);
         jobs.SetJobFileStore(&files);
         underTest = &jobs;
     }
@@ -216,9 +216,11 @@ protected:
     void TearDown() override
     {
         DrainEventLoop();
-        JobEditor::Register(nullptr);
-        UserMessages::Register(nullptr);
+        editorInstalled.Uninstall();
+        messagesInstalled.Uninstall();
         delete Manager::Instance()->RemoveInterfaceManager();
+        windowInstalled.Uninstall();
+        trayInstalled.Uninstall();
         underTest = nullptr;
         TempDirTest::TearDown();
     }
@@ -249,6 +251,10 @@ protected:
     RecordingMessages messages;
     RecordingFileStore files;
     JobManager jobs;
+    Installed<MainWindowView> windowInstalled;
+    Installed<TrayIconView> trayInstalled;
+    Installed<JobEditor> editorInstalled;
+    Installed<UserMessages> messagesInstalled;
 };
 
 }  // namespace
@@ -503,7 +509,7 @@ TEST_F(JobManagerTest, EditJobThatIsCancelledOrHasNoEditorChangesNothing)
 
     editor.saves = false;
     EXPECT_FALSE(jobs.EditJob(job));
-    JobEditor::Register(nullptr);
+    editorInstalled.Uninstall();
     editor.saves = true;
     EXPECT_FALSE(jobs.EditJob(job));
 

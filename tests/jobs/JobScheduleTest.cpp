@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "jobs/Clock.h"
+#include "core/ui/Clock.h"
 #include "jobs/Job.h"
 #include "jobs/JobTimer.h"
 #include "ScheduleTestSupport.h"
@@ -148,7 +148,7 @@ TEST_F(JobScheduleTest, TheFirstEnabledScheduleIsActive)
 TEST_F(JobScheduleTest, TheClockSuppliesNowWhenNoneIsGiven)
 {
     FixedClock clock(At(2020, 1, 8, 9, 59, 30));
-    ScopedClock installed(clock);
+    Installed<Clock> installed(clock);
     const Job job = JobWith(Daily({10, 0, 0}), Off(), Daily({10, 0, 0}));
     EXPECT_EQ(job.GetSecondsToNextBackup(), 30);
     EXPECT_EQ(job.GetNextBackupType(), BackupTypeIncremental);
@@ -159,7 +159,7 @@ TEST_F(JobScheduleTest, TheClockSuppliesNowWhenNoneIsGiven)
 TEST_F(JobScheduleTest, RestartTimerArmsForTheDueKindOrLeavesTheTimerStopped)
 {
     FixedClock clock(At(2020, 1, 8, 9, 58, 30));
-    ScopedClock installed(clock);
+    Installed<Clock> installed(clock);
     Job job = JobWith(Daily({10, 0, 0}), Off(), Off());
     const Job copyBeforeStart = job;
 

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "core/InterfaceManager.h"
-#include "core/MainWindowView.h"
-#include "jobs/BackupLauncher.h"
-#include "jobs/Clock.h"
+#include "core/Manager.h"
+#include "core/ui/BackupLauncher.h"
+#include "core/ui/Clock.h"
+#include "core/ui/MainWindowView.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
@@ -55,14 +56,17 @@ protected:
     {
         TempDirTest::SetUp();
         UseTimeZone("UTC");
-        InterfaceManager::Instance()->SetMainFrame(&window);
+        // A new one, as in a new process (several tests may share one process).
+        Manager::Instance()->AddInterfaceManager(new InterfaceManager);
+        windowInstalled = Installed<MainWindowView>(window);
     }
 
     void TearDown() override
     {
         for (const Job& job : jobs.GetJobs())
             jobs.DeleteJob(-1, job);
-        InterfaceManager::Instance()->SetMainFrame(nullptr);
+        delete Manager::Instance()->RemoveInterfaceManager();
+        windowInstalled.Uninstall();
         TempDirTest::TearDown();
     }
 
@@ -104,10 +108,11 @@ protected:
     }
 
     FixedClock clock{At(2020, 1, 8, 9, 58, 30)};
-    ScopedClock installedClock{clock};
+    Installed<Clock> installedClock{clock};
     RecordingLauncher launcher;
-    ScopedBackupLauncher installedLauncher{launcher};
+    Installed<BackupLauncher> installedLauncher{launcher};
     RecordingMainWindow window;
+    Installed<MainWindowView> windowInstalled;
     JobManager& jobs = *JobManager::Instance();
 };
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "jobs/Clock.h"
+#include "core/ui/Clock.h"
 #include "jobs/SchedulePart.h"
 #include "ScheduleTestSupport.h"
 
@@ -155,7 +155,7 @@ TEST_F(UtcSchedulePartTest, IsDueTodayFollowsTheChosenDays)
 TEST_F(UtcSchedulePartTest, TheClockSuppliesNowWhenNoneIsGiven)
 {
     FixedClock clock(At(2020, 1, 8, 9, 0, 0));
-    ScopedClock installed(clock);
+    Installed<Clock> installed(clock);
     const SchedulePart monWed = CertainDays({"Monday", "Wednesday"}, {10, 0, 0});
     EXPECT_EQ(Text(monWed.GetNextBackupTime()), Text(At(2020, 1, 8, 10, 0, 0)));
     EXPECT_EQ(Text(monWed.GetNextJobDayTime()), Text(At(2020, 1, 8, 10, 0, 0)));
@@ -218,7 +218,7 @@ TEST_F(BerlinSchedulePartTest, StartTimesAreNotChangedByTheDateTheyWereMadeOn)
 {
     // Made at a moment of the day whose clock skips 02:00-03:00.
     FixedClock clock(At(2020, 3, 29, 1, 59, 0));
-    ScopedClock installed(clock);
+    Installed<Clock> installed(clock);
     SchedulePart part;
     part.SetHour(2);
     part.SetMinute(30);

@@ -15,16 +15,18 @@ void EngineFixture::SetUp()
 {
     TempDirTest::SetUp();
     Manager::Instance()->GetConfigManager()->LoadDefaults();
-    InterfaceManager::SetWindowFactory(&factory);
-    InterfaceManager* ui = Manager::Instance()->GetInterfaceManager();
-    ui->SetTaskBarIcon(&tray);
+    factoryInstalled = Installed<WindowFactory>(factory);
+    // A new one, as in a new process (several tests may share one process).
+    Manager::Instance()->AddInterfaceManager(new InterfaceManager);
+    trayInstalled = Installed<TrayIconView>(tray);
 }
 
 void EngineFixture::TearDown()
 {
     DrainEventLoop();
     delete Manager::Instance()->RemoveInterfaceManager();
-    InterfaceManager::SetWindowFactory(nullptr);
+    trayInstalled.Uninstall();
+    factoryInstalled.Uninstall();
     TempDirTest::TearDown();
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ui/Installed.h"
 #include "support/FakeWindows.h"
 #include "support/TempDirTest.h"
 
@@ -28,6 +29,8 @@ protected:
 
     FakeWindowFactory factory;
     FakeTrayIcon tray;
+    Installed<WindowFactory> factoryInstalled;
+    Installed<TrayIconView> trayInstalled;
 };
 
 }  // namespace quorvel::test

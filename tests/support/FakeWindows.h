@@ -8,9 +8,9 @@
 
 #include <wx/string.h>
 
-#include "core/LogWindow.h"
-#include "core/TrayIconView.h"
-#include "core/WindowFactory.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/TrayIconView.h"
+#include "core/ui/WindowFactory.h"
 
 namespace quorvel::test {
 

@@ -6,8 +6,8 @@
 
 #include <wx/string.h>
 
-#include "core/LogWindow.h"
-#include "core/WindowFactory.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/WindowFactory.h"
 
 namespace quorvel::test {
 

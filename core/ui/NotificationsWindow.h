@@ -1,8 +1,10 @@
 #pragma once
 
 // The window that lists the notifications, as the code below the windows
-// sees it. Made by the WindowFactory that the GUI registers and owned by the
-// InterfaceManager. GUI thread only.
+// sees it. Made by the installed WindowFactory and owned by the
+// InterfaceManager; it is not installed itself.
+//
+// Threads: GUI thread only.
 
 #include <deque>
 

@@ -1,12 +1,15 @@
 #pragma once
 
-// Makes the windows that the InterfaceManager owns. The GUI registers one at
-// start-up (InterfaceManager::SetWindowFactory); without one no window is
-// made. GUI thread only.
+// Makes the windows that the InterfaceManager owns. The program's windows
+// install one with Installed<WindowFactory> at start-up; without one no
+// window is made.
+//
+// Threads: GUI thread only.
 
 #include <wx/string.h>
 
-#include "core/NotificationsWindow.h"
+#include "core/ui/Installed.h"
+#include "core/ui/NotificationsWindow.h"
 
 class LogWindow;
 class MainWindowView;

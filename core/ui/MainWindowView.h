@@ -1,10 +1,16 @@
 #pragma once
 
 // The main window as the code below the windows sees it. The main window
-// implements it and records itself in the InterfaceManager; every operation
-// is called on the GUI thread only.
+// implements it and installs itself with Installed<MainWindowView> for its
+// lifetime. Code below the windows reaches it through
+// InterfaceManager::MainFrame(), which finds none once the InterfaceManager
+// has been removed at shut-down.
+//
+// Threads: GUI thread only, every operation.
 
 #include <wx/string.h>
+
+#include "core/ui/Installed.h"
 
 class Job;
 

@@ -1,30 +1,16 @@
-#include "jobs/BackupLauncher.h"
-
-#include <atomic>
+#include "core/ui/BackupLauncher.h"
 
 #include "core/Manager.h"
 #include "engine/BackupEngine.h"
 
-namespace {
-
-std::atomic<BackupLauncher*>& Installed()
+void BackupLauncher::StartBackupWithCurrent(const Job& job, BackupType type)
 {
-    static std::atomic<BackupLauncher*> installed{nullptr};
-    return installed;
-}
-
-}  // namespace
-
-BackupLauncher& BackupLauncher::Current()
-{
-    static EngineBackupLauncher engineLauncher;
-    BackupLauncher* launcher = Installed().load();
-    return launcher ? *launcher : engineLauncher;
-}
-
-BackupLauncher* BackupLauncher::Install(BackupLauncher* launcher)
-{
-    return Installed().exchange(launcher);
+    if (BackupLauncher* launcher = Installed<BackupLauncher>::Current()) {
+        launcher->StartBackup(job, type);
+        return;
+    }
+    EngineBackupLauncher engineLauncher;
+    engineLauncher.StartBackup(job, type);
 }
 
 void EngineBackupLauncher::StartBackup(const Job& job, BackupType type)

@@ -1,12 +1,14 @@
 #pragma once
 
 // A job's live log window as the code below the windows sees it. Made by the
-// WindowFactory that the GUI registers and owned by the InterfaceManager.
+// installed WindowFactory and owned by the InterfaceManager; it is not
+// installed itself: the Logger finds a job's window by the job's title.
 //
-// The writing operations may be called from any thread. A window keeps its
-// saved lines itself: a line is saved at the moment of the call, under the
-// window's own lock, and only the visible change is handed to the GUI thread,
-// in call order. On the GUI thread a call first applies every change still
+// Threads: the writing operations may be called from any thread;
+// DestroyWindow on the GUI thread only. A window keeps its saved lines
+// itself: a line is saved at the moment of the call, under the window's own
+// lock, and only the visible change is handed to the GUI thread, in call
+// order. On the GUI thread a call first applies every change still
 // waiting, so it never overtakes one. GetLogLines is therefore exact on any
 // thread without waiting for the GUI thread.
 //

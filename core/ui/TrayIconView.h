@@ -1,9 +1,15 @@
 #pragma once
 
 // The notification-area icon as the code below the windows sees it. The icon
-// records itself in the InterfaceManager when it is made. GUI thread only.
+// installs itself with Installed<TrayIconView> for its lifetime. Code below
+// the windows reaches it through InterfaceManager::TaskBarIcon(), which finds
+// none once the InterfaceManager has been removed at shut-down.
+//
+// Threads: GUI thread only, every operation.
 
 #include <wx/string.h>
+
+#include "core/ui/Installed.h"
 
 class TrayIconView {
 public:
