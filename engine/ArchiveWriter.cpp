@@ -291,8 +291,11 @@ bool TemporaryArchive::Commit(wxString* why)
 // for the caller to commit or drop.
 class ArchiveWriter {
 public:
-    ArchiveWriter(const Job& job, ArchiveFileStream& output)
-        : job(job), output(output), zip(output, CompressionLevelOf(job)), buffer(kCopyChunk)
+    // `entryText` (with the entry's name) is shown for each file, and
+    // logged too with `logEntries`.
+    ArchiveWriter(const Job& job, ArchiveFileStream& output, const wxString& entryText, bool logEntries)
+        : job(job), output(output), zip(output, CompressionLevelOf(job)), buffer(kCopyChunk),
+          entryText(entryText), logEntries(logEntries)
     {
         zip.SetFormat(wxZIP_FORMAT_ZIP64);
     }
@@ -311,6 +314,8 @@ private:
     ArchiveFileStream& output;
     wxZipOutputStream zip;
     std::vector<char> buffer;
+    wxString entryText;
+    bool logEntries;
 };
 
 bool ArchiveWriter::WriteAll(const std::vector<ArchiveItem>& items, wxString* why)
@@ -335,9 +340,10 @@ bool ArchiveWriter::AddFile(const ArchiveItem& item, wxString* why)
         Report().Log(wxString::Format("File could not be read: \"%s\".", item.relative), &job);
         return true;
     }
-    const wxString message = wxString::Format("Adding file to full backup: \"%s\".", item.relative);
+    const wxString message = wxString::Format(entryText, item.relative);
     Report().SetTaskText(message, &job);
-    Report().Log(message, &job);
+    if (logEntries)
+        Report().Log(message, &job);
 
     wxString name = item.relative;
     name.Replace(wxString(kPathSeparator), "/");
@@ -378,14 +384,17 @@ bool ArchiveWriter::WriteFailed(wxString* why)
     return false;
 }
 
-bool WriteArchive(const std::vector<ArchiveItem>& items, const wxString& zipPath, const Job& job, wxString* why)
+const char* const kFullBackupEntryText = "Adding file to full backup: \"%s\".";
+
+bool WriteArchive(const std::vector<ArchiveItem>& items, const wxString& zipPath, const Job& job, wxString* why,
+                  const wxString& entryText = kFullBackupEntryText, bool logEntries = true)
 {
     wxLogNull silence;
     TemporaryArchive archive(zipPath);
     if (!archive.Create(why))
         return false;
     {
-        ArchiveWriter writer(job, archive.Stream());
+        ArchiveWriter writer(job, archive.Stream(), entryText, logEntries);
         if (!writer.WriteAll(items, why))
             return false;
     }
@@ -419,4 +428,14 @@ bool BackupEngine::WriteFullBackupZipWithInfoFolder(const wxString& root, const 
     std::vector<ArchiveItem> items = ItemsBelow(root, files);
     items.insert(items.end(), infoItems.begin(), infoItems.end());
     return WriteArchive(items, zipPath, job, why);
+}
+
+bool BackupEngine::WriteChangesZip(const wxString& workFolder, const wxString& zipPath, const Job& job,
+                                   wxString* why)
+{
+    const wxString folder = WithTrailingBackslash(workFolder);
+    std::vector<ArchiveItem> items;
+    ListFolderFiles(folder, folder, items);
+    Report().Log("Saving backup.", &job);
+    return WriteArchive(items, zipPath, job, why, "Adding file to backup: \"%s\".", false);
 }

@@ -159,6 +159,12 @@ public:
                                                  const wxString& zipPath, const Job& job,
                                                  const wxString& infoFolder, wxString* why = nullptr);
 
+    // The archive of a differential or incremental backup: every file below
+    // `workFolder`, named relative to it, written like the archives above
+    // (the file names shown as task texts only).
+    static bool WriteChangesZip(const wxString& workFolder, const wxString& zipPath, const Job& job,
+                                wxString* why = nullptr);
+
     // ---- Archive lookups (BackupLookups.cpp) ----
     // They use no engine state and report nothing: an archive or manifest
     // that cannot be read gives the empty result. Each manifest is read in a
