@@ -12,6 +12,7 @@
 
 #include "core/AppConstants.h"
 #include "core/FileUtil.h"
+#include "core/Format.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
@@ -74,6 +75,22 @@ bool SaveManifestFile(const wxXmlDocument& document, const wxString& path, wxStr
         return true;
     *why = wxString::Format("\"%s\" could not be written", path);
     return false;
+}
+
+// A new archive path whose time stamp no archive of the job carries under
+// any kind's prefix: the catalogue keys backups by their dates.
+wxString FreeArchiveName(const wxString& folder, const wxString& prefix, const wxString& title, wxDateTime& stamp)
+{
+    wxDateTime when = wxDateTime::Now();
+    for (;;) {
+        const wxString path = BackupEngine::NewArchivePath(folder, prefix, title, when, &stamp);
+        bool taken = false;
+        for (const char* other : {"_f", "_d", "_i"})
+            taken = taken || wxFileExists(folder + other + title + "_" + TimestampName(stamp) + ".zip");
+        if (!taken)
+            return path;
+        when = stamp + wxTimeSpan::Second();
+    }
 }
 
 }  // namespace
@@ -161,7 +178,11 @@ void ComparisonEngine::GenerateBackupInfo()
     auto* dateTime = new wxXmlNode(wxXML_ELEMENT_NODE, "DateTime");
     root->AddChild(dateTime);
     auto* creationDate = new wxXmlNode(wxXML_ELEMENT_NODE, "JobCreationDate");
-    creationDate->AddAttribute("Date", wxDateTime::Now().FormatISOCombined('T'));
+    // The archive is named now, and the backup dated by the name's time
+    // stamp, so that two backups of one second keep two dates.
+    wxDateTime stamp;
+    plannedArchive = FreeArchiveName(job->GetBackupFolder(), backupType == 1 ? "_d" : "_i", job->GetTitle(), stamp);
+    creationDate->AddAttribute("Date", stamp.FormatISOCombined('T'));
     dateTime->AddChild(creationDate);
     lastRecord = header("AssociatedParentBackup", "ParentBackup", parentBackup);
 
@@ -396,9 +417,7 @@ bool ComparisonEngine::SaveChanges()
 {
     Log(backupType == 1 ? "Saving changes made since the last full backup..."
                         : "Saving changes made since the last backup...");
-    const wxString backupFolder = job->GetBackupFolder();
-    const wxString prefix = backupType == 1 ? "_d" : "_i";
-    const wxString archive = BackupEngine::NewArchivePath(backupFolder, prefix, job->GetTitle(), wxDateTime::Now());
+    const wxString archive = plannedArchive;
     wxString why;
     if (!BackupEngine::WriteChangesZip(workFolder, archive, *job, &why)) {
         failure = why;

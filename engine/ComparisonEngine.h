@@ -68,7 +68,7 @@ public:
     // archive could not be written; nothing is then left or catalogued.
     bool Run();
     const wxString& GetFailure() const { return failure; }
-    // The archive written by Run; empty before.
+    // The archive written by Run; empty before and after a failure.
     const wxString& GetArchivePath() const { return archivePath; }
 
     // The steps of Run, in order.
@@ -137,5 +137,6 @@ private:
     wxXmlDocument manifest;
     wxXmlNode* lastRecord = nullptr;  // the last element under the manifest's root
     wxString failure;
+    wxString plannedArchive;  // named when the manifest is begun
     wxString archivePath;
 };

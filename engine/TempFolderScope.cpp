@@ -49,6 +49,8 @@ int RemoveEntry(const char* entry, const struct stat*, int kind, struct FTW*)
     return 0;
 }
 
+}  // namespace
+
 void RemoveTreeWithoutFollowingLinks(const wxString& folder)
 {
     wxString top = folder;
@@ -56,8 +58,6 @@ void RemoveTreeWithoutFollowingLinks(const wxString& folder)
         top.RemoveLast();
     ::nftw(top.fn_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
 }
-
-}  // namespace
 
 TempFolderScope::~TempFolderScope()
 {

@@ -32,3 +32,7 @@ private:
     // scope that happened to get the same name keeps its folder.
     bool owned = false;
 };
+
+// Removes the folder with everything in it; a link inside it (or the folder
+// itself when it is a link) is removed, never followed.
+void RemoveTreeWithoutFollowingLinks(const wxString& folder);
