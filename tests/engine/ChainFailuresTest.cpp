@@ -319,3 +319,31 @@ TEST_F(ChainFailuresTest, AFailedArchiveWriteEndsFailedAndLeavesNothing)
     EXPECT_FALSE(LogHas(job, "Differential backup completed successfully."));
     EXPECT_FALSE(LogHas(job, "Performing post-backup actions."));
 }
+
+// A new file that vanishes before it is copied is logged and not recorded
+// as added; the backup and its restore carry on, and the restore names it
+// as not backed up.
+TEST_F(ChainFailuresTest, AnAddedFileThatCannotBeCopiedIsLoggedAndNotRecorded)
+{
+    Job job = ListedJob("Vanishing", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "a.txt", "a");
+    BackUp(job, BackupTypeFull);
+    WriteBytes(job.GetSource() + "vanishing.txt", "here for the walk only");
+    WriteBytes(job.GetSource() + "staying.txt", "stays");
+    LogWindowOf(job)->onLine = [&](const wxString& line) {
+        if (line == "Generating backup information.")
+            wxRemoveFile(job.GetSource() + "vanishing.txt");
+    };
+    const wxString archive = BackUp(job, BackupTypeDifferential);
+    ASSERT_FALSE(archive.empty());
+    EXPECT_TRUE(LogHas(job, "File could not be read: \"vanishing.txt\"."));
+    EXPECT_FALSE(LogHas(job, "File added since the last full backup: \"vanishing.txt\""));
+
+    LogWindowOf(job)->onLine = nullptr;
+    const Tree restored = Restored(Restore(job, BackupTypeDifferential, archive));
+    ExpectSameTree(restored, Tree{{"a.txt", "a"}, {"staying.txt", "stays"}});
+    EXPECT_NE(StatusOf(job), JobStatusFailed);
+    EXPECT_TRUE(LogHas(job, "Restore from differential backup completed successfully."));
+    EXPECT_TRUE(LogHas(job, "File \"" + prompts.folder + "/Vanishing/vanishing.txt\" was not backed up: it could "
+                            "not be read when the backup was made."));
+}
