@@ -55,6 +55,18 @@ private:
     bool stopAtFirst;
 };
 
+// The filtered walk over the source, noting the folders it cannot open.
+class SourceWalk : public BasicDirTraverser {
+public:
+    SourceWalk(wxArrayString* files, const Job* job, const wxString& root) : BasicDirTraverser(files, job, root) {}
+    wxDirTraverseResult OnOpenError(const wxString& folder) override
+    {
+        unreadable.push_back(folder);
+        return wxDIR_IGNORE;
+    }
+    std::vector<wxString> unreadable;
+};
+
 std::string Key(const wxString& relative)
 {
     return relative.utf8_string();
@@ -102,10 +114,12 @@ ComparisonEngine::ComparisonEngine(const wxString& referenceFolder, const wxStri
 {
     bufferA.resize(blockSize);
     bufferB.resize(blockSize);
-    BasicDirTraverser sourceWalk(&sourceFiles, job, this->sourceRoot);
-    TraverseFolder(this->sourceRoot, sourceWalk, [this](const wxString& path, const wxString& reason) {
+    SourceWalk sourceWalk(&sourceFiles, job, this->sourceRoot);
+    sourceListed = TraverseFolder(this->sourceRoot, sourceWalk, [this](const wxString& path, const wxString& reason) {
         Log(wxString::Format("Skipped: \"%s\" (%s).", RelativePath(this->sourceRoot, path), reason));
     });
+    for (const wxString& folder : sourceWalk.unreadable)
+        unreadableFolders.push_back(RelativePath(this->sourceRoot, WithTrailingBackslash(folder)));
     AllFilesTraverser referenceWalk(&referenceFiles);
     TraverseFolder(this->referenceFolder, referenceWalk);
 }
@@ -134,6 +148,12 @@ void ComparisonEngine::SetTempFolder(const wxString& folder)
 
 bool ComparisonEngine::Run()
 {
+    // A source that cannot be listed would read as one whose files were
+    // all deleted.
+    if (!sourceListed) {
+        failure = wxString::Format("the folder \"%s\" cannot be read.", sourceRoot);
+        return false;
+    }
     GenerateBackupInfo();
     DetectFileChanges();
     DetectFolderChanges();
@@ -232,6 +252,12 @@ void ComparisonEngine::DetectFileChanges()
         Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", i + 1, n - 1 - i), job);
     }
 
+    // What lies in a source folder that could not be opened keeps its
+    // earlier version.
+    for (size_t index = 0; index < referenceFiles.size(); ++index) {
+        if (!matched[index] && InUnreadableFolder(RelativePath(referenceFolder, referenceFiles[index])))
+            matched[index] = true;
+    }
     const int m = static_cast<int>(std::count(matched.begin(), matched.end(), false));
     Report().SetProgressRange(m, job);
     int j = 0;
@@ -349,6 +375,12 @@ void ComparisonEngine::RecordDeletedFolder(const wxString& folder)
     Log(wxString::Format("Folder deleted %s: \"%s\"", SinceText(), relative));
 }
 
+bool ComparisonEngine::InUnreadableFolder(const wxString& relative) const
+{
+    return std::any_of(unreadableFolders.begin(), unreadableFolders.end(),
+                       [&](const wxString& folder) { return relative.StartsWith(folder); });
+}
+
 bool ComparisonEngine::HoldsAnyFile(const wxString& folder) const
 {
     wxArrayString found;
@@ -380,7 +412,7 @@ void ComparisonEngine::DetectFolderChanges()
             RecordAddedFolder(folder);  // a new folder with files comes back with them
     }
     for (size_t j = 0; j < referenceFolders.size(); ++j) {
-        if (matched[j])
+        if (matched[j] || InUnreadableFolder(WithTrailingBackslash(RelativePath(referenceFolder, referenceFolders[j]))))
             continue;
         boost::this_thread::interruption_point();
         RecordDeletedFolder(referenceFolders[j]);

@@ -11,7 +11,8 @@
 // - a file only in the reference is deleted;
 // - a file in both that differs (by the job's comparison mode; a new length
 //   always differs) gets a block patch in ".patchdata" (engine/PatchInfo.h);
-//   a file that cannot be read gets none and keeps its earlier version;
+//   a file that cannot be read gets none and keeps its earlier version, and
+//   so does what lies in a source folder that cannot be opened;
 // - an empty folder only in the source is added, a folder only in the
 //   reference is deleted.
 // The new manifest ".quorvelinfo" lists every source file with its CRC-32,
@@ -111,6 +112,9 @@ private:
     void RecordDeletedFolder(const wxString& referenceFolder);
     bool CopyAddedFile(const wxString& sourceFile, const wxString& copy);
     bool HoldsAnyFile(const wxString& folder) const;
+    // True for a path (relative, a folder's ending with the separator) at
+    // or below a source folder that could not be opened.
+    bool InUnreadableFolder(const wxString& relative) const;
 
     void Log(const wxString& line) const;
     // "since the last full backup" or "since the last backup".
@@ -121,6 +125,8 @@ private:
     wxString sourceRoot;
     wxArrayString referenceFiles;
     wxArrayString sourceFiles;
+    bool sourceListed = false;
+    std::vector<wxString> unreadableFolders;  // relative, ending with the separator
     wxString workFolder;
     wxString patchDataFolder;
     wxString newFilesFolder;

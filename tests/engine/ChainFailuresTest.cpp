@@ -347,3 +347,35 @@ TEST_F(ChainFailuresTest, AnAddedFileThatCannotBeCopiedIsLoggedAndNotRecorded)
     EXPECT_TRUE(LogHas(job, "File \"" + prompts.folder + "/Vanishing/vanishing.txt\" was not backed up: it could "
                             "not be read when the backup was made."));
 }
+
+// A source folder that cannot be opened is not taken for one whose files
+// were deleted: they keep their earlier versions. A source root that cannot
+// be listed makes no backup at all.
+TEST_F(ChainFailuresTest, WhatCannotBeListedKeepsItsEarlierVersion)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "every folder opens for root";
+    Job job = ListedJob("Locked", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    WriteBytes(src + "open.txt", "open");
+    WriteBytes(src + "locked/kept.txt", "kept");
+    WriteBytes(src + "locked/deeper/also.txt", "also");
+    BackUp(job, BackupTypeFull);
+
+    WriteBytes(src + "open.txt", "changed");
+    ::chmod(wxString(src + "locked").fn_str(), 0);
+    const wxString archive = BackUp(job, BackupTypeDifferential);
+    ::chmod(wxString(src + "locked").fn_str(), 0700);
+    ASSERT_FALSE(archive.empty());
+    ExpectSameTree(Restored(Restore(job, BackupTypeDifferential, archive)),
+                   Tree{{"open.txt", "changed"}, {"locked/kept.txt", "kept"}, {"locked/deeper/also.txt", "also"}});
+
+    const std::set<wxString> before = ArchivesOf(job);
+    ::chmod(src.fn_str(), 0);
+    engine->CreateIncrementalBackup(job);
+    const bool idle = WaitForIdle();
+    ::chmod(src.fn_str(), 0700);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(ArchivesOf(job), before);
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+}
