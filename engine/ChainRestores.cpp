@@ -5,13 +5,10 @@
 // checksums. The same rebuild, silent, gives an incremental backup its
 // reference.
 
-#include <cstdlib>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 
 #include <boost/thread/thread.hpp>
 #include <wx/xml/xml.h>
@@ -24,6 +21,7 @@
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "engine/BackupEngine.h"
+#include "engine/BackupChain.h"
 #include "engine/ChangeRecords.h"
 #include "engine/ProgressPulseScope.h"
 #include "engine/TempFolderScope.h"
@@ -43,54 +41,11 @@ Logger* TheLogger()
     return Manager::Instance()->GetLogger();
 }
 
-std::string Canonical(const wxString& path)
-{
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.fn_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
-}
-
 // The backups that make up a chain, and where a parent may lie.
 struct BackupChain {
     wxString full;                   // the full backup at its root
     std::vector<wxString> steps;     // newest first; steps[0] is the backup restored
     std::vector<wxString> stepTypes; // "Differential" or "Incremental", as steps
-};
-
-class ChainWalk {
-public:
-    ChainWalk(const Job& job, const wxString& archive)
-    {
-        for (const wxString& folder : {job.GetBackupFolder(), ParentFolder(archive)}) {
-            const std::string canonical = Canonical(folder);
-            if (!canonical.empty())
-                allowedFolders.insert(canonical);
-        }
-    }
-
-    // A parent is taken only as a regular file (not a link) named "*.zip"
-    // in the job's backup folder or the folder of the backup restored.
-    bool IsAcceptable(const wxString& candidate) const
-    {
-        struct stat info {};
-        if (!candidate.EndsWith(".zip") || ::lstat(candidate.fn_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            return false;
-        return allowedFolders.count(Canonical(ParentFolder(candidate))) > 0;
-    }
-
-    // The recorded parent; when it is gone, the archive of that name beside
-    // `child` (a backup folder that was moved or mounted elsewhere).
-    wxString ResolveParent(const wxString& recorded, const wxString& child) const
-    {
-        if (recorded.empty())
-            return wxString();
-        if (IsAcceptable(recorded))
-            return recorded;
-        const wxString beside = ParentFolder(child) + LastPathComponent(recorded);
-        return beside != recorded && IsAcceptable(beside) ? beside : wxString();
-    }
-
-private:
-    std::set<std::string> allowedFolders;
 };
 
 wxString BrokenChainText(const wxString& stepType, const wxString& parent, bool restoreText)
@@ -111,7 +66,7 @@ BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString
     BackupChain chain;
     chain.steps.push_back(archive);
     chain.stepTypes.push_back(type);
-    std::set<std::string> visited{Canonical(archive)};
+    std::set<std::string> visited{CanonicalPath(archive)};
     for (size_t depth = 0;; ++depth) {
         boost::this_thread::interruption_point();
         const wxString& current = chain.steps.back();
@@ -120,7 +75,7 @@ BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString
         const wxString broken = BrokenChainText(chain.stepTypes.back(), recorded, interactive && depth == 0);
         if (parent.empty())
             throw WorkerFailure(broken);
-        if (!visited.insert(Canonical(parent)).second || depth >= kMaxChainLength) {
+        if (!visited.insert(CanonicalPath(parent)).second || depth >= kMaxChainLength) {
             TheLogger()->Log(wxString::Format("The chain of backups leads back to \"%s\" again.", parent), &job);
             throw WorkerFailure(broken);
         }

@@ -13,6 +13,7 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/XmlFile.h"
+#include "engine/BackupChain.h"
 #include "engine/BackupEngine.h"
 #include "engine/ComparisonEngine.h"
 #include "engine/ProgressPulseScope.h"
@@ -62,6 +63,15 @@ void CheckDestination(const Job& job, const ChangesKind& kind)
         throw WorkerFailure(wxString::Format("%s backup failed: the destination \"%s\" is not a full path.",
                                              kind.name, job.GetDestination()),
                             WorkerFailure::Ending::Failed);
+}
+
+// A reference is taken by the rule that its restore will apply to it as a
+// parent, so that the new backup's chain can always be rebuilt.
+void CheckReference(const Job& job, const wxString& reference)
+{
+    if (!ChainWalk(job, reference).IsAcceptable(reference))
+        throw WorkerFailure(wxString::Format(
+            "The backup \"%s\" is not a regular file in the job's backup folder. Backup Creation Failed.", reference));
 }
 
 // Compares `root` with the rebuilt reference and writes the archive.
@@ -142,6 +152,7 @@ void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job
     const wxString reference = FindMostRecentFullBackup(job);
     if (reference.empty())
         throw WorkerFailure("Differential backup aborted: No recent full backups found.");
+    CheckReference(job, reference);
     TheLogger()->Log("Analyzing the last full backup.", &job);
     TempFolderScope first;
     const wxString referenceFolder = WorkFolderOf(first, kind);
@@ -176,6 +187,7 @@ void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job&
         TheLogger()->SetStatusText(line, &job);
         throw WorkerFailure(line);
     }
+    CheckReference(job, recent);
     TheLogger()->ResetProgress(&job);
     TheLogger()->SetTaskText("Reconstructing the most recent backup.", &job);
     TheLogger()->Log("Reconstructing the most recent backup.", &job);

@@ -129,6 +129,11 @@ TEST_F(ChainFailuresTest, ABrokenChainFailsTheRestoreAndTheNextIncremental)
         EXPECT_EQ(StatusOf(job), JobStatusFailed);
         EXPECT_EQ(CatalogueSize(job), catalogued);
         EXPECT_FALSE(LogHas(job, "Incremental backup completed successfully."));
+
+        // A differential, whose reference is the full backup itself.
+        EXPECT_TRUE(BackUp(job, BackupTypeDifferential).empty());
+        EXPECT_EQ(CatalogueSize(job), catalogued);
+        EXPECT_FALSE(LogHas(job, "Differential backup completed successfully."));
     }
 }
 
