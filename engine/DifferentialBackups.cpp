@@ -164,8 +164,10 @@ void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job
     CompareAndSave(job, referenceFolder, root, kind, reference);
     TheLogger()->SetTaskText("Analysis complete. Finalizing backup.", &job);
     LogAndShow("Differential backup completed successfully.", job);
-    FinishOperation(operationId, job);
+    // The catalogue is whole before the operation ends: a backup started
+    // the moment this one ends must not see it replaced under its feet.
     RescanListedJobs(job);
+    FinishOperation(operationId, job);
 }
 
 void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job& job, const wxString& root)
@@ -213,8 +215,8 @@ void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job&
     }
     CompareAndSave(job, referenceFolder, root, kind, recent);
     LogAndShow("Incremental backup completed successfully.", job);
-    FinishOperation(operationId, job);
     RescanListedJobs(job);
+    FinishOperation(operationId, job);
 }
 
 void BackupEngine::RescanBackupFolder(Job& job)
