@@ -384,3 +384,20 @@ TEST_F(ChainFailuresTest, WhatCannotBeListedKeepsItsEarlierVersion)
     EXPECT_EQ(ArchivesOf(job), before);
     EXPECT_EQ(StatusOf(job), JobStatusFailed);
 }
+
+TEST_F(ChainFailuresTest, ADifferentialWhoseFullBackupIsGoneRestoresNothing)
+{
+    Job job = ListedJob("Orphan", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "a.txt", "a");
+    const wxString full = BackUp(job, BackupTypeFull);
+    WriteBytes(job.GetSource() + "b.txt", "b");
+    const wxString differential = BackUp(job, BackupTypeDifferential);
+    wxRemoveFile(full);
+
+    const wxString restored = Restore(job, BackupTypeDifferential, differential);
+    EXPECT_TRUE(LogHas(job, wxString::Format("Parent full backup: \"%s\" missing. Differential Backup Restore Failed.",
+                                             full)));
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    EXPECT_TRUE(TreeOf(restored).empty()) << "nothing is written into the destination";
+    EXPECT_FALSE(LogHas(job, "Differential backup restore beginning."));
+}
