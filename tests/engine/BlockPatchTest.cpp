@@ -141,8 +141,9 @@ TEST_F(BlockPatchTest, EveryKindOfChangeRoundTripsThroughItsPatch)
             EXPECT_EQ(block.pos % kBlock, 0u);
             EXPECT_LE(block.size, kBlock);
         }
-        if (row.kind != PatchKind::Constant)
+        if (row.kind != PatchKind::Constant) {
             EXPECT_EQ(info.finalSize.value_or(0), row.after.size());
+        }
         if (row.dataSize < 0) {
             EXPECT_FALSE(info.dataFile.has_value());
         } else {

@@ -117,11 +117,12 @@ TEST_F(ChainFailuresTest, ABrokenChainFailsTheRestoreAndTheNextIncremental)
         const std::vector<wxString> chain = MakeChain(job);
         c.spoil(chain[0]);
 
-        const wxString restored = Restore(job, BackupTypeIncremental, chain[2]);
+        Restore(job, BackupTypeIncremental, chain[2]);
         EXPECT_EQ(StatusOf(job), JobStatusFailed);
         EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
-        if (*c.line)
+        if (*c.line) {
             EXPECT_TRUE(LogHas(job, wxString::Format(c.line, chain[0])));
+        }
 
         const size_t catalogued = CatalogueSize(job);
         WriteBytes(job.GetSource() + "d.txt", "more");

@@ -130,8 +130,9 @@ TEST_P(ChainRoundTripTest, EveryBackupOfAChainRestoresToItsSource)
         std::set<wxString> emptyFolders;
         const Tree restored = Restored(Restore(job, entry.type, entry.archive), &emptyFolders);
         ExpectSameTree(restored, entry.expected);
-        if (entry.type != BackupTypeFull)
+        if (entry.type != BackupTypeFull) {
             EXPECT_EQ(emptyFolders, entry.emptyFolders);
+        }
         EXPECT_NE(StatusOf(job), JobStatusFailed);
     }
     // A change of one byte in a large file stores one block.
