@@ -136,3 +136,18 @@ TEST_F(ChangesManifestTest, TheCatalogueIsRefreshedFromTheBackupFolder)
     EXPECT_EQ(catalogue.rbegin()->second, std::make_pair(incremental, wxString("Incremental")));
     EXPECT_EQ(BackupEngine::FindCreationDate(incremental), catalogue.rbegin()->first);
 }
+
+// A job that asks for a shadow copy is read in place, as full backups are.
+TEST_F(ChangesManifestTest, AShadowCopyJobIsReadInPlace)
+{
+    Job job = MakeJob("Shadow");
+    job.SetUseVss(true);
+    Manager::Instance()->GetJobManager()->AddToJobsList(job);
+    WriteBytes(job.GetSource() + "a.txt", "a");
+    ASSERT_FALSE(BackUp(job, BackupTypeFull).empty());
+    WriteBytes(job.GetSource() + "a.txt", "b");
+    const wxString incremental = BackUp(job, BackupTypeIncremental);
+    ASSERT_FALSE(incremental.empty());
+    EXPECT_FALSE(LogHas(job, "Creating shadow copy."));
+    ExpectSameTree(Restored(Restore(job, BackupTypeIncremental, incremental)), Tree{{"a.txt", "b"}});
+}
