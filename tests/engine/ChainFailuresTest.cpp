@@ -402,3 +402,23 @@ TEST_F(ChainFailuresTest, ADifferentialWhoseFullBackupIsGoneRestoresNothing)
     EXPECT_TRUE(TreeOf(restored).empty()) << "nothing is written into the destination";
     EXPECT_FALSE(LogHas(job, "Differential backup restore beginning."));
 }
+
+// A step of the chain holding an entry that would land outside its folder
+// is a chain that cannot be rebuilt: nothing lands there, the restore fails.
+TEST_F(ChainFailuresTest, AnEntryOutsideItsFolderBreaksTheChain)
+{
+    Job job = ListedJob("Refused", ComparisonCrc32Checksum);
+    const std::vector<wxString> chain = MakeChain(job);
+    const wxString crafted = job.GetBackupFolder() + "_iRefused_2030-01-01-10-00-00.zip";
+    WriteBytes(crafted, quorvel::test::ZipBuilder()
+                            .Add("../../escaped.txt", "out")
+                            .Add(".quorvelinfo", IncrementalManifest(job, chain[2]))
+                            .Bytes());
+    const wxString restored = Restore(job, BackupTypeIncremental, crafted);
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
+    EXPECT_TRUE(LogHas(job, wxString::Format("The backup \"%s\" could not be read whole.", crafted)));
+    wxArrayString anywhere;
+    wxDir::GetAllFiles(Root(), &anywhere, "escaped.txt", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    EXPECT_TRUE(anywhere.empty());
+}
