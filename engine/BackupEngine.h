@@ -184,7 +184,8 @@ public:
     static bool ApplyChangeRecords(const ChangeRecords& records, const wxString& workFolder,
                                    const wxString& targetFolder, Job& job, bool report);
     // Applies the archive's changes to `folder`, which holds the state of
-    // the archive's parent; unless `reconstructOnly`, then verifies it.
+    // the archive's parent; unless `reconstructOnly`, then verifies it
+    // (a file that does not verify fails the operation: WorkerFailure).
     // False when the archive or its manifest cannot be read whole or a
     // record failed (nothing verified then).
     bool AddChanges(const wxString& zipPath, const wxString& folder, Job& job, bool reconstructOnly);

@@ -18,12 +18,20 @@
 #include <wx/zipstrm.h>
 
 #include "engine/ChangeRecords.h"
+#include "engine/Checksums.h"
 #include "support/ZipBuilder.h"
 #include "ChangesFixture.h"
 
 namespace {
 
 using namespace quorvel::test::changes;
+
+std::string Crc32Of(const std::string& bytes)
+{
+    uint32_t state = 0;
+    Crc32Update(state, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    return Crc32ToHex(state);
+}
 
 class ChainFailuresTest : public ChangesFixture {
 protected:
@@ -62,13 +70,13 @@ protected:
     }
 
     // A manifest of an incremental backup that names `parent`.
-    static std::string IncrementalManifest(const Job& job, const wxString& parent)
+    static std::string IncrementalManifest(const Job& job, const wxString& parent, const std::string& records = "")
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"" +
                job.GetTitle().utf8_string() + "\"/>\n  <JobSource Source=\"" + job.GetSource().utf8_string() +
                "\"/>\n  <JobType Type=\"Incremental\"/>\n  <DateTime>\n    <JobCreationDate "
                "Date=\"2020-01-01T10:00:00\"/>\n  </DateTime>\n  <AssociatedParentBackup ParentBackup=\"" +
-               parent.utf8_string() + "\"/>\n</BackupInfo>\n";
+               parent.utf8_string() + "\"/>\n" + records + "</BackupInfo>\n";
     }
 };
 
@@ -421,4 +429,25 @@ TEST_F(ChainFailuresTest, AnEntryOutsideItsFolderBreaksTheChain)
     wxArrayString anywhere;
     wxDir::GetAllFiles(Root(), &anywhere, "escaped.txt", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
     EXPECT_TRUE(anywhere.empty());
+}
+
+// A restore whose result does not match the backup's checksums is no
+// success: each file that differs is named and the restore ends Failed.
+TEST_F(ChainFailuresTest, ARestoreThatDoesNotVerifyFails)
+{
+    Job job = ListedJob("Unverified", ComparisonCrc32Checksum);
+    const std::vector<wxString> chain = MakeChain(job);
+    const wxString crafted = job.GetBackupFolder() + "_iUnverified_2030-01-01-10-00-00.zip";
+    WriteBytes(crafted, quorvel::test::ZipBuilder()
+                            .Add(".quorvelinfo", IncrementalManifest(job, chain[2],
+                                                                     "  <File name=\"a.txt\" checksum=\"00000000\"/>\n"
+                                                                     "  <File name=\"c.txt\" checksum=\"" +
+                                                                         Crc32Of("added") + "\"/>\n"))
+                            .Bytes());
+    Restore(job, BackupTypeIncremental, crafted);
+    EXPECT_TRUE(LogHas(job, "File \"a.txt\" restored successfully but its integrity could not be verified. Backup may "
+                            "have been corrupted or modified."));
+    EXPECT_TRUE(LogHas(job, "Incremental backup restore failed: 1 file(s) could not be verified."));
+    EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
 }
