@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <list>
 #include <memory>
 #include <regex>
 #include <string>
@@ -150,4 +152,39 @@ TEST_F(ChangesManifestTest, AShadowCopyJobIsReadInPlace)
     ASSERT_FALSE(incremental.empty());
     EXPECT_FALSE(LogHas(job, "Creating shadow copy."));
     ExpectSameTree(Restored(Restore(job, BackupTypeIncremental, incremental)), Tree{{"a.txt", "b"}});
+}
+
+// The restores' log lines, in order.
+TEST_F(ChangesManifestTest, RestoresLogTheirStepsInOrder)
+{
+    Job job = ListedJob("Steps", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "a.txt", "a");
+    BackUp(job, BackupTypeFull);
+    WriteBytes(job.GetSource() + "b.txt", "b");
+    const wxString incremental = BackUp(job, BackupTypeIncremental);
+    WriteBytes(job.GetSource() + "c.txt", "c");
+    const wxString differential = BackUp(job, BackupTypeDifferential);
+
+    const auto inOrder = [&](const std::vector<wxString>& expected) {
+        const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
+        auto at = lines.begin();
+        for (const wxString& line : expected) {
+            at = std::find(at, lines.end(), line);
+            EXPECT_NE(at, lines.end()) << "missing or out of order: " << line;
+            if (at == lines.end())
+                return;
+        }
+    };
+    const wxString restored = Restore(job, BackupTypeIncremental, incremental);
+    inOrder({"Incremental backup restore beginning.", "Retrieving incremental backup.", "Determining parent backup type.",
+             "Parent backup is full.", "Reconstructing parent backup.", "Parent backup reconstructed.",
+             "Verifying restored backup.", "Restore from incremental backup completed successfully.",
+             "Performing post-backup actions."});
+    ExpectSameTree(Restored(restored), Tree{{"a.txt", "a"}, {"b.txt", "b"}});
+
+    const wxString restoredDifferential = Restore(job, BackupTypeDifferential, differential);
+    inOrder({"Differential backup restore beginning.", "Retrieving differential backup.",
+             "Restoring files to their state at the time of the differential backup: ", "Verifying restored backup.",
+             "Restore from differential backup completed successfully.", "Performing post-backup actions."});
+    ExpectSameTree(Restored(restoredDifferential), Tree{{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
 }
