@@ -243,6 +243,17 @@ void BackupEngine::ReportWorkerFailure(const wxString& operationId, const Job& j
     FailOperation(operationId, job);
 }
 
+void BackupEngine::ReportWorkerFailure(const wxString& operationId, const Job& job, const WorkerFailure& failure)
+{
+    Job copy = job;
+    if (!failure.LogLine().empty())
+        Manager::Instance()->GetLogger()->Log(failure.LogLine(), &copy);
+    if (failure.GetEnding() == WorkerFailure::Ending::Failed)
+        EndOperationFailed(operationId, job);
+    else
+        FailOperation(operationId, job);
+}
+
 // ---- Request queues ----
 
 void BackupEngine::PushPendingShadowCopy(const ShadowCopyRequest& request)
@@ -323,8 +334,3 @@ void BackupEngine::EndOperationFailed(const wxString& operationId, const Job& jo
     Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusFailed);
 }
 
-// ---- Backup starts ----
-
-void BackupEngine::CreateDifferentialBackup(const Job&) {}
-
-void BackupEngine::CreateIncrementalBackup(const Job&) {}
