@@ -25,37 +25,6 @@ bool AppendIfMissing(std::vector<wxString>& list, const wxString& text)
 
 }  // namespace
 
-Job& Job::operator=(const Job& other)
-{
-    if (this == &other)
-        return *this;
-    backupFile = other.backupFile;
-    shadowCopyPath = other.shadowCopyPath;
-    title = other.GetTitle();
-    description = other.GetDescription();
-    compressionLevel = other.compressionLevel;
-    excludedFileFilter = other.excludedFileFilter;
-    includedFileFilter = other.includedFileFilter;
-    excludedFiles = other.excludedFiles;
-    excludedFolders = other.excludedFolders;
-    preBackupActions = other.preBackupActions;
-    postBackupActions = other.postBackupActions;
-    schedules = other.schedules;
-    source = other.GetSource();
-    destination = other.GetDestination();
-    dataType = other.dataType;
-    timer = other.timer;
-    comparisonMode = other.comparisonMode;
-    useVss = other.useVss;
-    status = other.status;
-    sourceSize = other.sourceSize;
-    sourceFileCount = other.sourceFileCount;
-    backups = other.backups;
-    backupNotes = other.backupNotes;
-    unscheduledPart = other.unscheduledPart;
-    return *this;
-}
-
 bool Job::operator==(const Job& other) const
 {
     return title == other.title && description == other.description && GetSource() == other.GetSource() &&

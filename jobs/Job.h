@@ -40,12 +40,9 @@ using BackupNoteList = std::vector<std::pair<wxString, wxString>>;
 
 class Job {
 public:
+    // Copying and assigning are the compiler's: both take every field as it
+    // is, so that a field added later cannot be left out of either.
     Job() = default;
-    Job(const Job&) = default;
-    // Copies every field; the source and destination arrive with a trailing
-    // separator.
-    Job& operator=(const Job& other);
-    ~Job() = default;
 
     // The job's identity: title, description, source and destination.
     bool operator==(const Job& other) const;

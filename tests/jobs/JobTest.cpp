@@ -10,6 +10,8 @@
 
 #include "core/Paths.h"
 #include "jobs/Job.h"
+#include "JobFieldsSupport.h"
+#include "ScheduleTestSupport.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -35,7 +37,65 @@ Schedule NamedSchedule(const wxString& title, bool enabled)
     return schedule;
 }
 
+// A job whose every field, run-time ones included, differs from a default
+// job's and from the same builder's with another `tag`.
+Job JobWithEveryField(const wxString& tag, int number)
+{
+    Job job;
+    job.SetTitle("Title " + tag);
+    job.SetDescription("Description " + tag);
+    job.SetSource(kSep + "source" + tag);
+    job.SetDestination(kSep + "destination" + tag);
+    job.SetCompressionLevel(number % 9 + 1);
+    job.SetDataType(static_cast<JobDataType>(number % 3));
+    job.SetComparisonMode(static_cast<FileComparisonMode>((number + 1) % 3));
+    job.SetUseVss(number % 2 == 1);
+    job.SetIncludedFileFilter("*.in" + tag);
+    job.SetExcludedFileFilter("*.out" + tag);
+    job.AddExcludedFile(kSep + "file" + tag);
+    job.AddExcludedFolder(kSep + "folder" + tag);
+    job.AddPreBackupAction("action: command:before " + tag);
+    job.AddPostBackupAction("action: command:after " + tag);
+    Schedule schedule = NamedSchedule("Schedule " + tag, true);
+    schedule.full = quorvel::test::Daily({number % 24, 0, 0});
+    job.AddSchedule(schedule);
+    job.SetStatus(static_cast<JobStatus>(number % 6));
+    job.SetSourceSize(1000 + number);
+    job.SetSourceFileCount(10 + number);
+    job.SetBackupFile(kSep + "archive" + tag + ".zip");
+    job.SetShadowCopyPath(kSep + "shadow" + tag);
+    job.AddBackup(quorvel::test::At(2016, 5, number % 28 + 1, 8, 0, 0), kSep + "b" + tag + ".zip", "Full");
+    job.SetBackupNote(kSep + "b" + tag + ".zip", "note " + tag);
+    job.StartTimer(3600, BackupTypeNone);
+    return job;
+}
+
 }  // namespace
+
+TEST(JobTest, CopyingAndAssigningTakeEveryField)
+{
+    const Job original = JobWithEveryField("one", 1);
+    const std::string expected = quorvel::test::AllFieldsText(original);
+    ASSERT_NE(expected, quorvel::test::AllFieldsText(JobWithEveryField("two", 2)));
+    ASSERT_NE(expected, quorvel::test::AllFieldsText(Job()));
+
+    const Job copied(original);
+    EXPECT_EQ(quorvel::test::AllFieldsText(copied), expected);
+
+    Job assigned = JobWithEveryField("two", 2);
+    assigned = original;
+    EXPECT_EQ(quorvel::test::AllFieldsText(assigned), expected);
+    EXPECT_EQ(assigned.GetTimer(), original.GetTimer()) << "every copy drives the same timer";
+
+    Job fresh;
+    fresh = original;
+    EXPECT_EQ(quorvel::test::AllFieldsText(fresh), expected);
+
+    Job self = original;
+    const Job& alias = self;
+    self = alias;
+    EXPECT_EQ(quorvel::test::AllFieldsText(self), expected);
+}
 
 TEST(JobTest, IdentityIsTitleDescriptionAndFolders)
 {
@@ -77,7 +137,7 @@ TEST(JobTest, FolderGettersAddTheSeparatorWithoutWriting)
     EXPECT_EQ(reader.GetSource(), "");
     EXPECT_EQ(reader.GetDestination(), "");
 
-    // Assignment stores the folders in their separator form; a copy keeps
+    // An assigned job reads its folders with the separator; it keeps
     // everything, its identity included.
     job.SetSource(kSep + "a");
     job.SetDestination(kSep + "b");
