@@ -142,8 +142,9 @@ const SchedulePart* Job::GetIncrementalSchedulePart() const
     return const_cast<Job*>(this)->GetIncrementalSchedulePart();
 }
 
-// Only enabled parts take part: a part that is switched off but still holds
-// a mode (a hand-edited or imported job file) must not make a backup run.
+// Only usable parts take part: a part that is switched off but still holds
+// a mode, or one without a chosen day (a hand-edited or imported job file),
+// must not make a backup run.
 Job::PartTimes Job::ComputePartTimes(const wxDateTime& now) const
 {
     PartTimes times;
@@ -153,7 +154,7 @@ Job::PartTimes Job::ComputePartTimes(const wxDateTime& now) const
     const SchedulePart* parts[3] = {&active->full, &active->differential, &active->incremental};
     // Differential, Incremental, Full: the first of equal times is kept.
     for (int kind : {BackupTypeDifferential, BackupTypeIncremental, BackupTypeFull}) {
-        if (!parts[kind]->enabled)
+        if (!parts[kind]->IsUsable())
             continue;
         times.next[kind] = parts[kind]->GetNextBackupTime(now);
         const wxDateTime& next = times.next[kind];

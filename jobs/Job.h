@@ -117,7 +117,8 @@ public:
     const SchedulePart* GetDifferentialSchedulePart() const;
     const SchedulePart* GetIncrementalSchedulePart() const;
 
-    // Schedule computation over the enabled parts of the active schedule;
+    // Schedule computation over the usable parts of the active schedule
+    // (SchedulePart::IsUsable);
     // "now" is the clock's (Clock.h) unless given.
     // The earliest next run, or the invalid time when there is none.
     wxDateTime GetNextBackupTime() const;
