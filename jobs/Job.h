@@ -118,8 +118,7 @@ public:
     const SchedulePart* GetIncrementalSchedulePart() const;
 
     // Schedule computation over the usable parts of the active schedule
-    // (SchedulePart::IsUsable);
-    // "now" is the clock's (Clock.h) unless given.
+    // (SchedulePart::IsUsable); "now" is the clock's (Clock.h) unless given.
     // The earliest next run, or the invalid time when there is none.
     wxDateTime GetNextBackupTime() const;
     wxDateTime GetNextBackupTime(const wxDateTime& now) const;
