@@ -25,6 +25,25 @@ bool AppendIfMissing(std::vector<wxString>& list, const wxString& text)
 
 }  // namespace
 
+void Job::TakeEditorFields(const Job& edited)
+{
+    title = edited.title;
+    description = edited.description;
+    compressionLevel = edited.compressionLevel;
+    excludedFileFilter = edited.excludedFileFilter;
+    includedFileFilter = edited.includedFileFilter;
+    excludedFiles = edited.excludedFiles;
+    excludedFolders = edited.excludedFolders;
+    preBackupActions = edited.preBackupActions;
+    postBackupActions = edited.postBackupActions;
+    schedules = edited.schedules;
+    source = edited.source;
+    destination = edited.destination;
+    dataType = edited.dataType;
+    comparisonMode = edited.comparisonMode;
+    useVss = edited.useVss;
+}
+
 bool Job::operator==(const Job& other) const
 {
     return title == other.title && description == other.description && GetSource() == other.GetSource() &&

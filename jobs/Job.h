@@ -44,6 +44,13 @@ public:
     // is, so that a field added later cannot be left out of either.
     Job() = default;
 
+    // Takes from `edited` every field the job editor shows: title,
+    // description, data type, schedules, actions, filters, comparison mode,
+    // compression level, shadow-copy flag, source and destination (exactly
+    // the fields of the job file). The status, source statistics, catalogue,
+    // notes, the operation's archive and shadow copy and the timer stay.
+    void TakeEditorFields(const Job& edited);
+
     // The job's identity: title, description, source and destination.
     bool operator==(const Job& other) const;
     bool operator!=(const Job& other) const { return !(*this == other); }

@@ -97,6 +97,18 @@ TEST(JobTest, CopyingAndAssigningTakeEveryField)
     EXPECT_EQ(quorvel::test::AllFieldsText(self), expected);
 }
 
+TEST(JobTest, TheEditorsFieldsAreTakenAndTheRunTimeFactsStay)
+{
+    Job listed = JobWithEveryField("listed", 1);
+    const std::string runTime = quorvel::test::RunTimeFieldsText(listed);
+    const Job edited = JobWithEveryField("edited", 2);
+
+    listed.TakeEditorFields(edited);
+
+    EXPECT_EQ(quorvel::test::JobFileText(listed), quorvel::test::JobFileText(edited));
+    EXPECT_EQ(quorvel::test::RunTimeFieldsText(listed), runTime);
+}
+
 TEST(JobTest, IdentityIsTitleDescriptionAndFolders)
 {
     const struct {
