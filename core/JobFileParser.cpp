@@ -290,7 +290,9 @@ bool HoldsInvalidValues(const Job& job)
 {
     if (!IsKnownValue(job.GetDataType()) || !IsKnownValue(job.GetComparisonMode()))
         return true;
-    if (!IsValidJobTitle(job.GetTitle()))
+    // A destination that is not a full path would put the backups wherever
+    // the program was started.
+    if (!IsValidJobTitle(job.GetTitle()) || !job.HasFullPathDestination())
         return true;
     const std::vector<Schedule>& schedules = job.GetSchedules();
     return !std::all_of(schedules.begin(), schedules.end(),

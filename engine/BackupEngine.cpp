@@ -286,6 +286,28 @@ void BackupEngine::EndOperationFailed(const wxString& operationId, const Job& jo
 
 // ---- Backup starts ----
 
-void BackupEngine::CreateDifferentialBackup(const Job&) {}
+bool BackupEngine::FailsForDestination(const Job& job, int backupType)
+{
+    if (job.HasFullPathDestination())
+        return false;
+    BackupOperation record(GetBackupTypeName(backupType), job, true);
+    Manager::Instance()->GetLogger()->Log(
+        wxString::Format("%s backup failed: the destination \"%s\" is not a full path.",
+                         GetBackupTypeShortName(backupType), job.GetDestination()),
+        &job);
+    record.Finish(BackupOperation::Failed);
+    Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusFailed);
+    return true;
+}
 
-void BackupEngine::CreateIncrementalBackup(const Job&) {}
+void BackupEngine::CreateDifferentialBackup(const Job& job)
+{
+    if (IsOperationRunning(job) || FailsForDestination(job, BackupTypeDifferential))
+        return;
+}
+
+void BackupEngine::CreateIncrementalBackup(const Job& job)
+{
+    if (IsOperationRunning(job) || FailsForDestination(job, BackupTypeIncremental))
+        return;
+}

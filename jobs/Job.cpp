@@ -11,7 +11,6 @@
 #include "jobs/Clock.h"
 #include "jobs/JobTimer.h"
 #include "jobs/ScheduleCalculator.h"
-#include "platform/Folders.h"
 
 namespace {
 
@@ -265,25 +264,34 @@ void Job::SetBackupNote(const wxString& file, const wxString& note)
 
 wxString Job::GetNotesFolder() const
 {
-    const wxString folder = WithTrailingBackslash(NotesFolder() + title);
-    platform::MakeFolders(folder, 0700);
-    return folder;
+    return WithTrailingBackslash(NotesFolder() + title);
 }
 
 wxString Job::GetBackupsListFolder() const
 {
-    const wxString folder = WithTrailingBackslash(BackupsFolder() + title);
-    platform::MakeFolders(folder, 0700);
-    return folder;
+    return WithTrailingBackslash(BackupsFolder() + title);
+}
+
+bool Job::HasFullPathDestination() const
+{
+    return wxIsAbsolutePath(destination);
 }
 
 wxString Job::GetBackupFolder() const
 {
-    const wxString folder = WithTrailingBackslash(GetDestination() + "Quorvel" + kPathSeparator + title);
+    if (!HasFullPathDestination())
+        return wxString();
+    return WithTrailingBackslash(GetDestination() + "Quorvel" + kPathSeparator + title);
+}
+
+bool Job::CreateBackupFolder() const
+{
+    const wxString folder = GetBackupFolder();
+    if (folder.empty())
+        return false;
     // The user's own destination: the usual permissions (umask applies), and
     // the toolkit reports a failure itself.
-    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    return folder;
+    return wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL) || wxDirExists(folder);
 }
 
 void Job::StartTimer(int32_t seconds, BackupType type)

@@ -169,12 +169,21 @@ public:
     // there is none and both texts are non-empty.
     void SetBackupNote(const wxString& file, const wxString& note);
 
-    // Folders, each with a trailing separator. The notes and catalogue
-    // folders are created silently; the backup folder is created on every
-    // call, and a failure is reported by the toolkit's error message.
+    // Folders, each with a trailing separator. The getters only name them
+    // and create nothing, so that nothing that only reads makes a folder;
+    // whoever writes into one makes it first.
     wxString GetNotesFolder() const;
     wxString GetBackupsListFolder() const;
+    // Below the destination; empty text when the destination is not a full
+    // path (it would lie wherever the program was started).
     wxString GetBackupFolder() const;
+    // Makes the backup folder with every missing parent; the toolkit reports
+    // a failure. False when it does not exist afterwards, or when the
+    // destination is not a full path.
+    bool CreateBackupFolder() const;
+    // True when the destination is a full path: only then can the job be
+    // backed up.
+    bool HasFullPathDestination() const;
 
     // The job's timer, shared by every copy made after it was created;
     // nullptr before the first StartTimer. Timers are used on the GUI

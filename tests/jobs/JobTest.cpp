@@ -12,6 +12,7 @@
 #include "jobs/Job.h"
 #include "JobFieldsSupport.h"
 #include "ScheduleTestSupport.h"
+#include "support/CurrentFolderScope.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -350,17 +351,43 @@ TEST(JobTest, NotesAreSetPerArchive)
 
 class JobFolderTest : public quorvel::test::TempDirTest {};
 
-TEST_F(JobFolderTest, FoldersAreMadeUnderTheDestinationAndTheDataFolder)
+TEST_F(JobFolderTest, FolderGettersNameTheFoldersAndMakeNone)
 {
     Job job;
     job.SetTitle("Photos");
     job.SetDestination(PathOf("dest"));
     const wxString backupFolder = job.GetBackupFolder();
     EXPECT_EQ(backupFolder, PathOf("dest/Quorvel/Photos/"));
-    EXPECT_TRUE(wxFileName::DirExists(backupFolder));
-
     EXPECT_EQ(job.GetNotesFolder(), NotesFolder() + "Photos" + kSep);
-    EXPECT_TRUE(wxFileName::DirExists(NotesFolder() + "Photos"));
     EXPECT_EQ(job.GetBackupsListFolder(), BackupsFolder() + "Photos" + kSep);
-    EXPECT_TRUE(wxFileName::DirExists(BackupsFolder() + "Photos"));
+    EXPECT_FALSE(wxFileName::DirExists(PathOf("dest")));
+    EXPECT_FALSE(wxFileName::DirExists(NotesFolder() + "Photos"));
+    EXPECT_FALSE(wxFileName::DirExists(BackupsFolder() + "Photos"));
+
+    EXPECT_TRUE(job.CreateBackupFolder());
+    EXPECT_TRUE(wxFileName::DirExists(backupFolder));
+    EXPECT_TRUE(job.CreateBackupFolder()) << "an existing folder will do";
+}
+
+// A destination that is not a full path would put the backups wherever the
+// program was started: the job has no backup folder.
+TEST_F(JobFolderTest, ADestinationThatIsNotAFullPathHasNoBackupFolder)
+{
+    const wxString here = PathOf("started-here");
+    ASSERT_TRUE(wxMkdir(here));
+    quorvel::test::CurrentFolderScope startedHere(here);
+    for (const wxString& destination : {wxString(), wxString("relative"), wxString("relative/dest/"),
+                                        wxString("~/backups"), wxString(".")}) {
+        SCOPED_TRACE(destination.utf8_string());
+        Job job;
+        job.SetTitle("Photos");
+        job.SetDestination(destination);
+        EXPECT_FALSE(job.HasFullPathDestination());
+        EXPECT_EQ(job.GetBackupFolder(), "");
+        EXPECT_FALSE(job.CreateBackupFolder());
+    }
+    EXPECT_TRUE(quorvel::test::IsEmptyFolder(here));
+    Job full;
+    full.SetDestination(kSep + "mnt");
+    EXPECT_TRUE(full.HasFullPathDestination());
 }
