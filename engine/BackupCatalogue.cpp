@@ -116,7 +116,8 @@ bool CreateDocument(const wxString& path, const char* rootName)
 bool IsInsideBackupFolder(const wxString& path, const wxString& backupFolder)
 {
     wxString joined;
-    return !backupFolder.empty() && path.StartsWith(backupFolder) && JoinInside(backupFolder, path.Mid(backupFolder.length()), joined);
+    return !backupFolder.empty() && path.StartsWith(backupFolder) &&
+           JoinInside(backupFolder, path.Mid(backupFolder.length()), joined);
 }
 
 bool HasEntry(const wxXmlNode* root, const wxString& archive, const wxString& type, const wxString& date)

@@ -302,12 +302,14 @@ bool BackupEngine::FailsForDestination(const Job& job, int backupType)
 
 void BackupEngine::CreateDifferentialBackup(const Job& job)
 {
-    if (IsOperationRunning(job) || FailsForDestination(job, BackupTypeDifferential))
+    if (IsOperationRunning(job))
         return;
+    FailsForDestination(job, BackupTypeDifferential);
 }
 
 void BackupEngine::CreateIncrementalBackup(const Job& job)
 {
-    if (IsOperationRunning(job) || FailsForDestination(job, BackupTypeIncremental))
+    if (IsOperationRunning(job))
         return;
+    FailsForDestination(job, BackupTypeIncremental);
 }

@@ -555,8 +555,9 @@ TEST_F(JobManagerTest, EditJobTakesOnlyTheEditorsFieldsAndKeepsWhatChangedMeanwh
         EXPECT_EQ(after.GetSourceFileCount(), 3);
         EXPECT_EQ(quorvel::test::AllFieldsText(job), quorvel::test::AllFieldsText(after))
             << "the caller's copy is the job as listed";
-        if (each.withMainWindow)
-            EXPECT_EQ(window.rows.back(), "Pictures");
+        if (each.withMainWindow) {
+            EXPECT_EQ(window.rows, Titles{"Pictures"});
+        }
         window.rows.clear();
     }
     underTest = &jobs;
