@@ -68,12 +68,12 @@ public:
     // Reads, checks and lists the job of one file. A file that cannot be read
     // or parsed is skipped silently. A job holding invalid values (unset or
     // unknown data type or comparison mode, a title that cannot name a file,
-    // a start time or interval that is not a time of day) is shown to the
-    // user and opened in the job editor: a corrected job gets its new file
-    // (the old one is removed when the path differs) and is listed from the
-    // next start; anything else leaves the file untouched. A job whose title
-    // a listed job already bears is refused with a message. True when the
-    // job was listed.
+    // a destination that is not a full path, a start time or interval that
+    // is not a time of day) is shown to the user and opened in the job
+    // editor: a corrected job gets its new file (the old one is removed when
+    // the path differs) and is listed from the next start; anything else
+    // leaves the file untouched. A job whose title a listed job already bears
+    // is refused with a message. True when the job was listed.
     static bool LoadJobFromFile(const wxString& path);
     // Reads one job file without checking or listing it. False when it
     // cannot be read or parsed.

@@ -334,3 +334,18 @@ void BackupEngine::EndOperationFailed(const wxString& operationId, const Job& jo
     Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusFailed);
 }
 
+// ---- Backup starts ----
+
+bool BackupEngine::FailsForDestination(const Job& job, int backupType)
+{
+    if (job.HasFullPathDestination())
+        return false;
+    BackupOperation record(GetBackupTypeName(backupType), job, true);
+    Manager::Instance()->GetLogger()->Log(
+        wxString::Format("%s backup failed: the destination \"%s\" is not a full path.",
+                         GetBackupTypeShortName(backupType), job.GetDestination()),
+        &job);
+    record.Finish(BackupOperation::Failed);
+    Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusFailed);
+    return true;
+}

@@ -118,10 +118,17 @@ public:
     void EndOperationFailed(const wxString& operationId, const Job& job);
 
     // ---- Backup starts ----
-    // Each works on its own copy of the job.
+    // Each works on its own copy of the job. A job whose destination is not
+    // a full path fails at once, before its record is listed.
     void CreateFullBackup(const Job& job);
     void CreateDifferentialBackup(const Job& job);
     void CreateIncrementalBackup(const Job& job);
+    // The first step of every backup start: when the job's destination is
+    // not a full path (its backups would land wherever the program was
+    // started), ends a record of `backupType` as "Failed" with a log line
+    // naming the destination, marks the job Failed and returns true. The
+    // record is never listed and nothing is written below the destination.
+    bool FailsForDestination(const Job& job, int backupType);
 
     // ---- Full backup (FullBackup.cpp) ----
     // The worker of a full backup of `root` (the job's source).

@@ -57,14 +57,6 @@ wxString WorkFolderOf(TempFolderScope& scope, const ChangesKind& kind)
 
 // A destination that is not a full path would put the archives wherever
 // the program happens to run.
-void CheckDestination(const Job& job, const ChangesKind& kind)
-{
-    if (!wxIsAbsolutePath(job.GetDestination()))
-        throw WorkerFailure(wxString::Format("%s backup failed: the destination \"%s\" is not a full path.",
-                                             kind.name, job.GetDestination()),
-                            WorkerFailure::Ending::Failed);
-}
-
 // A reference is taken by the rule that its restore will apply to it as a
 // parent, so that the new backup's chain can always be rebuilt.
 void CheckReference(const Job& job, const wxString& reference)
@@ -78,6 +70,9 @@ void CheckReference(const Job& job, const wxString& reference)
 void CompareAndSave(Job& job, const wxString& referenceFolder, const wxString& root, const ChangesKind& kind,
                     const wxString& reference)
 {
+    // The reference may have been found beside a moved archive: the new one
+    // still goes into the job's backup folder.
+    job.CreateBackupFolder();
     TempFolderScope second;
     const wxString work = WorkFolderOf(second, kind);
     ComparisonEngine engine(referenceFolder, root, kind.type, &job);
@@ -115,7 +110,7 @@ void BackupEngine::CreateIncrementalBackup(const Job& requested)
 
 void BackupEngine::StartChangesBackup(const Job& requested, int type)
 {
-    if (IsOperationRunning(requested))
+    if (IsOperationRunning(requested) || FailsForDestination(requested, type))
         return;
     const ChangesKind& kind = type == BackupTypeDifferential ? kDifferentialKind : kIncrementalKind;
     Job job = requested;
@@ -147,7 +142,6 @@ wxString BackupEngine::FindMostRecentFullBackup(const Job& job)
 void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job& job, const wxString& root)
 {
     const ChangesKind& kind = kDifferentialKind;
-    CheckDestination(job, kind);
     TheLogger()->Log("Differential backup beginning.", &job);
     const wxString reference = FindMostRecentFullBackup(job);
     if (reference.empty())
@@ -173,7 +167,6 @@ void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job
 void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job& job, const wxString& root)
 {
     const ChangesKind& kind = kIncrementalKind;
-    CheckDestination(job, kind);
     LogAndShow("Incremental backup beginning.", job);
     TheLogger()->Log("Analyzing the most recent backup.", &job);
     TheLogger()->PulseProgress(&job);

@@ -25,7 +25,7 @@ namespace {
 std::string JobDocument(const std::string& title, const std::string& dataType = "2")
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Job><Basics><Title option=\"" + title +
-           "\"/><JobDataType option=\"" + dataType +
+           "\"/><BackupLocation option=\"/media/backup/\"/><JobDataType option=\"" + dataType +
            "\"/><FileComparisonMode option=\"0\"/></Basics></Job>\n";
 }
 
