@@ -70,14 +70,9 @@ bool EditInJobEditor(Job& job)
     return Steps().editJob ? Steps().editJob(job) : JobManager::Instance()->EditJob(job);
 }
 
-// Without a step of its own the message goes to the program's messages,
-// which show no caption.
 void ShowError(const wxString& text, const wxString& caption)
 {
-    if (Steps().showError)
-        Steps().showError(text, caption);
-    else
-        UserMessages::Error(text);
+    UserMessages::Error(text, caption);
 }
 
 bool IsTitleListed(const wxString& title)

@@ -105,16 +105,13 @@ public:
     // Appends an element `name` with the attribute option="value".
     static void AddOptionElement(wxXmlNode* parent, const wxString& name, const wxString& value);
 
-    // What the job files need of the job collection and of the user. An
-    // empty member stands for the program's own: JobManager's GetJobs,
-    // AddJob(job, -1) and EditJob, and UserMessages::Error, which shows no
-    // caption. The windows may put a modal message box with the caption in
-    // place as `showError`; tests record.
+    // What the job files need of the job collection. An empty member stands
+    // for JobManager's own GetJobs, AddJob(job, -1) and EditJob. Messages go
+    // to the user through UserMessages.
     struct JobCollectionSteps {
         std::function<std::vector<Job>()> listedJobs;
         std::function<bool(Job& job)> addJob;
         std::function<bool(Job& job)> editJob;
-        std::function<void(const wxString& text, const wxString& caption)> showError;
     };
     // Puts `steps` in place; returns the steps it replaces.
     static JobCollectionSteps ReplaceJobCollectionSteps(JobCollectionSteps steps);

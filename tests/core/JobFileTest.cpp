@@ -11,6 +11,8 @@
 
 #include "core/Paths.h"
 #include "core/SettingsFileParser.h"
+#include "core/ui/Installed.h"
+#include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
 #include "platform/FileEntries.h"
 #include "support/TempDirTest.h"
@@ -157,14 +159,13 @@ protected:
             edited.push_back(job);
             return editor(job);
         };
-        steps.showError = [this](const wxString& text, const wxString& caption) {
-            errors.emplace_back(text, caption);
-        };
         previousSteps = SettingsFileParser::ReplaceJobCollectionSteps(steps);
+        messagesInstalled = Installed<UserMessages>(messages);
     }
 
     void TearDown() override
     {
+        messagesInstalled.Uninstall();
         SettingsFileParser::ReplaceJobCollectionSteps(previousSteps);
         TempDirTest::TearDown();
     }
@@ -187,6 +188,14 @@ protected:
 
 private:
     SettingsFileParser::JobCollectionSteps previousSteps;
+
+    // The messages shown to the user, with their captions.
+    struct Messages : UserMessages {
+        explicit Messages(std::vector<std::pair<wxString, wxString>>& shown) : shown(shown) {}
+        void ShowError(const wxString& text, const wxString& caption) override { shown.emplace_back(text, caption); }
+        std::vector<std::pair<wxString, wxString>>& shown;
+    } messages{errors};
+    Installed<UserMessages> messagesInstalled;
 };
 
 // ---- Writing and reading back ----

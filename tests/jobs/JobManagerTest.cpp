@@ -134,7 +134,7 @@ public:
 
 class RecordingMessages : public UserMessages {
 public:
-    void ShowError(const wxString& text) override
+    void ShowError(const wxString& text, const wxString&) override
     {
         EXPECT_TRUE(ListLockIsFree()) << "message shown under the job list lock";
         errors.push_back(text);
