@@ -20,6 +20,7 @@ BackupSelectorDialog::BackupSelectorDialog(wxWindow* /*parent*/, const std::list
     CreateCalendar();
     SetCalendarRange();
     HighlightBackupDays(m_calendar->GetDate());
+    Bind(wxEVT_CHAR_HOOK, &BackupSelectorDialog::OnCharHook, this);
 }
 
 BackupSelectorDialog::~BackupSelectorDialog() = default;
@@ -91,6 +92,20 @@ void BackupSelectorDialog::OnOK(wxCommandEvent& /*event*/)
 {
     if (IsChosenDayHeld())
         EndModal(wxID_OK);
+}
+
+// The calendar takes Enter for itself, so Enter typed on it presses OK here,
+// as it would on any other control of the dialog.
+void BackupSelectorDialog::OnCharHook(wxKeyEvent& event)
+{
+    const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
+    if (enter && FindFocus() == m_calendar && m_okButton->IsEnabled()) {
+        wxCommandEvent press(wxEVT_BUTTON, m_okButton->GetId());
+        press.SetEventObject(m_okButton);
+        m_okButton->ProcessWindowEvent(press);
+        return;
+    }
+    event.Skip();
 }
 
 void BackupSelectorDialog::OnCancel(wxCommandEvent& /*event*/)

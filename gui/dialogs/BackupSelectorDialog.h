@@ -38,6 +38,7 @@ private:
     void SetCalendarRange();
     void HighlightBackupDays(const wxDateTime& shown);
     void OnCalendarChanged(wxCalendarEvent& event);
+    void OnCharHook(wxKeyEvent& event);
 
     BackupDays m_days;
 

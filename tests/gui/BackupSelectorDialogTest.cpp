@@ -3,6 +3,7 @@
 #include <list>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <wx/calctrl.h>
 
@@ -42,6 +43,17 @@ public:
                 days.insert(day);
         }
         return days;
+    }
+
+    // Enter typed while the calendar has the focus.
+    void TypeEnterOnCalendar()
+    {
+        m_calendar->SetFocus();
+        ASSERT_EQ(FindFocus(), m_calendar);
+        wxKeyEvent event(wxEVT_CHAR_HOOK);
+        event.m_keyCode = WXK_RETURN;
+        event.SetEventObject(m_calendar);
+        m_calendar->ProcessWindowEvent(event);
     }
 
     // A key typed on the calendar.
@@ -176,6 +188,36 @@ TEST_F(BackupSelectorDialogTest, OkOnADayWithoutBackupsKeepsTheDialogOpen)
 // The user reaches the days from the day of the first backup to the day of
 // the last (the calendar's days start at midnight, so the day before the
 // first is reachable only when that backup was made at midnight).
+TEST_F(BackupSelectorDialogTest, EnterOnTheCalendarPressesOkWhileItIsEnabled)
+{
+    TestSelector selector(nullptr, days, false);
+    selector.TurnTo(At(2016, wxDateTime::May, 2));
+    const int result = RunModal(selector, [&] {
+        ASSERT_FALSE(selector.IsOkEnabled());
+        selector.TypeEnterOnCalendar();
+        EXPECT_TRUE(selector.IsModal());
+        selector.Type(WXK_LEFT);
+        ASSERT_TRUE(selector.IsOkEnabled());
+        selector.TypeEnterOnCalendar();
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_TRUE(selector.m_calendar->GetDate().IsSameDate(At(2016, wxDateTime::May, 1)));
+}
+
+TEST_F(BackupSelectorDialogTest, TheKeyboardReachesTheCalendarFirstThenOkAndCancel)
+{
+    TestSelector selector(nullptr, days, false);
+    const wxWindowList& order = selector.m_calendar->GetParent()->GetChildren();
+    std::vector<wxWindow*> reached;
+    for (wxWindow* control : order) {
+        if (control == selector.m_calendar || control == selector.m_okButton || control == selector.m_cancelButton) {
+            EXPECT_TRUE(control->AcceptsFocusFromKeyboard());
+            reached.push_back(control);
+        }
+    }
+    EXPECT_EQ(reached, (std::vector<wxWindow*>{selector.m_calendar, selector.m_okButton, selector.m_cancelButton}));
+}
+
 TEST_F(BackupSelectorDialogTest, TheUserReachesOnlyTheDaysFromTheFirstBackupToTheLast)
 {
     const std::list<wxDateTime> morning = {At(2016, wxDateTime::May, 3, 9)};
