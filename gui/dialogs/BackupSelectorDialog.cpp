@@ -1,0 +1,114 @@
+#include "gui/dialogs/BackupSelectorDialog.h"
+
+#include <algorithm>
+
+wxBEGIN_EVENT_TABLE(BackupSelectorDialog, BackupSelectorDialogBase)
+    EVT_CALENDAR_DAY(wxID_ANY, BackupSelectorDialog::OnCalendarChanged)
+    EVT_CALENDAR_MONTH(wxID_ANY, BackupSelectorDialog::OnCalendarChanged)
+    EVT_CALENDAR_YEAR(wxID_ANY, BackupSelectorDialog::OnCalendarChanged)
+wxEND_EVENT_TABLE()
+
+BackupSelectorDialog::BackupSelectorDialog(wxWindow* /*parent*/, const std::list<wxDateTime>& days, bool snapshots)
+    : BackupSelectorDialogBase(nullptr, wxID_ANY, BackupChoiceTexts::For(false).dayTitle), m_days(days)
+{
+    if (snapshots) {
+        const BackupChoiceTexts texts = BackupChoiceTexts::For(true);
+        SetTitle(texts.dayTitle);
+        m_hintText->SetLabel(texts.dayHint);
+        m_hintText->Wrap(250);
+    }
+    CreateCalendar();
+    SetCalendarRange();
+    HighlightBackupDays(m_calendar->GetDate());
+    Bind(wxEVT_CHAR_HOOK, &BackupSelectorDialog::OnCharHook, this);
+}
+
+BackupSelectorDialog::~BackupSelectorDialog() = default;
+
+void BackupSelectorDialog::CreateCalendar()
+{
+    m_calendarSizer->Add(0, 0, 1, wxEXPAND, 5);
+    // A child of the group box like the controls around it: the box lays
+    // out its own children (the calendar's month and year controls are made
+    // beside it, on the same parent).
+    m_calendar = new wxGenericCalendarCtrl(m_groupBox, wxID_ANY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
+                                           wxCAL_MONDAY_FIRST | wxCAL_SHOW_SURROUNDING_WEEKS, "CalendarCtrl");
+    m_calendarSizer->Add(m_calendar, 0, wxALL, 5);
+    m_calendarSizer->Add(0, 0, 1, wxEXPAND, 5);
+    // The keyboard reaches the calendar before the buttons.
+    m_calendar->MoveBeforeInTabOrder(m_okButton);
+    GrowToFit();
+}
+
+// The dialog keeps its size unless the calendar and the texts need more in
+// the system's fonts, so that nothing is cut off.
+void BackupSelectorDialog::GrowToFit()
+{
+    const wxSize needed = GetSizer()->GetMinSize();
+    const wxSize client = GetClientSize();
+    if (needed.x > client.x || needed.y > client.y) {
+        SetClientSize(wxSize(std::max(client.x, needed.x), std::max(client.y, needed.y)));
+        Centre(wxBOTH);
+    }
+    Layout();
+}
+
+void BackupSelectorDialog::SetCalendarRange()
+{
+    wxDateTime lower;
+    wxDateTime upper;
+    if (m_days.Range(lower, upper))
+        m_calendar->SetDateRange(lower, upper);
+}
+
+void BackupSelectorDialog::HighlightBackupDays(const wxDateTime& shown)
+{
+    for (size_t day = 1; day <= 31; ++day)
+        m_calendar->ResetAttr(day);
+    for (int day : m_days.DaysHeldIn(shown))
+        m_calendar->SetAttr(day, new wxCalendarDateAttr(wxCAL_BORDER_SQUARE, *wxRED));
+    m_calendar->Refresh();
+}
+
+void BackupSelectorDialog::OnCalendarChanged(wxCalendarEvent& event)
+{
+    HighlightBackupDays(event.GetDate());
+}
+
+bool BackupSelectorDialog::IsChosenDayHeld() const
+{
+    return m_days.Holds(m_calendar->GetDate());
+}
+
+void BackupSelectorDialog::OnUpdateUI(wxUpdateUIEvent& /*event*/)
+{
+    m_okButton->Enable(IsChosenDayHeld());
+}
+
+// OK may still be enabled for a moment after the calendar moved to a day
+// without a backup (it follows the calendar in idle time), so the day is
+// checked again here.
+void BackupSelectorDialog::OnOK(wxCommandEvent& /*event*/)
+{
+    if (IsChosenDayHeld())
+        EndModal(wxID_OK);
+}
+
+// The calendar takes Enter for itself, so Enter typed on it presses OK here,
+// as it would on any other control of the dialog.
+void BackupSelectorDialog::OnCharHook(wxKeyEvent& event)
+{
+    const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
+    if (enter && FindFocus() == m_calendar && m_okButton->IsEnabled()) {
+        wxCommandEvent press(wxEVT_BUTTON, m_okButton->GetId());
+        press.SetEventObject(m_okButton);
+        m_okButton->ProcessWindowEvent(press);
+        return;
+    }
+    event.Skip();
+}
+
+void BackupSelectorDialog::OnCancel(wxCommandEvent& /*event*/)
+{
+    EndModal(wxID_CANCEL);
+}

@@ -1,0 +1,318 @@
+#include "DialogTesting.h"
+
+#include <list>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <wx/calctrl.h>
+
+#include "DialogLayout.h"
+#include "gui/dialogs/BackupSelectorDialog.h"
+
+using quorvel::test::Press;
+using quorvel::test::RunModal;
+
+namespace {
+
+wxDateTime At(int year, wxDateTime::Month month, int day, int hour = 12, int minute = 0, int second = 0)
+{
+    return wxDateTime(day, month, year, hour, minute, second);
+}
+
+// Reaches the form's parts and plays the user's moves on the calendar.
+class TestSelector : public BackupSelectorDialog {
+public:
+    using BackupSelectorDialog::BackupSelectorDialog;
+    using BackupSelectorDialogBase::m_cancelButton;
+    using BackupSelectorDialogBase::m_hintText;
+    using BackupSelectorDialogBase::m_okButton;
+
+    // OK's state once the toolkit has sent its update-UI events.
+    bool IsOkEnabled()
+    {
+        UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return m_okButton->IsEnabled();
+    }
+
+    std::set<int> HighlightedDays() const
+    {
+        std::set<int> days;
+        for (int day = 1; day <= 31; ++day) {
+            if (m_calendar->GetAttr(day))
+                days.insert(day);
+        }
+        return days;
+    }
+
+    // Enter typed while the calendar has the focus.
+    void TypeEnterOnCalendar()
+    {
+        m_calendar->SetFocus();
+        ASSERT_EQ(FindFocus(), m_calendar);
+        wxKeyEvent event(wxEVT_CHAR_HOOK);
+        event.m_keyCode = WXK_RETURN;
+        event.SetEventObject(m_calendar);
+        m_calendar->ProcessWindowEvent(event);
+    }
+
+    // A key typed on the calendar.
+    void Type(int keyCode)
+    {
+        wxKeyEvent event(wxEVT_CHAR);
+        event.m_keyCode = keyCode;
+        event.SetEventObject(m_calendar);
+        m_calendar->ProcessWindowEvent(event);
+    }
+
+    // A click on the calendar where it draws `day`; false when it draws
+    // no such day.
+    bool Click(const wxDateTime& day)
+    {
+        const wxSize size = m_calendar->GetClientSize();
+        for (int y = 0; y < size.y; y += 2) {
+            for (int x = 0; x < size.x; x += 2) {
+                wxDateTime hit;
+                if (m_calendar->HitTest(wxPoint(x, y), &hit) == wxCAL_HITTEST_DAY && hit.IsSameDate(day)) {
+                    wxMouseEvent event(wxEVT_LEFT_DOWN);
+                    event.SetPosition(wxPoint(x, y));
+                    event.SetEventObject(m_calendar);
+                    m_calendar->ProcessWindowEvent(event);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Turns the calendar to the day of `date` as its month and year
+    // controls do (the calendar's days start at midnight).
+    void TurnTo(const wxDateTime& date)
+    {
+        const wxDateTime day = date.GetDateOnly();
+        ASSERT_TRUE(m_calendar->SetDate(day));
+        wxCalendarEvent event(m_calendar, day, wxEVT_CALENDAR_MONTH_CHANGED);
+        m_calendar->ProcessWindowEvent(event);
+    }
+};
+
+class BackupSelectorDialogTest : public quorvel::test::DialogTest {
+protected:
+    // Three backups on 1 May 2016, one on the 12th, one at midnight on the
+    // 31st, one on 3 June.
+    const std::list<wxDateTime> days = {
+        At(2016, wxDateTime::May, 1, 9),      At(2016, wxDateTime::May, 1, 17, 30, 5),
+        At(2016, wxDateTime::May, 1, 23),     At(2016, wxDateTime::May, 12, 8),
+        At(2016, wxDateTime::May, 31, 0, 0, 0), At(2016, wxDateTime::Jun, 3, 14),
+    };
+};
+
+}  // namespace
+
+TEST_F(BackupSelectorDialogTest, OpensOnTodayWithOkOnlyWhenTodayHoldsABackup)
+{
+    const wxDateTime now = wxDateTime::Now();
+    const struct {
+        std::list<wxDateTime> days;
+        bool okEnabled;
+    } cases[] = {
+        {{At(2016, wxDateTime::May, 1, 9)}, false},
+        {{now - wxDateSpan::Year(), now}, true},
+    };
+    for (const auto& c : cases) {
+        TestSelector selector(nullptr, c.days, false);
+        EXPECT_TRUE(selector.m_calendar->GetDate().IsSameDate(wxDateTime::Today()));
+        EXPECT_EQ(selector.IsOkEnabled(), c.okEnabled);
+        EXPECT_EQ(selector.HighlightedDays().count(now.GetDay()) == 1, c.okEnabled);
+    }
+}
+
+TEST_F(BackupSelectorDialogTest, HighlightsOnlyTheDaysOfTheMonthOnDisplayThatHoldBackups)
+{
+    TestSelector selector(nullptr, days, false);
+    selector.TurnTo(At(2016, wxDateTime::May, 1));
+    EXPECT_EQ(selector.HighlightedDays(), (std::set<int>{1, 12, 31}));
+    const wxCalendarDateAttr* attribute = selector.m_calendar->GetAttr(12);
+    ASSERT_NE(attribute, nullptr);
+    EXPECT_EQ(attribute->GetBorder(), wxCAL_BORDER_SQUARE);
+    EXPECT_EQ(attribute->GetBorderColour(), wxColour(255, 0, 0));
+
+    // Next month with the keyboard: only June's day remains highlighted.
+    selector.Type(WXK_PAGEDOWN);
+    EXPECT_TRUE(selector.m_calendar->GetDate().IsSameDate(At(2016, wxDateTime::Jun, 1)));
+    EXPECT_EQ(selector.HighlightedDays(), (std::set<int>{3}));
+    selector.Type(WXK_PAGEUP);
+    EXPECT_EQ(selector.HighlightedDays(), (std::set<int>{1, 12, 31}));
+}
+
+TEST_F(BackupSelectorDialogTest, OkFollowsTheDayChosenByKeyboardOrClick)
+{
+    TestSelector selector(nullptr, days, false);
+    selector.TurnTo(At(2016, wxDateTime::May, 12));
+    EXPECT_TRUE(selector.IsOkEnabled());
+
+    selector.Type(WXK_RIGHT);
+    EXPECT_TRUE(selector.m_calendar->GetDate().IsSameDate(At(2016, wxDateTime::May, 13)));
+    EXPECT_FALSE(selector.IsOkEnabled());
+
+    selector.Type(WXK_LEFT);
+    EXPECT_TRUE(selector.IsOkEnabled());
+
+    ASSERT_TRUE(selector.Click(At(2016, wxDateTime::May, 20)));
+    EXPECT_TRUE(selector.m_calendar->GetDate().IsSameDate(At(2016, wxDateTime::May, 20)));
+    EXPECT_FALSE(selector.IsOkEnabled());
+
+    ASSERT_TRUE(selector.Click(At(2016, wxDateTime::May, 1)));
+    EXPECT_TRUE(selector.m_calendar->GetDate().IsSameDate(At(2016, wxDateTime::May, 1)));
+    EXPECT_TRUE(selector.IsOkEnabled());
+}
+
+// OK follows the calendar only in idle time, so a day without a backup
+// reached just before OK is pressed must not be chosen.
+TEST_F(BackupSelectorDialogTest, OkOnADayWithoutBackupsKeepsTheDialogOpen)
+{
+    TestSelector selector(nullptr, days, false);
+    selector.TurnTo(At(2016, wxDateTime::May, 1));
+    const int result = RunModal(selector, [&] {
+        ASSERT_TRUE(selector.IsOkEnabled());
+        selector.Type(WXK_RIGHT);
+        Press(selector.m_okButton);
+        EXPECT_TRUE(selector.IsModal());
+        selector.Type(WXK_LEFT);
+        Press(selector.m_okButton);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_TRUE(selector.m_calendar->GetDate().IsSameDate(At(2016, wxDateTime::May, 1)));
+}
+
+// The user reaches the days from the day of the first backup to the day of
+// the last (the calendar's days start at midnight, so the day before the
+// first is reachable only when that backup was made at midnight).
+TEST_F(BackupSelectorDialogTest, EnterOnTheCalendarPressesOkWhileItIsEnabled)
+{
+    TestSelector selector(nullptr, days, false);
+    selector.TurnTo(At(2016, wxDateTime::May, 2));
+    const int result = RunModal(selector, [&] {
+        ASSERT_FALSE(selector.IsOkEnabled());
+        selector.TypeEnterOnCalendar();
+        EXPECT_TRUE(selector.IsModal());
+        selector.Type(WXK_LEFT);
+        ASSERT_TRUE(selector.IsOkEnabled());
+        selector.TypeEnterOnCalendar();
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_TRUE(selector.m_calendar->GetDate().IsSameDate(At(2016, wxDateTime::May, 1)));
+}
+
+TEST_F(BackupSelectorDialogTest, TheKeyboardReachesTheCalendarFirstThenOkAndCancel)
+{
+    TestSelector selector(nullptr, days, false);
+    const wxWindowList& order = selector.m_calendar->GetParent()->GetChildren();
+    std::vector<wxWindow*> reached;
+    for (wxWindow* control : order) {
+        if (control == selector.m_calendar || control == selector.m_okButton || control == selector.m_cancelButton) {
+            EXPECT_TRUE(control->AcceptsFocusFromKeyboard());
+            reached.push_back(control);
+        }
+    }
+    EXPECT_EQ(reached, (std::vector<wxWindow*>{selector.m_calendar, selector.m_okButton, selector.m_cancelButton}));
+}
+
+TEST_F(BackupSelectorDialogTest, TheUserReachesOnlyTheDaysFromTheFirstBackupToTheLast)
+{
+    const std::list<wxDateTime> morning = {At(2016, wxDateTime::May, 3, 9)};
+    const std::list<wxDateTime> midnight = {At(2016, wxDateTime::May, 3, 0, 0, 0)};
+    const std::list<wxDateTime> spring = {At(2016, wxDateTime::May, 9, 23, 59, 59), At(2016, wxDateTime::Mar, 2, 7)};
+    const struct {
+        const std::list<wxDateTime>& dates;
+        wxDateTime start;
+        int key;  // 0: a click on `reached` instead
+        wxDateTime reached;
+    } cases[] = {
+        {morning, At(2016, wxDateTime::May, 3), WXK_LEFT, At(2016, wxDateTime::May, 3)},
+        {morning, At(2016, wxDateTime::May, 3), WXK_RIGHT, At(2016, wxDateTime::May, 3)},
+        {midnight, At(2016, wxDateTime::May, 3), WXK_LEFT, At(2016, wxDateTime::May, 2)},
+        {midnight, At(2016, wxDateTime::May, 2), WXK_LEFT, At(2016, wxDateTime::May, 2)},
+        {spring, At(2016, wxDateTime::Mar, 2), WXK_LEFT, At(2016, wxDateTime::Mar, 2)},
+        {spring, At(2016, wxDateTime::Mar, 2), WXK_RIGHT, At(2016, wxDateTime::Mar, 3)},
+        {spring, At(2016, wxDateTime::May, 9), WXK_RIGHT, At(2016, wxDateTime::May, 9)},
+        {spring, At(2016, wxDateTime::May, 2), WXK_DOWN, At(2016, wxDateTime::May, 9)},
+        {spring, At(2016, wxDateTime::May, 9), WXK_DOWN, At(2016, wxDateTime::May, 9)},
+        {morning, At(2016, wxDateTime::May, 3), 0, At(2016, wxDateTime::May, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dates.front().FormatISOCombined() + " from " + c.start.FormatISODate() + " key " +
+                     wxString::Format("%d", c.key));
+        TestSelector selector(nullptr, c.dates, false);
+        selector.TurnTo(c.start);
+        if (c.key)
+            selector.Type(c.key);
+        else
+            EXPECT_TRUE(selector.Click(At(2016, wxDateTime::May, 4)));
+        EXPECT_TRUE(selector.m_calendar->GetDate().IsSameDate(c.reached))
+            << selector.m_calendar->GetDate().FormatISODate();
+    }
+}
+
+TEST_F(BackupSelectorDialogTest, WithoutDatesNothingCanBeChosen)
+{
+    TestSelector selector(nullptr, {}, false);
+    EXPECT_TRUE(selector.HighlightedDays().empty());
+    EXPECT_FALSE(selector.IsOkEnabled());
+}
+
+TEST_F(BackupSelectorDialogTest, CancelAndTheCloseBoxEndItCancelledButEscapeDoesNot)
+{
+    const std::function<void(TestSelector&)> ways[] = {
+        [](TestSelector& selector) { Press(selector.m_cancelButton); },
+        [](TestSelector& selector) { selector.Close(); },
+        [](TestSelector& selector) {
+            wxKeyEvent escape(wxEVT_CHAR_HOOK);
+            escape.m_keyCode = WXK_ESCAPE;
+            escape.SetEventObject(&selector);
+            selector.ProcessWindowEvent(escape);
+            EXPECT_TRUE(selector.IsModal());
+            Press(selector.m_cancelButton);
+        },
+    };
+    for (const auto& way : ways) {
+        TestSelector selector(nullptr, days, false);
+        selector.TurnTo(At(2016, wxDateTime::May, 1));
+        EXPECT_EQ(RunModal(selector, [&] { way(selector); }), wxID_CANCEL);
+    }
+}
+
+TEST_F(BackupSelectorDialogTest, SnapshotChoicesSpeakOfSnapshots)
+{
+    const struct {
+        bool snapshots;
+        wxString title;
+        wxString hint;
+    } cases[] = {
+        {false, "Select a backup day", "Highlighted days indicate that backups have been made on those days."},
+        {true, "Select any snapshots to restore:",
+         "Highlighted days indicate that snapshots have been made on those days."},
+    };
+    for (const auto& c : cases) {
+        TestSelector selector(nullptr, days, c.snapshots);
+        EXPECT_EQ(selector.GetTitle(), c.title);
+        wxString hint = selector.m_hintText->GetLabel();
+        hint.Replace("\n", " ");
+        EXPECT_EQ(hint, c.hint);
+        EXPECT_EQ(selector.GetToolTipText(), "+");
+        EXPECT_TRUE(selector.HasFlag(wxSTAY_ON_TOP));
+        EXPECT_EQ(selector.GetParent(), nullptr);
+        EXPECT_EQ(selector.m_calendar->GetName(), "CalendarCtrl");
+    }
+}
+
+TEST_F(BackupSelectorDialogTest, ShownNothingIsClippedOrOverlapping)
+{
+    for (bool snapshots : {false, true}) {
+        TestSelector selector(nullptr, days, snapshots);
+        selector.Show();
+        wxYield();
+        quorvel::test::ExpectNothingClippedOrOverlapping(selector);
+        selector.Hide();
+    }
+}
