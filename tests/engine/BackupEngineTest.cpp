@@ -85,11 +85,33 @@ TEST_F(BackupEngineTest, AttachingAThreadToACancelledRecordInterruptsIt)
     worker.join();
     EXPECT_TRUE(interrupted);
 
-    // A record no longer listed is left alone.
+    // A record no longer listed is left alone, and its thread goes to no
+    // other record, not even a cancelled one of the same job. An interrupt
+    // stays pending until the thread's next interruption point, so the
+    // worker below sees it whenever it came.
     engine.RemoveOperation(operation);
-    boost::thread idle([] {});
-    engine.SetOperationThread(operation, &idle);
-    idle.join();
+    BackupOperation other("Full Backup", docs, true);
+    other.RequestCancel();
+    engine.AddOperation(other);
+
+    std::atomic<bool> attached{false};
+    std::atomic<bool> interruptedLater{false};
+    boost::thread waiting([&] {
+        while (!attached)
+            std::this_thread::yield();
+        try {
+            boost::this_thread::interruption_point();
+        } catch (const boost::thread_interrupted&) {
+            interruptedLater = true;
+        }
+    });
+    engine.SetOperationThread(operation, &waiting);
+    attached = true;
+    waiting.join();
+    EXPECT_FALSE(interruptedLater);
+    EXPECT_EQ(engine.FindOperation(other.GetId()).GetThread(), nullptr);
+    EXPECT_NE(engine.FindOperation(operation.GetId()).GetId(), operation.GetId()) << "not listed again";
+    EXPECT_EQ(engine.GetActiveOperationCount(), 1u);
 }
 
 TEST_F(BackupEngineTest, CancelFromTheLogWindowEndsTheRecordAndStopsItsWorker)

@@ -23,6 +23,7 @@
 #include "core/InterfaceManager.h"
 #include "core/LogWindow.h"
 #include "core/Logger.h"
+#include "core/MainWindowView.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/WindowFactory.h"
@@ -252,18 +253,37 @@ TEST_F(TempFolderScopeTest, ACancelledWorkerRemovesItsFolderWhileUnwinding)
 
 namespace {
 
+// Every text written to the Status column of the job list, as
+// "title: text", in order.
+class StatusCellRecorder : public MainWindowView {
+public:
+    void SetJobCellText(const wxString& text, const wxString& jobTitle, unsigned column) override
+    {
+        if (column == StatusColumn)
+            written.push_back(jobTitle + ": " + text);
+    }
+    void ShowInfoMessage(const wxString&, int) override {}
+    void ClearJobList() override {}
+    void SetStatusBarText(const wxString&, int) override {}
+    void RemoveLoadLayoutMenuItem(const wxString&) override {}
+
+    std::vector<wxString> written;
+};
+
 class JobStatusScopeTest : public quorvel::test::TempDirTest {
 protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
         Manager::Instance()->AddConfigManager(new ConfigManager);
+        InterfaceManager::Instance()->SetMainFrame(&statusCells);
         jobs = JobManager::Instance();
     }
 
     void TearDown() override
     {
         DrainEventLoop();
+        delete Manager::Instance()->RemoveInterfaceManager();
         TempDirTest::TearDown();
     }
 
@@ -294,6 +314,7 @@ protected:
     }
 
     JobManager* jobs = nullptr;
+    StatusCellRecorder statusCells;
 };
 
 }  // namespace
@@ -359,8 +380,19 @@ TEST_F(JobStatusScopeTest, AJobNoLongerListedChangesNothing)
     scope.SetJob(edited);
     scope.MarkRunning();
     scope.RestoreStatus();
+    DrainEventLoop();
 
     EXPECT_EQ(ListedStatus(listed), JobStatusScheduled);
+    EXPECT_EQ(statusCells.written, std::vector<wxString>{}) << "not even Running and back";
+
+    // The same steps for the job as listed show both changes.
+    JobStatusScope listedScope;
+    listedScope.SetJob(listed);
+    listedScope.MarkRunning();
+    listedScope.RestoreStatus();
+    DrainEventLoop();
+    const wxString title = listed.GetTitle();
+    EXPECT_EQ(statusCells.written, (std::vector<wxString>{title + ": Running", title + ": Scheduled"}));
 }
 
 // ---- ProgressPulseScope ----
