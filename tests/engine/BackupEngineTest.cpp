@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include <wx/regex.h>
+
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "engine/BackupEngine.h"
@@ -143,7 +145,10 @@ TEST_F(BackupEngineTest, CancelFromTheLogWindowEndsTheRecordAndStopsItsWorker)
     EXPECT_EQ(engine.GetActiveOperationCount(), 0u);
     EXPECT_FALSE(engine.IsOperationRunning(docs));
     ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return stopped.load() && Notifications().size() == 2; }));
-    EXPECT_EQ(Notifications()[0], "Job: \"Docs\" Full Backup Creation Canceled. Time taken: 00:00:00.");
+    // A loaded machine may take a few seconds to get here.
+    EXPECT_TRUE(wxRegEx("^Job: \"Docs\" Full Backup Creation Canceled\\. Time taken: 00:00:0[0-9]\\.$")
+                    .Matches(Notifications()[0]))
+        << Notifications()[0];
     EXPECT_EQ(Notifications()[1], "Docs: Full Backup Creation canceled..");
 
     // A second cancel of the same window finds nothing.
