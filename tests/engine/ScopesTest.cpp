@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -260,14 +261,14 @@ public:
     void SetJobCellText(const wxString& text, const wxString& jobTitle, unsigned column) override
     {
         if (column == StatusColumn)
-            written.push_back(jobTitle + ": " + text);
+            written.push_back((jobTitle + ": " + text).utf8_string());
     }
     void ShowInfoMessage(const wxString&, int) override {}
     void ClearJobList() override {}
     void SetStatusBarText(const wxString&, int) override {}
     void RemoveLoadLayoutMenuItem(const wxString&) override {}
 
-    std::vector<wxString> written;
+    std::vector<std::string> written;
 };
 
 class JobStatusScopeTest : public quorvel::test::TempDirTest {
@@ -383,7 +384,7 @@ TEST_F(JobStatusScopeTest, AJobNoLongerListedChangesNothing)
     DrainEventLoop();
 
     EXPECT_EQ(ListedStatus(listed), JobStatusScheduled);
-    EXPECT_EQ(statusCells.written, std::vector<wxString>{}) << "not even Running and back";
+    EXPECT_EQ(statusCells.written, std::vector<std::string>{}) << "not even Running and back";
 
     // The same steps for the job as listed show both changes.
     JobStatusScope listedScope;
@@ -391,8 +392,8 @@ TEST_F(JobStatusScopeTest, AJobNoLongerListedChangesNothing)
     listedScope.MarkRunning();
     listedScope.RestoreStatus();
     DrainEventLoop();
-    const wxString title = listed.GetTitle();
-    EXPECT_EQ(statusCells.written, (std::vector<wxString>{title + ": Running", title + ": Scheduled"}));
+    const std::string title = listed.GetTitle().utf8_string();
+    EXPECT_EQ(statusCells.written, (std::vector<std::string>{title + ": Running", title + ": Scheduled"}));
 }
 
 // ---- ProgressPulseScope ----
