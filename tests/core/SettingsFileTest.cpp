@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,11 +197,15 @@ protected:
         TempDirTest::TearDown();
     }
 
-    // An empty store and no saved layouts, as in a new process (several
-    // tests may share one process; the old store is left alive).
+    // An empty store and no saved layouts, as in a new process. A store
+    // replaced here is kept until the test ends; the last one stays
+    // registered, as a program's store does.
     void StartAfresh()
     {
-        Manager::Instance()->AddConfigManager(new ConfigManager);
+        if (store)
+            replacedStores.emplace_back(store);
+        store = new ConfigManager;
+        Manager::Instance()->AddConfigManager(store);
         delete Manager::Instance()->RemoveInterfaceManager();
         Manager::Instance()->AddInterfaceManager(new InterfaceManager);
     }
@@ -293,6 +298,8 @@ protected:
 
     int imports = 0;
     SettingsFileParser::ImportStep previousImport;
+    ConfigManager* store = nullptr;
+    std::vector<std::unique_ptr<ConfigManager>> replacedStores;
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <memory>
 #include <thread>
 
+#include <wx/regex.h>
+
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "engine/BackupEngine.h"
@@ -88,11 +90,33 @@ TEST_F(BackupEngineTest, AttachingAThreadToACancelledRecordInterruptsIt)
     worker.join();
     EXPECT_TRUE(interrupted);
 
-    // A record no longer listed is left alone.
+    // A record no longer listed is left alone, and its thread goes to no
+    // other record, not even a cancelled one of the same job. An interrupt
+    // stays pending until the thread's next interruption point, so the
+    // worker below sees it whenever it came.
     engine.RemoveOperation(operation);
-    boost::thread idle([] {});
-    engine.SetOperationThread(operation, &idle);
-    idle.join();
+    BackupOperation other("Full Backup", docs, true);
+    other.RequestCancel();
+    engine.AddOperation(other);
+
+    std::atomic<bool> attached{false};
+    std::atomic<bool> interruptedLater{false};
+    boost::thread waiting([&] {
+        while (!attached)
+            std::this_thread::yield();
+        try {
+            boost::this_thread::interruption_point();
+        } catch (const boost::thread_interrupted&) {
+            interruptedLater = true;
+        }
+    });
+    engine.SetOperationThread(operation, &waiting);
+    attached = true;
+    waiting.join();
+    EXPECT_FALSE(interruptedLater);
+    EXPECT_EQ(engine.FindOperation(other.GetId()).GetThread(), nullptr);
+    EXPECT_NE(engine.FindOperation(operation.GetId()).GetId(), operation.GetId()) << "not listed again";
+    EXPECT_EQ(engine.GetActiveOperationCount(), 1u);
 }
 
 TEST_F(BackupEngineTest, CancelFromTheLogWindowEndsTheRecordAndStopsItsWorker)
@@ -124,7 +148,10 @@ TEST_F(BackupEngineTest, CancelFromTheLogWindowEndsTheRecordAndStopsItsWorker)
     EXPECT_EQ(engine.GetActiveOperationCount(), 0u);
     EXPECT_FALSE(engine.IsOperationRunning(docs));
     ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return stopped.load() && Notifications().size() == 2; }));
-    EXPECT_EQ(Notifications()[0], "Job: \"Docs\" Full Backup Creation Canceled. Time taken: 00:00:00.");
+    // A loaded machine may take a few seconds to get here.
+    EXPECT_TRUE(wxRegEx("^Job: \"Docs\" Full Backup Creation Canceled\\. Time taken: 00:00:0[0-9]\\.$")
+                    .Matches(Notifications()[0]))
+        << Notifications()[0];
     EXPECT_EQ(Notifications()[1], "Docs: Full Backup Creation canceled..");
 
     // A second cancel of the same window finds nothing.

@@ -189,9 +189,12 @@ protected:
         return job;
     }
 
-    bool WaitForIdle(std::chrono::seconds limit = std::chrono::seconds(60))
+    // Waits for every operation to end; `bytesOfWork` is the file data
+    // they go through, for the limit.
+    bool WaitForIdle(uint64_t bytesOfWork = 0)
     {
-        return quorvel::test::RunEventLoopUntil([&] { return engine->GetActiveOperationCount() == 0; }, limit) &&
+        return quorvel::test::RunEventLoopUntil([&] { return engine->GetActiveOperationCount() == 0; },
+                                                quorvel::test::WorkWaitLimit(bytesOfWork)) &&
                (quorvel::test::DrainEventLoop(), true);
     }
 
@@ -215,10 +218,10 @@ protected:
         return Manager::Instance()->GetJobManager()->FindJob(job).GetBackups().size();
     }
 
-    wxString BackUp(const Job& job, std::chrono::seconds limit = std::chrono::seconds(60))
+    wxString BackUp(const Job& job)
     {
         engine->CreateFullBackup(job);
-        EXPECT_TRUE(WaitForIdle(limit));
+        EXPECT_TRUE(WaitForIdle(wxDir::GetTotalSize(job.GetSource()).GetValue()));
         const wxArrayString archives = ArchivesOf(job);
         return archives.empty() ? wxString() : archives.Last();
     }
@@ -528,12 +531,16 @@ TEST_F(FullBackupRestoreTest, ACancelInTheMiddleLeavesNoArchiveAndNoCatalogueEnt
     for (int i = 0; i < 100; ++i)
         quorvel::test::WriteBytes(job.GetSource() + wxString::Format("file%03d.bin", i), Pattern(1000, i));
 
-    // Each stored file takes a while, so the cancel lands in the middle.
+    // The worker is held at its first file until the cancel has taken its
+    // record (and interrupted it), so the cancel lands in the middle however
+    // slow the machine. It is held inside the logger, so the cancel's own
+    // log lines wait for it: it cannot wait for the whole cancel.
     std::atomic<int> added{0};
     factory.onLine = [&](const wxString& line) {
-        if (line.StartsWith("Adding file to full backup")) {
-            ++added;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (line.StartsWith("Adding file to full backup") && ++added == 1) {
+            const auto limit = std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit();
+            while (engine->GetActiveOperationCount() != 0 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     };
 
@@ -636,13 +643,11 @@ TEST_F(FullBackupRestoreSlow, AFileOver4GiBRoundTrips)
     quorvel::test::WriteBytes(job.GetSource() + "small.txt", "small");
 
     // Compressing 4 GiB at a loaded machine's pace.
-    const wxString archive = BackUp(job, std::chrono::seconds(900));
+    const wxString archive = BackUp(job);
     ASSERT_FALSE(archive.empty());
     EXPECT_EQ(std::system(("unzip -tqq '" + archive.utf8_string() + "' > /dev/null").c_str()), 0);
     engine->RestoreFullBackupFile(job, archive);
-    // Writing the 4 GiB file and reading it again for its checksum, on a
-    // loaded machine's disk at 20 MB/s or less.
-    ASSERT_TRUE(WaitForIdle(std::chrono::seconds(900)));
+    ASSERT_TRUE(WaitForIdle(size));
     EXPECT_NE(StatusOf(job), JobStatusFailed);
 
     const wxString restored = prompts.folder + "/Large/big.img";

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,9 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "core/ui/Installed.h"
 #include "core/ui/LogWindow.h"
+#include "core/ui/MainWindowView.h"
 #include "core/ui/WindowFactory.h"
 #include "engine/JobStatusScope.h"
 #include "engine/ProgressPulseScope.h"
@@ -252,18 +255,39 @@ TEST_F(TempFolderScopeTest, ACancelledWorkerRemovesItsFolderWhileUnwinding)
 
 namespace {
 
+// Every text written to the Status column of the job list, as
+// "title: text", in order.
+class StatusCellRecorder : public MainWindowView {
+public:
+    void SetJobCellText(const wxString& text, const wxString& jobTitle, unsigned column) override
+    {
+        if (column == StatusColumn)
+            written.push_back((jobTitle + ": " + text).utf8_string());
+    }
+    void ShowInfoMessage(const wxString&, int) override {}
+    void ClearJobList() override {}
+    void SetStatusBarText(const wxString&, int) override {}
+    void RemoveLoadLayoutMenuItem(const wxString&) override {}
+
+    std::vector<std::string> written;
+};
+
 class JobStatusScopeTest : public quorvel::test::TempDirTest {
 protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
         Manager::Instance()->AddConfigManager(new ConfigManager);
+        Manager::Instance()->AddInterfaceManager(new InterfaceManager);
+        statusCellsInstalled = Installed<MainWindowView>(statusCells);
         jobs = JobManager::Instance();
     }
 
     void TearDown() override
     {
         DrainEventLoop();
+        statusCellsInstalled.Uninstall();
+        delete Manager::Instance()->RemoveInterfaceManager();
         TempDirTest::TearDown();
     }
 
@@ -294,6 +318,8 @@ protected:
     }
 
     JobManager* jobs = nullptr;
+    StatusCellRecorder statusCells;
+    Installed<MainWindowView> statusCellsInstalled;
 };
 
 }  // namespace
@@ -359,8 +385,19 @@ TEST_F(JobStatusScopeTest, AJobNoLongerListedChangesNothing)
     scope.SetJob(edited);
     scope.MarkRunning();
     scope.RestoreStatus();
+    DrainEventLoop();
 
     EXPECT_EQ(ListedStatus(listed), JobStatusScheduled);
+    EXPECT_EQ(statusCells.written, std::vector<std::string>{}) << "not even Running and back";
+
+    // The same steps for the job as listed show both changes.
+    JobStatusScope listedScope;
+    listedScope.SetJob(listed);
+    listedScope.MarkRunning();
+    listedScope.RestoreStatus();
+    DrainEventLoop();
+    const std::string title = listed.GetTitle().utf8_string();
+    EXPECT_EQ(statusCells.written, (std::vector<std::string>{title + ": Running", title + ": Scheduled"}));
 }
 
 // ---- ProgressPulseScope ----

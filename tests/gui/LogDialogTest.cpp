@@ -18,6 +18,7 @@
 #include <wx/testing.h>
 
 #include "core/ConfigManager.h"
+#include "core/GuiThread.h"
 #include "core/InterfaceManager.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
@@ -73,6 +74,11 @@ protected:
 class TestLogDialog : public LogDialog {
 public:
     using LogDialog::LogDialog;
+    ~TestLogDialog() override
+    {
+        if (deleted)
+            *deleted = true;
+    }
     using LogDialogBase::cancelButton;
     using LogDialogBase::closeButton;
     using LogDialogBase::gauge;
@@ -94,6 +100,9 @@ public:
             rows.push_back(logList->GetTextValue(row, 0));
         return rows;
     }
+
+    // Set to true when the toolkit deletes the window.
+    bool* deleted = nullptr;
 };
 
 // Makes the same windows as the GuiWindowFactory, open to the tests.
@@ -356,16 +365,49 @@ TEST_F(LogDialogTest, CloseAndTheCloseBoxOnlyHideTheWindowUntilItIsShownAgain)
 
 TEST_F(LogDialogTest, ChangesStillWaitingForADestroyedWindowAreDropped)
 {
-    std::thread([&] {
-        for (int i = 0; i < 100; ++i) {
-            dialog->AddLog("late");
-            dialog->SetProgressValue(i);
-        }
-    }).join();
+    // Changes a worker queued before the window went, then a marker behind
+    // them that tells whether they have run.
+    std::atomic<bool> queuedChangesRan{false};
+    auto queueChanges = [&] {
+        queuedChangesRan = false;
+        std::thread([&] {
+            for (int i = 0; i < 100; ++i) {
+                dialog->AddLog("late");
+                dialog->SetProgressValue(i);
+            }
+            dialog->ShowLog();
+            PostToGuiThread([&] { queuedChangesRan = true; });
+        }).join();
+    };
+
+    // DestroyWindow: the toolkit deletes the window later, at idle time;
+    // changes that run before that leave the dying window alone.
+    bool deleted = false;
+    dialog->deleted = &deleted;
+    queueChanges();
     dialog->DestroyWindow();
-    dialog = nullptr;
-    DrainEventLoop();
+    RunOnGuiThread(nullptr);
+    ASSERT_TRUE(queuedChangesRan);
+    ASSERT_FALSE(deleted);
+    EXPECT_TRUE(dialog->VisibleRows().empty());
+    EXPECT_FALSE(dialog->IsShown());
     wxTheApp->ProcessIdle();
+    ASSERT_TRUE(deleted);
+    dialog = nullptr;
+
+    // The toolkit's own Destroy (as when a parent window goes): the window
+    // is deleted before the changes run, which must then find it gone.
+    deleted = false;
+    dialog = new TestLogDialog(nullptr, "Nightly: Nightly Creation");
+    dialog->deleted = &deleted;
+    queueChanges();
+    dialog->Destroy();
+    dialog = nullptr;
+    wxTheApp->ProcessIdle();
+    ASSERT_TRUE(deleted);
+    ASSERT_FALSE(queuedChangesRan) << "the window was to be deleted before the changes ran";
+    DrainEventLoop();
+    EXPECT_TRUE(queuedChangesRan);
 }
 
 TEST_F(LogDialogTest, TheGuiWindowFactoryMakesHiddenLogDialogsAndNoNotificationsWindowYet)

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <wx/filename.h>
 
@@ -161,23 +163,37 @@ TEST(JobTest, FolderGettersAddTheSeparatorWithoutWriting)
     EXPECT_TRUE(assigned == job);
 }
 
-TEST(JobTest, SharedCopiesAreReadFromSeveralThreads)
+// Labelled "threads" by its suite's name: a getter that wrote to the shared
+// job (say, to store the separator it adds) is a data race that the thread
+// sanitizer run reports even when the values read happen to come out right.
+TEST(JobThreads, SharedCopiesAreReadFromSeveralThreads)
 {
-    // Readers only read: the source without a separator stays as stored.
     Job job = BaseJob();
     job.SetSource(kSep + "data");
     const Job shared = job;
+    constexpr int kReaders = 4;
+    std::atomic<int> ready{0};
+    std::atomic<int> wrong{0};
     std::vector<std::thread> readers;
-    for (int i = 0; i < 4; ++i) {
-        readers.emplace_back([&shared] {
-            for (int n = 0; n < 1000; ++n) {
-                if (shared.GetSource() != kSep + "data" + kSep || shared.GetTitle() != "Photos")
-                    ADD_FAILURE();
+    for (int i = 0; i < kReaders; ++i) {
+        readers.emplace_back([&] {
+            // All readers start together, so that their reads overlap.
+            ++ready;
+            while (ready < kReaders)
+                std::this_thread::yield();
+            for (int n = 0; n < 2000; ++n) {
+                Job copy;
+                copy = shared;
+                if (shared.GetSource() != kSep + "data" + kSep || shared.GetTitle() != "Photos" ||
+                    shared.GetDestination() != kSep + "mnt" + kSep + "backup" + kSep || !(copy == shared))
+                    ++wrong;
             }
         });
     }
     for (std::thread& reader : readers)
         reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(shared.GetSource(), kSep + "data" + kSep);
 }
 
 TEST(JobTest, ListsRefuseEqualTexts)
