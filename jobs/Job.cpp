@@ -31,6 +31,7 @@ Job& Job::operator=(const Job& other)
         return *this;
     backupFile = other.backupFile;
     shadowCopyPath = other.shadowCopyPath;
+    actionChain = other.actionChain;
     title = other.GetTitle();
     description = other.GetDescription();
     compressionLevel = other.compressionLevel;

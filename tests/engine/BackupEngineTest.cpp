@@ -206,7 +206,7 @@ TEST_F(BackupEngineTest, RequestQueuesHandOutTheirEntriesOldestFirstOnce)
     engine.PushViewSnapshotRequest("/a");
     engine.PushViewSnapshotRequest("/b");
     engine.PushCreateJobRequest("/folder");
-    engine.PushShutdownRequest();
+    engine.PushShutdownRequest("shutdown -s");
 
     wxString taken;
     ASSERT_TRUE(engine.PopViewSnapshotRequest(taken));
