@@ -4,14 +4,12 @@
 #include "core/SettingsFileParser.h"
 
 #include <algorithm>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
 #include "core/Format.h"
@@ -21,7 +19,6 @@
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTitle.h"
-#include "platform/AtomicFile.h"
 #include "platform/FileEntries.h"
 
 namespace {
@@ -73,14 +70,9 @@ bool EditInJobEditor(Job& job)
     return Steps().editJob ? Steps().editJob(job) : JobManager::Instance()->EditJob(job);
 }
 
-// Without a step of its own the message goes to the program's messages,
-// which show no caption.
 void ShowError(const wxString& text, const wxString& caption)
 {
-    if (Steps().showError)
-        Steps().showError(text, caption);
-    else
-        UserMessages::Error(text);
+    UserMessages::Error(text, caption);
 }
 
 bool IsTitleListed(const wxString& title)
@@ -168,27 +160,6 @@ void AddSchedules(wxXmlNode* jobElement, const std::vector<Schedule>& schedules)
         AddSchedulePart(element, "Incremental", schedule.GetIncremental());
         AddSchedulePart(element, "Differential", schedule.GetDifferential());
     }
-}
-
-bool DocumentBytes(const wxXmlDocument& document, std::string& bytes)
-{
-    wxMemoryOutputStream stream;
-    if (!document.Save(stream, 2))
-        return false;
-    bytes.resize(stream.GetLength());
-    if (!bytes.empty())
-        stream.CopyTo(&bytes[0], bytes.size());
-    return true;
-}
-
-// The writer passes control characters through unescaped, which XML cannot
-// carry; such a file would be skipped at the next start and its job lost.
-bool ReadsBack(const std::string& bytes)
-{
-    wxLogNull quiet;
-    wxMemoryInputStream stream(bytes.data(), bytes.size());
-    wxXmlDocument document;
-    return document.Load(stream, "UTF-8") && document.GetRoot();
 }
 
 // ---- Reading ----
@@ -314,7 +285,9 @@ bool HoldsInvalidValues(const Job& job)
 {
     if (!IsKnownValue(job.GetDataType()) || !IsKnownValue(job.GetComparisonMode()))
         return true;
-    if (!IsValidJobTitle(job.GetTitle()))
+    // A destination that is not a full path would put the backups wherever
+    // the program was started.
+    if (!IsValidJobTitle(job.GetTitle()) || !job.HasFullPathDestination())
         return true;
     const std::vector<Schedule>& schedules = job.GetSchedules();
     return !std::all_of(schedules.begin(), schedules.end(),
@@ -396,8 +369,7 @@ bool SettingsFileParser::SaveJobDocument(const Job& job, const wxString& path)
     wxXmlNode* root = new wxXmlNode(wxXML_ELEMENT_NODE, "Job");
     document.SetRoot(root);
     JobToXml(job, root);
-    std::string bytes;
-    return DocumentBytes(document, bytes) && ReadsBack(bytes) && platform::WriteFileAtomically(path, bytes);
+    return SaveXmlFile(document, path);
 }
 
 bool SettingsFileParser::SaveAllJobFiles()

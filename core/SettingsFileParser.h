@@ -68,12 +68,12 @@ public:
     // Reads, checks and lists the job of one file. A file that cannot be read
     // or parsed is skipped silently. A job holding invalid values (unset or
     // unknown data type or comparison mode, a title that cannot name a file,
-    // a start time or interval that is not a time of day) is shown to the
-    // user and opened in the job editor: a corrected job gets its new file
-    // (the old one is removed when the path differs) and is listed from the
-    // next start; anything else leaves the file untouched. A job whose title
-    // a listed job already bears is refused with a message. True when the
-    // job was listed.
+    // a destination that is not a full path, a start time or interval that
+    // is not a time of day) is shown to the user and opened in the job
+    // editor: a corrected job gets its new file (the old one is removed when
+    // the path differs) and is listed from the next start; anything else
+    // leaves the file untouched. A job whose title a listed job already bears
+    // is refused with a message. True when the job was listed.
     static bool LoadJobFromFile(const wxString& path);
     // Reads one job file without checking or listing it. False when it
     // cannot be read or parsed.
@@ -105,16 +105,13 @@ public:
     // Appends an element `name` with the attribute option="value".
     static void AddOptionElement(wxXmlNode* parent, const wxString& name, const wxString& value);
 
-    // What the job files need of the job collection and of the user. An
-    // empty member stands for the program's own: JobManager's GetJobs,
-    // AddJob(job, -1) and EditJob, and UserMessages::Error, which shows no
-    // caption. The windows may put a modal message box with the caption in
-    // place as `showError`; tests record.
+    // What the job files need of the job collection. An empty member stands
+    // for JobManager's own GetJobs, AddJob(job, -1) and EditJob. Messages go
+    // to the user through UserMessages.
     struct JobCollectionSteps {
         std::function<std::vector<Job>()> listedJobs;
         std::function<bool(Job& job)> addJob;
         std::function<bool(Job& job)> editJob;
-        std::function<void(const wxString& text, const wxString& caption)> showError;
     };
     // Puts `steps` in place; returns the steps it replaces.
     static JobCollectionSteps ReplaceJobCollectionSteps(JobCollectionSteps steps);

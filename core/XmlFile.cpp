@@ -25,16 +25,19 @@ bool ReadWholeFile(const wxString& path, std::string& bytes)
     return bytes.empty() || file.Read(&bytes[0], bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
+bool ParseDocument(const std::string& bytes, wxXmlDocument& document)
+{
+    wxLogNull quiet;
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    return document.Load(stream, "UTF-8") && document.GetRoot();
+}
+
 }  // namespace
 
 bool LoadXmlFile(const wxString& path, wxXmlDocument& document)
 {
     std::string bytes;
-    if (!ReadWholeFile(path, bytes))
-        return false;
-    wxLogNull quiet;
-    wxMemoryInputStream stream(bytes.data(), bytes.size());
-    return document.Load(stream, "UTF-8") && document.GetRoot();
+    return ReadWholeFile(path, bytes) && ParseDocument(bytes, document);
 }
 
 bool SaveXmlFile(const wxXmlDocument& document, const wxString& path)
@@ -45,7 +48,11 @@ bool SaveXmlFile(const wxXmlDocument& document, const wxString& path)
     std::string bytes(stream.GetLength(), '\0');
     if (!bytes.empty())
         stream.CopyTo(&bytes[0], bytes.size());
-    return platform::WriteFileAtomically(path, bytes);
+    // The writer passes control characters through unescaped, which XML
+    // cannot carry: such a file would not load again, and whatever it holds
+    // would be lost at the next start.
+    wxXmlDocument readBack;
+    return ParseDocument(bytes, readBack) && platform::WriteFileAtomically(path, bytes);
 }
 
 wxString KeepFileAside(const wxString& path)

@@ -11,7 +11,8 @@
 bool LoadXmlFile(const wxString& path, wxXmlDocument& document);
 
 // Writes the document with an indent of 2 to a new file and renames it over
-// `path`. False, with `path` untouched, on any failure.
+// `path`. False, with `path` untouched, on any failure, and when the text
+// written would not load again (a control character in a value).
 bool SaveXmlFile(const wxXmlDocument& document, const wxString& path);
 
 // Renames a file that could not be read to a free name beside it

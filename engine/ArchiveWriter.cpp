@@ -356,8 +356,11 @@ bool TemporaryArchive::Commit(ArchiveName& name, wxString* why)
 // caller to commit or drop.
 class ArchiveWriter {
 public:
-    ArchiveWriter(const Job& job, ArchiveFileStream& output, int total)
-        : job(job), output(output), zip(output, CompressionLevelOf(job)), buffer(kCopyChunk), total(total)
+    // `entryText` (with the entry's name) is shown for each file, and
+    // logged too with `logEntries`.
+    ArchiveWriter(const Job& job, ArchiveFileStream& output, int total, const wxString& entryText, bool logEntries)
+        : job(job), output(output), zip(output, CompressionLevelOf(job)), buffer(kCopyChunk), total(total),
+          entryText(entryText), logEntries(logEntries)
     {
         zip.SetFormat(wxZIP_FORMAT_ZIP64);
         Report().SetProgressRange(total, &job);
@@ -382,6 +385,8 @@ private:
     std::vector<char> buffer;
     int total;
     int done = 0;
+    wxString entryText;
+    bool logEntries;
 };
 
 bool ArchiveWriter::Add(const ArchiveItem& item, StoredFile& stored, wxString* why)
@@ -409,9 +414,10 @@ bool ArchiveWriter::AddFile(const ArchiveItem& item, StoredFile& stored, wxStrin
         Report().Log(wxString::Format("File could not be read: \"%s\".", item.relative), &job);
         return true;
     }
-    const wxString message = wxString::Format("Adding file to full backup: \"%s\".", item.relative);
+    const wxString message = wxString::Format(entryText, item.relative);
     Report().SetTaskText(message, &job);
-    Report().Log(message, &job);
+    if (logEntries)
+        Report().Log(message, &job);
 
     wxString name = item.relative;
     name.Replace(wxString(kPathSeparator), "/");
@@ -458,11 +464,15 @@ bool ArchiveWriter::WriteFailed(wxString* why)
     return false;
 }
 
+const char* const kFullBackupEntryText = "Adding file to full backup: \"%s\".";
+
 // Writes `items` into a new archive under `name`; with `finishManifest`,
 // the manifest it gives, once the name is reserved, is the last entry.
+// `entryText` (with the entry's name) is shown for each file, and logged
+// too with `logEntries`.
 bool WriteArchive(const std::vector<ArchiveItem>& items, ArchiveName& name, const Job& job,
                   const BackupEngine::ManifestFinisher& finishManifest, std::vector<StoredFile>& stored,
-                  wxString* why)
+                  wxString* why, const wxString& entryText = kFullBackupEntryText, bool logEntries = true)
 {
     wxLogNull silence;
     TemporaryArchive archive(name.Path());
@@ -471,7 +481,7 @@ bool WriteArchive(const std::vector<ArchiveItem>& items, ArchiveName& name, cons
     stored.assign(items.size(), StoredFile());
     {
         const int total = static_cast<int>(items.size()) + (finishManifest ? 1 : 0);
-        ArchiveWriter writer(job, archive.Stream(), total);
+        ArchiveWriter writer(job, archive.Stream(), total, entryText, logEntries);
         for (size_t i = 0; i < items.size(); ++i) {
             if (!writer.Add(items[i], stored[i], why))
                 return false;
@@ -502,11 +512,12 @@ bool WriteArchive(const std::vector<ArchiveItem>& items, ArchiveName& name, cons
     return archive.Commit(name, why);
 }
 
-bool WriteArchiveAt(const std::vector<ArchiveItem>& items, const wxString& zipPath, const Job& job, wxString* why)
+bool WriteArchiveAt(const std::vector<ArchiveItem>& items, const wxString& zipPath, const Job& job, wxString* why,
+                    const wxString& entryText = kFullBackupEntryText, bool logEntries = true)
 {
     ArchiveName name(zipPath);
     std::vector<StoredFile> stored;
-    return WriteArchive(items, name, job, BackupEngine::ManifestFinisher(), stored, why);
+    return WriteArchive(items, name, job, BackupEngine::ManifestFinisher(), stored, why, entryText, logEntries);
 }
 
 std::vector<ArchiveItem> ItemsBelow(const wxString& root, const wxArrayString& files)
@@ -550,4 +561,14 @@ bool BackupEngine::WriteFullBackupArchive(const wxString& root, const wxArrayStr
     committed.path = name.Path();
     committed.stamp = name.Stamp();
     return true;
+}
+
+bool BackupEngine::WriteChangesZip(const wxString& workFolder, const wxString& zipPath, const Job& job,
+                                   wxString* why)
+{
+    const wxString folder = WithTrailingBackslash(workFolder);
+    std::vector<ArchiveItem> items;
+    ListFolderFiles(folder, folder, items);
+    Report().Log("Saving backup.", &job);
+    return WriteArchiveAt(items, zipPath, job, why, "Adding file to backup: \"%s\".", false);
 }

@@ -20,6 +20,7 @@
 #include "engine/CatalogueLock.h"
 #include "jobs/JobManager.h"
 #include "platform/FileEntries.h"
+#include "platform/Folders.h"
 
 namespace {
 
@@ -99,8 +100,12 @@ bool IsElement(const wxXmlNode* node, const char* name)
     return node->GetType() == wxXML_ELEMENT_NODE && node->GetName() == name;
 }
 
+// The job's catalogue and notes folders are made here, by the first write:
+// reading a job's files never makes its folders.
 bool CreateDocument(const wxString& path, const char* rootName)
 {
+    if (!platform::MakeFolders(ParentFolder(path), 0700))
+        return false;
     wxXmlDocument document;
     document.SetRoot(new wxXmlNode(wxXML_ELEMENT_NODE, rootName));
     return SaveXmlFile(document, path);
@@ -111,7 +116,8 @@ bool CreateDocument(const wxString& path, const char* rootName)
 bool IsInsideBackupFolder(const wxString& path, const wxString& backupFolder)
 {
     wxString joined;
-    return path.StartsWith(backupFolder) && JoinInside(backupFolder, path.Mid(backupFolder.length()), joined);
+    return !backupFolder.empty() && path.StartsWith(backupFolder) &&
+           JoinInside(backupFolder, path.Mid(backupFolder.length()), joined);
 }
 
 bool HasEntry(const wxXmlNode* root, const wxString& archive, const wxString& type, const wxString& date)

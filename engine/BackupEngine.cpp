@@ -288,6 +288,17 @@ void BackupEngine::ReportWorkerFailure(const wxString& operationId, const Job& j
     FailOperation(operationId, job);
 }
 
+void BackupEngine::ReportWorkerFailure(const wxString& operationId, const Job& job, const WorkerFailure& failure)
+{
+    Job copy = job;
+    if (!failure.LogLine().empty())
+        Manager::Instance()->GetLogger()->Log(failure.LogLine(), &copy);
+    if (failure.GetEnding() == WorkerFailure::Ending::Failed)
+        EndOperationFailed(operationId, job);
+    else
+        FailOperation(operationId, job);
+}
+
 // ---- Request queues ----
 
 void BackupEngine::PushPendingShadowCopy(const ShadowCopyRequest& request)
@@ -370,6 +381,16 @@ void BackupEngine::EndOperationFailed(const wxString& operationId, const Job& jo
 
 // ---- Backup starts ----
 
-void BackupEngine::CreateDifferentialBackup(const Job&) {}
-
-void BackupEngine::CreateIncrementalBackup(const Job&) {}
+bool BackupEngine::FailsForDestination(const Job& job, int backupType)
+{
+    if (job.HasFullPathDestination())
+        return false;
+    BackupOperation record(GetBackupTypeName(backupType), job, true);
+    Manager::Instance()->GetLogger()->Log(
+        wxString::Format("%s backup failed: the destination \"%s\" is not a full path.",
+                         GetBackupTypeShortName(backupType), job.GetDestination()),
+        &job);
+    record.Finish(BackupOperation::Failed);
+    Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusFailed);
+    return true;
+}

@@ -27,11 +27,13 @@
 
 #include "engine/BackupOperation.h"
 #include "engine/StoredFile.h"
+#include "engine/WorkerFailure.h"
 #include "jobs/Job.h"
 
 class LogWindow;
 struct ZipExtraction;
 class ShadowCopyCreateProcess;
+struct ChangeRecords;
 
 // A backup that waits for its shadow copy.
 struct ShadowCopyRequest {
@@ -126,10 +128,17 @@ public:
     void EndOperationFailed(const wxString& operationId, const Job& job);
 
     // ---- Backup starts ----
-    // Each works on its own copy of the job.
+    // Each works on its own copy of the job. A job whose destination is not
+    // a full path fails at once, before its record is listed.
     void CreateFullBackup(const Job& job);
     void CreateDifferentialBackup(const Job& job);
     void CreateIncrementalBackup(const Job& job);
+    // The first step of every backup start: when the job's destination is
+    // not a full path (its backups would land wherever the program was
+    // started), ends a record of `backupType` as "Failed" with a log line
+    // naming the destination, marks the job Failed and returns true. The
+    // record is never listed and nothing is written below the destination.
+    bool FailsForDestination(const Job& job, int backupType);
 
     // ---- Full backup (FullBackup.cpp) ----
     // The worker of a full backup of `root` (the job's source).
@@ -168,6 +177,54 @@ public:
     // text when the user cancelled or declined to write into an existing
     // folder; the operation is then ended already.
     wxString ChooseRestoreDestination(const wxString& operationId, Job& job, bool stayOnTop);
+
+    // ---- Differential and incremental backups (DifferentialBackups.cpp) ----
+    // The workers of CreateDifferentialBackup and CreateIncrementalBackup:
+    // the reference backup rebuilt in a work folder, compared with `root`
+    // (the job's source), the changes written as a new archive. A reference
+    // that cannot be rebuilt exactly fails the operation; no archive is made.
+    // The launchers' common body, `type` differential or incremental.
+    void StartChangesBackup(const Job& job, int type);
+    void CreateDifferentialBackupImpl(const wxString& operationId, Job& job, const wxString& root);
+    void CreateIncrementalBackupImpl(const wxString& operationId, Job& job, const wxString& root);
+    // The job's most recent full backup archive; empty when there is none.
+    static wxString FindMostRecentFullBackup(const Job& job);
+    // The job's catalogue in memory becomes the archives found in its
+    // backup folder, each under the creation date its manifest records.
+    static void RescanBackupFolder(Job& job);
+
+    // ---- Differential and incremental restores (ChainRestores.cpp) ----
+    void RestoreDifferentialBackupFile(Job& job, const wxString& archive);
+    void RestoreIncrementalBackupFile(Job& job, const wxString& archive);
+    // Rebuild the backup at `zipPath` with its chain of parents: the full
+    // backup at the chain's root unpacked, then every later step's changes
+    // applied, oldest first. Interactive (`reconstructOnly` false): asks for
+    // the destination, reports progress, verifies the result against the
+    // backup's checksums and ends the operation. Reconstruct-only: silently
+    // into `destFolder`. False when the user cancelled the destination
+    // dialog; a chain that cannot be rebuilt exactly throws WorkerFailure.
+    bool RestoreDifferentialBackupImpl(const wxString& operationId, Job& job, const wxString& zipPath,
+                                       bool reconstructOnly, const wxString& destFolder);
+    bool RestoreIncrementalBackupImpl(const wxString& operationId, Job& job, const wxString& zipPath,
+                                      bool reconstructOnly, const wxString& destFolder);
+
+    // ---- Change records (ChangeRecords.cpp, ChainRestores.cpp) ----
+    // The records of a loaded manifest; an interruption point per element.
+    static ChangeRecords ReadChangeRecords(const wxXmlDocument& manifest);
+    // Turns `targetFolder` into the state the records describe, reading
+    // added files and patches from `workFolder` (the extracted archive):
+    // file deletions, folder deletions, folder additions, file additions,
+    // then patches. Every path is joined inside its folder; a record that
+    // is refused or fails is logged and the rest still applied. With
+    // `report`, a task text for each step. False when any record failed.
+    static bool ApplyChangeRecords(const ChangeRecords& records, const wxString& workFolder,
+                                   const wxString& targetFolder, Job& job, bool report);
+    // Applies the archive's changes to `folder`, which holds the state of
+    // the archive's parent; unless `reconstructOnly`, then verifies it
+    // (a file that does not verify fails the operation: WorkerFailure).
+    // False when the archive or its manifest cannot be read whole or a
+    // record failed (nothing verified then).
+    bool AddChanges(const wxString& zipPath, const wxString& folder, Job& job, bool reconstructOnly);
 
     // ---- Archive writer of full backups (ArchiveWriter.cpp) ----
     // They use no engine state. Each writes a new zip archive at `zipPath`
@@ -216,6 +273,12 @@ public:
     static bool WriteFullBackupArchive(const wxString& root, const wxArrayString& files, const ArchiveSeries& series,
                                        const Job& job, const ManifestFinisher& finishManifest,
                                        CommittedArchive& committed, wxString* why = nullptr);
+
+    // The archive of a differential or incremental backup: every file below
+    // `workFolder`, named relative to it, written like the archives above
+    // (the file names shown as task texts only).
+    static bool WriteChangesZip(const wxString& workFolder, const wxString& zipPath, const Job& job,
+                                wxString* why = nullptr);
 
     // ---- Archive lookups (BackupLookups.cpp) ----
     // They use no engine state and report nothing: an archive or manifest
@@ -288,6 +351,7 @@ private:
     // ended processes left behind (LeftoverCleanup.h).
     static void RemoveLeftoversOnce();
     void ReportWorkerFailure(const wxString& operationId, const Job& job, const wxString& what);
+    void ReportWorkerFailure(const wxString& operationId, const Job& job, const WorkerFailure& failure);
 
     // A started worker thread and whether its work has returned.
     struct WorkerThread {
@@ -320,6 +384,8 @@ boost::thread* BackupEngine::StartWorkerThread(const wxString& operationId, cons
             std::invoke(worker, this, arguments...);
         } catch (const boost::thread_interrupted&) {
             // A cancel: the record has been ended already.
+        } catch (const WorkerFailure& failure) {
+            ReportWorkerFailure(id, job, failure);
         } catch (const std::exception& failure) {
             ReportWorkerFailure(id, job, wxString::FromUTF8(failure.what()));
         } catch (...) {

@@ -50,7 +50,7 @@ OfferedFiles FilesToStore(const FullBackupInfoFileCreator& creator)
 
 void BackupEngine::CreateFullBackup(const Job& requested)
 {
-    if (IsOperationRunning(requested))
+    if (IsOperationRunning(requested) || FailsForDestination(requested, BackupTypeFull))
         return;
     Job job = requested;
     BackupOperation record("Full Backup", job, true);
@@ -89,17 +89,11 @@ wxString BackupEngine::NewArchivePath(const wxString& folder, const wxString& pr
 void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, const wxString& root)
 {
     const wxDateTime started = wxDateTime::Now();
-    if (!wxIsAbsolutePath(job.GetDestination())) {
-        // A relative destination would land wherever the program was started.
-        Log(wxString::Format("Full backup failed: the destination \"%s\" is not a full path.", job.GetDestination()),
-            job);
-        EndOperationFailed(operationId, job);
-        return;
-    }
     const wxString backupFolder = job.GetBackupFolder();
+    const bool haveBackupFolder = job.CreateBackupFolder();
     TempFolderScope workFolder;
     const wxString work = workFolder.GetPath();
-    if (!wxDirExists(backupFolder) || work.empty()) {
+    if (!haveBackupFolder || work.empty()) {
         Log(wxString::Format("Full backup failed: could not create the folder \"%s\".",
                              work.empty() ? wxString("work folder") : backupFolder),
             job);

@@ -11,11 +11,18 @@ void BackupEngine::RestoreFullBackupFile(Job& job, const wxString& archive)
 
 void BackupEngine::StartRestore(Job& job, int backupType, const wxString& archive)
 {
-    if (backupType != BackupTypeFull)
-        return;  // The differential and incremental restores arrive with their workers.
+    if (backupType != BackupTypeFull && backupType != BackupTypeDifferential && backupType != BackupTypeIncremental)
+        return;
     BackupOperation record(GetBackupTypeName(backupType), job, false);
     AddOperation(record);
-    boost::thread* worker = StartWorkerThread(record.GetId(), job, &BackupEngine::RestoreFullBackupImpl,
-                                              record.GetId().Clone(), job, archive.Clone());
+    boost::thread* worker = nullptr;
+    if (backupType == BackupTypeFull)
+        worker = StartWorkerThread(record.GetId(), job, &BackupEngine::RestoreFullBackupImpl, record.GetId().Clone(),
+                                   job, archive.Clone());
+    else
+        worker = StartWorkerThread(record.GetId(), job,
+                                   backupType == BackupTypeDifferential ? &BackupEngine::RestoreDifferentialBackupImpl
+                                                                        : &BackupEngine::RestoreIncrementalBackupImpl,
+                                   record.GetId().Clone(), job, archive.Clone(), false, wxString());
     SetOperationThread(record, worker);
 }

@@ -11,7 +11,6 @@
 #include "core/ui/Clock.h"
 #include "jobs/JobTimer.h"
 #include "jobs/ScheduleCalculator.h"
-#include "platform/Folders.h"
 
 namespace {
 
@@ -25,36 +24,23 @@ bool AppendIfMissing(std::vector<wxString>& list, const wxString& text)
 
 }  // namespace
 
-Job& Job::operator=(const Job& other)
+void Job::TakeEditorFields(const Job& edited)
 {
-    if (this == &other)
-        return *this;
-    backupFile = other.backupFile;
-    shadowCopyPath = other.shadowCopyPath;
-    actionChain = other.actionChain;
-    title = other.GetTitle();
-    description = other.GetDescription();
-    compressionLevel = other.compressionLevel;
-    excludedFileFilter = other.excludedFileFilter;
-    includedFileFilter = other.includedFileFilter;
-    excludedFiles = other.excludedFiles;
-    excludedFolders = other.excludedFolders;
-    preBackupActions = other.preBackupActions;
-    postBackupActions = other.postBackupActions;
-    schedules = other.schedules;
-    source = other.GetSource();
-    destination = other.GetDestination();
-    dataType = other.dataType;
-    timer = other.timer;
-    comparisonMode = other.comparisonMode;
-    useVss = other.useVss;
-    status = other.status;
-    sourceSize = other.sourceSize;
-    sourceFileCount = other.sourceFileCount;
-    backups = other.backups;
-    backupNotes = other.backupNotes;
-    unscheduledPart = other.unscheduledPart;
-    return *this;
+    title = edited.title;
+    description = edited.description;
+    compressionLevel = edited.compressionLevel;
+    excludedFileFilter = edited.excludedFileFilter;
+    includedFileFilter = edited.includedFileFilter;
+    excludedFiles = edited.excludedFiles;
+    excludedFolders = edited.excludedFolders;
+    preBackupActions = edited.preBackupActions;
+    postBackupActions = edited.postBackupActions;
+    schedules = edited.schedules;
+    source = edited.source;
+    destination = edited.destination;
+    dataType = edited.dataType;
+    comparisonMode = edited.comparisonMode;
+    useVss = edited.useVss;
 }
 
 bool Job::operator==(const Job& other) const
@@ -174,8 +160,9 @@ const SchedulePart* Job::GetIncrementalSchedulePart() const
     return const_cast<Job*>(this)->GetIncrementalSchedulePart();
 }
 
-// Only enabled parts take part: a part that is switched off but still holds
-// a mode (a hand-edited or imported job file) must not make a backup run.
+// Only usable parts take part: a part that is switched off but still holds
+// a mode, or one without a chosen day (a hand-edited or imported job file),
+// must not make a backup run.
 Job::PartTimes Job::ComputePartTimes(const wxDateTime& now) const
 {
     PartTimes times;
@@ -185,7 +172,7 @@ Job::PartTimes Job::ComputePartTimes(const wxDateTime& now) const
     const SchedulePart* parts[3] = {&active->full, &active->differential, &active->incremental};
     // Differential, Incremental, Full: the first of equal times is kept.
     for (int kind : {BackupTypeDifferential, BackupTypeIncremental, BackupTypeFull}) {
-        if (!parts[kind]->enabled)
+        if (!parts[kind]->IsUsable())
             continue;
         times.next[kind] = parts[kind]->GetNextBackupTime(now);
         const wxDateTime& next = times.next[kind];
@@ -277,25 +264,34 @@ void Job::SetBackupNote(const wxString& file, const wxString& note)
 
 wxString Job::GetNotesFolder() const
 {
-    const wxString folder = WithTrailingBackslash(NotesFolder() + title);
-    platform::MakeFolders(folder, 0700);
-    return folder;
+    return WithTrailingBackslash(NotesFolder() + title);
 }
 
 wxString Job::GetBackupsListFolder() const
 {
-    const wxString folder = WithTrailingBackslash(BackupsFolder() + title);
-    platform::MakeFolders(folder, 0700);
-    return folder;
+    return WithTrailingBackslash(BackupsFolder() + title);
+}
+
+bool Job::HasFullPathDestination() const
+{
+    return wxIsAbsolutePath(destination);
 }
 
 wxString Job::GetBackupFolder() const
 {
-    const wxString folder = WithTrailingBackslash(GetDestination() + "Quorvel" + kPathSeparator + title);
+    if (!HasFullPathDestination())
+        return wxString();
+    return WithTrailingBackslash(GetDestination() + "Quorvel" + kPathSeparator + title);
+}
+
+bool Job::CreateBackupFolder() const
+{
+    const wxString folder = GetBackupFolder();
+    if (folder.empty())
+        return false;
     // The user's own destination: the usual permissions (umask applies), and
     // the toolkit reports a failure itself.
-    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    return folder;
+    return wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL) || wxDirExists(folder);
 }
 
 void Job::StartTimer(int32_t seconds, BackupType type)

@@ -40,12 +40,16 @@ using BackupNoteList = std::vector<std::pair<wxString, wxString>>;
 
 class Job {
 public:
+    // Copying and assigning are the compiler's: both take every field as it
+    // is, so that a field added later cannot be left out of either.
     Job() = default;
-    Job(const Job&) = default;
-    // Copies every field; the source and destination arrive with a trailing
-    // separator.
-    Job& operator=(const Job& other);
-    ~Job() = default;
+
+    // Takes from `edited` every field the job editor shows: title,
+    // description, data type, schedules, actions, filters, comparison mode,
+    // compression level, shadow-copy flag, source and destination (exactly
+    // the fields of the job file). The status, source statistics, catalogue,
+    // notes, the operation's archive and shadow copy and the timer stay.
+    void TakeEditorFields(const Job& edited);
 
     // The job's identity: title, description, source and destination.
     bool operator==(const Job& other) const;
@@ -120,8 +124,8 @@ public:
     const SchedulePart* GetDifferentialSchedulePart() const;
     const SchedulePart* GetIncrementalSchedulePart() const;
 
-    // Schedule computation over the enabled parts of the active schedule;
-    // "now" is the clock's (core/ui/Clock.h) unless given.
+    // Schedule computation over the usable parts of the active schedule
+    // (SchedulePart::IsUsable); "now" is the clock's (core/ui/Clock.h) unless given.
     // The earliest next run, or the invalid time when there is none.
     wxDateTime GetNextBackupTime() const;
     wxDateTime GetNextBackupTime(const wxDateTime& now) const;
@@ -170,12 +174,21 @@ public:
     // there is none and both texts are non-empty.
     void SetBackupNote(const wxString& file, const wxString& note);
 
-    // Folders, each with a trailing separator. The notes and catalogue
-    // folders are created silently; the backup folder is created on every
-    // call, and a failure is reported by the toolkit's error message.
+    // Folders, each with a trailing separator. The getters only name them
+    // and create nothing, so that nothing that only reads makes a folder;
+    // whoever writes into one makes it first.
     wxString GetNotesFolder() const;
     wxString GetBackupsListFolder() const;
+    // Below the destination; empty text when the destination is not a full
+    // path (it would lie wherever the program was started).
     wxString GetBackupFolder() const;
+    // Makes the backup folder with every missing parent; the toolkit reports
+    // a failure. False when it does not exist afterwards, or when the
+    // destination is not a full path.
+    bool CreateBackupFolder() const;
+    // True when the destination is a full path: only then can the job be
+    // backed up.
+    bool HasFullPathDestination() const;
 
     // The job's timer, shared by every copy made after it was created;
     // nullptr before the first StartTimer. Timers are used on the GUI

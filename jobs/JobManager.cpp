@@ -96,6 +96,17 @@ bool RefuseEdit(Job& job, const Job& previous, const wxString& problem)
     return false;
 }
 
+// The listed job after the editor: the fields the editor shows come from
+// the edited copy; whether the job is scheduled follows its schedules, but
+// a status an operation set (Running, Failed, Warnings) stays.
+void ApplyEdit(Job& listed, const Job& edited)
+{
+    listed.TakeEditorFields(edited);
+    const JobStatus status = listed.GetStatus();
+    if (status == JobStatusDisabled || status == JobStatusScheduled)
+        listed.SetStatus(listed.IsDisabled() ? JobStatusDisabled : JobStatusScheduled);
+}
+
 // Takes the job out of service: no schedule enabled, no timer running.
 void Disable(Job& job)
 {
@@ -281,16 +292,15 @@ void JobManager::DeleteJob(int row, const Job& job)
 
 bool JobManager::ReplaceJob(Job& job, const wxString& newTitle)
 {
-    Job retitled = job;
-    if (!newTitle.empty())
-        retitled.SetTitle(newTitle);
-    const wxString problem = TitleProblem(retitled.GetTitle());
+    const wxString title = newTitle.empty() ? job.GetTitle() : newTitle;
+    const wxString problem = TitleProblem(title);
     if (!problem.empty()) {
         UserMessages::Error(problem);
         return false;
     }
+    Job retitled;
     size_t count = 0;
-    switch (SwapListedJob(job, retitled, count)) {
+    switch (SwapListedJob(job, [&](Job& listed) { listed.SetTitle(title); }, retitled, count)) {
     case SwapResult::NotListed:
         return false;
     case SwapResult::TitleTaken:
@@ -356,8 +366,9 @@ bool JobManager::EditJob(Job& job, int page)
         return RefuseEdit(job, previous, problem);
     if (!wasListed)
         return IsTitleTaken(job.GetTitle()) ? RefuseEdit(job, previous, kTitleTaken) : true;
+    Job listed;
     size_t count = 0;
-    switch (SwapListedJob(previous, job, count)) {
+    switch (SwapListedJob(previous, [&](Job& each) { ApplyEdit(each, job); }, listed, count)) {
     case SwapResult::NotListed:
         return RefuseEdit(job, previous, wxString());
     case SwapResult::TitleTaken:
@@ -365,6 +376,7 @@ bool JobManager::EditJob(Job& job, int page)
     case SwapResult::Swapped:
         break;
     }
+    job = listed;
     MoveRow(previous.GetTitle(), job, count);
     return true;
 }
@@ -381,21 +393,25 @@ bool JobManager::IsTitleTaken(const wxString& title) const
     return IsTitleTakenLocked(title, nullptr);
 }
 
-JobManager::SwapResult JobManager::SwapListedJob(const Job& previous, const Job& replacement, size_t& count)
+JobManager::SwapResult JobManager::SwapListedJob(const Job& previous, const Replacement& change, Job& replacement,
+                                                 size_t& count)
 {
     ListLock lock(jobListLock);
     const auto found = FindEqualLocked(previous);
     if (found == jobs.end())
         return SwapResult::NotListed;
-    if (!IsValidJobTitle(replacement.GetTitle()) || IsTitleTakenLocked(replacement.GetTitle(), &*found))
+    Job changed = *found;
+    change(changed);
+    if (!IsValidJobTitle(changed.GetTitle()) || IsTitleTakenLocked(changed.GetTitle(), &*found))
         return SwapResult::TitleTaken;
     jobs.erase(found);
-    jobs.push_back(replacement);
-    RestartTimersLocked(replacement.GetTitle());
+    jobs.push_back(changed);
+    RestartTimersLocked(changed.GetTitle());
     // The timer is shared with the job replaced; left running, it would
     // start that job's backups.
     if (jobs.back().IsDisabled())
         jobs.back().StopTimer();
+    replacement = jobs.back();
     count = jobs.size();
     return SwapResult::Swapped;
 }

@@ -82,7 +82,8 @@ public:
     // job, else the one found by title) and its file deleted.
     void DeleteJob(int row, const Job& job);
     // Gives the listed job equal to `job` the title `newTitle` (empty keeps
-    // the title): the retitled `job` takes the old row's place, its file is
+    // the title): the retitled listed job (as it is then, not as `job` was
+    // copied) takes the old row's place, its file is
     // written, and then the file under the old title is deleted when the
     // title changed. A title that is not valid or that another listed job
     // bears is refused with a message; the job then stays as it was, listed,
@@ -101,8 +102,13 @@ public:
 
     // Opens the job editor on `job` (a copy from the list, edited in place),
     // showing page `page` first. When the user saves a job whose title is
-    // valid and not borne by another listed job, the edited job takes the
-    // listed job's place and its row (appended when it had none) and true is
+    // valid and not borne by another listed job, the listed job takes the
+    // fields the editor shows from the edited one (Job::TakeEditorFields)
+    // and moves to the end of the list, keeping its row's place (appended
+    // when it had none); what changed in the listed job while the editor was
+    // open (status, catalogue, notes, statistics) stays. A status that only
+    // says whether the job is scheduled (Disabled, Scheduled) follows the
+    // edited schedules. `job` then holds the job as listed and true is
     // returned. A job that was not listed when the editor opened (one being
     // corrected while its file is loaded) is only edited: true, list
     // unchanged. A refused title is told to the user. False, with `job`
@@ -134,8 +140,10 @@ private:
     bool IsTitleTaken(const wxString& title) const;
     // Puts `replacement` at the end of the list in place of the listed job
     // equal to `previous`, and restarts its timer; `count` receives the
-    // number of listed jobs.
-    SwapResult SwapListedJob(const Job& previous, const Job& replacement, size_t& count);
+    // number of listed jobs. `replacement` is made from the listed job as
+    // it is then, under the lock, and receives the job as listed.
+    using Replacement = std::function<void(Job& listed)>;
+    SwapResult SwapListedJob(const Job& previous, const Replacement& change, Job& replacement, size_t& count);
 
     // Each of these expects the job list lock to be held.
     JobList::iterator FindEqualLocked(const Job& job);

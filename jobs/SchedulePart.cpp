@@ -45,6 +45,11 @@ bool SchedulePart::IsChosen(int weekDay) const
     return std::find(jobDays.begin(), jobDays.end(), name) != jobDays.end();
 }
 
+bool SchedulePart::IsUsable() const
+{
+    return enabled && (daily || certainDays || weekly) && !jobDays.empty();
+}
+
 bool SchedulePart::IsDueToday() const
 {
     return IsDueToday(Clock::CurrentTime());

@@ -52,6 +52,11 @@ public:
     // overloads taking it are the same computation at a given moment. All
     // of them only read the part.
 
+    // True when the part can run at all: enabled, with a mode and at least
+    // one chosen day. Only a hand-edited job file holds an enabled part
+    // without a chosen day; the editor always chooses some.
+    bool IsUsable() const;
+
     // True when the week day of now is among the chosen days.
     bool IsDueToday() const;
     bool IsDueToday(const wxDateTime& now) const;

@@ -12,14 +12,15 @@
 
 class UserMessages {
 public:
-    // Shows an error message and returns when the user has read it.
-    virtual void ShowError(const wxString& text) = 0;
+    // Shows an error message under `caption` (the window's own when empty)
+    // and returns when the user has read it.
+    virtual void ShowError(const wxString& text, const wxString& caption) = 0;
 
     // Shows the error through the installed messages, when there are any.
-    static void Error(const wxString& text)
+    static void Error(const wxString& text, const wxString& caption = wxString())
     {
         if (UserMessages* messages = Installed<UserMessages>::Current())
-            messages->ShowError(text);
+            messages->ShowError(text, caption);
     }
 
 protected:

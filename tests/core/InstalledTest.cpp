@@ -153,7 +153,7 @@ TEST(InstalledTest, TheInterfacesAnswerThroughWhatIsInstalled)
         }
     } editor;
     struct Messages : UserMessages {
-        void ShowError(const wxString& text) override { shown.push_back(text); }
+        void ShowError(const wxString& text, const wxString&) override { shown.push_back(text); }
         std::vector<wxString> shown;
     } messages;
     FixedClock clock(wxDateTime(8, wxDateTime::Jan, 2020, 9, 58, 30));

@@ -11,6 +11,8 @@
 
 #include "core/Paths.h"
 #include "core/SettingsFileParser.h"
+#include "core/ui/Installed.h"
+#include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
 #include "platform/FileEntries.h"
 #include "support/TempDirTest.h"
@@ -131,7 +133,8 @@ Job JobFromFragment(const std::string& fragment)
 std::string Basics(const std::string& title, const std::string& more = "")
 {
     return "<Basics><Title option=\"" + title +
-           "\"/><JobDataType option=\"1\"/><FileComparisonMode option=\"2\"/>" + more + "</Basics>";
+           "\"/><BackupLocation option=\"/media/backup/\"/><JobDataType option=\"1\"/>"
+           "<FileComparisonMode option=\"2\"/>" + more + "</Basics>";
 }
 
 std::string JobDocument(const std::string& children)
@@ -156,14 +159,13 @@ protected:
             edited.push_back(job);
             return editor(job);
         };
-        steps.showError = [this](const wxString& text, const wxString& caption) {
-            errors.emplace_back(text, caption);
-        };
         previousSteps = SettingsFileParser::ReplaceJobCollectionSteps(steps);
+        messagesInstalled = Installed<UserMessages>(messages);
     }
 
     void TearDown() override
     {
+        messagesInstalled.Uninstall();
         SettingsFileParser::ReplaceJobCollectionSteps(previousSteps);
         TempDirTest::TearDown();
     }
@@ -186,6 +188,14 @@ protected:
 
 private:
     SettingsFileParser::JobCollectionSteps previousSteps;
+
+    // The messages shown to the user, with their captions.
+    struct Messages : UserMessages {
+        explicit Messages(std::vector<std::pair<wxString, wxString>>& shown) : shown(shown) {}
+        void ShowError(const wxString& text, const wxString& caption) override { shown.emplace_back(text, caption); }
+        std::vector<std::pair<wxString, wxString>>& shown;
+    } messages{errors};
+    Installed<UserMessages> messagesInstalled;
 };
 
 // ---- Writing and reading back ----
@@ -589,6 +599,11 @@ TEST_F(JobFileTest, InvalidValuesOpenTheEditorAndACancelLeavesTheFileUntouched)
         {"no title", "", Basics("")},
         {"title with a separator", "x/y", Basics("x/y")},
         {"title ..", "..", Basics("..")},
+        // Its backups would land wherever the program was started.
+        {"no destination", "A",
+         "<Basics><Title option=\"A\"/><JobDataType option=\"1\"/><FileComparisonMode option=\"2\"/></Basics>"},
+        {"a relative destination", "A", Basics("A", "<BackupLocation option=\"backups/\"/>")},
+        {"a destination in the home folder's shorthand", "A", Basics("A", "<BackupLocation option=\"~/backups\"/>")},
         {"start hour 24", "A",
          Basics("A") + "<Schedules><Schedule option=\"S\"><Full><Hour option=\"24\"/></Full></Schedule></Schedules>"},
         {"start second -1", "A",
@@ -629,8 +644,9 @@ TEST_F(JobFileTest, InvalidValuesOpenTheEditorAndACancelLeavesTheFileUntouched)
 
 TEST_F(JobFileTest, JobCorrectedUnderItsTitleIsRewrittenInPlaceAndNotListedThisRun)
 {
-    const wxString path = WriteJobFile("Music.quorveljob", "<Basics><Title option=\"Music\"/></Basics>"
-                                                           "<ExcludedFiles><File1 option=\"/m/x\"/></ExcludedFiles>");
+    const wxString path = WriteJobFile("Music.quorveljob",
+                                       "<Basics><Title option=\"Music\"/><BackupLocation option=\"/media/backup/\"/>"
+                                       "</Basics><ExcludedFiles><File1 option=\"/m/x\"/></ExcludedFiles>");
     editor = [](Job& job) {
         job.SetDataType(JobDataAudioVideo);
         job.SetComparisonMode(ComparisonSha1Hash);
@@ -684,7 +700,7 @@ TEST_F(JobFileTest, CorrectedTitleThatIsTakenLeavesEveryFileAsItWas)
     for (const wxString taken : {"Listed", "Unloaded"}) {
         SCOPED_TRACE(taken.utf8_string());
         errors.clear();
-        const wxString path = WriteJobFile("Broken.quorveljob", "<Basics><Title option=\"Broken\"/></Basics>");
+        const wxString path = WriteJobFile("Broken.quorveljob", "<Basics><Title option=\"Broken\"/><BackupLocation option=\"/media/backup/\"/></Basics>");
         const std::string before = ReadBytes(path);
         editor = [taken](Job& job) {
             job.SetTitle(taken);
@@ -704,7 +720,7 @@ TEST_F(JobFileTest, CorrectedTitleThatIsTakenLeavesEveryFileAsItWas)
 
 TEST_F(JobFileTest, CorrectedJobThatCannotBeWrittenKeepsTheOldFile)
 {
-    const wxString path = WriteJobFile("Old.quorveljob", "<Basics><Title option=\"Old\"/></Basics>");
+    const wxString path = WriteJobFile("Old.quorveljob", "<Basics><Title option=\"Old\"/><BackupLocation option=\"/media/backup/\"/></Basics>");
     const std::string before = ReadBytes(path);
     // A folder stands where the new file should go, but it is no file that
     // another job owns.

@@ -11,6 +11,7 @@
 
 #include "core/Paths.h"
 #include "core/SettingsFileParser.h"
+#include "core/ui/Installed.h"
 #include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
@@ -25,7 +26,7 @@ namespace {
 std::string JobDocument(const std::string& title, const std::string& dataType = "2")
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Job><Basics><Title option=\"" + title +
-           "\"/><JobDataType option=\"" + dataType +
+           "\"/><BackupLocation option=\"/media/backup/\"/><JobDataType option=\"" + dataType +
            "\"/><FileComparisonMode option=\"0\"/></Basics></Job>\n";
 }
 
@@ -41,6 +42,7 @@ class JobLoadingTest : public quorvel::test::TempDirTest {
 protected:
     void TearDown() override
     {
+        messagesInstalled.Uninstall();
         if (stepsReplaced)
             SettingsFileParser::ReplaceJobCollectionSteps(previousSteps);
         SettingsFileParser::ReplaceJobsImport(&SettingsFileParser::ImportJobsFromPreviousVersion);
@@ -60,9 +62,9 @@ protected:
             edited.push_back(job.GetTitle());
             return false;
         };
-        steps.showError = [this](const wxString& text, const wxString&) { errors.push_back(text); };
         previousSteps = SettingsFileParser::ReplaceJobCollectionSteps(steps);
         stepsReplaced = true;
+        messagesInstalled = Installed<UserMessages>(messages);
     }
 
     wxString WriteJob(const wxString& relative, const std::string& bytes) const
@@ -78,6 +80,13 @@ protected:
 
 private:
     SettingsFileParser::JobCollectionSteps previousSteps;
+
+    struct Messages : UserMessages {
+        explicit Messages(std::vector<wxString>& shown) : shown(shown) {}
+        void ShowError(const wxString& text, const wxString&) override { shown.push_back(text); }
+        std::vector<wxString>& shown;
+    } messages{errors};
+    Installed<UserMessages> messagesInstalled;
     bool stepsReplaced = false;
 };
 
@@ -154,7 +163,7 @@ TEST_F(JobLoadingTest, LoadingGoesOnPastRefusedUnreadableAndInvalidFiles)
 
 class RecordingMessages : public UserMessages {
 public:
-    void ShowError(const wxString& text) override { shown.push_back(text); }
+    void ShowError(const wxString& text, const wxString&) override { shown.push_back(text); }
     std::vector<wxString> shown;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,37 @@ TEST_F(SettingsFileTest, AFailedWriteKeepsThePreviousFile)
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadBytes(FilePath()), previous);
     EXPECT_EQ(SettingsFolderEntries(), std::vector<wxString>{"Settings.cfg"});
+}
+
+// XML cannot carry control characters; a file holding one would not load at
+// the next start, and every setting would fall back to its default.
+TEST_F(SettingsFileTest, AValueThatCouldNotBeReadBackIsNotWrittenAndThePreviousFileStays)
+{
+    const struct {
+        const char* what;
+        std::function<void()> set;
+    } cases[] = {
+        {"a layout name", [this] { Ui().AddLayout(wxString("bad\x01name"), "data"); }},
+        {"a layout's data", [this] { Ui().AddLayout("Wide", wxString("da\x1Bta")); }},
+        {"the current layout", [this] { Config().SetCurrentLayout(wxString("cur\x02")); }},
+        {"a folder", [this] { Config().SetString("TempFolder", wxString("/tmp/\x7F\x1F/")); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        StartAfresh();
+        const std::string previous = SettingsDocument("  <CurrentLayout option=\"kept\"/>\n");
+        WriteBytes(FilePath(), previous);
+        FillKnownStore();
+        each.set();
+
+        EXPECT_FALSE(SettingsFileParser::SaveSettings());
+
+        EXPECT_EQ(ReadBytes(FilePath()), previous);
+        EXPECT_EQ(SettingsFolderEntries(), std::vector<wxString>{"Settings.cfg"});
+        StartAfresh();
+        SettingsFileParser::LoadSettings();
+        EXPECT_EQ(Config().GetCurrentLayout(), "kept") << "the previous settings are read at the next start";
+    }
 }
 
 TEST_F(SettingsFileTest, ReadingFollowsEachGroupsRules)

@@ -19,6 +19,7 @@
 #include "engine/CatalogueLock.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
+#include "support/CurrentFolderScope.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
 #include "support/ZipBuilder.h"
@@ -110,7 +111,8 @@ protected:
 
 }  // namespace
 
-TEST_F(CatalogueTest, AJobWithoutFilesOrArchivesStaysEmptyAndGetsItsFolders)
+// Loading only reads: it makes none of the job's folders.
+TEST_F(CatalogueTest, AJobWithoutFilesOrArchivesStaysEmptyAndGetsNoFolder)
 {
     Load();
 
@@ -118,9 +120,54 @@ TEST_F(CatalogueTest, AJobWithoutFilesOrArchivesStaysEmptyAndGetsItsFolders)
     EXPECT_TRUE(job.GetBackupNotes().empty());
     EXPECT_FALSE(wxFileExists(CatalogueFile()));
     EXPECT_FALSE(wxFileExists(NotesFile()));
-    EXPECT_TRUE(wxDirExists(ParentFolder(CatalogueFile())));
-    EXPECT_TRUE(wxDirExists(ParentFolder(NotesFile())));
-    EXPECT_TRUE(wxDirExists(BackupFolder()));
+    EXPECT_FALSE(wxDirExists(ParentFolder(CatalogueFile())));
+    EXPECT_FALSE(wxDirExists(ParentFolder(NotesFile())));
+    EXPECT_FALSE(wxDirExists(PathOf("destination")));
+}
+
+// The first write makes the job's folder in the program's data folder.
+TEST_F(CatalogueTest, TheFirstAppendAndTheFirstNoteMakeTheirFolders)
+{
+    const wxString archive = Archive("_f_1.zip", "Full", "2016-05-14T13:45:10");
+    EXPECT_TRUE(BackupEngine::AppendBackupsListEntry(job, archive, "Full"));
+    EXPECT_TRUE(BackupEngine::SaveBackupNote(job, archive, "first"));
+    EXPECT_TRUE(wxFileExists(CatalogueFile()));
+    EXPECT_TRUE(wxFileExists(NotesFile()));
+}
+
+// A job whose destination is not a full path, loaded at start-up: nothing
+// is made where the program was started, and archives lying there relative
+// to it are not the job's.
+TEST_F(CatalogueTest, ADestinationThatIsNotAFullPathIsNeitherScannedNorMade)
+{
+    const wxString here = PathOf("started-here");
+    WriteBytes(here + "/relative/Quorvel/" + job.GetTitle() + "/_f_1.zip",
+               ZipBuilder().Add(".quorvelinfo", Manifest(Utf8(job.GetSource()), "Full", "2016-05-14T13:45:10")).Bytes());
+    WriteBytes(CatalogueFile(), Catalogue({BackupLine("relative/Quorvel/" + job.GetTitle() + "/_f_1.zip", "Full",
+                                                      "2016-05-14T13:45:10")}));
+    const std::string catalogue = ReadBytes(CatalogueFile());
+    quorvel::test::CurrentFolderScope startedHere(here);
+    for (const wxString& destination : {wxString(), wxString("relative")}) {
+        SCOPED_TRACE(destination.utf8_string());
+        job.SetDestination(destination);
+        Load();
+        EXPECT_TRUE(job.GetBackups().empty());
+
+        Job listed = job;
+        listed.SetTitle(job.GetTitle() + " listed");
+        ASSERT_TRUE(Manager::Instance()->GetJobManager()->AddToJobsList(listed));
+        BackupEngine::LoadBackupCatalogue();
+        quorvel::test::DrainEventLoop();
+        Manager::Instance()->GetJobManager()->ForEachListedJob(
+            [](Job& each) { EXPECT_TRUE(each.GetBackups().empty()) << each.GetTitle(); });
+        Manager::Instance()->GetJobManager()->DeleteJob(-1, listed);
+    }
+    EXPECT_EQ(ReadBytes(CatalogueFile()), catalogue);
+    wxArrayString entries;
+    wxDir::GetAllFiles(here, &entries, wxEmptyString, wxDIR_DEFAULT);
+    EXPECT_EQ(entries.size(), 1u) << "only the archive put there";
+    EXPECT_FALSE(wxDirExists(here + "/Quorvel"));
+    EXPECT_FALSE(wxDirExists(NotesFolder() + job.GetTitle() + " listed"));
 }
 
 TEST_F(CatalogueTest, ArchivesInTheBackupFolderAreCataloguedOnceByTheirManifests)

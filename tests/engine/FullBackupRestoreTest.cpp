@@ -38,6 +38,7 @@
 #include "core/ui/RestorePrompts.h"
 #include "engine/BackupEngine.h"
 #include "jobs/JobManager.h"
+#include "support/CurrentFolderScope.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
 #include "support/ZipBuilder.h"
@@ -648,6 +649,51 @@ TEST_F(FullBackupRestoreSlow, AFileOver4GiBRoundTrips)
     EXPECT_EQ(FileSize(restored), size);
     EXPECT_EQ(FileCrc32(restored), FileCrc32(big));
     EXPECT_EQ(ReadBytes(prompts.folder + "/Large/small.txt"), "small");
+}
+
+// The destination is checked first: the record is never listed, no
+// pre-backup action runs, and nothing is made where the program was started.
+TEST_F(FullBackupRestoreTest, EveryBackupStartRefusesADestinationThatIsNotAFullPathAtOnce)
+{
+    const wxString here = PathOf("started-here");
+    ASSERT_TRUE(wxMkdir(here));
+    using Start = void (BackupEngine::*)(const Job&);
+    const struct {
+        const char* title;
+        const char* destination;
+        Start start;
+        const char* line;
+    } cases[] = {
+        {"Full empty", "", &BackupEngine::CreateFullBackup,
+         "Full backup failed: the destination \"\" is not a full path."},
+        {"Full relative", "relative", &BackupEngine::CreateFullBackup,
+         "Full backup failed: the destination \"relative/\" is not a full path."},
+        {"Differential", "relative/dest", &BackupEngine::CreateDifferentialBackup,
+         "Differential backup failed: the destination \"relative/dest/\" is not a full path."},
+        {"Incremental", "", &BackupEngine::CreateIncrementalBackup,
+         "Incremental backup failed: the destination \"\" is not a full path."},
+    };
+    quorvel::test::CurrentFolderScope startedHere(here);
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.title);
+        Job job = MakeJob(each.title);
+        job.SetDestination(each.destination);
+        job.AddPreBackupAction("action: command:mkdir " + PathOf(wxString("pre-") + each.title));
+        ASSERT_TRUE(Manager::Instance()->GetJobManager()->AddToJobsList(job));
+
+        (engine->*each.start)(job);
+
+        EXPECT_EQ(engine->GetActiveOperationCount(), 0u) << "the record is never listed";
+        quorvel::test::FakeLogWindow* window = LogWindowOf(job);
+        ASSERT_NE(window, nullptr);
+        const std::list<wxString> lines = window->GetLogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines.front().EndsWith(each.line)) << lines.front();
+        ASSERT_TRUE(WaitForIdle());
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        EXPECT_FALSE(wxDirExists(PathOf(wxString("pre-") + each.title))) << "no pre-backup action ran";
+    }
+    EXPECT_TRUE(quorvel::test::IsEmptyFolder(here));
 }
 
 TEST_F(FullBackupRestoreTest, ARelativeDestinationEndsFailedAndWritesNothing)

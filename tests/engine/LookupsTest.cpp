@@ -27,6 +27,7 @@
 #include "engine/BackupEngine.h"
 #include "jobs/Job.h"
 #include "platform/FileEntries.h"
+#include "support/CurrentFolderScope.h"
 #include "support/CallRecordingLogWindow.h"
 #include "support/Cancelled.h"
 #include "support/EventLoop.h"
@@ -252,12 +253,31 @@ TEST_F(LookupsTest, TiesGoToTheFirstPathAndAnUnreadableDateCountsAsNow)
     EXPECT_EQ(BackupEngine::FindMostRecentBackup(job, "Full", false), undated);
 }
 
-TEST_F(LookupsTest, AnEmptyBackupFolderHasNoMostRecentBackupAndExistsAfterwards)
+// A lookup only reads: a missing backup folder stays missing.
+TEST_F(LookupsTest, AMissingBackupFolderHasNoMostRecentBackupAndIsNotMade)
 {
-    const wxString folder = PathOf("destination" + kSep + "Quorvel" + kSep + "Docs" + kSep);
-    ASSERT_FALSE(wxDirExists(folder));
     EXPECT_EQ(BackupEngine::FindMostRecentBackup(job, "Full", true), "");
-    EXPECT_TRUE(wxDirExists(folder));
+    EXPECT_EQ(BackupEngine::FindMostRecentBackup(job, "Full", false), "");
+    EXPECT_FALSE(wxDirExists(PathOf("destination")));
+}
+
+// A destination that is not a full path names no folder: the lookup reports
+// nothing, also when archives of the job's source lie relative to the folder
+// the program was started in, and makes nothing there.
+TEST_F(LookupsTest, ADestinationThatIsNotAFullPathHasNoMostRecentBackup)
+{
+    const wxString here = PathOf("started-here");
+    WriteBytes(here + kSep + "relative" + kSep + "Quorvel" + kSep + "Docs" + kSep + "_fDocs_1.zip",
+               ZipBuilder().Add(".quorvelinfo", Manifest(source, "Full", "2016-05-01T10:00:00")).Bytes());
+    quorvel::test::CurrentFolderScope startedHere(here);
+    for (const wxString& destination : {wxString(), wxString("relative")}) {
+        SCOPED_TRACE(destination.utf8_string());
+        job.SetDestination(destination);
+        EXPECT_EQ(BackupEngine::FindMostRecentBackup(job, "Full", true), "");
+        EXPECT_EQ(BackupEngine::FindMostRecentBackup(job, "Full", false), "");
+    }
+    EXPECT_FALSE(wxDirExists(here + kSep + "Quorvel"));
+    EXPECT_EQ(platform::ListFolder(here).names, std::vector<wxString>{"relative"});
 }
 
 TEST_F(LookupsTest, ACancelLeavesNoWorkFolderBehind)

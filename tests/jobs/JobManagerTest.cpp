@@ -23,6 +23,7 @@
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
+#include "JobFieldsSupport.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
 #include "ScheduleTestSupport.h"
@@ -133,7 +134,7 @@ public:
 
 class RecordingMessages : public UserMessages {
 public:
-    void ShowError(const wxString& text) override
+    void ShowError(const wxString& text, const wxString&) override
     {
         EXPECT_TRUE(ListLockIsFree()) << "message shown under the job list lock";
         errors.push_back(text);
@@ -484,6 +485,115 @@ TEST_F(JobManagerTest, EditJobPutsTheEditedJobInTheOldRowsPlaceAndRearmsItsTimer
     underTest = &jobs;
 }
 
+// The editor works on a copy taken when it opened; a backup may start, end
+// or be catalogued meanwhile. Only what the editor shows comes from the copy.
+TEST_F(JobManagerTest, EditJobTakesOnlyTheEditorsFieldsAndKeepsWhatChangedMeanwhile)
+{
+    const wxDateTime created(14, wxDateTime::May, 2016, 13, 45, 10);
+    const wxString archive = kSep + "mnt" + kSep + "backup" + kSep + "_fPhotos.zip";
+    const struct {
+        const char* what;
+        bool withMainWindow;
+        JobStatus atOpen;
+        JobStatus meanwhile;
+        JobStatus expected;
+    } cases[] = {
+        {"a backup starts meanwhile", true, JobStatusScheduled, JobStatusRunning, JobStatusRunning},
+        {"a backup ends meanwhile", true, JobStatusRunning, JobStatusScheduled, JobStatusScheduled},
+        {"a backup fails meanwhile", true, JobStatusRunning, JobStatusFailed, JobStatusFailed},
+        {"no main window yet", false, JobStatusScheduled, JobStatusRunning, JobStatusRunning},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (!each.withMainWindow)
+            delete Manager::Instance()->RemoveInterfaceManager();
+        JobManager fresh;
+        underTest = &fresh;
+        fresh.SetJobFileStore(&files);
+        Job listed = ScheduledJob("Photos");
+        ASSERT_TRUE(fresh.AddJob(listed, -1));
+        fresh.SetJobStatus(listed, each.atOpen);
+        Job edited;
+        editor.change = [&](Job& job) {
+            // An operation changes the listed job while the editor is open.
+            fresh.SetJobStatus(job, each.meanwhile);
+            fresh.AddBackup(job, created, archive, "Full");
+            fresh.SetBackupNote(job, archive, "before the move");
+            fresh.ForEachListedJob([](Job& each) {
+                each.SetSourceSize(4096);
+                each.SetSourceFileCount(3);
+            });
+            // The user changes every field the editor shows.
+            job.SetTitle("Pictures");
+            job.SetDescription("edited");
+            job.SetDataType(JobDataAudioVideo);
+            job.SetComparisonMode(ComparisonSha1Hash);
+            job.SetCompressionLevel(9);
+            job.SetUseVss(true);
+            job.SetSource(kSep + "home" + kSep + "u" + kSep + "pictures" + kSep);
+            job.SetDestination(kSep + "media" + kSep + "disk" + kSep);
+            job.SetIncludedFileFilter("*.jpg");
+            job.SetExcludedFileFilter("*.tmp");
+            job.AddExcludedFile(kSep + "home" + kSep + "u" + kSep + "pictures" + kSep + "big.raw");
+            job.AddExcludedFolder(kSep + "home" + kSep + "u" + kSep + "pictures" + kSep + "cache" + kSep);
+            job.AddPreBackupAction("action: command:mount /media/disk");
+            job.AddPostBackupAction("action: shutdown");
+            Schedule weekly;
+            weekly.SetTitle("Weekly");
+            weekly.full = Weekly("Sunday", {18, 0, 0});
+            job.AddSchedule(weekly);
+            edited = job;
+        };
+        Job job = fresh.FindJobByTitle("Photos");
+
+        EXPECT_TRUE(fresh.EditJob(job));
+
+        const Job after = fresh.FindJobByTitle("Pictures");
+        EXPECT_EQ(TitlesOf(fresh), Titles{"Pictures"});
+        EXPECT_EQ(quorvel::test::JobFileText(after), quorvel::test::JobFileText(edited))
+            << "every field the editor shows is the edited one";
+        EXPECT_EQ(after.GetStatus(), each.expected);
+        ASSERT_EQ(after.GetBackups().size(), 1u) << "the backup made meanwhile stays catalogued";
+        EXPECT_EQ(after.GetBackups().begin()->second.first, archive);
+        ASSERT_EQ(after.GetBackupNotes().size(), 1u);
+        EXPECT_EQ(after.GetBackupNotes()[0].second, "before the move");
+        EXPECT_EQ(after.GetSourceSize(), 4096u);
+        EXPECT_EQ(after.GetSourceFileCount(), 3);
+        EXPECT_EQ(quorvel::test::AllFieldsText(job), quorvel::test::AllFieldsText(after))
+            << "the caller's copy is the job as listed";
+        if (each.withMainWindow) {
+            EXPECT_EQ(window.rows, Titles{"Pictures"});
+        }
+        window.rows.clear();
+    }
+    underTest = &jobs;
+}
+
+// Whether the job is scheduled follows the edited schedules, as the editor
+// stores them; a disabled job whose schedule the user enables is scheduled.
+TEST_F(JobManagerTest, EditJobThatEnablesOrDisablesTheSchedulesSetsScheduledOrDisabled)
+{
+    Job idle = MakeJob("Idle");
+    Schedule nightly;
+    nightly.SetTitle("Nightly");
+    nightly.full = Daily({2, 0, 0});
+    idle.AddSchedule(nightly);
+    idle.SetStatus(JobStatusDisabled);
+    ASSERT_TRUE(jobs.AddJob(idle, -1));
+    Job scheduled = ScheduledJob("Busy");
+    ASSERT_TRUE(jobs.AddJob(scheduled, -1));
+
+    editor.change = [](Job& job) { job.GetSchedules()[0].SetEnabled(true); };
+    Job job = jobs.FindJobByTitle("Idle");
+    EXPECT_TRUE(jobs.EditJob(job));
+    EXPECT_EQ(jobs.FindJobByTitle("Idle").GetStatus(), JobStatusScheduled);
+
+    editor.change = [](Job& job) { job.GetSchedules()[0].SetEnabled(false); };
+    job = jobs.FindJobByTitle("Busy");
+    EXPECT_TRUE(jobs.EditJob(job));
+    EXPECT_EQ(jobs.FindJobByTitle("Busy").GetStatus(), JobStatusDisabled);
+}
+
 TEST_F(JobManagerTest, EditJobThatDisablesEveryScheduleStopsTheSharedTimer)
 {
     Job scheduled = ScheduledJob("Photos");
@@ -610,6 +720,23 @@ TEST_F(JobManagerTest, ReplaceJobRetitlesInPlaceWritingTheNewFileBeforeDeletingT
     ASSERT_TRUE(renamed.GetTimer());
     EXPECT_EQ(renamed.GetTimer()->GetJob().GetTitle(), "Pictures") << "the timer backs up the renamed job";
     EXPECT_TRUE(messages.errors.empty());
+}
+
+// The rename box is modal too: a backup may be catalogued while it is open.
+TEST_F(JobManagerTest, ReplaceJobKeepsWhatChangedInTheListedJobMeanwhile)
+{
+    AddJobs({"Photos"});
+    Job job = jobs.FindJobByTitle("Photos");
+    const wxDateTime created(14, wxDateTime::May, 2016, 13, 45, 10);
+    jobs.SetJobStatus(job, JobStatusRunning);
+    jobs.AddBackup(job, created, "/mnt/backup/_fPhotos.zip", "Full");
+
+    EXPECT_TRUE(jobs.ReplaceJob(job, "Pictures"));
+
+    const Job renamed = jobs.FindJobByTitle("Pictures");
+    EXPECT_EQ(renamed.GetStatus(), JobStatusRunning);
+    EXPECT_EQ(renamed.GetBackups().size(), 1u);
+    EXPECT_EQ(job.GetBackups().size(), 1u) << "the caller's copy is the job as listed";
 }
 
 TEST_F(JobManagerTest, ReplaceJobUnderTheSameTitleRewritesItsFileAndNeverDeletesIt)

@@ -83,6 +83,55 @@ TEST_F(JobScheduleTest, APartSwitchedOffNeverRunsEvenWithLeftoverFlags)
     EXPECT_EQ(job.GetNextBackupType(now), BackupTypeIncremental);
 }
 
+// A hand-edited job file may hold a part with a mode but no chosen day; such
+// a part is not usable, whatever its mode, and gives no backup of its kind.
+TEST_F(JobScheduleTest, APartWithoutAChosenDayNeverRuns)
+{
+    const auto withoutDays = [](SchedulePart part) {
+        part.jobDays.clear();
+        return part;
+    };
+    const SchedulePart dailyOnce = withoutDays(Daily({3, 0, 0}));
+    const SchedulePart dailyRepeated = withoutDays(Daily({0, 0, 0}, {0, 30, 0}));
+    SchedulePart dailyAndCertainDays = withoutDays(Daily({3, 0, 0}));
+    dailyAndCertainDays.certainDays = true;
+    const SchedulePart certainDays = CertainDays({}, {3, 0, 0});
+    const SchedulePart certainDaysRepeated = CertainDays({}, {0, 0, 0}, {0, 30, 0});
+    const SchedulePart weekly = withoutDays(Weekly("Wednesday", {3, 0, 0}));
+    const SchedulePart noon = Daily({12, 0, 0});
+    const wxDateTime now = At(2020, 1, 8, 1, 0, 0);
+    const wxDateTime atNoon = At(2020, 1, 8, 12, 0, 0);
+    const struct {
+        const char* what;
+        Job job;
+        BackupType kind;
+        wxDateTime next;
+    } cases[] = {
+        {"daily once, full alone", JobWith(dailyOnce, Off(), Off()), BackupTypeNone, wxDateTime()},
+        {"daily repeated, incremental alone", JobWith(Off(), Off(), dailyRepeated), BackupTypeNone, wxDateTime()},
+        {"daily and certain days, differential alone", JobWith(Off(), dailyAndCertainDays, Off()), BackupTypeNone,
+         wxDateTime()},
+        {"certain days, full alone", JobWith(certainDays, Off(), Off()), BackupTypeNone, wxDateTime()},
+        {"certain days repeated, full alone", JobWith(certainDaysRepeated, Off(), Off()), BackupTypeNone,
+         wxDateTime()},
+        {"weekly, full alone", JobWith(weekly, Off(), Off()), BackupTypeNone, wxDateTime()},
+        {"daily incremental without days beside a full at noon", JobWith(noon, Off(), dailyRepeated),
+         BackupTypeFull, atNoon},
+        {"daily differential without days beside a full at noon", JobWith(noon, dailyOnce, Off()), BackupTypeFull,
+         atNoon},
+        {"daily full without days beside an incremental at noon", JobWith(dailyOnce, Off(), noon),
+         BackupTypeIncremental, atNoon},
+        {"one chosen day is enough", JobWith(CertainDays({"Wednesday"}, {3, 0, 0}), Off(), Off()), BackupTypeFull,
+         At(2020, 1, 8, 3, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.job.GetNextBackupType(now), c.kind);
+        EXPECT_EQ(Text(c.job.GetNextBackupTime(now)), Text(c.next));
+        EXPECT_EQ(c.job.GetSecondsToNextBackup(now) < 0, !c.next.IsValid());
+    }
+}
+
 TEST_F(JobScheduleTest, SecondsCountFromTheWholeSecondOfNow)
 {
     const Job job = JobWith(Daily({10, 0, 0}), Off(), Off());

@@ -10,6 +10,9 @@
 
 #include "core/Paths.h"
 #include "jobs/Job.h"
+#include "JobFieldsSupport.h"
+#include "ScheduleTestSupport.h"
+#include "support/CurrentFolderScope.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -35,7 +38,77 @@ Schedule NamedSchedule(const wxString& title, bool enabled)
     return schedule;
 }
 
+// A job whose every field, run-time ones included, differs from a default
+// job's and from the same builder's with another `tag`.
+Job JobWithEveryField(const wxString& tag, int number)
+{
+    Job job;
+    job.SetTitle("Title " + tag);
+    job.SetDescription("Description " + tag);
+    job.SetSource(kSep + "source" + tag);
+    job.SetDestination(kSep + "destination" + tag);
+    job.SetCompressionLevel(number % 9 + 1);
+    job.SetDataType(static_cast<JobDataType>(number % 3));
+    job.SetComparisonMode(static_cast<FileComparisonMode>((number + 1) % 3));
+    job.SetUseVss(number % 2 == 1);
+    job.SetIncludedFileFilter("*.in" + tag);
+    job.SetExcludedFileFilter("*.out" + tag);
+    job.AddExcludedFile(kSep + "file" + tag);
+    job.AddExcludedFolder(kSep + "folder" + tag);
+    job.AddPreBackupAction("action: command:before " + tag);
+    job.AddPostBackupAction("action: command:after " + tag);
+    Schedule schedule = NamedSchedule("Schedule " + tag, true);
+    schedule.full = quorvel::test::Daily({number % 24, 0, 0});
+    job.AddSchedule(schedule);
+    job.SetStatus(static_cast<JobStatus>(number % 6));
+    job.SetSourceSize(1000 + number);
+    job.SetSourceFileCount(10 + number);
+    job.SetBackupFile(kSep + "archive" + tag + ".zip");
+    job.SetShadowCopyPath(kSep + "shadow" + tag);
+    job.AddBackup(quorvel::test::At(2016, 5, number % 28 + 1, 8, 0, 0), kSep + "b" + tag + ".zip", "Full");
+    job.SetBackupNote(kSep + "b" + tag + ".zip", "note " + tag);
+    job.StartTimer(3600, BackupTypeNone);
+    return job;
+}
+
 }  // namespace
+
+TEST(JobTest, CopyingAndAssigningTakeEveryField)
+{
+    const Job original = JobWithEveryField("one", 1);
+    const std::string expected = quorvel::test::AllFieldsText(original);
+    ASSERT_NE(expected, quorvel::test::AllFieldsText(JobWithEveryField("two", 2)));
+    ASSERT_NE(expected, quorvel::test::AllFieldsText(Job()));
+
+    const Job copied(original);
+    EXPECT_EQ(quorvel::test::AllFieldsText(copied), expected);
+
+    Job assigned = JobWithEveryField("two", 2);
+    assigned = original;
+    EXPECT_EQ(quorvel::test::AllFieldsText(assigned), expected);
+    EXPECT_EQ(assigned.GetTimer(), original.GetTimer()) << "every copy drives the same timer";
+
+    Job fresh;
+    fresh = original;
+    EXPECT_EQ(quorvel::test::AllFieldsText(fresh), expected);
+
+    Job self = original;
+    const Job& alias = self;
+    self = alias;
+    EXPECT_EQ(quorvel::test::AllFieldsText(self), expected);
+}
+
+TEST(JobTest, TheEditorsFieldsAreTakenAndTheRunTimeFactsStay)
+{
+    Job listed = JobWithEveryField("listed", 1);
+    const std::string runTime = quorvel::test::RunTimeFieldsText(listed);
+    const Job edited = JobWithEveryField("edited", 2);
+
+    listed.TakeEditorFields(edited);
+
+    EXPECT_EQ(quorvel::test::JobFileText(listed), quorvel::test::JobFileText(edited));
+    EXPECT_EQ(quorvel::test::RunTimeFieldsText(listed), runTime);
+}
 
 TEST(JobTest, IdentityIsTitleDescriptionAndFolders)
 {
@@ -77,7 +150,7 @@ TEST(JobTest, FolderGettersAddTheSeparatorWithoutWriting)
     EXPECT_EQ(reader.GetSource(), "");
     EXPECT_EQ(reader.GetDestination(), "");
 
-    // Assignment stores the folders in their separator form; a copy keeps
+    // An assigned job reads its folders with the separator; it keeps
     // everything, its identity included.
     job.SetSource(kSep + "a");
     job.SetDestination(kSep + "b");
@@ -278,17 +351,43 @@ TEST(JobTest, NotesAreSetPerArchive)
 
 class JobFolderTest : public quorvel::test::TempDirTest {};
 
-TEST_F(JobFolderTest, FoldersAreMadeUnderTheDestinationAndTheDataFolder)
+TEST_F(JobFolderTest, FolderGettersNameTheFoldersAndMakeNone)
 {
     Job job;
     job.SetTitle("Photos");
     job.SetDestination(PathOf("dest"));
     const wxString backupFolder = job.GetBackupFolder();
     EXPECT_EQ(backupFolder, PathOf("dest/Quorvel/Photos/"));
-    EXPECT_TRUE(wxFileName::DirExists(backupFolder));
-
     EXPECT_EQ(job.GetNotesFolder(), NotesFolder() + "Photos" + kSep);
-    EXPECT_TRUE(wxFileName::DirExists(NotesFolder() + "Photos"));
     EXPECT_EQ(job.GetBackupsListFolder(), BackupsFolder() + "Photos" + kSep);
-    EXPECT_TRUE(wxFileName::DirExists(BackupsFolder() + "Photos"));
+    EXPECT_FALSE(wxFileName::DirExists(PathOf("dest")));
+    EXPECT_FALSE(wxFileName::DirExists(NotesFolder() + "Photos"));
+    EXPECT_FALSE(wxFileName::DirExists(BackupsFolder() + "Photos"));
+
+    EXPECT_TRUE(job.CreateBackupFolder());
+    EXPECT_TRUE(wxFileName::DirExists(backupFolder));
+    EXPECT_TRUE(job.CreateBackupFolder()) << "an existing folder will do";
+}
+
+// A destination that is not a full path would put the backups wherever the
+// program was started: the job has no backup folder.
+TEST_F(JobFolderTest, ADestinationThatIsNotAFullPathHasNoBackupFolder)
+{
+    const wxString here = PathOf("started-here");
+    ASSERT_TRUE(wxMkdir(here));
+    quorvel::test::CurrentFolderScope startedHere(here);
+    for (const wxString& destination : {wxString(), wxString("relative"), wxString("relative/dest/"),
+                                        wxString("~/backups"), wxString(".")}) {
+        SCOPED_TRACE(destination.utf8_string());
+        Job job;
+        job.SetTitle("Photos");
+        job.SetDestination(destination);
+        EXPECT_FALSE(job.HasFullPathDestination());
+        EXPECT_EQ(job.GetBackupFolder(), "");
+        EXPECT_FALSE(job.CreateBackupFolder());
+    }
+    EXPECT_TRUE(quorvel::test::IsEmptyFolder(here));
+    Job full;
+    full.SetDestination(kSep + "mnt");
+    EXPECT_TRUE(full.HasFullPathDestination());
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+// Where the parent of a differential or incremental backup may be taken
+// from: only a regular file (not a link) named "*.zip" in the job's backup
+// folder or in the folder of the backup being restored. The path a
+// manifest records is tried first; when it is gone, the archive of that
+// name beside the child (a backup folder moved or mounted elsewhere).
+
+#include <set>
+#include <string>
+
+#include <wx/string.h>
+
+class Job;
+
+// The path with every link and "." or ".." resolved; empty when it does
+// not exist.
+std::string CanonicalPath(const wxString& path);
+
+class ChainWalk {
+public:
+    // `archive` is the backup being restored (or used as a reference).
+    ChainWalk(const Job& job, const wxString& archive);
+
+    bool IsAcceptable(const wxString& candidate) const;
+    // The parent to use for `recorded`, the path that `child` records; empty
+    // when there is none acceptable.
+    wxString ResolveParent(const wxString& recorded, const wxString& child) const;
+
+private:
+    std::set<std::string> allowedFolders;
+};

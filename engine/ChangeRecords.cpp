@@ -1,0 +1,235 @@
+// Reading the change records of a manifest and applying them to a folder
+// that holds the state of the backup's parent.
+
+#include "engine/ChangeRecords.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/thread/thread.hpp>
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/xml/xml.h>
+
+#include "core/FileUtil.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "engine/BackupEngine.h"
+#include "engine/BlockFile.h"
+#include "engine/PatchApplier.h"
+#include "engine/TempFolderScope.h"
+#include "platform/Folders.h"
+
+namespace {
+
+constexpr size_t kCopyChunk = 1 << 20;
+
+bool IsLink(const wxString& path)
+{
+    struct stat info {};
+    return ::lstat(path.fn_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool Exists(const wxString& path)
+{
+    struct stat info {};
+    return ::lstat(path.fn_str(), &info) == 0;
+}
+
+bool IsFolder(const wxString& path)
+{
+    struct stat info {};
+    return ::lstat(path.fn_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+wxString WithoutTrailingSeparator(wxString path)
+{
+    while (path.length() > 1 && path.Last() == kPathSeparator)
+        path.RemoveLast();
+    return path;
+}
+
+// Copies `source` to a new file at `target`, replacing a file (or a link)
+// standing there; a partial copy is removed.
+bool CopyReplacing(const wxString& source, const wxString& target)
+{
+    BlockFile from(source, BlockFile::Mode::Read);
+    if (!from.IsOpen() || !CreateParentFolders(target))
+        return false;
+    if (Exists(target) && !IsFolder(target))
+        ::unlink(target.fn_str());
+    BlockFile to(target, BlockFile::Mode::CreateNew);
+    if (!to.IsOpen())
+        return false;
+    std::vector<char> buffer(kCopyChunk);
+    bool complete = true;
+    for (uint64_t done = 0; complete && done < from.Length();) {
+        const size_t k = static_cast<size_t>(std::min<uint64_t>(buffer.size(), from.Length() - done));
+        complete = from.ReadAt(done, buffer.data(), k) && to.WriteAt(done, buffer.data(), k);
+        done += k;
+    }
+    complete = to.Close() && complete;
+    if (!complete)
+        ::unlink(target.fn_str());
+    return complete;
+}
+
+// What ApplyChangeRecords reports for one step.
+class Application {
+public:
+    Application(const wxString& workFolder, const wxString& targetFolder, Job& job, bool report)
+        : work(WithTrailingBackslash(workFolder)), target(WithTrailingBackslash(targetFolder)), job(job),
+          report(report)
+    {
+    }
+
+    bool Target(const wxString& relative, wxString& joined)
+    {
+        if (JoinRecordedPath(target, relative, joined))
+            return true;
+        Refused(relative);
+        return false;
+    }
+    bool Source(const wxString& relative, wxString& joined)
+    {
+        if (JoinRecordedPath(work, relative, joined))
+            return true;
+        Refused(relative);
+        return false;
+    }
+    void Refused(const wxString& relative)
+    {
+        Manager::Instance()->GetLogger()->Log(
+            wxString::Format("Refused change record \"%s\": it names a place outside the restored folder.", relative),
+            &job);
+        ok = false;
+    }
+    void Failed(const wxString& line)
+    {
+        Manager::Instance()->GetLogger()->Log(line, &job);
+        ok = false;
+    }
+    void Task(const wxString& line)
+    {
+        if (report)
+            Manager::Instance()->GetLogger()->SetTaskText(line, &job);
+    }
+
+    wxString work;
+    wxString target;
+    Job& job;
+    bool report;
+    bool ok = true;
+};
+
+}  // namespace
+
+bool JoinRecordedPath(const wxString& folder, const wxString& relative, wxString& joined)
+{
+    const wxString base = WithTrailingBackslash(folder);
+    if (!JoinInside(base, relative, joined))
+        return false;
+    // Every folder on the way, below `base`, must be a real folder.
+    const wxString rest = WithoutTrailingSeparator(joined.Mid(base.length()));
+    for (size_t at = rest.find(kPathSeparator); at != wxString::npos; at = rest.find(kPathSeparator, at + 1)) {
+        const wxString step = base + rest.Left(at);
+        if (IsLink(step)) {
+            joined.clear();
+            return false;
+        }
+        if (!Exists(step))
+            break;
+    }
+    return true;
+}
+
+ChangeRecords BackupEngine::ReadChangeRecords(const wxXmlDocument& manifest)
+{
+    ChangeRecords records;
+    if (!manifest.GetRoot())
+        return records;
+    for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
+        boost::this_thread::interruption_point();
+        if (child->GetType() != wxXML_ELEMENT_NODE)
+            continue;
+        const wxString name = child->GetName();
+        const auto attribute = [child](const char* key) { return child->GetAttribute(key, wxString()); };
+        if (name == "File")
+            records.files.push_back({attribute("name"), attribute("checksum")});
+        else if (name == "FolderForAddition")
+            records.folderAdditions.push_back(attribute("folder"));
+        else if (name == "FileForAddition")
+            records.fileAdditions.emplace_back(attribute("source"), attribute("destination"));
+        else if (name == "FileForDeletion")
+            records.fileDeletions.push_back(attribute("file"));
+        else if (name == "FolderForDeletion")
+            records.folderDeletions.push_back(attribute("folder"));
+        else if (name == "FileToBePatched")
+            records.patches.emplace_back(attribute("destination"), attribute("patchdata"));
+    }
+    return records;
+}
+
+bool BackupEngine::ApplyChangeRecords(const ChangeRecords& records, const wxString& workFolder,
+                                      const wxString& targetFolder, Job& job, bool report)
+{
+    wxLogNull quiet;
+    Application run(workFolder, targetFolder, job, report);
+    // Deletions first, so that a path that changed from file to folder, or
+    // the reverse, ends in its new state.
+    for (const wxString& file : records.fileDeletions) {
+        boost::this_thread::interruption_point();
+        wxString path;
+        if (!run.Target(file, path) || !Exists(path))
+            continue;
+        if (IsFolder(path) || ::unlink(path.fn_str()) != 0)
+            run.Failed(wxString::Format("File could not be deleted: \"%s\".", path));
+        else
+            run.Task(wxString::Format("File Deleted: \"%s\".", path));
+    }
+    for (const wxString& folder : records.folderDeletions) {
+        boost::this_thread::interruption_point();
+        wxString path;
+        if (!run.Target(folder, path) || !Exists(path))
+            continue;
+        platform::RemoveTreeWithoutFollowingLinks(path);
+        if (Exists(path))
+            run.Failed(wxString::Format("Folder could not be deleted: \"%s\".", path));
+        else
+            run.Task(wxString::Format("Folder Deleted: \"%s\".", path));
+    }
+    for (const wxString& folder : records.folderAdditions) {
+        boost::this_thread::interruption_point();
+        wxString path;
+        if (!run.Target(folder, path))
+            continue;
+        if (IsFolder(path) || platform::MakeFolders(path, 0777))
+            run.Task(wxString::Format("Folder Added: \"%s\".", path));
+        else
+            run.Failed(wxString::Format("Folder could not be made: \"%s\".", path));
+    }
+    for (const auto& addition : records.fileAdditions) {
+        boost::this_thread::interruption_point();
+        wxString source;
+        wxString path;
+        if (!run.Source(addition.first, source) || !run.Target(addition.second, path))
+            continue;
+        if (CopyReplacing(source, path))
+            run.Task(wxString::Format("File Added: \"%s\".", path));
+        else
+            run.Failed(wxString::Format("File could not be added: \"%s\".", path));
+    }
+    for (const auto& patch : records.patches) {
+        boost::this_thread::interruption_point();
+        wxString path;
+        wxString info;
+        if (!run.Target(patch.first, path) || !run.Source(patch.second, info))
+            continue;
+        run.Task(wxString::Format("File modified: \"%s\".", path));
+        wxString why;
+        if (!PatchApplier(path, info, run.work).Apply(&why))
+            run.Failed(wxString::Format("File could not be rebuilt: \"%s\" (%s).", path, why));
+    }
+    return run.ok;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// The change records of a differential or incremental backup's manifest,
+// read into memory, and the checked joins through which every path they
+// name reaches the disk.
+
+#include <utility>
+#include <vector>
+
+#include <wx/string.h>
+
+struct ManifestFileRecord {
+    wxString name;      // path relative to the backed-up folder
+    wxString checksum;  // CRC-32, 8 lower-case hexadecimal digits
+};
+
+// The records of one manifest, each list in document order.
+struct ChangeRecords {
+    std::vector<ManifestFileRecord> files;                    // "File"
+    std::vector<wxString> folderAdditions;                    // "FolderForAddition" folder
+    std::vector<std::pair<wxString, wxString>> fileAdditions; // "FileForAddition" (source, destination)
+    std::vector<wxString> fileDeletions;                      // "FileForDeletion" file
+    std::vector<wxString> folderDeletions;                    // "FolderForDeletion" folder
+    std::vector<std::pair<wxString, wxString>> patches;       // "FileToBePatched" (destination, patchdata)
+};
+
+// Joins a recorded relative path onto `folder` (JoinInside) and refuses it
+// when a folder on the way below `folder` is a link, so that nothing is
+// read, written or removed outside `folder`. The last component may be a
+// link: the caller removes it or refuses to write through it.
+bool JoinRecordedPath(const wxString& folder, const wxString& relative, wxString& joined);

@@ -1,0 +1,465 @@
+// Change detection and the manifest of differential and incremental
+// backups (the patches are in ComparisonEnginePatches.cpp).
+
+#include "engine/ComparisonEngine.h"
+
+#include <algorithm>
+
+#include <boost/thread/thread.hpp>
+#include <wx/datetime.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include "core/AppConstants.h"
+#include "core/FileUtil.h"
+#include "core/Format.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "engine/BackupEngine.h"
+#include "engine/BlockFile.h"
+#include "engine/PatchInfo.h"
+#include "engine/Traversers.h"
+#include "jobs/Job.h"
+#include "jobs/JobManager.h"
+#include "platform/Folders.h"
+
+namespace {
+
+Logger& Report()
+{
+    return *Manager::Instance()->GetLogger();
+}
+
+// Collects every file of a walk, without filters.
+class AllFilesTraverser : public wxDirTraverser {
+public:
+    explicit AllFilesTraverser(wxArrayString* files, bool stopAtFirst = false)
+        : files(files), stopAtFirst(stopAtFirst)
+    {
+    }
+    wxDirTraverseResult OnFile(const wxString& path) override
+    {
+        boost::this_thread::interruption_point();
+        files->Add(path);
+        return stopAtFirst ? wxDIR_STOP : wxDIR_CONTINUE;
+    }
+    wxDirTraverseResult OnDir(const wxString&) override
+    {
+        boost::this_thread::interruption_point();
+        return wxDIR_CONTINUE;
+    }
+
+private:
+    wxArrayString* files;
+    bool stopAtFirst;
+};
+
+// The filtered walk over the source, noting the folders it cannot open.
+class SourceWalk : public BasicDirTraverser {
+public:
+    SourceWalk(wxArrayString* files, const Job* job, const wxString& root) : BasicDirTraverser(files, job, root) {}
+    wxDirTraverseResult OnOpenError(const wxString& folder) override
+    {
+        unreadable.push_back(folder);
+        return wxDIR_IGNORE;
+    }
+    std::vector<wxString> unreadable;
+};
+
+std::string Key(const wxString& relative)
+{
+    return relative.utf8_string();
+}
+
+// Writes the document, indented by 2, into a new file.
+bool SaveManifestFile(const wxXmlDocument& document, const wxString& path, wxString* why)
+{
+    wxMemoryOutputStream stream;
+    if (!document.Save(stream, 2)) {
+        *why = "the file list could not be formed";
+        return false;
+    }
+    std::string bytes(stream.GetSize(), '\0');
+    stream.CopyTo(bytes.data(), bytes.size());
+    BlockFile file(path, BlockFile::Mode::CreateNew);
+    if (file.IsOpen() && file.WriteAt(0, bytes.data(), bytes.size()) && file.Close())
+        return true;
+    *why = wxString::Format("\"%s\" could not be written", path);
+    return false;
+}
+
+// A new archive path whose time stamp no archive of the job carries under
+// any kind's prefix: the catalogue keys backups by their dates.
+wxString FreeArchiveName(const wxString& folder, const wxString& prefix, const wxString& title, wxDateTime& stamp)
+{
+    wxDateTime when = wxDateTime::Now();
+    for (;;) {
+        const wxString path = BackupEngine::NewArchivePath(folder, prefix, title, when, &stamp);
+        bool taken = false;
+        for (const char* other : {"_f", "_d", "_i"})
+            taken = taken || wxFileExists(folder + other + title + "_" + TimestampName(stamp) + ".zip");
+        if (!taken)
+            return path;
+        when = stamp + wxTimeSpan::Second();
+    }
+}
+
+}  // namespace
+
+ComparisonEngine::ComparisonEngine(const wxString& referenceFolder, const wxString& sourceRoot, int backupType,
+                                   Job* job)
+    : referenceFolder(WithTrailingBackslash(referenceFolder)), sourceRoot(WithTrailingBackslash(sourceRoot)),
+      backupType(backupType), blockSize(kPatchBlockSize), job(job)
+{
+    bufferA.resize(blockSize);
+    bufferB.resize(blockSize);
+    SourceWalk sourceWalk(&sourceFiles, job, this->sourceRoot);
+    sourceListed = TraverseFolder(this->sourceRoot, sourceWalk, [this](const wxString& path, const wxString& reason) {
+        Log(wxString::Format("Skipped: \"%s\" (%s).", RelativePath(this->sourceRoot, path), reason));
+    });
+    for (const wxString& folder : sourceWalk.unreadable)
+        unreadableFolders.push_back(RelativePath(this->sourceRoot, WithTrailingBackslash(folder)));
+    AllFilesTraverser referenceWalk(&referenceFiles);
+    TraverseFolder(this->referenceFolder, referenceWalk);
+}
+
+ComparisonEngine::~ComparisonEngine() = default;
+
+void ComparisonEngine::Log(const wxString& line) const
+{
+    Report().Log(line, job);
+}
+
+wxString ComparisonEngine::SinceText() const
+{
+    return backupType == 1 ? "since the last full backup" : "since the last backup";
+}
+
+void ComparisonEngine::SetTempFolder(const wxString& folder)
+{
+    workFolder = WithTrailingBackslash(folder);
+    patchDataFolder = workFolder + ".patchdata" + kPathSeparator;
+    newFilesFolder = workFolder + ".newfiles" + kPathSeparator;
+    wxLogNull quiet;
+    platform::MakeFolders(newFilesFolder, 0700);
+    platform::MakeFolders(patchDataFolder, 0700);
+}
+
+bool ComparisonEngine::Run()
+{
+    // A source that cannot be listed would read as one whose files were
+    // all deleted.
+    if (!sourceListed) {
+        failure = wxString::Format("the folder \"%s\" cannot be read.", sourceRoot);
+        return false;
+    }
+    GenerateBackupInfo();
+    DetectFileChanges();
+    DetectFolderChanges();
+    return PopulateIncrementalBackupInfoFile() && SaveChanges();
+}
+
+wxString ComparisonEngine::GetFileCrc32(const wxString& path)
+{
+    return FileCrc32(path);
+}
+
+wxString ComparisonEngine::GetFileSha1(const wxString& path)
+{
+    return FileSha1(path);
+}
+
+wxXmlNode* ComparisonEngine::AppendRecord(const wxString& name)
+{
+    // Inserted after the last record in one step: AddChild walks the whole
+    // list of children, which grows with every file.
+    auto* record = new wxXmlNode(wxXML_ELEMENT_NODE, name);
+    manifest.GetRoot()->InsertChildAfter(record, lastRecord);
+    lastRecord = record;
+    return record;
+}
+
+void ComparisonEngine::GenerateBackupInfo()
+{
+    Log("Generating backup information.");
+    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "BackupInfo");
+    manifest.SetRoot(root);
+    lastRecord = nullptr;
+    const auto header = [&](const char* name, const char* attribute, const wxString& value) {
+        auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, name);
+        element->AddAttribute(attribute, value);
+        root->AddChild(element);
+        return element;
+    };
+    header("JobName", "Title", job->GetTitle());
+    header("JobSource", "Source", job->GetSource());
+    header("JobType", "Type", BackupEngine::GetBackupTypeShortName(backupType));
+    auto* dateTime = new wxXmlNode(wxXML_ELEMENT_NODE, "DateTime");
+    root->AddChild(dateTime);
+    auto* creationDate = new wxXmlNode(wxXML_ELEMENT_NODE, "JobCreationDate");
+    // The archive is named now, and the backup dated by the name's time
+    // stamp, so that two backups of one second keep two dates.
+    wxDateTime stamp;
+    plannedArchive = FreeArchiveName(job->GetBackupFolder(), backupType == 1 ? "_d" : "_i", job->GetTitle(), stamp);
+    creationDate->AddAttribute("Date", stamp.FormatISOCombined('T'));
+    dateTime->AddChild(creationDate);
+    lastRecord = header("AssociatedParentBackup", "ParentBackup", parentBackup);
+
+    const int n = static_cast<int>(sourceFiles.size());
+    Report().SetProgressRange(n, job);
+    for (int i = 0; i < n; ++i) {
+        boost::this_thread::interruption_point();
+        const wxString relative = RelativePath(sourceRoot, sourceFiles[i]);
+        Report().SetTaskText(wxString::Format("Generating checksum for: \"%s\".", relative), job);
+        wxXmlNode* record = AppendRecord("File");
+        record->AddAttribute("name", relative);
+        record->AddAttribute("checksum", GetFileCrc32(sourceFiles[i]));
+        Report().SetStatusText(wxString::Format("Checksums generated so far: %d.", i + 1), job);
+        Report().SetProgressValue(i + 1, job);
+    }
+}
+
+void ComparisonEngine::DetectFileChanges()
+{
+    // The reference's own manifest at its root is none of the source's files.
+    std::unordered_map<std::string, size_t> referenceIndex;
+    std::vector<bool> matched(referenceFiles.size(), false);
+    for (size_t j = 0; j < referenceFiles.size(); ++j) {
+        const wxString relative = RelativePath(referenceFolder, referenceFiles[j]);
+        if (relative == AppConstants::InfoFileName)
+            matched[j] = true;
+        else
+            referenceIndex.emplace(Key(relative), j);
+    }
+
+    const int n = static_cast<int>(sourceFiles.size());
+    Report().SetProgressRange(n, job);
+    for (int i = 0; i < n; ++i) {
+        boost::this_thread::interruption_point();
+        const wxString relative = RelativePath(sourceRoot, sourceFiles[i]);
+        Report().SetTaskText(wxString::Format("Checking for changes: \"%s\".", relative), job);
+        if (relative == AppConstants::InfoFileName)
+            continue;
+        const auto found = referenceIndex.find(Key(relative));
+        if (found != referenceIndex.end()) {
+            matched[found->second] = true;
+            PatchIfModified(referenceFiles[found->second], sourceFiles[i]);
+        } else {
+            RecordAddedFile(sourceFiles[i]);
+        }
+        Report().SetProgressValue(i + 1, job);
+        Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", i + 1, n - 1 - i), job);
+    }
+
+    // What lies in a source folder that could not be opened keeps its
+    // earlier version.
+    for (size_t index = 0; index < referenceFiles.size(); ++index) {
+        if (!matched[index] && InUnreadableFolder(RelativePath(referenceFolder, referenceFiles[index])))
+            matched[index] = true;
+    }
+    const int m = static_cast<int>(std::count(matched.begin(), matched.end(), false));
+    Report().SetProgressRange(m, job);
+    int j = 0;
+    for (size_t index = 0; index < referenceFiles.size(); ++index) {
+        if (matched[index])
+            continue;
+        boost::this_thread::interruption_point();
+        RecordDeletedFile(referenceFiles[index]);
+        ++j;
+        Report().SetProgressValue(j, job);
+        Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", j, m - j), job);
+    }
+}
+
+void ComparisonEngine::PatchIfModified(const wxString& referenceFile, const wxString& sourceFile)
+{
+    bool modified = false;
+    const bool sizesDiffer = FileSize(referenceFile) != FileSize(sourceFile);
+    switch (job->GetComparisonMode()) {
+    case ComparisonByteByByte:
+        modified = sizesDiffer || !CompareFilesByteByByte(referenceFile, sourceFile);
+        break;
+    case ComparisonSha1Hash:
+        modified = sizesDiffer || !ChecksumsMatch(GetFileSha1(referenceFile), GetFileSha1(sourceFile));
+        break;
+    case ComparisonCrc32Checksum:
+        modified = sizesDiffer || !ChecksumsMatch(GetFileCrc32(referenceFile), GetFileCrc32(sourceFile));
+        break;
+    default:
+        break;
+    }
+    if (modified)
+        GeneratePatch(referenceFile, sourceFile);
+}
+
+bool ComparisonEngine::CompareFilesByteByByte(const wxString& a, const wxString& b)
+{
+    BlockFile first(a, BlockFile::Mode::Read);
+    BlockFile second(b, BlockFile::Mode::Read);
+    if (!first.IsOpen() || !second.IsOpen() || first.Length() != second.Length())
+        return false;
+    const uint64_t size = first.Length();
+    for (uint64_t done = 0; done < size;) {
+        const size_t k = static_cast<size_t>(std::min<uint64_t>(blockSize, size - done));
+        if (!first.ReadAt(done, bufferA.data(), k) || !second.ReadAt(done, bufferB.data(), k) ||
+            !std::equal(bufferA.begin(), bufferA.begin() + k, bufferB.begin()))
+            return false;
+        done += k;
+    }
+    return true;
+}
+
+void ComparisonEngine::MarkFileToBePatched(const wxString& sourceFile, const wxString& patchInfoFile)
+{
+    const wxString relative = RelativePath(sourceRoot, sourceFile);
+    wxXmlNode* record = AppendRecord("FileToBePatched");
+    record->AddAttribute("destination", relative);
+    record->AddAttribute("patchdata", RelativePath(workFolder, patchInfoFile));
+    Log(wxString::Format("File modified %s: \"%s\"", SinceText(), relative));
+}
+
+bool ComparisonEngine::CopyAddedFile(const wxString& sourceFile, const wxString& copy)
+{
+    BlockFile source(sourceFile, BlockFile::Mode::Read);
+    if (!source.IsOpen() || !CreateParentFolders(copy))
+        return false;
+    BlockFile target(copy, BlockFile::Mode::CreateNew);
+    if (!target.IsOpen())
+        return false;
+    const uint64_t size = source.Length();
+    for (uint64_t done = 0; done < size;) {
+        boost::this_thread::interruption_point();
+        const size_t k = static_cast<size_t>(std::min<uint64_t>(blockSize, size - done));
+        if (!source.ReadAt(done, bufferA.data(), k) || !target.WriteAt(done, bufferA.data(), k))
+            return false;
+        done += k;
+    }
+    // A file that grew while it was copied is taken as it was when opened;
+    // one that shrank fails its read above.
+    return target.Close();
+}
+
+void ComparisonEngine::RecordAddedFile(const wxString& sourceFile)
+{
+    const wxString relative = RelativePath(sourceRoot, sourceFile);
+    const wxString copy = newFilesFolder + relative;
+    if (!CopyAddedFile(sourceFile, copy)) {
+        wxLogNull quiet;
+        wxRemoveFile(copy);
+        Log(wxString::Format("File could not be read: \"%s\".", relative));
+        return;
+    }
+    addedFiles.emplace_back(RelativePath(workFolder, copy), sourceFile);
+    Log(wxString::Format("File added %s: \"%s\"", SinceText(), relative));
+}
+
+void ComparisonEngine::RecordDeletedFile(const wxString& referenceFile)
+{
+    const wxString relative = RelativePath(referenceFolder, referenceFile);
+    deletedFiles.push_back(relative);
+    Log(wxString::Format("File deleted %s: \"%s\"", SinceText(), relative));
+}
+
+void ComparisonEngine::RecordAddedFolder(const wxString& sourceFolder)
+{
+    const wxString relative = RelativePath(sourceRoot, sourceFolder);
+    addedFolders.push_back(relative);
+    Log(wxString::Format("Folder added %s: \"%s\"", SinceText(), relative));
+}
+
+void ComparisonEngine::RecordDeletedFolder(const wxString& folder)
+{
+    const wxString relative = RelativePath(referenceFolder, folder);
+    deletedFolders.push_back(relative);
+    Log(wxString::Format("Folder deleted %s: \"%s\"", SinceText(), relative));
+}
+
+bool ComparisonEngine::InUnreadableFolder(const wxString& relative) const
+{
+    return std::any_of(unreadableFolders.begin(), unreadableFolders.end(),
+                       [&](const wxString& folder) { return relative.StartsWith(folder); });
+}
+
+bool ComparisonEngine::HoldsAnyFile(const wxString& folder) const
+{
+    wxArrayString found;
+    AllFilesTraverser walk(&found, true);
+    TraverseFolder(folder, walk);
+    return !found.empty();
+}
+
+void ComparisonEngine::DetectFolderChanges()
+{
+    wxArrayString referenceFolders;
+    BasicFolderTraverser referenceWalk(&referenceFolders, *job, false, referenceFolder);
+    TraverseFolder(referenceFolder, referenceWalk);
+    wxArrayString sourceFolders;
+    BasicFolderTraverser sourceWalk(&sourceFolders, *job, true, sourceRoot);
+    TraverseFolder(sourceRoot, sourceWalk);
+
+    std::unordered_map<std::string, size_t> referenceIndex;
+    std::vector<bool> matched(referenceFolders.size(), false);
+    for (size_t j = 0; j < referenceFolders.size(); ++j)
+        referenceIndex.emplace(Key(RelativePath(referenceFolder, referenceFolders[j])), j);
+
+    for (const wxString& folder : sourceFolders) {
+        boost::this_thread::interruption_point();
+        const auto found = referenceIndex.find(Key(RelativePath(sourceRoot, folder)));
+        if (found != referenceIndex.end())
+            matched[found->second] = true;
+        else if (!HoldsAnyFile(folder))
+            RecordAddedFolder(folder);  // a new folder with files comes back with them
+    }
+    for (size_t j = 0; j < referenceFolders.size(); ++j) {
+        if (matched[j] || InUnreadableFolder(WithTrailingBackslash(RelativePath(referenceFolder, referenceFolders[j]))))
+            continue;
+        boost::this_thread::interruption_point();
+        RecordDeletedFolder(referenceFolders[j]);
+    }
+}
+
+bool ComparisonEngine::PopulateIncrementalBackupInfoFile()
+{
+    for (const auto& added : addedFiles) {
+        boost::this_thread::interruption_point();
+        wxXmlNode* record = AppendRecord("FileForAddition");
+        record->AddAttribute("source", added.first);
+        record->AddAttribute("destination", RelativePath(sourceRoot, added.second));
+    }
+    const auto appendAll = [this](const std::vector<wxString>& list, const char* name, const char* attribute) {
+        for (const wxString& entry : list) {
+            boost::this_thread::interruption_point();
+            AppendRecord(name)->AddAttribute(attribute, entry);
+        }
+    };
+    appendAll(deletedFiles, "FileForDeletion", "file");
+    appendAll(addedFolders, "FolderForAddition", "folder");
+    appendAll(deletedFolders, "FolderForDeletion", "folder");
+
+    wxString why;
+    if (!SaveManifestFile(manifest, workFolder + AppConstants::InfoFileName, &why)) {
+        failure = "the backup information could not be written. " + why;
+        return false;
+    }
+    return true;
+}
+
+bool ComparisonEngine::SaveChanges()
+{
+    Log(backupType == 1 ? "Saving changes made since the last full backup..."
+                        : "Saving changes made since the last backup...");
+    const wxString archive = plannedArchive;
+    wxString why;
+    if (!BackupEngine::WriteChangesZip(workFolder, archive, *job, &why)) {
+        failure = why;
+        return false;
+    }
+    archivePath = archive;
+    job->SetBackupFile(archive);
+    const wxString kind = BackupEngine::GetBackupTypeShortName(backupType);
+    const wxDateTime created = BackupEngine::ManifestCreationDate(manifest);
+    Manager::Instance()->GetJobManager()->AddBackup(*job, created, archive, kind);
+    BackupEngine::AppendBackupsListEntry(*job, archive, kind, created);
+    return true;
+}

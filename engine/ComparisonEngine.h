@@ -1,0 +1,148 @@
+#pragma once
+
+// Finds what changed in a job's source since a reference backup and turns
+// the changes into a differential or incremental backup archive.
+//
+// The caller first rebuilds the reference backup as plain files in a work
+// folder; the engine compares the source with that folder, file by file
+// (an exact, case-sensitive match of the paths relative to both roots) and
+// folder by folder:
+// - a file only in the source is added: copied whole into ".newfiles";
+// - a file only in the reference is deleted;
+// - a file in both that differs (by the job's comparison mode; a new length
+//   always differs) gets a block patch in ".patchdata" (engine/PatchInfo.h);
+//   a file that cannot be read gets none and keeps its earlier version, and
+//   so does what lies in a source folder that cannot be opened;
+// - an empty folder only in the source is added, a folder only in the
+//   reference is deleted.
+// The new manifest ".quorvelinfo" lists every source file with its CRC-32,
+// then the change records:
+//   <BackupInfo>
+//     <JobName Title=".."/> <JobSource Source=".."/> <JobType Type="Differential"/>
+//     <DateTime><JobCreationDate Date="YYYY-MM-DDThh:mm:ss"/></DateTime>
+//     <AssociatedParentBackup ParentBackup="<reference archive>"/>
+//     <File name="rel" checksum="8 hex digits"/> ...
+//     <FileToBePatched destination="rel" patchdata=".patchdata/rel.qvpinf"/> ...
+//     <FileForAddition source=".newfiles/rel" destination="rel"/> ...
+//     <FileForDeletion file="rel"/> ...
+//     <FolderForAddition folder="rel"/> ...
+//     <FolderForDeletion folder="rel"/> ...
+//   </BackupInfo>
+// The manifest and the patch records are held in memory and each file is
+// written once. Finally the work folder becomes the archive "_d" or "_i" +
+// title + "_" + time stamp + ".zip" in the job's backup folder, which is
+// then catalogued.
+//
+// One engine serves one backup on its worker thread; every file and folder
+// handled is an interruption point, and a cancel leaves no archive.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+#include <wx/xml/xml.h>
+
+class Job;
+class PatchInfo;
+
+class ComparisonEngine {
+public:
+    // `referenceFolder` holds the rebuilt reference, `sourceRoot` is the
+    // folder backed up; both end with the separator. `backupType` is 1
+    // (differential) or 2 (incremental). Lists both trees.
+    ComparisonEngine(const wxString& referenceFolder, const wxString& sourceRoot, int backupType, Job* job);
+    ~ComparisonEngine();
+    ComparisonEngine(const ComparisonEngine&) = delete;
+    ComparisonEngine& operator=(const ComparisonEngine&) = delete;
+
+    // The empty work folder (ending with the separator) in which the
+    // backup is assembled; makes ".newfiles" and ".patchdata" in it.
+    void SetTempFolder(const wxString& folder);
+
+    // Makes the backup: manifest, detection, records, archive, catalogue.
+    // False, with the reason in GetFailure(), when the manifest or the
+    // archive could not be written; nothing is then left or catalogued.
+    bool Run();
+    const wxString& GetFailure() const { return failure; }
+    // The archive written by Run; empty before and after a failure.
+    const wxString& GetArchivePath() const { return archivePath; }
+
+    // The steps of Run, in order.
+    void GenerateBackupInfo();
+    void DetectFileChanges();
+    void DetectFolderChanges();
+    bool PopulateIncrementalBackupInfoFile();
+    bool SaveChanges();
+
+    // Decides whether a file present on both sides changed and, if so,
+    // patches it.
+    void PatchIfModified(const wxString& referenceFile, const wxString& sourceFile);
+    // True when both files can be read and hold the same bytes.
+    bool CompareFilesByteByByte(const wxString& a, const wxString& b);
+    static wxString GetFileCrc32(const wxString& path);
+    static wxString GetFileSha1(const wxString& path);
+
+    // Writes the patch of one modified file and records it. A pair that
+    // cannot be read whole gets no patch and a log line.
+    void GeneratePatch(const wxString& referenceFile, const wxString& sourceFile);
+
+    // The full path of the reference backup's archive, named in the manifest.
+    wxString parentBackup;
+
+private:
+    enum class Prefix { Equal, Differs, Unreadable };
+
+    Prefix HasEqualPrefix(const wxString& referenceFile, const wxString& sourceFile, uint64_t n);
+    bool WriteChangedBlocks(PatchInfo& info, const wxString& referenceFile, const wxString& sourceFile,
+                            uint64_t size);
+    bool AppendTail(PatchInfo& info, const wxString& sourceFile, uint64_t from, uint64_t to);
+    // A new, empty data file beside the patch information: the file's
+    // relative path followed by `letters` random letters.
+    wxString CreateDataFile(const wxString& relative, int letters);
+
+    void MarkFileToBePatched(const wxString& sourceFile, const wxString& patchInfoFile);
+    void RecordAddedFile(const wxString& sourceFile);
+    void RecordDeletedFile(const wxString& referenceFile);
+    void RecordAddedFolder(const wxString& sourceFolder);
+    void RecordDeletedFolder(const wxString& referenceFolder);
+    bool CopyAddedFile(const wxString& sourceFile, const wxString& copy);
+    bool HoldsAnyFile(const wxString& folder) const;
+    // True for a path (relative, a folder's ending with the separator) at
+    // or below a source folder that could not be opened.
+    bool InUnreadableFolder(const wxString& relative) const;
+
+    void Log(const wxString& line) const;
+    // "since the last full backup" or "since the last backup".
+    wxString SinceText() const;
+    wxXmlNode* AppendRecord(const wxString& name);
+
+    wxString referenceFolder;
+    wxString sourceRoot;
+    wxArrayString referenceFiles;
+    wxArrayString sourceFiles;
+    bool sourceListed = false;
+    std::vector<wxString> unreadableFolders;  // relative, ending with the separator
+    wxString workFolder;
+    wxString patchDataFolder;
+    wxString newFilesFolder;
+    int backupType;
+    std::vector<std::pair<wxString, wxString>> addedFiles;  // copy relative to workFolder, source file
+    std::vector<wxString> deletedFiles;
+    std::vector<wxString> addedFolders;
+    std::vector<wxString> deletedFolders;
+    std::vector<char> bufferA;
+    std::vector<char> bufferB;
+    uint32_t blockSize;
+    Job* job;
+
+    wxXmlDocument manifest;
+    wxXmlNode* lastRecord = nullptr;  // the last element under the manifest's root
+    wxString failure;
+    wxString plannedArchive;  // named when the manifest is begun
+    wxString archivePath;
+};

@@ -1,0 +1,248 @@
+// Differential and incremental backups: the launchers on the GUI thread,
+// the workers that rebuild the reference backup and hand it with the
+// source to the change detector, and the refresh of the job's catalogue
+// from its backup folder.
+
+#include <mutex>
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/xml/xml.h>
+
+#include "core/ExtractZip.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/XmlFile.h"
+#include "engine/BackupChain.h"
+#include "engine/BackupEngine.h"
+#include "engine/ComparisonEngine.h"
+#include "engine/ProgressPulseScope.h"
+#include "engine/TempFolderScope.h"
+#include "jobs/BackupActions.h"
+#include "jobs/JobEnums.h"
+#include "jobs/JobManager.h"
+
+namespace {
+
+Logger* TheLogger()
+{
+    return Manager::Instance()->GetLogger();
+}
+
+void LogAndShow(const wxString& line, Job& job)
+{
+    TheLogger()->Log(line, &job);
+    TheLogger()->SetStatusText(line, &job);
+}
+
+// The texts that differ between the two kinds.
+struct ChangesKind {
+    int type;
+    const char* name;       // "Differential"
+    const char* typeName;   // "Differential Backup"
+};
+
+const ChangesKind kDifferentialKind{BackupTypeDifferential, "Differential", "Differential Backup"};
+const ChangesKind kIncrementalKind{BackupTypeIncremental, "Incremental", "Incremental Backup"};
+
+// A fresh work folder of the scope; a failure when none can be made.
+wxString WorkFolderOf(TempFolderScope& scope, const ChangesKind& kind)
+{
+    const wxString folder = scope.GetPath();
+    if (folder.empty())
+        throw WorkerFailure(wxString::Format("%s backup failed: could not create a work folder.", kind.name),
+                            WorkerFailure::Ending::Failed);
+    return folder;
+}
+
+// A destination that is not a full path would put the archives wherever
+// the program happens to run.
+// A reference is taken by the rule that its restore will apply to it as a
+// parent, so that the new backup's chain can always be rebuilt.
+void CheckReference(const Job& job, const wxString& reference)
+{
+    if (!ChainWalk(job, reference).IsAcceptable(reference))
+        throw WorkerFailure(wxString::Format(
+            "The backup \"%s\" is not a regular file in the job's backup folder. Backup Creation Failed.", reference));
+}
+
+// Compares `root` with the rebuilt reference and writes the archive.
+void CompareAndSave(Job& job, const wxString& referenceFolder, const wxString& root, const ChangesKind& kind,
+                    const wxString& reference)
+{
+    // The reference may have been found beside a moved archive: the new one
+    // still goes into the job's backup folder.
+    job.CreateBackupFolder();
+    TempFolderScope second;
+    const wxString work = WorkFolderOf(second, kind);
+    ComparisonEngine engine(referenceFolder, root, kind.type, &job);
+    engine.SetTempFolder(work);
+    engine.parentBackup = reference;
+    if (!engine.Run())
+        throw WorkerFailure(wxString::Format("%s backup failed: %s", kind.name, engine.GetFailure()),
+                            WorkerFailure::Ending::Failed);
+}
+
+// The listed jobs equal to `job` take the catalogue found in its folder.
+void RescanListedJobs(const Job& job)
+{
+    Job scanned = job;
+    BackupEngine::RescanBackupFolder(scanned);
+    JobManager* jobs = Manager::Instance()->GetJobManager();
+    std::lock_guard<std::recursive_mutex> lock(jobs->GetJobListLock());
+    jobs->ForEachListedJob([&](Job& listed) {
+        if (listed == job)
+            listed.GetBackups() = scanned.GetBackups();
+    });
+}
+
+}  // namespace
+
+void BackupEngine::CreateDifferentialBackup(const Job& requested)
+{
+    StartChangesBackup(requested, BackupTypeDifferential);
+}
+
+void BackupEngine::CreateIncrementalBackup(const Job& requested)
+{
+    StartChangesBackup(requested, BackupTypeIncremental);
+}
+
+void BackupEngine::StartChangesBackup(const Job& requested, int type)
+{
+    if (IsOperationRunning(requested) || FailsForDestination(requested, type))
+        return;
+    const ChangesKind& kind = type == BackupTypeDifferential ? kDifferentialKind : kIncrementalKind;
+    Job job = requested;
+    BackupOperation record(kind.typeName, job, true);
+    if (!wxDirExists(job.GetSource())) {
+        TheLogger()->Log(wxString::Format("%s backup aborted: Could not access Job folder.", kind.name), &job);
+        record.Finish(BackupOperation::Failed);
+        return;
+    }
+    TheLogger()->Log("Performing pre-backup actions.", &job);
+    RunPreBackupActions(job);
+
+    // Jobs that ask for a shadow copy are read in place, as full backups
+    // are: the platform has no general volume snapshot.
+    AddOperation(record);
+    boost::thread* worker =
+        StartWorkerThread(record.GetId(), job,
+                          type == BackupTypeDifferential ? &BackupEngine::CreateDifferentialBackupImpl
+                                                         : &BackupEngine::CreateIncrementalBackupImpl,
+                          record.GetId().Clone(), job, job.GetSource().Clone());
+    SetOperationThread(record, worker);
+}
+
+wxString BackupEngine::FindMostRecentFullBackup(const Job& job)
+{
+    return FindMostRecentBackup(job, "Full", false);
+}
+
+void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job& job, const wxString& root)
+{
+    const ChangesKind& kind = kDifferentialKind;
+    TheLogger()->Log("Differential backup beginning.", &job);
+    const wxString reference = FindMostRecentFullBackup(job);
+    if (reference.empty())
+        throw WorkerFailure("Differential backup aborted: No recent full backups found.");
+    CheckReference(job, reference);
+    TheLogger()->Log("Analyzing the last full backup.", &job);
+    TempFolderScope first;
+    const wxString referenceFolder = WorkFolderOf(first, kind);
+    if (!ExtractBackupZip(reference, referenceFolder, job))
+        throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole. Backup Creation Failed.",
+                                             reference),
+                            WorkerFailure::Ending::Failed);
+    TheLogger()->SetTaskText("Analyzing the Job source. Detecting changes made.", &job);
+    CompareAndSave(job, referenceFolder, root, kind, reference);
+    TheLogger()->SetTaskText("Analysis complete. Finalizing backup.", &job);
+    LogAndShow("Differential backup completed successfully.", job);
+    // The catalogue is whole before the operation ends: a backup started
+    // the moment this one ends must not see it replaced under its feet.
+    RescanListedJobs(job);
+    FinishOperation(operationId, job);
+}
+
+void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job& job, const wxString& root)
+{
+    const ChangesKind& kind = kIncrementalKind;
+    LogAndShow("Incremental backup beginning.", job);
+    TheLogger()->Log("Analyzing the most recent backup.", &job);
+    TheLogger()->PulseProgress(&job);
+    const wxString recent = FindMostRecentBackup(job, wxString(), true);
+    TheLogger()->ResetProgress(&job);
+    if (recent.empty()) {
+        TheLogger()->SetStatusText("Incremental backup aborted: Could not determine the most recent backup.", &job);
+        throw WorkerFailure("Incremental backup aborted: Could not determine the most recent backup.");
+    }
+    const wxString recentType = FindBackupType(recent);
+    if (recentType != "Full" && recentType != "Differential" && recentType != "Incremental") {
+        const wxString line = "Incremental backup aborted: Could not determine the most recent backup's type.";
+        TheLogger()->SetStatusText(line, &job);
+        throw WorkerFailure(line);
+    }
+    CheckReference(job, recent);
+    TheLogger()->ResetProgress(&job);
+    TheLogger()->SetTaskText("Reconstructing the most recent backup.", &job);
+    TheLogger()->Log("Reconstructing the most recent backup.", &job);
+
+    TempFolderScope first;
+    const wxString referenceFolder = WorkFolderOf(first, kind);
+    {
+        ProgressPulseScope pulse(&job);
+        if (recentType == "Differential") {
+            TheLogger()->SetStatusText("The last backup was a differential backup.", &job);
+            RestoreDifferentialBackupImpl(operationId, job, recent, true, referenceFolder);
+        } else if (recentType == "Incremental") {
+            TheLogger()->SetStatusText("The last backup was an incremental backup.", &job);
+            RestoreIncrementalBackupImpl(operationId, job, recent, true, referenceFolder);
+        } else {
+            TheLogger()->SetStatusText("The last backup was a full backup.", &job);
+            std::vector<wxString> refused;
+            if (!ExtractZip(recent, referenceFolder, &refused) || !refused.empty())
+                throw WorkerFailure(wxString::Format(
+                                        "The backup \"%s\" could not be read whole. Backup Creation Failed.", recent),
+                                    WorkerFailure::Ending::Failed);
+        }
+    }
+    CompareAndSave(job, referenceFolder, root, kind, recent);
+    LogAndShow("Incremental backup completed successfully.", job);
+    RescanListedJobs(job);
+    FinishOperation(operationId, job);
+}
+
+void BackupEngine::RescanBackupFolder(Job& job)
+{
+    Job scanned;
+    TempFolderScope scope;
+    for (const wxString& archive : ListBackupArchives(job.GetBackupFolder())) {
+        const wxString folder = scope.GetPath();
+        wxString infoPath;
+        wxXmlDocument manifest;
+        if (folder.empty() || !ExtractBackupInfo(archive, folder, infoPath) || !LoadXmlFile(infoPath, manifest))
+            continue;
+        wxString kind;
+        wxDateTime created = wxDateTime::Now();
+        created.SetMillisecond(0);
+        for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
+            if (child->GetType() != wxXML_ELEMENT_NODE)
+                continue;
+            if (child->GetName() == "JobType")
+                kind = child->GetAttribute("Type", wxString());
+            if (child->GetName() != "DateTime")
+                continue;
+            const wxXmlNode* date = child->GetChildren();
+            while (date && !(date->GetType() == wxXML_ELEMENT_NODE && date->GetName() == "JobCreationDate"))
+                date = date->GetNext();
+            if (!date)
+                continue;
+            wxDateTime parsed;
+            if (parsed.ParseISOCombined(date->GetAttribute("Date", wxString()), 'T'))
+                created = parsed;
+            break;
+        }
+        scanned.AddBackup(created, archive, kind);
+    }
+    job.GetBackups() = scanned.GetBackups();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// The patch information file (".qvpinf") of one modified file: how the
+// version a backup's reference holds becomes the version the backup saw.
+//
+//   <?xml version="1.0" encoding="UTF-8"?>
+//   <PatchInfo>
+//     <PatchData pos="196608" size="103392"/>
+//     <BinaryPatchData option=".patchdata/docs/report.docqwertyuiop"/>
+//     <PatchType option="Constant"/>
+//   </PatchInfo>
+//
+// Records are kept in the order they were added and the file is written
+// once. Numbers are unsigned 64-bit decimals, so a patch is exact for a
+// file of any size. A "PatchData" names one changed block (offset, length);
+// its new bytes are the next "size" bytes of the data file that
+// "BinaryPatchData" names, relative to the folder the backup's work folder
+// was extracted into. "FinalFileSize" is the new length.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <wx/string.h>
+
+// Files are compared, and patches made and applied, in blocks of this size.
+constexpr uint32_t kPatchBlockSize = 196608;
+
+enum class PatchKind : int {
+    Constant = 0,           // same length: changed blocks written in place
+    ReductionEqual = 1,     // shorter, the new content a prefix of the old: cut
+    ReductionNotEqual = 2,  // shorter and changed: blocks, then cut
+    IncreaseEqual = 3,      // longer, the old content a prefix of the new: tail appended
+    IncreaseNotEqual = 4,   // longer and changed: grown with zero bytes, then blocks
+};
+
+// "Constant" ... "IncreaseNotEqual".
+wxString PatchKindText(PatchKind kind);
+// The kind of a "PatchType" value; nothing for any other text.
+std::optional<PatchKind> PatchKindFromText(const wxString& text);
+
+struct PatchBlock {
+    uint64_t pos = 0;
+    uint64_t size = 0;
+};
+
+// The records of one patch information file, in memory.
+class PatchInfo {
+public:
+    void AddPatchData(uint64_t pos, uint64_t size);
+    void AddBinaryPatchData(const wxString& dataFile);
+    void AddPatchType(PatchKind kind);
+    void AddFinalFileSize(uint64_t size);
+
+    // Writes the records in the order added into a new file (nothing may
+    // be at the path yet); false when it could not be written.
+    bool Save(const wxString& path) const;
+    // The file's bytes as Save writes them.
+    bool ToBytes(std::string& bytes) const;
+
+    // Reads a file. The first "PatchType" with one of the five values
+    // gives the kind; the first "FinalFileSize" and "BinaryPatchData" are
+    // taken; every "PatchData" in document order. False, with the reason
+    // in `why`, when the file cannot be read, has no known kind, or holds
+    // a number that is not an unsigned decimal.
+    bool Load(const wxString& path, wxString* why = nullptr);
+
+    std::optional<PatchKind> kind;
+    std::optional<uint64_t> finalSize;
+    std::optional<wxString> dataFile;
+    std::vector<PatchBlock> blocks;
+
+private:
+    struct Record {
+        wxString element;
+        std::vector<std::pair<wxString, wxString>> attributes;
+    };
+    std::vector<Record> records;
+};
+
+// Parses unsigned decimal digits (no sign, no separators) into `value`;
+// false for anything else or a number beyond 64 bits.
+bool ParsePatchNumber(const wxString& text, uint64_t& value);

@@ -1,0 +1,453 @@
+// Differential and incremental backups when something is wrong: a chain
+// that cannot be rebuilt, change records that name places outside their
+// folder, a cancel, a failing archive write, a source that has not changed.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include "engine/ChangeRecords.h"
+#include "engine/Checksums.h"
+#include "support/ZipBuilder.h"
+#include "ChangesFixture.h"
+
+namespace {
+
+using namespace quorvel::test::changes;
+
+std::string Crc32Of(const std::string& bytes)
+{
+    uint32_t state = 0;
+    Crc32Update(state, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    return Crc32ToHex(state);
+}
+
+class ChainFailuresTest : public ChangesFixture {
+protected:
+    // A full backup and two incrementals of a small tree; returns them in
+    // that order.
+    std::vector<wxString> MakeChain(Job& job)
+    {
+        const wxString src = job.GetSource();
+        WriteBytes(src + "a.txt", "first");
+        WriteBytes(src + "data/b.bin", Pattern(300000, 1));
+        std::vector<wxString> chain;
+        chain.push_back(BackUp(job, BackupTypeFull));
+        WriteBytes(src + "c.txt", "added");
+        chain.push_back(BackUp(job, BackupTypeIncremental));
+        WriteBytes(src + "a.txt", "second");
+        chain.push_back(BackUp(job, BackupTypeIncremental));
+        for (const wxString& archive : chain)
+            EXPECT_FALSE(archive.empty());
+        return chain;
+    }
+
+    size_t CatalogueSize(const Job& job) const
+    {
+        return Manager::Instance()->GetJobManager()->FindJob(job).GetBackups().size();
+    }
+
+    std::vector<wxString> EntriesOf(const wxString& archive) const
+    {
+        std::vector<wxString> names;
+        wxFFileInputStream file(archive);
+        wxZipInputStream zip(file);
+        std::unique_ptr<wxZipEntry> entry;
+        while (entry.reset(zip.GetNextEntry()), entry)
+            names.push_back(entry->GetName(wxPATH_UNIX));
+        return names;
+    }
+
+    // A manifest of an incremental backup that names `parent`.
+    static std::string IncrementalManifest(const Job& job, const wxString& parent, const std::string& records = "")
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"" +
+               job.GetTitle().utf8_string() + "\"/>\n  <JobSource Source=\"" + job.GetSource().utf8_string() +
+               "\"/>\n  <JobType Type=\"Incremental\"/>\n  <DateTime>\n    <JobCreationDate "
+               "Date=\"2020-01-01T10:00:00\"/>\n  </DateTime>\n  <AssociatedParentBackup ParentBackup=\"" +
+               parent.utf8_string() + "\"/>\n" + records + "</BackupInfo>\n";
+    }
+};
+
+}  // namespace
+
+// Whatever breaks the chain below an incremental backup, its restore ends
+// Failed without a completion, and a new incremental makes no archive.
+TEST_F(ChainFailuresTest, ABrokenChainFailsTheRestoreAndTheNextIncremental)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const wxString& full)> spoil;
+        const char* line;  // a line the log must show; empty for none
+    };
+    const std::vector<Case> cases = {
+        {"deleted", [](const wxString& full) { wxRemoveFile(full); }, "Parent backup: \"%s\" missing. Backup Creation Failed."},
+        {"truncated",
+         [](const wxString& full) {
+             const std::string bytes = ReadBytes(full);
+             wxRemoveFile(full);
+             WriteBytes(full, bytes.substr(0, bytes.size() * 2 / 3));
+         },
+         ""},
+        {"damaged entry",
+         [](const wxString& full) {
+             std::string bytes = ReadBytes(full);
+             const size_t at = bytes.find("first");
+             ASSERT_NE(at, std::string::npos);
+             bytes[at] ^= 0x20;
+             wxRemoveFile(full);
+             WriteBytes(full, bytes);
+         },
+         "The backup \"%s\" could not be read whole."},
+        {"a link",
+         [this](const wxString& full) {
+             const wxString moved = PathOf("elsewhere.zip");
+             ASSERT_TRUE(wxRenameFile(full, moved));
+             ASSERT_EQ(::symlink(moved.fn_str(), full.fn_str()), 0);
+         },
+         "Parent backup: \"%s\" missing. Backup Creation Failed."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = ListedJob(wxString::Format("Broken%d", ++n), ComparisonCrc32Checksum);
+        const std::vector<wxString> chain = MakeChain(job);
+        c.spoil(chain[0]);
+
+        Restore(job, BackupTypeIncremental, chain[2]);
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
+        if (*c.line) {
+            EXPECT_TRUE(LogHas(job, wxString::Format(c.line, chain[0])));
+        }
+
+        const size_t catalogued = CatalogueSize(job);
+        WriteBytes(job.GetSource() + "d.txt", "more");
+        EXPECT_TRUE(BackUp(job, BackupTypeIncremental).empty()) << "no archive from a reference not rebuilt";
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        EXPECT_EQ(CatalogueSize(job), catalogued);
+        EXPECT_FALSE(LogHas(job, "Incremental backup completed successfully."));
+
+        // A differential, whose reference is the full backup itself.
+        EXPECT_TRUE(BackUp(job, BackupTypeDifferential).empty());
+        EXPECT_EQ(CatalogueSize(job), catalogued);
+        EXPECT_FALSE(LogHas(job, "Differential backup completed successfully."));
+    }
+}
+
+TEST_F(ChainFailuresTest, AChainThatLoopsIsBrokenNotEndless)
+{
+    Job job = ListedJob("Loops", ComparisonCrc32Checksum);
+    const wxString folder = job.GetBackupFolder();
+    const wxString self = folder + "_iLoops_2020-01-01-10-00-00.zip";
+    const wxString first = folder + "_iLoops_2020-01-01-10-00-01.zip";
+    const wxString second = folder + "_iLoops_2020-01-01-10-00-02.zip";
+    using quorvel::test::ZipBuilder;
+    WriteBytes(self, ZipBuilder().Add(".quorvelinfo", IncrementalManifest(job, self)).Bytes());
+    WriteBytes(first, ZipBuilder().Add(".quorvelinfo", IncrementalManifest(job, second)).Bytes());
+    WriteBytes(second, ZipBuilder().Add(".quorvelinfo", IncrementalManifest(job, first)).Bytes());
+    for (const wxString& archive : {self, first}) {
+        Restore(job, BackupTypeIncremental, archive);
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
+        EXPECT_TRUE(LogHas(job, wxString::Format("The chain of backups leads back to \"%s\" again.", archive)));
+    }
+}
+
+// A parent is looked for where the backups lie: a recorded path elsewhere
+// is not followed, but a backup folder moved whole still restores.
+TEST_F(ChainFailuresTest, ParentsAreTakenOnlyFromTheBackupFolders)
+{
+    Job job = ListedJob("Moved", ComparisonCrc32Checksum);
+    const std::vector<wxString> chain = MakeChain(job);
+    const Tree expected = TreeOf(job.GetSource());
+
+    const wxString moved = PathOf("moved/");
+    ASSERT_TRUE(wxRenameFile(job.GetDestination() + "Quorvel/Moved", PathOf("moved")));
+    const wxString restored = Restore(job, BackupTypeIncremental, moved + LastPathComponent(chain[2]));
+    ExpectSameTree(Restored(restored), expected);
+    EXPECT_NE(StatusOf(job), JobStatusFailed);
+
+    // An incremental whose recorded parent lies outside both folders.
+    const wxString outside = PathOf("outside/") + LastPathComponent(chain[0]);
+    WriteBytes(outside, ReadBytes(moved + LastPathComponent(chain[0])));
+    const wxString stray = job.GetBackupFolder() + "_iMoved_2020-01-01-10-00-00.zip";
+    WriteBytes(stray, quorvel::test::ZipBuilder().Add(".quorvelinfo", IncrementalManifest(job, outside)).Bytes());
+    Restore(job, BackupTypeIncremental, stray);
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    EXPECT_TRUE(LogHas(job, wxString::Format("Parent backup: \"%s\" missing. Incremental Backup Restore Failed.",
+                                             outside)));
+}
+
+// Change records that name a place outside the folder they change are
+// refused; nothing outside is read, written or removed, and an empty path
+// never removes the folder itself.
+TEST_F(ChainFailuresTest, ChangeRecordsStayInsideTheirFolders)
+{
+    Job job = MakeJob("Records");
+    const wxString target = PathOf("target/");
+    const wxString work = PathOf("work/");
+    const wxString outside = PathOf("outside/");
+    WriteBytes(target + "keep.txt", "keep");
+    WriteBytes(work + "new.txt", "new");
+    WriteBytes(outside + "o.txt", "outside");
+    ASSERT_EQ(::symlink(outside.fn_str(), wxString(target + "link").fn_str()), 0);
+
+    struct Case {
+        const char* name;
+        std::function<void(ChangeRecords&)> fill;
+    };
+    const std::vector<Case> cases = {
+        {"empty folder deletion", [](ChangeRecords& r) { r.folderDeletions.push_back(""); }},
+        {"folder deletion above", [](ChangeRecords& r) { r.folderDeletions.push_back("../outside"); }},
+        {"absolute folder deletion", [&](ChangeRecords& r) { r.folderDeletions.push_back(outside); }},
+        {"file deletion through a link", [](ChangeRecords& r) { r.fileDeletions.push_back("link/o.txt"); }},
+        {"empty file deletion", [](ChangeRecords& r) { r.fileDeletions.push_back(""); }},
+        {"addition above", [](ChangeRecords& r) { r.fileAdditions.emplace_back("new.txt", "../escape.txt"); }},
+        {"addition through a link", [](ChangeRecords& r) { r.fileAdditions.emplace_back("new.txt", "link/new.txt"); }},
+        {"addition read from above", [](ChangeRecords& r) { r.fileAdditions.emplace_back("../outside/o.txt", "got.txt"); }},
+        {"folder through a link", [](ChangeRecords& r) { r.folderAdditions.push_back("link/sub"); }},
+        {"patch of an absolute path", [&](ChangeRecords& r) { r.patches.emplace_back(outside + "o.txt", "p.qvpinf"); }},
+        {"patch information above", [](ChangeRecords& r) { r.patches.emplace_back("keep.txt", "../outside/o.txt"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChangeRecords records;
+        c.fill(records);
+        EXPECT_FALSE(BackupEngine::ApplyChangeRecords(records, work, target, job, false));
+        EXPECT_EQ(ReadBytes(target + "keep.txt"), "keep");
+        EXPECT_EQ(TreeOf(outside), (Tree{{"o.txt", "outside"}}));
+        EXPECT_FALSE(wxFileExists(PathOf("escape.txt")));
+        EXPECT_FALSE(wxFileExists(target + "got.txt"));
+    }
+    // Removing the link itself is no escape: the link goes, its target stays.
+    ChangeRecords records;
+    records.folderDeletions.push_back("link");
+    EXPECT_TRUE(BackupEngine::ApplyChangeRecords(records, work, target, job, false));
+    EXPECT_EQ(TreeOf(outside), (Tree{{"o.txt", "outside"}}));
+}
+
+TEST_F(ChainFailuresTest, ARunWithoutChangesWritesAManifestOnlyArchive)
+{
+    Job job = ListedJob("Unchanged", ComparisonByteByByte);
+    WriteBytes(job.GetSource() + "a.txt", "same");
+    BackUp(job, BackupTypeFull);
+    const wxString archive = BackUp(job, BackupTypeDifferential);
+    ASSERT_FALSE(archive.empty());
+    EXPECT_EQ(EntriesOf(archive), std::vector<wxString>{".quorvelinfo"});
+    EXPECT_EQ(CatalogueSize(job), 2u);
+    EXPECT_TRUE(LogHas(job, "Differential backup completed successfully."));
+}
+
+TEST_F(ChainFailuresTest, ADifferentialWithoutAFullBackupMakesNothing)
+{
+    Job job = ListedJob("NoFull", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "a.txt", "a");
+    EXPECT_TRUE(BackUp(job, BackupTypeDifferential).empty());
+    EXPECT_TRUE(LogHas(job, "Differential backup beginning."));
+    EXPECT_TRUE(LogHas(job, "Differential backup aborted: No recent full backups found."));
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    EXPECT_TRUE(Notifications().empty());
+}
+
+// The comparison mode that never finds a file modified carries additions
+// and deletions but not a change of a file's bytes.
+TEST_F(ChainFailuresTest, WithoutAComparisonModeAChangedFileIsNotCarried)
+{
+    Job job = ListedJob("Unset", ComparisonUnset);
+    WriteBytes(job.GetSource() + "a.txt", "before");
+    BackUp(job, BackupTypeFull);
+    WriteBytes(job.GetSource() + "a.txt", "after!");
+    WriteBytes(job.GetSource() + "b.txt", "added");
+    const wxString archive = BackUp(job, BackupTypeDifferential);
+    const Tree restored = Restored(Restore(job, BackupTypeDifferential, archive));
+    EXPECT_EQ(restored, (Tree{{"a.txt", "before"}, {"b.txt", "added"}}));
+}
+
+TEST_F(ChainFailuresTest, ACancelInTheMiddleLeavesNoArchiveAndNoCatalogueEntry)
+{
+    Job job = ListedJob("Cancelled", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "first.txt", "first");
+    BackUp(job, BackupTypeFull);
+    for (int i = 0; i < 100; ++i)
+        WriteBytes(job.GetSource() + wxString::Format("file%03d.bin", i), Pattern(1000, i));
+
+    std::atomic<int> added{0};
+    LogWindowOf(job)->onLine = [&](const wxString& line) {
+        if (line.StartsWith("File added since the last full backup")) {
+            ++added;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    const std::set<wxString> before = ArchivesOf(job);
+    engine->CreateDifferentialBackup(job);
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return added > 0; }));
+    engine->CancelOperation(LogWindowOf(job));
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_LT(added.load(), 100);
+    // The worker stops at its next interruption point.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(ArchivesOf(job), before);
+    EXPECT_EQ(CatalogueSize(job), 1u);
+    EXPECT_FALSE(LogHas(job, "Differential backup completed successfully."));
+}
+
+TEST_F(ChainFailuresTest, AFailedArchiveWriteEndsFailedAndLeavesNothing)
+{
+    Job job = ListedJob("DiskFull", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "first.txt", "first");
+    BackUp(job, BackupTypeFull);
+    WriteBytes(job.GetSource() + "big.bin", Pattern(3000000, 5));
+
+    // The disk fills once the changes are assembled, while the archive is
+    // written.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    LogWindowOf(job)->onLine = [&](const wxString& line) {
+        if (line == "Saving backup.") {
+            rlimit small = previous;
+            small.rlim_cur = 1000000;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+    };
+    const std::set<wxString> before = ArchivesOf(job);
+    engine->CreateDifferentialBackup(job);
+    const bool idle = WaitForIdle();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    EXPECT_EQ(ArchivesOf(job), before) << "no archive and no partial file";
+    EXPECT_EQ(CatalogueSize(job), 1u);
+    EXPECT_FALSE(LogHas(job, "Differential backup completed successfully."));
+    EXPECT_FALSE(LogHas(job, "Performing post-backup actions."));
+}
+
+// A new file that vanishes before it is copied is logged and not recorded
+// as added; the backup and its restore carry on, and the restore names it
+// as not backed up.
+TEST_F(ChainFailuresTest, AnAddedFileThatCannotBeCopiedIsLoggedAndNotRecorded)
+{
+    Job job = ListedJob("Vanishing", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "a.txt", "a");
+    BackUp(job, BackupTypeFull);
+    WriteBytes(job.GetSource() + "vanishing.txt", "here for the walk only");
+    WriteBytes(job.GetSource() + "staying.txt", "stays");
+    LogWindowOf(job)->onLine = [&](const wxString& line) {
+        if (line == "Generating backup information.")
+            wxRemoveFile(job.GetSource() + "vanishing.txt");
+    };
+    const wxString archive = BackUp(job, BackupTypeDifferential);
+    ASSERT_FALSE(archive.empty());
+    EXPECT_TRUE(LogHas(job, "File could not be read: \"vanishing.txt\"."));
+    EXPECT_FALSE(LogHas(job, "File added since the last full backup: \"vanishing.txt\""));
+
+    LogWindowOf(job)->onLine = nullptr;
+    const Tree restored = Restored(Restore(job, BackupTypeDifferential, archive));
+    ExpectSameTree(restored, Tree{{"a.txt", "a"}, {"staying.txt", "stays"}});
+    EXPECT_NE(StatusOf(job), JobStatusFailed);
+    EXPECT_TRUE(LogHas(job, "Restore from differential backup completed successfully."));
+    EXPECT_TRUE(LogHas(job, "File \"" + prompts.folder + "/Vanishing/vanishing.txt\" was not backed up: it could "
+                            "not be read when the backup was made."));
+}
+
+// A source folder that cannot be opened is not taken for one whose files
+// were deleted: they keep their earlier versions. A source root that cannot
+// be listed makes no backup at all.
+TEST_F(ChainFailuresTest, WhatCannotBeListedKeepsItsEarlierVersion)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "every folder opens for root";
+    Job job = ListedJob("Locked", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    WriteBytes(src + "open.txt", "open");
+    WriteBytes(src + "locked/kept.txt", "kept");
+    WriteBytes(src + "locked/deeper/also.txt", "also");
+    BackUp(job, BackupTypeFull);
+
+    WriteBytes(src + "open.txt", "changed");
+    ::chmod(wxString(src + "locked").fn_str(), 0);
+    const wxString archive = BackUp(job, BackupTypeDifferential);
+    ::chmod(wxString(src + "locked").fn_str(), 0700);
+    ASSERT_FALSE(archive.empty());
+    ExpectSameTree(Restored(Restore(job, BackupTypeDifferential, archive)),
+                   Tree{{"open.txt", "changed"}, {"locked/kept.txt", "kept"}, {"locked/deeper/also.txt", "also"}});
+
+    const std::set<wxString> before = ArchivesOf(job);
+    ::chmod(src.fn_str(), 0);
+    engine->CreateIncrementalBackup(job);
+    const bool idle = WaitForIdle();
+    ::chmod(src.fn_str(), 0700);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(ArchivesOf(job), before);
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+}
+
+TEST_F(ChainFailuresTest, ADifferentialWhoseFullBackupIsGoneRestoresNothing)
+{
+    Job job = ListedJob("Orphan", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "a.txt", "a");
+    const wxString full = BackUp(job, BackupTypeFull);
+    WriteBytes(job.GetSource() + "b.txt", "b");
+    const wxString differential = BackUp(job, BackupTypeDifferential);
+    wxRemoveFile(full);
+
+    const wxString restored = Restore(job, BackupTypeDifferential, differential);
+    EXPECT_TRUE(LogHas(job, wxString::Format("Parent full backup: \"%s\" missing. Differential Backup Restore Failed.",
+                                             full)));
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    EXPECT_TRUE(TreeOf(restored).empty()) << "nothing is written into the destination";
+    EXPECT_FALSE(LogHas(job, "Differential backup restore beginning."));
+}
+
+// A step of the chain holding an entry that would land outside its folder
+// is a chain that cannot be rebuilt: nothing lands there, the restore fails.
+TEST_F(ChainFailuresTest, AnEntryOutsideItsFolderBreaksTheChain)
+{
+    Job job = ListedJob("Refused", ComparisonCrc32Checksum);
+    const std::vector<wxString> chain = MakeChain(job);
+    const wxString crafted = job.GetBackupFolder() + "_iRefused_2030-01-01-10-00-00.zip";
+    WriteBytes(crafted, quorvel::test::ZipBuilder()
+                            .Add("../../escaped.txt", "out")
+                            .Add(".quorvelinfo", IncrementalManifest(job, chain[2]))
+                            .Bytes());
+    const wxString restored = Restore(job, BackupTypeIncremental, crafted);
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
+    EXPECT_TRUE(LogHas(job, wxString::Format("The backup \"%s\" could not be read whole.", crafted)));
+    wxArrayString anywhere;
+    wxDir::GetAllFiles(Root(), &anywhere, "escaped.txt", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    EXPECT_TRUE(anywhere.empty());
+}
+
+// A restore whose result does not match the backup's checksums is no
+// success: each file that differs is named and the restore ends Failed.
+TEST_F(ChainFailuresTest, ARestoreThatDoesNotVerifyFails)
+{
+    Job job = ListedJob("Unverified", ComparisonCrc32Checksum);
+    const std::vector<wxString> chain = MakeChain(job);
+    const wxString crafted = job.GetBackupFolder() + "_iUnverified_2030-01-01-10-00-00.zip";
+    WriteBytes(crafted, quorvel::test::ZipBuilder()
+                            .Add(".quorvelinfo", IncrementalManifest(job, chain[2],
+                                                                     "  <File name=\"a.txt\" checksum=\"00000000\"/>\n"
+                                                                     "  <File name=\"c.txt\" checksum=\"" +
+                                                                         Crc32Of("added") + "\"/>\n"))
+                            .Bytes());
+    Restore(job, BackupTypeIncremental, crafted);
+    EXPECT_TRUE(LogHas(job, "File \"a.txt\" restored successfully but its integrity could not be verified. Backup may "
+                            "have been corrupted or modified."));
+    EXPECT_TRUE(LogHas(job, "Incremental backup restore failed: 1 file(s) could not be verified."));
+    EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+}

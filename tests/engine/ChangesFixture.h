@@ -1,0 +1,215 @@
+#pragma once
+
+// What the tests of differential and incremental backups share: a listed
+// job, backups run to their end, restores into fresh folders, and the
+// trees compared.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "engine/BackupEngine.h"
+#include "core/ui/Installed.h"
+#include "core/ui/RestorePrompts.h"
+#include "jobs/JobManager.h"
+#include "support/EngineFixture.h"
+#include "support/EventLoop.h"
+
+namespace quorvel::test::changes {
+
+using quorvel::test::ReadBytes;
+using quorvel::test::RemoveTree;
+using quorvel::test::WriteBytes;
+
+using Tree = std::map<wxString, std::string>;
+
+inline std::string Pattern(size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 23);
+    }
+    return bytes;
+}
+
+// Compares two trees by name, content and size, naming only the files that
+// differ (the contents of large files would swamp the report).
+inline void ExpectSameTree(const Tree& actual, const Tree& expected)
+{
+    for (const auto& file : expected) {
+        const auto found = actual.find(file.first);
+        if (found == actual.end())
+            ADD_FAILURE() << "missing: " << file.first;
+        else if (found->second != file.second)
+            ADD_FAILURE() << "differs: " << file.first << " (" << found->second.size() << " bytes, expected "
+                          << file.second.size() << ")";
+    }
+    for (const auto& file : actual) {
+        if (!expected.count(file.first))
+            ADD_FAILURE() << "not expected: " << file.first;
+    }
+}
+
+class FolderPrompts : public RestorePrompts {
+public:
+    wxString ChooseFolder(const wxString&, bool) override { return folder; }
+    Answer Ask(const wxString&, const wxString&) override { return Answer::Yes; }
+    wxString folder;
+};
+
+// One backup of a chain and the source it saw.
+struct ChainEntry {
+    int type = 0;
+    wxString archive;
+    Tree expected;
+    std::set<wxString> emptyFolders;
+};
+
+class ChangesFixture : public quorvel::test::EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        promptsInstalled = Installed<RestorePrompts>(prompts);
+        engine = Manager::Instance()->GetBackupEngine();
+    }
+
+    void TearDown() override
+    {
+        promptsInstalled.Uninstall();
+        EngineFixture::TearDown();
+    }
+
+    Job ListedJob(const wxString& title, FileComparisonMode mode)
+    {
+        Job job = MakeJob(title);
+        job.SetComparisonMode(mode);
+        Manager::Instance()->GetJobManager()->AddToJobsList(job);
+        return job;
+    }
+
+    bool WaitForIdle()
+    {
+        return quorvel::test::RunEventLoopUntil([&] { return engine->GetActiveOperationCount() == 0; },
+                                                std::chrono::seconds(120)) &&
+               (quorvel::test::DrainEventLoop(), true);
+    }
+
+    std::set<wxString> ArchivesOf(const Job& job) const
+    {
+        wxArrayString found;
+        const wxString folder = job.GetDestination() + "Quorvel/" + job.GetTitle() + "/";
+        if (wxDirExists(folder))
+            wxDir::GetAllFiles(folder, &found, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+        return std::set<wxString>(found.begin(), found.end());
+    }
+
+    // Runs a backup of the kind and returns the one archive it added (empty
+    // when it added none).
+    wxString BackUp(const Job& job, int type)
+    {
+        const std::set<wxString> before = ArchivesOf(job);
+        if (type == BackupTypeFull)
+            engine->CreateFullBackup(job);
+        else if (type == BackupTypeDifferential)
+            engine->CreateDifferentialBackup(job);
+        else
+            engine->CreateIncrementalBackup(job);
+        EXPECT_TRUE(WaitForIdle());
+        wxString added;
+        for (const wxString& archive : ArchivesOf(job)) {
+            if (!before.count(archive)) {
+                EXPECT_TRUE(added.empty()) << "one archive per backup";
+                added = archive;
+            }
+        }
+        return added;
+    }
+
+    // Restores the archive into a new folder; returns the restored folder.
+    wxString Restore(Job job, int type, const wxString& archive)
+    {
+        prompts.folder = PathOf(wxString::Format("restored-%d", ++restores));
+        if (type == BackupTypeFull)
+            engine->RestoreFullBackupFile(job, archive);
+        else if (type == BackupTypeDifferential)
+            engine->RestoreDifferentialBackupFile(job, archive);
+        else
+            engine->RestoreIncrementalBackupFile(job, archive);
+        EXPECT_TRUE(WaitForIdle());
+        return prompts.folder + "/" + job.GetTitle() + "/";
+    }
+
+    // The files below the folder, and the folders that hold nothing.
+    static Tree TreeOf(const wxString& folder, std::set<wxString>* emptyFolders = nullptr)
+    {
+        Tree tree;
+        wxArrayString entries;
+        wxDir::GetAllFiles(folder, &entries, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+        for (const wxString& file : entries)
+            tree[RelativePath(folder, file)] = ReadBytes(file);
+        if (emptyFolders)
+            CollectEmptyFolders(folder, folder, *emptyFolders);
+        return tree;
+    }
+
+    static void CollectEmptyFolders(const wxString& root, const wxString& folder, std::set<wxString>& found)
+    {
+        wxDir dir(folder);
+        wxString name;
+        bool any = false;
+        for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
+             more = dir.GetNext(&name)) {
+            any = true;
+            if (wxDirExists(folder + name))
+                CollectEmptyFolders(root, folder + name + "/", found);
+        }
+        if (!any && folder != root)
+            found.insert(RelativePath(root, folder.Left(folder.length() - 1)));
+    }
+
+    // The restored tree without its manifest.
+    static Tree Restored(const wxString& folder, std::set<wxString>* emptyFolders = nullptr)
+    {
+        Tree tree = TreeOf(folder, emptyFolders);
+        EXPECT_EQ(tree.erase(".quorvelinfo"), 1u) << "the restored folder keeps the manifest";
+        return tree;
+    }
+
+    JobStatus StatusOf(const Job& job) const
+    {
+        return Manager::Instance()->GetJobManager()->FindJob(job).GetStatus();
+    }
+
+    bool UnzipAccepts(const wxString& archive) const
+    {
+        return std::system(("unzip -tqq '" + archive.utf8_string() + "' > /dev/null 2>&1").c_str()) == 0;
+    }
+
+    bool LogHas(const Job& job, const wxString& line) const
+    {
+        for (const wxString& each : LogWindowOf(job)->GetLogLines()) {
+            if (each == line)
+                return true;
+        }
+        return false;
+    }
+
+    int restores = 0;
+    FolderPrompts prompts;
+    Installed<RestorePrompts> promptsInstalled;
+    BackupEngine* engine = nullptr;
+};
+
+}  // namespace quorvel::test::changes

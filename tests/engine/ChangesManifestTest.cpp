@@ -1,0 +1,190 @@
+// The manifest, the archive and the log of a differential or incremental
+// backup, exactly as written; the catalogue refreshed from the backup
+// folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <list>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <wx/regex.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include "core/FileUtil.h"
+#include "support/ZipBuilder.h"
+#include "ChangesFixture.h"
+
+namespace {
+
+using namespace quorvel::test::changes;
+
+class ChangesManifestTest : public ChangesFixture {
+protected:
+    std::vector<wxString> EntriesOf(const wxString& archive) const
+    {
+        std::vector<wxString> names;
+        wxFFileInputStream file(archive);
+        wxZipInputStream zip(file);
+        std::unique_ptr<wxZipEntry> entry;
+        while (entry.reset(zip.GetNextEntry()), entry)
+            names.push_back(entry->GetName(wxPATH_UNIX));
+        return names;
+    }
+
+    std::string ManifestOf(const wxString& archive)
+    {
+        wxString info;
+        EXPECT_TRUE(BackupEngine::ExtractBackupInfo(archive, PathOf(wxString("manifest-") + LastPathComponent(archive)), info));
+        return ReadBytes(info);
+    }
+};
+
+std::string Crc(const wxString& path)
+{
+    return FileCrc32(path).utf8_string();
+}
+
+}  // namespace
+
+TEST_F(ChangesManifestTest, TheDifferentialManifestListsFilesThenEachKindOfChange)
+{
+    Job job = ListedJob("Format", ComparisonByteByByte);
+    const wxString src = job.GetSource();
+    WriteBytes(src + "same.txt", "same");
+    WriteBytes(src + "mod.txt", "old");
+    WriteBytes(src + "del.txt", "deleted");
+    WriteBytes(src + "olddir/x.txt", "x");
+    const wxString full = BackUp(job, BackupTypeFull);
+
+    WriteBytes(src + "mod.txt", "new");
+    WriteBytes(src + "add/new.txt", "added");
+    wxRemoveFile(src + "del.txt");
+    RemoveTree(std::string((src + "olddir").utf8_string()));
+    wxFileName::Mkdir(src + "emptynew", 0700);
+    const wxString archive = BackUp(job, BackupTypeDifferential);
+    ASSERT_FALSE(archive.empty());
+
+    std::string manifest = ManifestOf(archive);
+    manifest = std::regex_replace(manifest, std::regex("Date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\""),
+                                  "Date=\"D\"");
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<BackupInfo>\n"
+        "  <JobName Title=\"Format\"/>\n"
+        "  <JobSource Source=\"" + src.utf8_string() + "\"/>\n"
+        "  <JobType Type=\"Differential\"/>\n"
+        "  <DateTime>\n"
+        "    <JobCreationDate Date=\"D\"/>\n"
+        "  </DateTime>\n"
+        "  <AssociatedParentBackup ParentBackup=\"" + full.utf8_string() + "\"/>\n"
+        "  <File name=\"add/new.txt\" checksum=\"" + Crc(src + "add/new.txt") + "\"/>\n"
+        "  <File name=\"mod.txt\" checksum=\"" + Crc(src + "mod.txt") + "\"/>\n"
+        "  <File name=\"same.txt\" checksum=\"" + Crc(src + "same.txt") + "\"/>\n"
+        "  <FileToBePatched destination=\"mod.txt\" patchdata=\".patchdata/mod.txt.qvpinf\"/>\n"
+        "  <FileForAddition source=\".newfiles/add/new.txt\" destination=\"add/new.txt\"/>\n"
+        "  <FileForDeletion file=\"olddir/x.txt\"/>\n"
+        "  <FileForDeletion file=\"del.txt\"/>\n"
+        "  <FolderForAddition folder=\"emptynew\"/>\n"
+        "  <FolderForDeletion folder=\"olddir\"/>\n"
+        "</BackupInfo>\n";
+    EXPECT_EQ(manifest, expected);
+
+    const std::vector<wxString> entries = EntriesOf(archive);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0], ".newfiles/add/new.txt");
+    EXPECT_EQ(entries[1], ".patchdata/mod.txt.qvpinf");
+    EXPECT_TRUE(wxRegEx("^\\.patchdata/mod\\.txt[a-z]{10}$").Matches(entries[2])) << entries[2];
+    EXPECT_EQ(entries[3], ".quorvelinfo");
+
+    for (const char* line : {"Differential backup beginning.", "Analyzing the last full backup.",
+                             "Generating backup information.", "File modified since the last full backup: \"mod.txt\"",
+                             "File added since the last full backup: \"add/new.txt\"",
+                             "File deleted since the last full backup: \"del.txt\"",
+                             "Folder added since the last full backup: \"emptynew\"",
+                             "Folder deleted since the last full backup: \"olddir\"",
+                             "Saving changes made since the last full backup...", "Saving backup.",
+                             "Differential backup completed successfully.", "Performing post-backup actions."})
+        EXPECT_TRUE(LogHas(job, line)) << line;
+
+    // An incremental says "since the last backup" and names the newest
+    // backup as its parent.
+    WriteBytes(src + "same.txt", "changed");
+    const wxString incremental = BackUp(job, BackupTypeIncremental);
+    EXPECT_TRUE(LogHas(job, "File modified since the last backup: \"same.txt\""));
+    EXPECT_TRUE(LogHas(job, "Saving changes made since the last backup..."));
+    EXPECT_TRUE(LogHas(job, "Incremental backup completed successfully."));
+    EXPECT_NE(ManifestOf(incremental).find("ParentBackup=\"" + archive.utf8_string() + "\""), std::string::npos);
+}
+
+TEST_F(ChangesManifestTest, TheCatalogueIsRefreshedFromTheBackupFolder)
+{
+    Job job = ListedJob("Rescan", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "a.txt", "a");
+    const wxString full = BackUp(job, BackupTypeFull);
+    WriteBytes(job.GetBackupFolder() + "_fRescan_2001-01-01-00-00-00.zip",
+               quorvel::test::ZipBuilder().Add("readme.txt", "no backup").Bytes());
+    WriteBytes(job.GetBackupFolder() + "notazip.zip", "not a zip at all");
+    WriteBytes(job.GetSource() + "b.txt", "b");
+    const wxString incremental = BackUp(job, BackupTypeIncremental);
+
+    const BackupCatalogue catalogue = Manager::Instance()->GetJobManager()->FindJob(job).GetBackups();
+    ASSERT_EQ(catalogue.size(), 2u);
+    EXPECT_EQ(catalogue.begin()->second, std::make_pair(full, wxString("Full")));
+    EXPECT_EQ(catalogue.rbegin()->second, std::make_pair(incremental, wxString("Incremental")));
+    EXPECT_EQ(BackupEngine::FindCreationDate(incremental), catalogue.rbegin()->first);
+}
+
+// A job that asks for a shadow copy is read in place, as full backups are.
+TEST_F(ChangesManifestTest, AShadowCopyJobIsReadInPlace)
+{
+    Job job = MakeJob("Shadow");
+    job.SetUseVss(true);
+    Manager::Instance()->GetJobManager()->AddToJobsList(job);
+    WriteBytes(job.GetSource() + "a.txt", "a");
+    ASSERT_FALSE(BackUp(job, BackupTypeFull).empty());
+    WriteBytes(job.GetSource() + "a.txt", "b");
+    const wxString incremental = BackUp(job, BackupTypeIncremental);
+    ASSERT_FALSE(incremental.empty());
+    EXPECT_FALSE(LogHas(job, "Creating shadow copy."));
+    ExpectSameTree(Restored(Restore(job, BackupTypeIncremental, incremental)), Tree{{"a.txt", "b"}});
+}
+
+// The restores' log lines, in order.
+TEST_F(ChangesManifestTest, RestoresLogTheirStepsInOrder)
+{
+    Job job = ListedJob("Steps", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "a.txt", "a");
+    BackUp(job, BackupTypeFull);
+    WriteBytes(job.GetSource() + "b.txt", "b");
+    const wxString incremental = BackUp(job, BackupTypeIncremental);
+    WriteBytes(job.GetSource() + "c.txt", "c");
+    const wxString differential = BackUp(job, BackupTypeDifferential);
+
+    const auto inOrder = [&](const std::vector<wxString>& expected) {
+        const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
+        auto at = lines.begin();
+        for (const wxString& line : expected) {
+            at = std::find(at, lines.end(), line);
+            EXPECT_NE(at, lines.end()) << "missing or out of order: " << line;
+            if (at == lines.end())
+                return;
+        }
+    };
+    const wxString restored = Restore(job, BackupTypeIncremental, incremental);
+    inOrder({"Incremental backup restore beginning.", "Retrieving incremental backup.", "Determining parent backup type.",
+             "Parent backup is full.", "Reconstructing parent backup.", "Parent backup reconstructed.",
+             "Verifying restored backup.", "Restore from incremental backup completed successfully.",
+             "Performing post-backup actions."});
+    ExpectSameTree(Restored(restored), Tree{{"a.txt", "a"}, {"b.txt", "b"}});
+
+    const wxString restoredDifferential = Restore(job, BackupTypeDifferential, differential);
+    inOrder({"Differential backup restore beginning.", "Retrieving differential backup.",
+             "Restoring files to their state at the time of the differential backup: ", "Verifying restored backup.",
+             "Restore from differential backup completed successfully.", "Performing post-backup actions."});
+    ExpectSameTree(Restored(restoredDifferential), Tree{{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
+}

@@ -1,0 +1,144 @@
+// Round trips of backup chains over real trees: a full backup, then rounds
+// of changes each followed by a differential or incremental backup; every
+// backup of the chain restored and compared byte for byte with the source
+// as it stood at that backup (minus what the job's filters left out).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/regex.h>
+
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "engine/BackupEngine.h"
+#include "engine/PatchInfo.h"
+#include "core/ui/RestorePrompts.h"
+#include "jobs/JobManager.h"
+#include "support/EngineFixture.h"
+#include "support/EventLoop.h"
+#include "ChangesFixture.h"
+
+namespace {
+
+using namespace quorvel::test::changes;
+using quorvel::test::RemoveTree;
+using quorvel::test::WriteBytes;
+
+const size_t kBlock = kPatchBlockSize;
+
+class ChainRoundTripTest : public ChangesFixture, public ::testing::WithParamInterface<FileComparisonMode> {};
+
+}  // namespace
+
+TEST_P(ChainRoundTripTest, EveryBackupOfAChainRestoresToItsSource)
+{
+    Job job = ListedJob("Chain", GetParam());
+    const wxString src = job.GetSource();
+    const std::string big = Pattern(20 * kBlock + 777, 1);
+    const Tree initial = {
+        {"keep.txt", "kept as it is"},
+        {"big.bin", big},
+        {"docs/a.txt", "a"},
+        {"docs/b.txt", "b"},
+        {"gone/x.txt", "x"},
+        {"gone/sub/y.txt", "y"},
+        {"shrink.bin", Pattern(500000, 2)},
+        {"empty-later.txt", "content"},
+        {"flip", "a file that becomes a folder"},
+        {"flipdir/inner.txt", "a folder that becomes a file"},
+        {"Case.txt", "case"},
+        {"later-excluded/e.txt", "excluded later"},
+        {"grow.txt", "abc"},
+        {"sub/.quorvelinfo", "a user's file of that name"},
+    };
+    for (const auto& file : initial)
+        WriteBytes(src + file.first, file.second);
+
+    std::vector<ChainEntry> chain;
+    const auto record = [&](int type, const Job& backedUp) {
+        ChainEntry entry;
+        entry.type = type;
+        entry.archive = BackUp(backedUp, type);
+        entry.expected = TreeOf(src, &entry.emptyFolders);
+        if (backedUp.GetExcludedFolders().size() > 0) {
+            for (auto it = entry.expected.begin(); it != entry.expected.end();)
+                it = it->first.StartsWith("later-excluded/") ? entry.expected.erase(it) : std::next(it);
+        }
+        chain.push_back(entry);
+        ASSERT_FALSE(chain.back().archive.empty()) << "backup " << chain.size();
+    };
+
+    record(BackupTypeFull, job);
+
+    // Round 1, a differential: add, delete, a change in the middle of a
+    // large file, growth, a new empty folder.
+    WriteBytes(src + "new.txt", "new");
+    wxRemoveFile(src + "docs/b.txt");
+    std::string big1 = big;
+    big1[10 * kBlock + 5] ^= 0x33;
+    WriteBytes(src + "big.bin", big1);
+    WriteBytes(src + "grow.txt", "abcdef");
+    wxFileName::Mkdir(src + "emptydir/inner", 0700, wxPATH_MKDIR_FULL);
+    record(BackupTypeDifferential, job);
+
+    // Round 2, an incremental: shrink, empty a file, a folder deleted with
+    // its files, a file that becomes a folder and the reverse.
+    WriteBytes(src + "shrink.bin", Pattern(500000, 2).substr(0, 300000));
+    WriteBytes(src + "empty-later.txt", "");
+    RemoveTree(std::string((src + "gone").utf8_string()));
+    wxRemoveFile(src + "flip");
+    WriteBytes(src + "flip/now.txt", "now inside a folder");
+    RemoveTree(std::string((src + "flipdir").utf8_string()));
+    WriteBytes(src + "flipdir", "now a file");
+    record(BackupTypeIncremental, job);
+
+    // Round 3, an incremental: a case-only rename, a newly excluded folder,
+    // a large file changed and grown.
+    wxRenameFile(src + "Case.txt", src + "case.txt");
+    Job excluding = job;
+    excluding.AddExcludedFolder(src + "later-excluded/");
+    std::string big3 = big1;
+    big3[3] ^= 0x11;
+    big3 += Pattern(kBlock / 2, 9);
+    WriteBytes(src + "big.bin", big3);
+    record(BackupTypeIncremental, excluding);
+
+    // A differential against the full backup again, then an incremental
+    // that finds nothing to change.
+    WriteBytes(src + "docs/a.txt", "A");
+    record(BackupTypeDifferential, excluding);
+    record(BackupTypeIncremental, excluding);
+
+    const wxRegEx names("/destination/Quorvel/Chain/_([fdi])Chain_[0-9]{4}(-[0-9]{2}){5}\\.zip$");
+    const char kinds[] = {'f', 'd', 'i'};
+    for (size_t i = 0; i < chain.size(); ++i) {
+        SCOPED_TRACE(wxString::Format("backup %d", static_cast<int>(i)).utf8_string());
+        const ChainEntry& entry = chain[i];
+        ASSERT_TRUE(names.Matches(entry.archive)) << entry.archive;
+        EXPECT_EQ(names.GetMatch(entry.archive, 1), wxString(kinds[entry.type]));
+        EXPECT_TRUE(UnzipAccepts(entry.archive));
+        std::set<wxString> emptyFolders;
+        const Tree restored = Restored(Restore(job, entry.type, entry.archive), &emptyFolders);
+        ExpectSameTree(restored, entry.expected);
+        if (entry.type != BackupTypeFull) {
+            EXPECT_EQ(emptyFolders, entry.emptyFolders);
+        }
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
+    }
+    // A change of one byte in a large file stores one block.
+    EXPECT_LT(wxFileName::GetSize(chain[1].archive).GetValue(), 2 * kBlock);
+    EXPECT_EQ(Manager::Instance()->GetJobManager()->FindJob(job).GetBackups().size(), chain.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(ComparisonModes, ChainRoundTripTest,
+                         ::testing::Values(ComparisonByteByByte, ComparisonSha1Hash, ComparisonCrc32Checksum));
