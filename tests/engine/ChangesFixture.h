@@ -101,8 +101,9 @@ protected:
 
     bool WaitForIdle()
     {
-        return quorvel::test::RunEventLoopUntil([&] { return engine->GetActiveOperationCount() == 0; },
-                                                std::chrono::seconds(120)) &&
+        // Idle also once the worker has written the catalogue after ending its operation.
+        const auto idle = [&] { return engine->GetActiveOperationCount() == 0 && !engine->IsAnyWorkerAlive(); };
+        return quorvel::test::RunEventLoopUntil(idle, std::chrono::seconds(120)) &&
                (quorvel::test::DrainEventLoop(), true);
     }
 

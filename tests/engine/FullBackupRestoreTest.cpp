@@ -191,7 +191,9 @@ protected:
 
     bool WaitForIdle(std::chrono::seconds limit = std::chrono::seconds(60))
     {
-        return quorvel::test::RunEventLoopUntil([&] { return engine->GetActiveOperationCount() == 0; }, limit) &&
+        // Idle also once the worker has written the catalogue after ending its operation.
+        const auto idle = [&] { return engine->GetActiveOperationCount() == 0 && !engine->IsAnyWorkerAlive(); };
+        return quorvel::test::RunEventLoopUntil(idle, limit) &&
                (quorvel::test::DrainEventLoop(), true);
     }
 
