@@ -120,6 +120,8 @@ public:
     bool PopViewSnapshotRequest(wxString& path);
     void PushCreateJobRequest(const wxString& path);
     bool PopCreateJobRequest(wxString& path);
+    // A shut-down or log-off asked for by a backup action, by its text
+    // (jobs/BackupActions.h); carried out by CarryOutShutdownRequest.
     void PushShutdownRequest(const wxString& request);
     bool PopShutdownRequest(wxString& request);
 
