@@ -126,6 +126,13 @@ LogWindow* Logger::LiveWindow(std::map<wxString, LogDialogEntry>::iterator entry
     return nullptr;
 }
 
+bool Logger::HasLogDialog(const Job* job)
+{
+    bool found = false;
+    WithLogWindow(job, [&](LogWindow&) { found = true; });
+    return found;
+}
+
 void Logger::Log(const wxString& message, const Job* job)
 {
     WithLogWindow(job, [&](LogWindow& window) { window.AddLog(message); });

@@ -38,6 +38,8 @@ public:
     // window is shown and raised. nullptr without a job, without an
     // InterfaceManager or when no window could be made.
     LogWindow* OpenLogDialog(const Job* job, const wxString& title, bool show);
+    // True when the job has a window that is still alive.
+    bool HasLogDialog(const Job* job);
 
     void Log(const wxString& message, const Job* job);
     void SetTaskText(const wxString& message, const Job* job);

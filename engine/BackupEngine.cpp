@@ -31,8 +31,8 @@ bool PopFront(std::deque<T>& queue, T& head)
 BackupEngine::~BackupEngine()
 {
     // Workers are never joined: they end with the process.
-    for (auto& thread : threads)
-        thread->detach();
+    for (auto& worker : threads)
+        worker.thread->detach();
 }
 
 wxString BackupEngine::GetBackupTypeName(int type)
@@ -162,8 +162,9 @@ void BackupEngine::FinishOperation(const wxString& operationId, Job& job)
 {
     BackupOperation record;
     const auto byId = [&](const BackupOperation& each) { return each.GetId() == operationId; };
-    if (TakeOperation(byId, record, false))
-        record.Finish(BackupOperation::Completed);
+    if (!TakeOperation(byId, record, false))
+        return;
+    record.Finish(BackupOperation::Completed);
     Manager::Instance()->GetLogger()->Log("Performing post-backup actions.", &job);
     RunPostBackupActions(job);
 }
@@ -206,10 +207,26 @@ boost::thread* BackupEngine::AdoptThread(const wxString& operationId, const Job&
         std::lock_guard<std::mutex> lock(mutex);
         starter = threadStarter;
     }
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    // Counted from before the thread exists until its work has returned.
+    ++*liveWorkers;
+    auto counted = [body = std::move(body), ended, live = liveWorkers] {
+        struct EndMark {
+            std::atomic<bool>& ended;
+            std::atomic<int>& live;
+            ~EndMark()
+            {
+                ended = true;
+                --live;
+            }
+        } mark{*ended, *live};
+        body();
+    };
     std::unique_ptr<boost::thread> thread;
     try {
-        thread = starter ? starter(std::move(body)) : std::make_unique<boost::thread>(std::move(body));
+        thread = starter ? starter(counted) : std::make_unique<boost::thread>(counted);
     } catch (const std::exception& failure) {
+        --*liveWorkers;
         // boost::thread_resource_error: the system has no thread to give.
         Job copy = job;
         Manager::Instance()->GetLogger()->Log(
@@ -221,8 +238,36 @@ boost::thread* BackupEngine::AdoptThread(const wxString& operationId, const Job&
     }
     boost::thread* raw = thread.get();
     std::lock_guard<std::mutex> lock(mutex);
-    threads.push_back(std::move(thread));
+    PruneEndedThreadsLocked();
+    threads.push_back(WorkerThread{std::move(thread), ended});
     return raw;
+}
+
+void BackupEngine::PruneEndedThreadsLocked()
+{
+    for (auto worker = threads.begin(); worker != threads.end();) {
+        if (!*worker->ended) {
+            ++worker;
+            continue;
+        }
+        for (BackupOperation& each : operations) {
+            if (each.GetThread() == worker->thread.get())
+                each.SetThread(nullptr);
+        }
+        worker->thread->detach();
+        worker = threads.erase(worker);
+    }
+}
+
+bool BackupEngine::IsAnyWorkerAlive() const
+{
+    return liveWorkers->load() > 0;
+}
+
+size_t BackupEngine::GetKeptThreadCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return threads.size();
 }
 
 void BackupEngine::RemoveLeftoversOnce()
@@ -313,10 +358,10 @@ bool BackupEngine::PopCreateJobRequest(wxString& path)
     return PopFront(createJobRequests, path);
 }
 
-void BackupEngine::PushShutdownRequest()
+void BackupEngine::PushShutdownRequest(const wxString& request)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    shutdownRequests.push_back("shutdown -s");
+    shutdownRequests.push_back(request.Clone());
 }
 
 bool BackupEngine::PopShutdownRequest(wxString& request)

@@ -8,6 +8,7 @@
 // held only for the access itself, never while calling out. Lock order: this
 // mutex, then the job list lock, then the catalogue lock.
 
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -75,7 +76,9 @@ public:
 
     // ---- Ending and cancelling ----
     // The worker's last step after success: ends its record "Completed
-    // Successfully", then runs the job's post-backup actions.
+    // Successfully", then runs the job's post-backup actions. When the
+    // record is no longer listed (the operation was cancelled while the
+    // worker finished), nothing is done.
     void FinishOperation(const wxString& operationId, Job& job);
     // Ends the operation shown in `window` as "Canceled" and interrupts its
     // worker.
@@ -100,6 +103,13 @@ public:
     using ThreadStarter = std::function<std::unique_ptr<boost::thread>(std::function<void()> body)>;
     void SetThreadStarter(ThreadStarter starter);
 
+    // True while a worker thread is still running its work: also after its
+    // operation has ended, while it writes the catalogue. Any thread.
+    bool IsAnyWorkerAlive() const;
+    // The number of worker threads the engine still keeps: those whose
+    // work has ended are let go when the next one starts.
+    size_t GetKeptThreadCount() const;
+
     // ---- Request queues ----
     void PushPendingShadowCopy(const ShadowCopyRequest& request);
     bool PopPendingShadowCopy(ShadowCopyRequest& request);
@@ -110,7 +120,9 @@ public:
     bool PopViewSnapshotRequest(wxString& path);
     void PushCreateJobRequest(const wxString& path);
     bool PopCreateJobRequest(wxString& path);
-    void PushShutdownRequest();
+    // A shut-down or log-off asked for by a backup action, by its text
+    // (jobs/BackupActions.h); carried out by CarryOutShutdownRequest.
+    void PushShutdownRequest(const wxString& request);
     bool PopShutdownRequest(wxString& request);
 
     // Ends the record as "Failed" (notification, log file) and marks the
@@ -343,9 +355,19 @@ private:
     void ReportWorkerFailure(const wxString& operationId, const Job& job, const wxString& what);
     void ReportWorkerFailure(const wxString& operationId, const Job& job, const WorkerFailure& failure);
 
+    // A started worker thread and whether its work has returned.
+    struct WorkerThread {
+        std::unique_ptr<boost::thread> thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    // Lets go of the threads whose work has returned. Mutex held.
+    void PruneEndedThreadsLocked();
+
     mutable std::mutex mutex;
     ThreadStarter threadStarter;
-    std::list<std::unique_ptr<boost::thread>> threads;
+    std::list<WorkerThread> threads;
+    // Shared with the workers, which may end after the engine.
+    std::shared_ptr<std::atomic<int>> liveWorkers = std::make_shared<std::atomic<int>>(0);
     std::list<BackupOperation> operations;
     std::deque<ShadowCopyRequest> pendingShadowCopies;
     std::deque<wxString> shadowCopiesToDelete;

@@ -155,6 +155,11 @@ public:
     // The shadow copy that the operation holding this copy reads from.
     const wxString& GetShadowCopyPath() const { return shadowCopyPath; }
     void SetShadowCopyPath(const wxString& path) { shadowCopyPath = path; }
+    // The titles of the jobs whose job actions started the backup holding
+    // this copy, the first starter first; empty for a backup started
+    // otherwise. A job action never starts a job named here again.
+    const std::vector<wxString>& GetActionChain() const { return actionChain; }
+    void SetActionChain(const std::vector<wxString>& titles) { actionChain = titles; }
 
     // The catalogue of backups and their notes.
     const BackupCatalogue& GetBackups() const { return backups; }
@@ -209,6 +214,7 @@ private:
 
     wxString backupFile;
     wxString shadowCopyPath;
+    std::vector<wxString> actionChain;
     wxString title;
     wxString description;
     int32_t compressionLevel = 5;

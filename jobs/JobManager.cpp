@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/GuiThread.h"
 #include "core/InterfaceManager.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/SettingsFileParser.h"
+#include "core/ui/BackupLauncher.h"
+#include "core/ui/Clock.h"
 #include "core/ui/JobEditor.h"
 #include "core/ui/MainWindowView.h"
 #include "core/ui/UserMessages.h"
@@ -444,4 +447,21 @@ JobFileStore& JobManager::FileStore()
 {
     static JobsFolderStore jobsFolder;
     return fileStore ? *fileStore : jobsFolder;
+}
+
+void JobManager::RushJob(const Job& job, bool moveSchedule)
+{
+    if (!IsGuiThread()) {
+        PostToGuiThread([job, moveSchedule] { JobManager::Instance()->RushJob(job, moveSchedule); });
+        return;
+    }
+    const wxDateTime now = Clock::CurrentTime();
+    const BackupType type = job.GetNextBackupType(now);
+    const SchedulePart* parts[] = {job.GetFullSchedulePart(), job.GetDifferentialSchedulePart(),
+                                   job.GetIncrementalSchedulePart()};
+    if (type != BackupTypeFull && type != BackupTypeDifferential && type != BackupTypeIncremental)
+        return;
+    if (moveSchedule)
+        MoveSchedulePartStart(job.GetTitle(), *parts[type], now.GetHour(), now.GetMinute(), now.GetSecond());
+    BackupLauncher::StartBackupWithCurrent(job, type);
 }

@@ -117,6 +117,14 @@ public:
     // No file is written here.
     bool EditJob(Job& job, int page = 0);
 
+    // Starts the kind of backup due next for `job` (nothing when none is
+    // due, as for a job that is not listed). With `moveSchedule` that kind's
+    // part of the listed job's active schedule starts at the current time
+    // from now on (in the list only; neither the file nor the timer
+    // changes). Called on another thread, the whole rush is handed to the
+    // GUI thread.
+    void RushJob(const Job& job, bool moveSchedule);
+
     // The store of job files; nullptr puts the "Jobs" folder back. Not owned.
     void SetJobFileStore(JobFileStore* store) { fileStore = store; }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "jobs/JobManager.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
+#include "support/RecordingSystemActions.h"
 
 namespace {
 
@@ -233,7 +235,7 @@ TEST_F(BackupEngineTest, RequestQueuesHandOutTheirEntriesOldestFirstOnce)
     engine.PushViewSnapshotRequest("/a");
     engine.PushViewSnapshotRequest("/b");
     engine.PushCreateJobRequest("/folder");
-    engine.PushShutdownRequest();
+    engine.PushShutdownRequest("shutdown -s");
 
     wxString taken;
     ASSERT_TRUE(engine.PopViewSnapshotRequest(taken));
@@ -247,4 +249,57 @@ TEST_F(BackupEngineTest, RequestQueuesHandOutTheirEntriesOldestFirstOnce)
     EXPECT_EQ(taken, "shutdown -s");
     EXPECT_FALSE(engine.PopShutdownRequest(taken));
     EXPECT_FALSE(engine.PopShadowCopyToDelete(taken));
+}
+
+TEST_F(BackupEngineTest, AWorkerThatFinishesAfterItsOperationWasCancelledRunsNoPostBackupAction)
+{
+    quorvel::test::RecordingSystemActions system;
+    Installed<SystemActions> installed(system);
+    Job docs = MakeJob("Docs");
+    docs.GetPostBackupActions() = {"action: suspend", "action: command:notify-done"};
+
+    BackupOperation cancelled("Full Backup", docs, true);
+    engine.AddOperation(cancelled);
+    engine.CancelOperation(cancelled.GetLogWindow());
+    // The worker passed its last interruption point before the cancel.
+    engine.FinishOperation(cancelled.GetId(), docs);
+    EXPECT_TRUE(system.Calls().empty());
+    const std::list<wxString> lines = LogWindowOf(docs)->GetLogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Performing post-backup actions."), 0);
+
+    BackupOperation completed("Full Backup", docs, true);
+    engine.AddOperation(completed);
+    engine.FinishOperation(completed.GetId(), docs);
+    ASSERT_EQ(system.Calls().size(), 2u);
+    EXPECT_EQ(system.Calls()[0].what, "Suspend");
+    EXPECT_EQ(LogWindowOf(docs)->GetLogLines().back(), "Performing post-backup actions.");
+}
+
+TEST_F(BackupEngineTest, WorkersCountAsAliveUntilTheirWorkReturnsAndEndedThreadsAreLetGo)
+{
+    Job docs = MakeJob("Docs");
+    const auto startHeldWorker = [&](std::shared_future<void> released) {
+        return engine.StartWorkerThread("id", docs, [released](BackupEngine*) { released.wait(); });
+    };
+    std::promise<void> releaseFirst;
+    ASSERT_TRUE(startHeldWorker(releaseFirst.get_future().share()));
+    EXPECT_TRUE(engine.IsAnyWorkerAlive());
+    releaseFirst.set_value();
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return !engine.IsAnyWorkerAlive(); }));
+
+    std::promise<void> releaseSecond;
+    ASSERT_TRUE(startHeldWorker(releaseSecond.get_future().share()));
+    EXPECT_TRUE(engine.IsAnyWorkerAlive());
+    EXPECT_EQ(engine.GetKeptThreadCount(), 1u) << "the ended thread is let go";
+    releaseSecond.set_value();
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return !engine.IsAnyWorkerAlive(); }));
+
+    // A worker that throws is counted out too, and so is one that never started.
+    engine.StartWorkerThread("id", docs, [](BackupEngine*) { throw std::runtime_error("disk on fire"); });
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return !engine.IsAnyWorkerAlive(); }));
+    engine.SetThreadStarter([](std::function<void()>) -> std::unique_ptr<boost::thread> {
+        throw boost::thread_resource_error(EAGAIN, "no thread to give");
+    });
+    EXPECT_EQ(engine.StartWorkerThread("id", docs, [](BackupEngine*) {}), nullptr);
+    EXPECT_FALSE(engine.IsAnyWorkerAlive());
 }

@@ -24,6 +24,7 @@
 #include "jobs/JobManager.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
+#include "support/WaitLimits.h"
 
 namespace quorvel::test::changes {
 
@@ -99,10 +100,13 @@ protected:
         return job;
     }
 
-    bool WaitForIdle()
+    // Waits for every operation to end; `bytesOfWork` is the file data they
+    // go through, for the limit.
+    bool WaitForIdle(uint64_t bytesOfWork = 0)
     {
-        return quorvel::test::RunEventLoopUntil([&] { return engine->GetActiveOperationCount() == 0; },
-                                                std::chrono::seconds(120)) &&
+        // Idle also once the worker has written the catalogue after ending its operation.
+        const auto idle = [&] { return engine->GetActiveOperationCount() == 0 && !engine->IsAnyWorkerAlive(); };
+        return quorvel::test::RunEventLoopUntil(idle, quorvel::test::WorkWaitLimit(bytesOfWork)) &&
                (quorvel::test::DrainEventLoop(), true);
     }
 
@@ -115,6 +119,8 @@ protected:
         return std::set<wxString>(found.begin(), found.end());
     }
 
+    static uint64_t SourceBytes(const Job& job) { return wxDir::GetTotalSize(job.GetSource()).GetValue(); }
+
     // Runs a backup of the kind and returns the one archive it added (empty
     // when it added none).
     wxString BackUp(const Job& job, int type)
@@ -126,7 +132,8 @@ protected:
             engine->CreateDifferentialBackup(job);
         else
             engine->CreateIncrementalBackup(job);
-        EXPECT_TRUE(WaitForIdle());
+        // A changes backup reads the source and the rebuilt reference.
+        EXPECT_TRUE(WaitForIdle(2 * SourceBytes(job)));
         wxString added;
         for (const wxString& archive : ArchivesOf(job)) {
             if (!before.count(archive)) {
@@ -147,7 +154,8 @@ protected:
             engine->RestoreDifferentialBackupFile(job, archive);
         else
             engine->RestoreIncrementalBackupFile(job, archive);
-        EXPECT_TRUE(WaitForIdle());
+        // Each step of the chain writes the tree again, then it is verified.
+        EXPECT_TRUE(WaitForIdle(3 * SourceBytes(job)));
         return prompts.folder + "/" + job.GetTitle() + "/";
     }
 

@@ -193,8 +193,9 @@ protected:
     // they go through, for the limit.
     bool WaitForIdle(uint64_t bytesOfWork = 0)
     {
-        return quorvel::test::RunEventLoopUntil([&] { return engine->GetActiveOperationCount() == 0; },
-                                                quorvel::test::WorkWaitLimit(bytesOfWork)) &&
+        // Idle also once the worker has written the catalogue after ending its operation.
+        const auto idle = [&] { return engine->GetActiveOperationCount() == 0 && !engine->IsAnyWorkerAlive(); };
+        return quorvel::test::RunEventLoopUntil(idle, quorvel::test::WorkWaitLimit(bytesOfWork)) &&
                (quorvel::test::DrainEventLoop(), true);
     }
 

@@ -81,8 +81,9 @@ protected:
     void BackUp()
     {
         engine->CreateFullBackup(job);
-        ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return engine->GetActiveOperationCount() == 0; },
-                                                     std::chrono::seconds(60)));
+        // Idle also once the worker has written the catalogue after ending its operation.
+        const auto idle = [&] { return engine->GetActiveOperationCount() == 0 && !engine->IsAnyWorkerAlive(); };
+        ASSERT_TRUE(quorvel::test::RunEventLoopUntil(idle, std::chrono::seconds(60)));
         quorvel::test::DrainEventLoop();
     }
 

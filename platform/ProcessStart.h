@@ -1,0 +1,20 @@
+#pragma once
+
+// Starting another program without a shell.
+
+#include <vector>
+
+#include <wx/string.h>
+
+namespace platform {
+
+// Starts arguments[0] (looked up in PATH when it holds no separator) with
+// the given arguments, each handed over exactly as it is: no shell reads
+// them, so blanks, quotes and characters such as ; & $ ` mean nothing. The
+// program gets no input, none of this process's open files but the
+// standard output and error, and a session of its own. Returns without
+// waiting; the ended program is reaped in the background. False, with the
+// reason in `why`, when it could not be started.
+bool StartProcess(const std::vector<wxString>& arguments, wxString* why = nullptr);
+
+}  // namespace platform
