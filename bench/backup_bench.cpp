@@ -1,19 +1,32 @@
-// Speed and memory of a full backup and of a restore with verification, run
-// through the engine as the program runs them, beside `zip -y -5 -r` and
-// `unzip` on the same folder in the same run.
+// Speed and memory of full, differential and incremental backups and of
+// restores with verification, run through the engine as the program runs
+// them, beside `zip -y -5 -r`, `unzip`, `tar` and `pigz` on the same folder in
+// the same run.
 //
-//   backup_bench [--runs N] [--diff] [--work FOLDER] [SOURCE]
+//   backup_bench [--runs N] [--diff] [--small-files] [--cores N]
+//                [--changes-only] [--work FOLDER] [SOURCE]
 //       Backs SOURCE up (without one: a tree of about 1 GB copied from
-//       /usr/include, /usr/share and shared libraries, links left out) and
-//       restores it, N rounds (default 2) alternating with zip and unzip, and
-//       keeps the best time of each; --diff also compares the first restored
-//       tree with `diff -r -q`. Then checks that peak memory stays flat when
-//       the source is one 2 GiB file instead of one small file. Everything
-//       the bench writes, and HOME, XDG_* and TMPDIR of the processes it
-//       starts, lie in a new folder below FOLDER (default: TMPDIR), removed
-//       at the end. Exits 3 when a goal is missed, 1 when a step fails.
-//   backup_bench --backup ENV SOURCE DESTINATION
-//   backup_bench --restore ENV SOURCE DESTINATION ARCHIVE TARGET
+//       /usr/include, /usr/share and shared libraries, links left out; with
+//       --small-files one of 50,000 files of 1 to 8 KB of real text) and
+//       restores it, N rounds (default 2) alternating with zip and unzip,
+//       and keeps the best time of each. Then the chain: a full backup, a
+//       small change (files added, deleted and modified, one block of the
+//       largest file changed), a differential backup, another small change,
+//       an incremental backup and the restore of the incremental's chain,
+//       beside a read of the source with tar, tar piped to pigz, and unzip
+//       of each archive of the chain in turn into one folder. A given SOURCE
+//       is never changed: the chain works on a copy. The same chain on a
+//       folder of one small file gives each step's fixed memory, from which
+//       the memory per file is reckoned. Last, the peak memory with one
+//       2 GiB file. --diff also compares the restored trees with
+//       `diff -r -q`; --cores N keeps every process on the first N
+//       processors (as `taskset -c 0,1` for 2); --changes-only leaves out
+//       the rounds and the 2 GiB file. Everything the bench writes, and
+//       HOME, XDG_* and TMPDIR of the processes it starts, lie in a new
+//       folder below FOLDER (default: TMPDIR), removed at the end. Exits 3
+//       when a goal is missed, 1 when a step fails.
+//   backup_bench --backup|--differential|--incremental ENV SOURCE DESTINATION
+//   backup_bench --restore|--restore-incremental ENV SOURCE DESTINATION ARCHIVE TARGET
 //       One operation of the engine in this process (HOME and the rest in
 //       ENV), as the bench starts them in processes of their own so that
 //       each one's peak memory is its own.
