@@ -46,6 +46,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -525,9 +526,12 @@ struct ProcessRun {
 };
 
 // Starts the program with `arguments` (in `folder` when given) and waits for
-// it: its wall time and its own peak resident memory. Started by fork, not
-// vfork: an exec'd process's peak then starts from the bench's small
-// private memory, not from the bench's whole resident size.
+// it: its wall time and its own peak resident memory. An exec'd process's
+// peak starts from the resident size of the process it was forked from, so
+// the bench first gives its freed heap back to the system (its own live
+// memory stays small; a process started now shows it: FloorMib). Started by
+// fork, not vfork: with vfork the peak would start from the bench's whole
+// peak.
 ProcessRun RunProcess(const std::vector<std::string>& arguments, const fs::path& folder = fs::path())
 {
     std::vector<char*> argv;
@@ -537,6 +541,7 @@ ProcessRun RunProcess(const std::vector<std::string>& arguments, const fs::path&
 
     std::fflush(stdout);
     std::fflush(stderr);
+    ::malloc_trim(0);
     const Clock::time_point began = Clock::now();
     const pid_t child = ::fork();
     if (child < 0)
@@ -556,6 +561,12 @@ ProcessRun RunProcess(const std::vector<std::string>& arguments, const fs::path&
     run.peakMib = static_cast<double>(usage.ru_maxrss) / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
+}
+
+// The peak of a process that does nothing, started now.
+double FloorMib()
+{
+    return RunProcess({"true"}).peakMib;
 }
 
 std::string SelfPath()
@@ -935,9 +946,8 @@ void Bench::PrepareSource(const std::string& given, bool smallFiles)
     std::printf("Reading every file once (page cache warm for every step)...\n");
     std::fflush(stdout);
     ReadTree(source);
-    const ProcessRun floor = RunProcess({"true"});
     std::printf("A process started by the bench has a peak of at least %.1f MiB (that of `true`).\n",
-                floor.peakMib);
+                FloorMib());
 }
 
 ProcessRun Bench::OurBackup(const char* kind, const fs::path& from, const fs::path& destination,
@@ -1132,9 +1142,9 @@ void Bench::RunBaseline()
     MakeFolders(from);
     WriteFile(from / "small.txt", "one small file\n", 15);
     baseline = MeasureChain(from, work / "baseline", false, false);
-    std::printf("  peaks: full %.1f, differential %.1f, incremental %.1f, chain restore %.1f MiB\n",
+    std::printf("  peaks: full %.1f, differential %.1f, incremental %.1f, chain restore %.1f MiB (`true`: %.1f)\n",
                 baseline.full.peakMib, baseline.differential.peakMib, baseline.incremental.peakMib,
-                baseline.restore.peakMib);
+                baseline.restore.peakMib, FloorMib());
     const fs::path destination = work / "baseline" / "destination";
     fs::path archive;
     const ProcessRun backup = OurBackup("--backup", from, destination, archive);
@@ -1208,6 +1218,7 @@ bool Bench::Report(int cores) const
         for (const auto& row : rows)
             PrintRun(row.name, ProcessRun{true, row.best.seconds, row.best.peakMib}, facts.bytes);
     }
+    std::printf("A process started now has a peak of %.1f MiB (that of `true`).\n", FloorMib());
     const ChainFigures& c = chain;
     const double unzipFull = c.unzipFull.seconds;
     const double unzipParents = unzipFull + c.unzipDifferential.seconds;
