@@ -1,19 +1,32 @@
-// Speed and memory of a full backup and of a restore with verification, run
-// through the engine as the program runs them, beside `zip -y -5 -r` and
-// `unzip` on the same folder in the same run.
+// Speed and memory of full, differential and incremental backups and of
+// restores with verification, run through the engine as the program runs
+// them, beside `zip -y -5 -r`, `unzip`, `tar` and `pigz` on the same folder in
+// the same run.
 //
-//   backup_bench [--runs N] [--diff] [--work FOLDER] [SOURCE]
+//   backup_bench [--runs N] [--diff] [--small-files] [--cores N]
+//                [--changes-only] [--work FOLDER] [SOURCE]
 //       Backs SOURCE up (without one: a tree of about 1 GB copied from
-//       /usr/include, /usr/share and shared libraries, links left out) and
-//       restores it, N rounds (default 2) alternating with zip and unzip, and
-//       keeps the best time of each; --diff also compares the first restored
-//       tree with `diff -r -q`. Then checks that peak memory stays flat when
-//       the source is one 2 GiB file instead of one small file. Everything
-//       the bench writes, and HOME, XDG_* and TMPDIR of the processes it
-//       starts, lie in a new folder below FOLDER (default: TMPDIR), removed
-//       at the end. Exits 3 when a goal is missed, 1 when a step fails.
-//   backup_bench --backup ENV SOURCE DESTINATION
-//   backup_bench --restore ENV SOURCE DESTINATION ARCHIVE TARGET
+//       /usr/include, /usr/share and shared libraries, links left out; with
+//       --small-files one of 50,000 files of 1 to 8 KB of real text) and
+//       restores it, N rounds (default 2) alternating with zip and unzip,
+//       and keeps the best time of each. Then the chain: a full backup, a
+//       small change (files added, deleted and modified, one block of the
+//       largest file changed), a differential backup, another small change,
+//       an incremental backup and the restore of the incremental's chain,
+//       beside a read of the source with tar, tar piped to pigz, and unzip
+//       of each archive of the chain in turn into one folder. A given SOURCE
+//       is never changed: the chain works on a copy. The same chain on a
+//       folder of one small file gives each step's fixed memory, from which
+//       the memory per file is reckoned. Last, the peak memory with one
+//       2 GiB file. --diff also compares the restored trees with
+//       `diff -r -q`; --cores N keeps every process on the first N
+//       processors (as `taskset -c 0,1` for 2); --changes-only leaves out
+//       the rounds and the 2 GiB file. Everything the bench writes, and
+//       HOME, XDG_* and TMPDIR of the processes it starts, lie in a new
+//       folder below FOLDER (default: TMPDIR), removed at the end. Exits 3
+//       when a goal is missed, 1 when a step fails.
+//   backup_bench --backup|--differential|--incremental ENV SOURCE DESTINATION
+//   backup_bench --restore|--restore-incremental ENV SOURCE DESTINATION ARCHIVE TARGET
 //       One operation of the engine in this process (HOME and the rest in
 //       ENV), as the bench starts them in processes of their own so that
 //       each one's peak memory is its own.
@@ -33,9 +46,11 @@
 #include <vector>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,9 +74,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kBackupGoal = 1.15;   // our backup / zip
-constexpr double kRestoreGoal = 1.5;   // our restore with verification / unzip
-constexpr double kFlatGoalMib = 4.0;   // peak memory, one 2 GiB file over one small file
 constexpr uint64_t kTreeBytes = 1000000000;
 constexpr uint64_t kLibraryBytes = 150000000;
 constexpr uint64_t kBigFileMib = 2048;
@@ -323,25 +335,52 @@ wxString Native(const char* path)
     return wxString::FromUTF8(path);
 }
 
-// --backup ENV SOURCE DESTINATION
-int BackupChild(int argc, char** argv)
+// The operations a child process runs: the flag that names it, the engine
+// call, and the log line that tells it succeeded. The backups take
+// ENV SOURCE DESTINATION, the restores ENV SOURCE DESTINATION ARCHIVE TARGET.
+struct ChildOperation {
+    const char* flag;
+    bool restore;
+    const char* success;
+    void (*start)(BackupEngine& engine, Job& job, const wxString& archive);
+};
+
+const ChildOperation kChildOperations[] = {
+    {"--backup", false, "Full backup completed successfully.",
+     [](BackupEngine& engine, Job& job, const wxString&) { engine.CreateFullBackup(job); }},
+    {"--differential", false, "Differential backup completed successfully.",
+     [](BackupEngine& engine, Job& job, const wxString&) { engine.CreateDifferentialBackup(job); }},
+    {"--incremental", false, "Incremental backup completed successfully.",
+     [](BackupEngine& engine, Job& job, const wxString&) { engine.CreateIncrementalBackup(job); }},
+    {"--restore", true, "Restore from full backup completed successfully.",
+     [](BackupEngine& engine, Job& job, const wxString& archive) { engine.RestoreFullBackupFile(job, archive); }},
+    {"--restore-incremental", true, "Restore from incremental backup completed successfully.",
+     [](BackupEngine& engine, Job& job, const wxString& archive) {
+         engine.RestoreIncrementalBackupFile(job, archive);
+     }},
+};
+
+const ChildOperation* FindChildOperation(int argc, char** argv)
 {
-    PointEnvironmentInto(argv[2]);
-    EngineSession session(argc, argv, wxString());
-    const Job job = session.ListJob(Native(argv[3]), Native(argv[4]));
-    session.Run("backup", [&] { Manager::Instance()->GetBackupEngine()->CreateFullBackup(job); });
-    return session.LogHolds(job, "Full backup completed successfully.") ? 0 : 1;
+    if (argc < 2)
+        return nullptr;
+    for (const ChildOperation& operation : kChildOperations) {
+        if (argv[1] == std::string(operation.flag) && argc == (operation.restore ? 7 : 5))
+            return &operation;
+    }
+    return nullptr;
 }
 
-// --restore ENV SOURCE DESTINATION ARCHIVE TARGET
-int RestoreChild(int argc, char** argv)
+int RunChild(const ChildOperation& operation, int argc, char** argv)
 {
     PointEnvironmentInto(argv[2]);
-    EngineSession session(argc, argv, Native(argv[6]));
+    const wxString target = operation.restore ? Native(argv[6]) : wxString();
+    const wxString archive = operation.restore ? Native(argv[5]) : wxString();
+    EngineSession session(argc, argv, target);
     Job job = session.ListJob(Native(argv[3]), Native(argv[4]));
-    const wxString archive = Native(argv[5]);
-    session.Run("restore", [&] { Manager::Instance()->GetBackupEngine()->RestoreFullBackupFile(job, archive); });
-    return session.LogHolds(job, "Restore from full backup completed successfully.") ? 0 : 1;
+    session.Run(operation.flag + 2,
+                [&] { operation.start(*Manager::Instance()->GetBackupEngine(), job, archive); });
+    return session.LogHolds(job, operation.success) ? 0 : 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -487,9 +526,12 @@ struct ProcessRun {
 };
 
 // Starts the program with `arguments` (in `folder` when given) and waits for
-// it: its wall time and its own peak resident memory. Started by fork, not
-// vfork: an exec'd process's peak then starts from the bench's small
-// private memory, not from the bench's whole resident size.
+// it: its wall time and its own peak resident memory. An exec'd process's
+// peak starts from the resident size of the process it was forked from, so
+// the bench first gives its freed heap back to the system (its own live
+// memory stays small; a process started now shows it: FloorMib). Started by
+// fork, not vfork: with vfork the peak would start from the bench's whole
+// peak.
 ProcessRun RunProcess(const std::vector<std::string>& arguments, const fs::path& folder = fs::path())
 {
     std::vector<char*> argv;
@@ -499,6 +541,7 @@ ProcessRun RunProcess(const std::vector<std::string>& arguments, const fs::path&
 
     std::fflush(stdout);
     std::fflush(stderr);
+    ::malloc_trim(0);
     const Clock::time_point began = Clock::now();
     const pid_t child = ::fork();
     if (child < 0)
@@ -518,6 +561,12 @@ ProcessRun RunProcess(const std::vector<std::string>& arguments, const fs::path&
     run.peakMib = static_cast<double>(usage.ru_maxrss) / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
+}
+
+// The peak of a process that does nothing, started now.
+double FloorMib()
+{
+    return RunProcess({"true"}).peakMib;
 }
 
 std::string SelfPath()
@@ -553,36 +602,299 @@ struct Best {
         seconds = seconds == 0 ? run.seconds : std::min(seconds, run.seconds);
         peakMib = std::max(peakMib, run.peakMib);
     }
+    bool Measured() const { return seconds > 0; }
 };
 
 void PrintRun(const char* what, const ProcessRun& run, uint64_t bytes)
 {
-    std::printf("  %-26s %8.2f s %9.1f MB/s   peak %7.1f MiB\n", what, run.seconds,
+    std::printf("  %-34s %8.2f s %9.1f MB/s   peak %7.1f MiB\n", what, run.seconds,
                 static_cast<double>(bytes) / 1e6 / run.seconds, run.peakMib);
     std::fflush(stdout);
+}
+
+// A shell pipeline over `folder` ($1 in `pipeline`).
+ProcessRun RunPipeline(const std::string& pipeline, const fs::path& folder)
+{
+    return RunProcess({"sh", "-c", pipeline, "sh", folder.string()});
+}
+
+bool HasCommand(const char* name)
+{
+    return RunProcess({"sh", "-c", std::string("command -v ") + name + " >/dev/null"}).ok;
+}
+
+// The processors this process may run on (those of `taskset`).
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+    return CPU_COUNT(&set);
+}
+
+// Keeps this process, and so every process it starts, on the first `count`
+// processors it may use: `taskset -c 0,1` for 2 on a machine where all are.
+void LimitCores(int count)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        Fail("cannot read the processor set");
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    int taken = 0;
+    std::string list;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed))
+            continue;
+        CPU_SET(cpu, &chosen);
+        list += (taken++ ? "," : "") + std::to_string(cpu);
+    }
+    if (taken < count || ::sched_setaffinity(0, sizeof chosen, &chosen) != 0)
+        Fail("cannot keep the bench on " + std::to_string(count) + " processors");
+    std::printf("Every process of the bench runs on processors %s (as under taskset -c %s).\n", list.c_str(),
+                list.c_str());
+}
+
+std::string LoadAverage()
+{
+    FILE* file = std::fopen("/proc/loadavg", "r");
+    char line[128] = "unknown";
+    if (file) {
+        if (!std::fgets(line, sizeof line, file))
+            std::snprintf(line, sizeof line, "unknown");
+        std::fclose(file);
+    }
+    std::string text = line;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// A tree of many small text files.
+
+constexpr int kSmallFileCount = 50000;
+constexpr int kSmallFilesPerFolder = 100;
+constexpr size_t kSmallFileMin = 1024;
+constexpr size_t kSmallFileMax = 8192;
+constexpr size_t kTextPoolBytes = 16 << 20;
+
+uint64_t SplitMix(uint64_t& seed)
+{
+    uint64_t z = (seed += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::string bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    return bytes;
+}
+
+// Real text: documentation, licences and headers found below /usr/share
+// and /usr/include, files holding no zero byte, up to kTextPoolBytes.
+std::string TextPool()
+{
+    std::string pool;
+    for (const char* root : {"/usr/share/common-licenses", "/usr/share/doc", "/usr/share/perl5", "/usr/include"}) {
+        ForEachRegularFile(root, [&](const fs::directory_entry& entry) {
+            std::error_code error;
+            const uint64_t size = entry.file_size(error);
+            if (error || size == 0 || size > (1 << 20))
+                return true;
+            const std::string bytes = ReadWhole(entry.path());
+            if (bytes.find('\0') == std::string::npos)
+                pool += bytes;
+            return pool.size() < kTextPoolBytes;
+        });
+        if (pool.size() >= kTextPoolBytes)
+            break;
+    }
+    if (pool.size() < kSmallFileMax)
+        Fail("found too little text below /usr/share and /usr/include");
+    return pool;
+}
+
+void WriteFile(const fs::path& path, const char* bytes, size_t size)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(bytes, 1, size, file) != size || std::fclose(file) != 0)
+        Fail("cannot write " + path.string());
+}
+
+// kSmallFileCount files of 1 to 8 KB of text, kSmallFilesPerFolder a folder.
+TreeFacts BuildSmallFilesTree(const fs::path& tree)
+{
+    const std::string pool = TextPool();
+    uint64_t seed = 42;
+    TreeFacts made;
+    for (int i = 0; i < kSmallFileCount; ++i) {
+        const fs::path folder = tree / ("d" + std::to_string(i / kSmallFilesPerFolder / 10)) /
+                                ("e" + std::to_string(i / kSmallFilesPerFolder));
+        if (i % kSmallFilesPerFolder == 0)
+            MakeFolders(folder);
+        const size_t size = kSmallFileMin + SplitMix(seed) % (kSmallFileMax - kSmallFileMin + 1);
+        const size_t offset = SplitMix(seed) % (pool.size() - size);
+        WriteFile(folder / ("f" + std::to_string(i) + ".txt"), pool.data() + offset, size);
+        ++made.files;
+        made.bytes += size;
+    }
+    return made;
+}
+
+// ---------------------------------------------------------------------------
+// A small change of a tree, as between two backups of a working day.
+
+constexpr int kChangedFiles = 4;  // of each kind: added, deleted, modified
+constexpr size_t kChangedBlock = 4096;
+
+std::vector<fs::path> SortedFiles(const fs::path& tree)
+{
+    std::vector<fs::path> files;
+    ForEachRegularFile(tree, [&](const fs::directory_entry& entry) {
+        files.push_back(entry.path());
+        return true;
+    });
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+fs::path LargestFile(const std::vector<fs::path>& files)
+{
+    fs::path largest;
+    uintmax_t largestSize = 0;
+    for (const fs::path& file : files) {
+        std::error_code error;
+        const uintmax_t size = fs::file_size(file, error);
+        if (!error && size >= largestSize) {
+            largest = file;
+            largestSize = size;
+        }
+    }
+    return largest;
+}
+
+// Inverts kChangedBlock bytes of the file in place, the block chosen by
+// `round`, so that one block of it differs.
+void ChangeOneBlock(const fs::path& file, int round)
+{
+    std::error_code error;
+    const uintmax_t size = fs::file_size(file, error);
+    uintmax_t offset = (size / 2 / kChangedBlock + static_cast<uintmax_t>(round) * 16) * kChangedBlock;
+    if (offset >= size)
+        offset = 0;
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        Fail("cannot open " + file.string());
+    std::vector<char> block(kChangedBlock);
+    const ssize_t got = ::pread(fd, block.data(), block.size(), static_cast<off_t>(offset));
+    for (ssize_t i = 0; i < got; ++i)
+        block[i] = static_cast<char>(~block[i]);
+    const bool written = got > 0 && ::pwrite(fd, block.data(), got, static_cast<off_t>(offset)) == got;
+    if (::close(fd) != 0 || !written)
+        Fail("cannot change " + file.string());
+}
+
+// Adds, deletes and modifies kChangedFiles files each (the files picked
+// spread over the tree and differ by `round`) and changes one block of the
+// largest file. Prints what it did.
+void ApplySmallChange(const fs::path& tree, int round)
+{
+    const std::vector<fs::path> files = SortedFiles(tree);
+    const fs::path largest = LargestFile(files);
+    const std::string tag = std::to_string(round);
+    int added = 0, deleted = 0, modified = 0;
+    const fs::path newFolder = tree / ("added-" + tag);
+    MakeFolders(newFolder);
+    for (int i = 0; i < kChangedFiles; ++i) {
+        const fs::path folder = i % 2 == 0 || files.empty() ? newFolder : files[files.size() * i / kChangedFiles].parent_path();
+        const std::string text = "A file added before backup " + tag + ", number " + std::to_string(i) + ".\n";
+        WriteFile(folder / ("added-" + tag + "-" + std::to_string(i) + ".txt"), text.data(), text.size());
+        ++added;
+    }
+    // Only trees of some size lose and change files: a tiny one measures
+    // the fixed cost of each step.
+    const size_t n = files.size();
+    if (n >= 4 * kChangedFiles) {
+        for (int i = 0; i < kChangedFiles; ++i) {
+            const fs::path& gone = files[(n * i / kChangedFiles + 7 * round) % n];
+            const fs::path& changed = files[(n * i / kChangedFiles + 7 * round + 3) % n];
+            std::error_code error;
+            if (gone != largest && fs::remove(gone, error))
+                ++deleted;
+            if (changed != largest && changed != gone) {
+                FILE* file = std::fopen(changed.c_str(), "ab");
+                if (!file || std::fputs("A line added before a later backup.\n", file) < 0 || std::fclose(file) != 0)
+                    Fail("cannot change " + changed.string());
+                ++modified;
+            }
+        }
+    }
+    if (!largest.empty())
+        ChangeOneBlock(largest, round);
+    std::printf("  change %d: %d files added, %d deleted, %d modified, one %zu-byte block of %s changed\n", round,
+                added, deleted, modified, kChangedBlock,
+                largest.empty() ? "(no file)" : fs::relative(largest, tree).c_str());
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------
+// The bench.
+
+// What a step of the chain measured; seconds 0 when it did not run.
+struct ChainFigures {
+    ProcessRun full, differential, incremental, restore;
+    ProcessRun unzipFull, unzipDifferential, unzipIncremental;
+    ProcessRun tarRead, tarPigz;
+    uint64_t bytes = 0;
+    uint64_t files = 0;
+};
+
+double Ratio(double value, double reference)
+{
+    return value > 0 && reference > 0 ? value / reference : 0;
 }
 
 class Bench {
 public:
     Bench(const fs::path& work, bool diff) : work(work), env(work / "env"), self(SelfPath()), diff(diff) {}
 
-    // Sets the source: the given folder, or a new tree in the work folder.
-    void PrepareSource(const std::string& given);
+    // Sets the source: the given folder, or a new tree in the work folder
+    // (of 50,000 small text files with `smallFiles`).
+    void PrepareSource(const std::string& given, bool smallFiles);
     void RunRounds(int runs);
+    // Full backup, a small change, differential, another change,
+    // incremental, restore of the incremental's chain; the references.
+    void RunChain();
+    // The chain on a folder of one small file: each step's fixed memory.
+    void RunBaseline();
+    // Our backup and restore of one 2 GiB file.
     void RunFlatness();
-    bool Report() const;
+    bool Report(int cores) const;
 
 private:
-    // Our backup of `from` into `destination`, which yields `archive`, and
-    // our restore of it into `target`; a failure ends the bench.
-    ProcessRun OurBackup(const fs::path& from, const fs::path& destination, fs::path& archive) const;
-    ProcessRun OurRestore(const fs::path& from, const fs::path& destination, const fs::path& archive,
-                          const fs::path& target) const;
+    // Our backup of `kind` (a child flag) of `from` into `destination`:
+    // the new archive in `archive`; a failure ends the bench.
+    ProcessRun OurBackup(const char* kind, const fs::path& from, const fs::path& destination,
+                         fs::path& archive) const;
+    ProcessRun OurRestore(const char* kind, const fs::path& from, const fs::path& destination,
+                          const fs::path& archive, const fs::path& target) const;
     // The restored files equal the source's in number and bytes.
     void CheckRestored(const fs::path& restored, const TreeFacts& expected, const fs::path& from,
                        bool compareContents) const;
-    // Our backup and restore of a folder of one file: their peaks.
-    std::pair<double, double> FlatPeaks(const char* name, const std::function<void(const fs::path&)>& make);
+    ChainFigures MeasureChain(const fs::path& from, const fs::path& folder, bool references, bool print);
     void RoundStep(const char* what, const ProcessRun& run, Best& best) const;
 
     fs::path work;
@@ -593,11 +905,12 @@ private:
     TreeFacts facts;
     bool builtTree = false;
     Best ourBackup, zip, ourRestore, unzip;
-    double backupFlatMib = 0;
-    double restoreFlatMib = 0;
+    ChainFigures chain, baseline;
+    double baselineRestoreMib = 0;
+    ProcessRun bigBackup, bigRestore;
 };
 
-void Bench::PrepareSource(const std::string& given)
+void Bench::PrepareSource(const std::string& given, bool smallFiles)
 {
     if (!given.empty()) {
         source = fs::absolute(given).lexically_normal();
@@ -607,49 +920,67 @@ void Bench::PrepareSource(const std::string& given)
     } else {
         source = work / "tree";
         builtTree = true;
-        RequireFreeSpace(work, 5 * kTreeBytes);
-        std::printf("Building the source tree in %s from /usr/include, /usr/share and shared libraries...\n",
-                    source.c_str());
-        std::fflush(stdout);
+        RequireFreeSpace(work, 6 * kTreeBytes);
         const Clock::time_point began = Clock::now();
-        const TreeFacts copied = BuildTree(source);
-        std::printf("  copied %llu files, %.1f MB, in %.1f s\n", static_cast<unsigned long long>(copied.files),
-                    static_cast<double>(copied.bytes) / 1e6, SecondsSince(began));
+        TreeFacts made;
+        if (smallFiles) {
+            std::printf("Building a source tree of %d text files of 1 to 8 KB in %s...\n", kSmallFileCount,
+                        source.c_str());
+            std::fflush(stdout);
+            made = BuildSmallFilesTree(source);
+        } else {
+            std::printf("Building the source tree in %s from /usr/include, /usr/share and shared libraries...\n",
+                        source.c_str());
+            std::fflush(stdout);
+            made = BuildTree(source);
+        }
+        std::printf("  wrote %llu files, %.1f MB, in %.1f s\n", static_cast<unsigned long long>(made.files),
+                    static_cast<double>(made.bytes) / 1e6, SecondsSince(began));
     }
     facts = MeasureTree(source);
     if (facts.files == 0)
         Fail("the source holds no file");
     std::printf("Source tree: %llu files, %llu bytes (%.1f MB)\n", static_cast<unsigned long long>(facts.files),
                 static_cast<unsigned long long>(facts.bytes), static_cast<double>(facts.bytes) / 1e6);
-    RequireFreeSpace(work, 4 * facts.bytes + 100000000);
+    RequireFreeSpace(work, 5 * facts.bytes + 100000000);
     std::printf("Reading every file once (page cache warm for every step)...\n");
     std::fflush(stdout);
     ReadTree(source);
-    const ProcessRun floor = RunProcess({"true"});
     std::printf("A process started by the bench has a peak of at least %.1f MiB (that of `true`).\n",
-                floor.peakMib);
+                FloorMib());
 }
 
-ProcessRun Bench::OurBackup(const fs::path& from, const fs::path& destination, fs::path& archive) const
+ProcessRun Bench::OurBackup(const char* kind, const fs::path& from, const fs::path& destination,
+                            fs::path& archive) const
 {
     MakeFolders(destination);
-    const ProcessRun run = RunProcess({self, "--backup", env.string(), from.string(), destination.string()});
+    const fs::path folder = destination / "Quorvel" / kJobTitle;
+    const auto list = [&folder] {
+        std::vector<fs::path> archives;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            if (entry.path().extension() == ".zip")
+                archives.push_back(entry.path());
+        }
+        return archives;
+    };
+    const std::vector<fs::path> before = list();
+    const ProcessRun run = RunProcess({self, kind, env.string(), from.string(), destination.string()});
     archive.clear();
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(destination / "Quorvel" / kJobTitle, error)) {
-        if (entry.path().extension() == ".zip")
-            archive = entry.path();
+    for (const fs::path& found : list()) {
+        if (std::find(before.begin(), before.end(), found) == before.end())
+            archive = found;
     }
     if (!run.ok || archive.empty())
-        Fail("our backup of " + from.string() + " failed");
+        Fail(std::string("our ") + (kind + 2) + " backup of " + from.string() + " failed");
     return run;
 }
 
-ProcessRun Bench::OurRestore(const fs::path& from, const fs::path& destination, const fs::path& archive,
-                             const fs::path& target) const
+ProcessRun Bench::OurRestore(const char* kind, const fs::path& from, const fs::path& destination,
+                             const fs::path& archive, const fs::path& target) const
 {
     const ProcessRun run = RunProcess(
-        {self, "--restore", env.string(), from.string(), destination.string(), archive.string(), target.string()});
+        {self, kind, env.string(), from.string(), destination.string(), archive.string(), target.string()});
     if (!run.ok)
         Fail("our restore of " + archive.string() + " failed");
     return run;
@@ -692,7 +1023,7 @@ void Bench::RunRounds(int runs)
         fs::path archive;
 
         ::sync();  // one step's write-back never lands in the next one's time
-        RoundStep("our backup (level 5)", OurBackup(source, destination, archive), ourBackup);
+        RoundStep("our full backup (level 5)", OurBackup("--backup", source, destination, archive), ourBackup);
         ::sync();
         RoundStep("zip -q -y -5 -r", RunProcess({"zip", "-q", "-y", "-5", "-r", zipArchive.string(), "."}, source),
                   zip);
@@ -704,7 +1035,8 @@ void Bench::RunRounds(int runs)
         }
         ::sync();
         const fs::path target = folder / "restored";
-        RoundStep("our restore + verification", OurRestore(source, destination, archive, target), ourRestore);
+        RoundStep("our restore + verification", OurRestore("--restore", source, destination, archive, target),
+                  ourRestore);
         ::sync();
         RoundStep("unzip -q", RunProcess({"unzip", "-q", zipArchive.string(), "-d", (folder / "unzipped").string()}),
                   unzip);
@@ -713,24 +1045,114 @@ void Bench::RunRounds(int runs)
     }
 }
 
-std::pair<double, double> Bench::FlatPeaks(const char* name, const std::function<void(const fs::path&)>& make)
+ChainFigures Bench::MeasureChain(const fs::path& from, const fs::path& folder, bool references, bool print)
 {
-    const fs::path folder = work / name;
-    const fs::path from = folder / "source";
-    MakeFolders(from);
-    make(from);
-    const TreeFacts expected = MeasureTree(from);
-    ReadTree(from);
-    fs::path archive;
+    ChainFigures figures;
+    const fs::path destination = folder / "destination";
+    const auto show = [&](const char* what, const ProcessRun& run) {
+        if (!run.ok)
+            Fail(std::string(what) + " failed");
+        if (print)
+            PrintRun(what, run, facts.bytes);
+    };
+    fs::path full, differential, incremental;
     ::sync();
-    const ProcessRun backup = OurBackup(from, folder / "destination", archive);
-    PrintRun("our backup", backup, expected.bytes);
+    figures.full = OurBackup("--backup", from, destination, full);
+    show("our full backup (level 5)", figures.full);
+    if (references) {
+        ::sync();
+        figures.tarRead = RunPipeline("tar -cf - -C \"$1\" . | cat >/dev/null", from);
+        show("tar -cf - SOURCE | cat (read)", figures.tarRead);
+        if (HasCommand("pigz")) {
+            ::sync();
+            figures.tarPigz = RunPipeline("tar -cf - -C \"$1\" . | pigz -5 >/dev/null", from);
+            show("tar -cf - SOURCE | pigz -5", figures.tarPigz);
+        } else {
+            std::printf("  pigz is not installed: tar | pigz -5 left out\n");
+        }
+    }
+
+    ApplySmallChange(from, 1);
     ::sync();
-    const ProcessRun restore = OurRestore(from, folder / "destination", archive, folder / "restored");
-    PrintRun("our restore + verification", restore, expected.bytes);
-    CheckRestored(folder / "restored" / kJobTitle, expected, from, false);
+    figures.differential = OurBackup("--differential", from, destination, differential);
+    show("our differential backup", figures.differential);
+    ApplySmallChange(from, 2);
+    ::sync();
+    figures.incremental = OurBackup("--incremental", from, destination, incremental);
+    show("our incremental backup", figures.incremental);
+    const TreeFacts changed = MeasureTree(from);
+    figures.files = changed.files;
+    figures.bytes = changed.bytes;
+
+    ::sync();
+    const fs::path target = folder / "restored";
+    figures.restore = OurRestore("--restore-incremental", from, destination, incremental, target);
+    show("our restore of the chain + verif.", figures.restore);
+    if (print) {
+        std::error_code error;
+        std::printf("  archives: full %.1f MB, differential %.3f MB, incremental %.3f MB\n",
+                    static_cast<double>(fs::file_size(full, error)) / 1e6,
+                    static_cast<double>(fs::file_size(differential, error)) / 1e6,
+                    static_cast<double>(fs::file_size(incremental, error)) / 1e6);
+    }
+    CheckRestored(target / kJobTitle, changed, from, diff && references);
+    RemoveAll(target);
+
+    if (references) {
+        const fs::path unzipped = folder / "unzipped";
+        const struct {
+            const char* what;
+            const fs::path& archive;
+            ProcessRun& run;
+        } steps[] = {{"unzip -q -o full", full, figures.unzipFull},
+                     {"unzip -q -o differential", differential, figures.unzipDifferential},
+                     {"unzip -q -o incremental", incremental, figures.unzipIncremental}};
+        for (const auto& step : steps) {
+            ::sync();
+            step.run = RunProcess({"unzip", "-q", "-o", step.archive.string(), "-d", unzipped.string()});
+            show(step.what, step.run);
+        }
+    }
     RemoveAll(folder);
-    return {backup.peakMib, restore.peakMib};
+    return figures;
+}
+
+void Bench::RunChain()
+{
+    std::printf("Chain: full backup, change, differential, change, incremental, restore of the incremental\n");
+    fs::path from = source;
+    if (!builtTree) {
+        // The given folder is never changed: the chain works on a copy.
+        from = work / "chain-source";
+        std::printf("  copying the source to change it...\n");
+        std::fflush(stdout);
+        TreeFacts copied;
+        CopyFiles(source, from, UINT64_MAX, [](const fs::path&) { return true; }, copied);
+        ReadTree(from);
+    }
+    chain = MeasureChain(from, work / "chain", true, true);
+    if (!builtTree)
+        RemoveAll(from);
+}
+
+void Bench::RunBaseline()
+{
+    std::printf("Baseline: the chain on a folder of one small file\n");
+    const fs::path from = work / "baseline-source";
+    MakeFolders(from);
+    WriteFile(from / "small.txt", "one small file\n", 15);
+    baseline = MeasureChain(from, work / "baseline", false, false);
+    std::printf("  peaks: full %.1f, differential %.1f, incremental %.1f, chain restore %.1f MiB (`true`: %.1f)\n",
+                baseline.full.peakMib, baseline.differential.peakMib, baseline.incremental.peakMib,
+                baseline.restore.peakMib, FloorMib());
+    const fs::path destination = work / "baseline" / "destination";
+    fs::path archive;
+    const ProcessRun backup = OurBackup("--backup", from, destination, archive);
+    const ProcessRun restore = OurRestore("--restore", from, destination, archive, work / "baseline" / "restored");
+    baselineRestoreMib = restore.peakMib;
+    std::printf("  peaks: full backup %.1f, full restore %.1f MiB\n", backup.peakMib, restore.peakMib);
+    RemoveAll(work / "baseline");
+    RemoveAll(from);
 }
 
 void Bench::RunFlatness()
@@ -738,54 +1160,138 @@ void Bench::RunFlatness()
     if (builtTree)
         RemoveAll(source);  // room for the large file
     RequireFreeSpace(work, 3 * kBigFileMib * 1048576 + 100000000);
-    std::printf("Memory flatness: a folder of one small file\n");
-    const auto small = FlatPeaks("flat-small", [](const fs::path& from) {
-        FILE* file = std::fopen((from / "small.txt").c_str(), "w");
-        if (!file || std::fputs("one small file\n", file) < 0 || std::fclose(file) != 0)
-            Fail("cannot write the small file");
-    });
     std::printf("Memory flatness: a folder of one %llu MiB file\n", static_cast<unsigned long long>(kBigFileMib));
-    const auto big = FlatPeaks("flat-big", [](const fs::path& from) {
-        std::printf("  writing %llu MiB of pseudo-random bytes...\n", static_cast<unsigned long long>(kBigFileMib));
-        std::fflush(stdout);
-        WritePseudoRandomFile(from / "big.bin", kBigFileMib);
-    });
-    backupFlatMib = big.first - small.first;
-    restoreFlatMib = big.second - small.second;
+    const fs::path folder = work / "flat-big";
+    const fs::path from = folder / "source";
+    MakeFolders(from);
+    std::printf("  writing %llu MiB of pseudo-random bytes...\n", static_cast<unsigned long long>(kBigFileMib));
+    std::fflush(stdout);
+    WritePseudoRandomFile(from / "big.bin", kBigFileMib);
+    const TreeFacts expected = MeasureTree(from);
+    ReadTree(from);
+    fs::path archive;
+    ::sync();
+    bigBackup = OurBackup("--backup", from, folder / "destination", archive);
+    PrintRun("our full backup", bigBackup, expected.bytes);
+    ::sync();
+    bigRestore = OurRestore("--restore", from, folder / "destination", archive, folder / "restored");
+    PrintRun("our restore + verification", bigRestore, expected.bytes);
+    CheckRestored(folder / "restored" / kJobTitle, expected, from, false);
+    RemoveAll(folder);
 }
 
-bool Goal(const char* what, double value, double goal, const char* unit)
+constexpr double kFullBackupGoalManyCores = 0.35;  // our full backup / zip, 8 processors or more
+constexpr double kFullBackupGoalFewCores = 0.8;    // the same below 8 processors
+constexpr int kManyCores = 8;
+constexpr double kRestoreGoal = 0.8;               // our restore with verification / unzip
+constexpr double kChangesGoal = 1.5;               // differential, incremental, chain restore / references
+constexpr double kPerFileGoalKib = 1.5;            // peak memory per file above the one-file tree
+constexpr double kFlatGoalMib = 4.0;               // peak memory, one 2 GiB file over one small file
+
+// Prints the figure beside its goal; a figure not measured (this run left
+// its step out) misses nothing.
+bool Goal(const char* what, bool measured, double value, double goal, const char* unit)
 {
+    if (!measured) {
+        std::printf("  %-46s %10s   goal <= %.2f%s: not measured\n", what, "-", goal, unit);
+        return true;
+    }
     const bool met = value <= goal;
-    std::printf("  %-34s %8.2f%s   goal <= %.2f%s: %s\n", what, value, unit, goal, unit, met ? "met" : "NOT MET");
+    std::printf("  %-46s %8.2f%-4s goal <= %.2f%s: %s\n", what, value, unit, goal, unit, met ? "met" : "NOT MET");
     return met;
 }
 
-bool Bench::Report() const
+bool Bench::Report(int cores) const
 {
-    std::printf("Best times (peak memory: the highest of the rounds), source %.1f MB in %llu files:\n",
-                static_cast<double>(facts.bytes) / 1e6, static_cast<unsigned long long>(facts.files));
+    std::printf("\nSummary, source %.1f MB in %llu files, %d processors usable, load average now %s:\n",
+                static_cast<double>(facts.bytes) / 1e6, static_cast<unsigned long long>(facts.files), cores,
+                LoadAverage().c_str());
+    if (ourBackup.Measured()) {
+        std::printf("Best of the rounds (peak memory: the highest):\n");
+        const struct {
+            const char* name;
+            const Best& best;
+        } rows[] = {{"our full backup (level 5)", ourBackup},
+                    {"zip -q -y -5 -r", zip},
+                    {"our restore + verification", ourRestore},
+                    {"unzip -q", unzip}};
+        for (const auto& row : rows)
+            PrintRun(row.name, ProcessRun{true, row.best.seconds, row.best.peakMib}, facts.bytes);
+    }
+    std::printf("A process started now has a peak of %.1f MiB (that of `true`).\n", FloorMib());
+    const ChainFigures& c = chain;
+    const double unzipFull = c.unzipFull.seconds;
+    const double unzipParents = unzipFull + c.unzipDifferential.seconds;
+    const double unzipChain = unzipParents + c.unzipIncremental.seconds;
+    const double chainUnzipPeak =
+        std::max({c.unzipFull.peakMib, c.unzipDifferential.peakMib, c.unzipIncremental.peakMib});
+    std::printf("Chain (MB/s of the source's bytes):\n");
     const struct {
         const char* name;
-        const Best& best;
-    } rows[] = {{"our backup (level 5)", ourBackup},
-                {"zip -q -y -5 -r", zip},
-                {"our restore + verification", ourRestore},
-                {"unzip -q", unzip}};
-    for (const auto& row : rows)
-        PrintRun(row.name, ProcessRun{true, row.best.seconds, row.best.peakMib}, facts.bytes);
+        const ProcessRun& run;
+    } chainRows[] = {{"our full backup (level 5)", c.full},
+                     {"our differential backup", c.differential},
+                     {"our incremental backup", c.incremental},
+                     {"our restore of the chain + verif.", c.restore},
+                     {"unzip -q full", c.unzipFull},
+                     {"unzip -q full, diff., incr. in turn", {true, unzipChain, chainUnzipPeak}},
+                     {"tar -cf - SOURCE | cat (read)", c.tarRead},
+                     {"tar -cf - SOURCE | pigz -5", c.tarPigz}};
+    for (const auto& row : chainRows) {
+        if (row.run.seconds > 0)
+            PrintRun(row.name, row.run, c.bytes);
+    }
+
+    const double fullGoal = cores >= kManyCores ? kFullBackupGoalManyCores : kFullBackupGoalFewCores;
+    const std::string fullWhat = "full backup / zip (" + std::to_string(cores) + " processors)";
+    const std::string restoreWhat = "restore + verif. / unzip (" + std::to_string(cores) + " processors)";
     std::printf("Goals:\n");
-    bool met = Goal("backup time / zip time", ourBackup.seconds / zip.seconds, kBackupGoal, "");
-    met = Goal("restore time / unzip time", ourRestore.seconds / unzip.seconds, kRestoreGoal, "") && met;
-    met = Goal("backup peak, 2 GiB file - small", backupFlatMib, kFlatGoalMib, " MiB") && met;
-    met = Goal("restore peak, 2 GiB file - small", restoreFlatMib, kFlatGoalMib, " MiB") && met;
+    bool met = Goal(fullWhat.c_str(), zip.Measured(), Ratio(ourBackup.seconds, zip.seconds), fullGoal, "");
+    met = Goal(restoreWhat.c_str(), unzip.Measured(), Ratio(ourRestore.seconds, unzip.seconds), kRestoreGoal, "") &&
+          met;
+    met = Goal("differential / (unzip full + tar read)", c.differential.seconds > 0,
+               Ratio(c.differential.seconds, unzipFull + c.tarRead.seconds), kChangesGoal, "") &&
+          met;
+    met = Goal("incremental / (unzip of its parents + tar read)", c.incremental.seconds > 0,
+               Ratio(c.incremental.seconds, unzipParents + c.tarRead.seconds), kChangesGoal, "") &&
+          met;
+    met = Goal("chain restore / unzip of the chain", c.restore.seconds > 0, Ratio(c.restore.seconds, unzipChain),
+               kChangesGoal, "") &&
+          met;
+
+    const double files = static_cast<double>(std::max<uint64_t>(facts.files, 1));
+    const auto perFile = [files](double peak, double base) { return (peak - base) * 1024.0 / files; };
+    const double fullPeak = std::max(ourBackup.peakMib, c.full.peakMib);
+    const struct {
+        const char* what;
+        double peak;
+        double base;
+    } memoryRows[] = {
+        {"full backup peak per file above 1 file", fullPeak, baseline.full.peakMib},
+        {"full restore peak per file above 1 file", ourRestore.peakMib, baselineRestoreMib},
+        {"differential peak per file above 1 file", c.differential.peakMib, baseline.differential.peakMib},
+        {"incremental peak per file above 1 file", c.incremental.peakMib, baseline.incremental.peakMib},
+        {"chain restore peak per file above 1 file", c.restore.peakMib, baseline.restore.peakMib},
+    };
+    for (const auto& row : memoryRows)
+        met = Goal(row.what, row.peak > 0 && row.base > 0, perFile(row.peak, row.base), kPerFileGoalKib, " KiB") &&
+              met;
+    met = Goal("full backup peak, 2 GiB file - 1 small", bigBackup.peakMib > 0,
+               bigBackup.peakMib - baseline.full.peakMib, kFlatGoalMib, " MiB") &&
+          met;
+    met = Goal("full restore peak, 2 GiB file - 1 small", bigRestore.peakMib > 0,
+               bigRestore.peakMib - baselineRestoreMib, kFlatGoalMib, " MiB") &&
+          met;
     std::printf("%s\n", met ? "All goals met." : "Some goals NOT met.");
     return met;
 }
 
 struct Options {
     int runs = kDefaultRuns;
+    int cores = 0;  // 0: every processor the bench may use
     bool diff = false;
+    bool smallFiles = false;
+    bool changesOnly = false;
     std::string work;
     std::string source;
 };
@@ -793,9 +1299,10 @@ struct Options {
 [[noreturn]] void Usage(const char* program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--runs N] [--diff] [--work FOLDER] [SOURCE]\n"
-                 "       %s --backup ENV SOURCE DESTINATION\n"
-                 "       %s --restore ENV SOURCE DESTINATION ARCHIVE TARGET\n",
+                 "usage: %s [--runs N] [--diff] [--small-files] [--cores N] [--changes-only] [--work FOLDER] "
+                 "[SOURCE]\n"
+                 "       %s --backup|--differential|--incremental ENV SOURCE DESTINATION\n"
+                 "       %s --restore|--restore-incremental ENV SOURCE DESTINATION ARCHIVE TARGET\n",
                  program, program, program);
     std::exit(2);
 }
@@ -807,8 +1314,14 @@ Options ParseOptions(int argc, char** argv)
         const std::string argument = argv[i];
         if (argument == "--runs" && i + 1 < argc)
             options.runs = std::atoi(argv[++i]);
+        else if (argument == "--cores" && i + 1 < argc)
+            options.cores = std::atoi(argv[++i]);
         else if (argument == "--diff")
             options.diff = true;
+        else if (argument == "--small-files")
+            options.smallFiles = true;
+        else if (argument == "--changes-only")
+            options.changesOnly = true;
         else if (argument == "--work" && i + 1 < argc)
             options.work = argv[++i];
         else if (argument.rfind("--", 0) != 0 && options.source.empty())
@@ -816,7 +1329,7 @@ Options ParseOptions(int argc, char** argv)
         else
             Usage(argv[0]);
     }
-    if (options.runs < 1)
+    if (options.runs < 1 || options.cores < 0 || (options.smallFiles && !options.source.empty()))
         Usage(argv[0]);
     return options;
 }
@@ -834,28 +1347,34 @@ fs::path NewWorkFolder(const std::string& base)
 
 int RunBench(const Options& options)
 {
+    if (options.cores > 0)
+        LimitCores(options.cores);
+    const int cores = UsableCores();
+    std::printf("Processors usable: %d; load average at the start: %s\n", cores, LoadAverage().c_str());
     const fs::path work = NewWorkFolder(options.work);
     WorkFolder() = work;
     std::atexit(RemoveWorkFolder);
     std::printf("Work folder: %s\n", work.c_str());
     PointEnvironmentInto(work / "env");
-    for (const char* variable : {"ZIP", "ZIPOPT", "UNZIP", "UNZIPOPT"})
+    for (const char* variable : {"ZIP", "ZIPOPT", "UNZIP", "UNZIPOPT", "GZIP", "PIGZ"})
         ::unsetenv(variable);  // the tools run with their plain defaults
 
     Bench bench(work, options.diff);
-    bench.PrepareSource(options.source);
-    bench.RunRounds(options.runs);
-    bench.RunFlatness();
-    return bench.Report() ? 0 : 3;
+    bench.PrepareSource(options.source, options.smallFiles);
+    if (!options.changesOnly)
+        bench.RunRounds(options.runs);
+    bench.RunChain();
+    bench.RunBaseline();
+    if (!options.changesOnly)
+        bench.RunFlatness();
+    return bench.Report(cores) ? 0 : 3;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::string(argv[1]) == "--backup")
-        return BackupChild(argc, argv);
-    if (argc == 7 && std::string(argv[1]) == "--restore")
-        return RestoreChild(argc, argv);
+    if (const ChildOperation* operation = FindChildOperation(argc, argv))
+        return RunChild(*operation, argc, argv);
     return RunBench(ParseOptions(argc, argv));
 }
