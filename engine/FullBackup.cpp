@@ -76,8 +76,14 @@ wxString BackupEngine::NewArchivePath(const wxString& folder, const wxString& pr
     wxDateTime stamp = when;
     stamp.SetMillisecond(0);
     for (;;) {
-        const wxString path = folder + prefix + title + "_" + TimestampName(stamp) + ".zip";
-        if (!wxFileExists(path) && !wxDirExists(path)) {
+        const wxString name = title + "_" + TimestampName(stamp) + ".zip";
+        bool taken = false;
+        for (const char* kind : {"_f", "_d", "_i"}) {
+            const wxString path = folder + kind + name;
+            taken = taken || wxFileExists(path) || wxDirExists(path);
+        }
+        const wxString path = folder + prefix + name;
+        if (!taken && !wxFileExists(path) && !wxDirExists(path)) {
             if (stamped)
                 *stamped = stamp;
             return path;
