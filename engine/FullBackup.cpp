@@ -116,6 +116,7 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
     Log("Performing backup source analysis.", job);
     // The manifest is made in the work folder: the source is only read.
     FullBackupInfoFileCreator creator(&job, root, false, work, started);
+    creator.LeaveChecksumsToTheArchive();
     wxString why;
     if (!creator.Traverse()) {
         Log("Full backup failed: the source folder could not be read.", job);

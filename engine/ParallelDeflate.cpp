@@ -32,6 +32,7 @@ public:
         struct stat info {};
         if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)))
             Close();
+        expected = static_cast<size_t>(std::max<off_t>(info.st_size, 0));
         if (fd >= 0)
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
@@ -45,10 +46,15 @@ public:
     // false on a read error.
     bool Fill(std::string& buffer, size_t size)
     {
-        buffer.resize(size);
+        // Sized for what the file held when opened, one byte more to see
+        // its end in the same read; grown when it has grown since.
+        const size_t left = expected > position ? expected - position : 0;
+        buffer.resize(std::min(size, left + 1));
         size_t got = 0;
         while (got < size) {
-            const ssize_t n = ::read(fd, &buffer[got], size - got);
+            if (got == buffer.size())
+                buffer.resize(std::min(size, std::max<size_t>(buffer.size() * 2, 4096)));
+            const ssize_t n = ::read(fd, &buffer[got], buffer.size() - got);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
@@ -58,6 +64,7 @@ public:
             got += static_cast<size_t>(n);
         }
         buffer.resize(got);
+        position += got;
         return true;
     }
 
@@ -70,6 +77,8 @@ private:
     }
 
     int fd = -1;
+    size_t expected = 0;  // the file's length when it was opened
+    size_t position = 0;
 };
 
 namespace {
@@ -156,7 +165,8 @@ ParallelDeflate::~ParallelDeflate()
         boost::lock_guard<boost::mutex> lock(mutex);
         stopping = true;
     }
-    changed.notify_all();
+    taskWaiting.notify_all();
+    budgetFreed.notify_all();
     reader.join();
     for (std::thread& worker : workers)
         worker.join();
@@ -172,13 +182,13 @@ DeflatedPiece ParallelDeflate::Next()
     boost::unique_lock<boost::mutex> lock(mutex);
     auto found = done.end();
     while ((found = done.find(nextToTake)) == done.end())
-        changed.wait(lock);  // an interruption point
+        pieceDone.wait(lock);  // an interruption point
     DeflatedPiece piece = std::move(found->second.first);
     inFlight -= found->second.second;
     done.erase(found);
     ++nextToTake;
     lock.unlock();
-    changed.notify_all();
+    budgetFreed.notify_one();
     return piece;
 }
 
@@ -186,7 +196,7 @@ bool ParallelDeflate::ReserveBudget(size_t bytes)
 {
     boost::unique_lock<boost::mutex> lock(mutex);
     while (!stopping && inFlight > 0 && inFlight + bytes > budget)
-        changed.wait(lock);
+        budgetFreed.wait(lock);
     if (stopping)
         return false;
     inFlight += bytes;
@@ -195,11 +205,14 @@ bool ParallelDeflate::ReserveBudget(size_t bytes)
 
 void ParallelDeflate::Publish(uint64_t sequence, DeflatedPiece piece, size_t charge)
 {
+    bool awaited = false;
     {
         boost::lock_guard<boost::mutex> lock(mutex);
+        awaited = sequence == nextToTake;
         done.emplace(sequence, std::make_pair(std::move(piece), charge));
     }
-    changed.notify_all();
+    if (awaited)
+        pieceDone.notify_one();
 }
 
 void ParallelDeflate::Enqueue(Task task)
@@ -208,7 +221,7 @@ void ParallelDeflate::Enqueue(Task task)
         boost::lock_guard<boost::mutex> lock(mutex);
         tasks.push_back(std::move(task));
     }
-    changed.notify_all();
+    taskWaiting.notify_one();
 }
 
 void ParallelDeflate::ReadAll()
@@ -225,7 +238,6 @@ void ParallelDeflate::Release(size_t bytes)
         boost::lock_guard<boost::mutex> lock(mutex);
         inFlight -= bytes;
     }
-    changed.notify_all();
 }
 
 bool ParallelDeflate::ReadChunk(SourceFile& source, std::string& chunk, size_t& charge, bool& readOk)
@@ -305,7 +317,7 @@ void ParallelDeflate::Compress()
         {
             boost::unique_lock<boost::mutex> lock(mutex);
             while (!stopping && tasks.empty())
-                changed.wait(lock);
+                taskWaiting.wait(lock);
             if (stopping)
                 return;
             task = std::move(tasks.front());

@@ -88,7 +88,9 @@ private:
     size_t budget;
 
     boost::mutex mutex;
-    boost::condition_variable changed;
+    boost::condition_variable taskWaiting;   // for the workers
+    boost::condition_variable pieceDone;     // for the consumer
+    boost::condition_variable budgetFreed;   // for the reader
     bool stopping = false;
     uint64_t nextSequence = 0;  // of the reader
     uint64_t nextToTake = 0;    // of the consumer
