@@ -15,7 +15,8 @@ namespace {
 
 constexpr size_t kReadSize = 1 << 20;
 
-bool ChecksumOf(const std::string& path, std::vector<unsigned char>& buffer, uint32_t& crc)
+bool ChecksumOf(const std::string& path, std::vector<unsigned char>& buffer, const std::atomic<bool>& stopping,
+                uint32_t& crc)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
@@ -23,7 +24,7 @@ bool ChecksumOf(const std::string& path, std::vector<unsigned char>& buffer, uin
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     uLong state = crc32(0, Z_NULL, 0);
-    while (ok) {
+    while (ok && !stopping) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
@@ -35,7 +36,7 @@ bool ChecksumOf(const std::string& path, std::vector<unsigned char>& buffer, uin
     }
     ::close(fd);
     crc = static_cast<uint32_t>(state);
-    return ok;
+    return ok && !stopping;
 }
 
 }  // namespace
@@ -87,7 +88,7 @@ void ParallelChecksums::Work()
             index = nextToStart++;
         }
         uint32_t crc = 0;
-        const bool read = ChecksumOf(paths[index], buffer, crc);
+        const bool read = ChecksumOf(paths[index], buffer, stopping, crc);
         {
             boost::lock_guard<boost::mutex> lock(mutex);
             results[index] = Result{true, read, crc};

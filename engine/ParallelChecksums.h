@@ -3,6 +3,7 @@
 // The CRC-32 of many files, read on several threads a little ahead of the
 // one that takes them in order.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,7 +43,7 @@ private:
     boost::mutex mutex;
     boost::condition_variable resultReady;
     boost::condition_variable windowMoved;
-    bool stopping = false;
+    std::atomic<bool> stopping{false};  // also seen between the reads of a file
     size_t nextToStart = 0;
     size_t taken = 0;
     std::vector<std::thread> workers;
