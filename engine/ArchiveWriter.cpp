@@ -98,9 +98,8 @@ void ListFolderFiles(const wxString& folder, const wxString& base, std::vector<A
 
 // The archive file as the zip library writes it: buffered writes and seeks
 // over a file descriptor. A write error is remembered, not passed on: the
-// zip library cannot recover from a failing stream (it crashes when it
-// closes after one), so it goes on writing into a sink that drops the
-// bytes, and the writer checks Error() and gives up.
+// zip library goes on writing into a sink that drops the bytes, and the
+// writer checks Error() after each step and gives up.
 class ArchiveFileStream : public wxOutputStream {
 public:
     explicit ArchiveFileStream(int fd) : fd(fd) { pending.reserve(kCopyChunk); }
