@@ -13,6 +13,7 @@ constexpr unsigned long kUtf8NamesFlag = 1u << 11;
 // Made by: Unix, zip specification 2.0 (4.5 for zip64 entries is set by
 // minizip as the version needed).
 constexpr unsigned long kMadeByUnix = (3u << 8) | 20u;
+constexpr wxFileOffset kFarBelow4GiB = wxFileOffset(0xF0000000);
 constexpr unsigned long kStoredFileAttributes = static_cast<unsigned long>(S_IFREG | 0644) << 16;
 
 wxOutputStream& StreamOf(voidpf stream)
@@ -98,14 +99,17 @@ ZipContainer::~ZipContainer()
         zipClose(static_cast<zipFile>(zip), nullptr);
 }
 
-bool ZipContainer::BeginEntry(const std::string& utf8Name, int level, bool stored)
+bool ZipContainer::BeginEntry(const std::string& utf8Name, int level, bool stored, bool smallData)
 {
     if (!zip)
         return false;
     const zip_fileinfo info = DatedNow();
+    // Zip64 records are left out only where nothing of the entry, its
+    // offset included, can reach 4 GiB.
+    const bool zip64 = !smallData || output.TellO() >= kFarBelow4GiB;
     entryOpen = zipOpenNewFileInZip4_64(static_cast<zipFile>(zip), utf8Name.c_str(), &info, nullptr, 0, nullptr, 0,
                                         nullptr, stored ? 0 : Z_DEFLATED, stored ? 0 : level, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                        kMadeByUnix, kUtf8NamesFlag, 1) == ZIP_OK;
+                                        kMadeByUnix, kUtf8NamesFlag, zip64 ? 1 : 0) == ZIP_OK;
     return entryOpen;
 }
 

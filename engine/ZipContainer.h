@@ -22,8 +22,10 @@ public:
 
     bool IsOpen() const { return zip != nullptr; }
     // Starts an entry named `utf8Name` ('/' between folders), deflated at
-    // `level` (or stored as it is with `stored`), dated now.
-    bool BeginEntry(const std::string& utf8Name, int level, bool stored = false);
+    // `level` (or stored as it is with `stored`), dated now. Unless
+    // `smallData` (a few MiB at most, known whole) and the archive still far
+    // below 4 GiB, its local header makes room for zip64 sizes.
+    bool BeginEntry(const std::string& utf8Name, int level, bool stored = false, bool smallData = false);
     // Appends the entry's data: raw deflate data, or the bytes of a stored
     // entry.
     bool Write(const std::string& deflated);
