@@ -29,7 +29,7 @@
 #include <boost/thread/thread.hpp>
 #include <wx/datetime.h>
 #include <wx/log.h>
-#include <wx/zipstrm.h>
+#include <zlib.h>
 
 #include "core/AppConstants.h"
 #include "core/Format.h"
@@ -38,16 +38,16 @@
 #include "core/Paths.h"
 #include "core/ZipNames.h"
 #include "jobs/Job.h"
-#include "engine/Checksums.h"
+#include "engine/ParallelDeflate.h"
+#include "engine/ZipContainer.h"
 #include "platform/FileEntries.h"
 #include "platform/FileLocks.h"
 
 namespace {
 
-// Files are read and handed to the compressor in pieces of this size.
+// The archive is written to its file in pieces of this size.
 constexpr size_t kCopyChunk = 1 << 20;
 constexpr int kDefaultCompressionLevel = 5;
-constexpr int kStoredFileMode = 0644;
 // How many seconds after the wanted one a new archive's name may move.
 constexpr int kMaxStampSteps = 3600;
 
@@ -96,54 +96,10 @@ void ListFolderFiles(const wxString& folder, const wxString& base, std::vector<A
     }
 }
 
-// A source file opened for reading; never blocks on a FIFO put in the
-// place of a file.
-class SourceFile {
-public:
-    explicit SourceFile(const wxString& path)
-    {
-        const wxScopedCharBuffer native = path.fn_str();
-        if (!native)
-            return;
-        fd = ::open(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        struct stat info {};
-        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)))
-            Close();
-        if (fd >= 0)
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    }
-    ~SourceFile() { Close(); }
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
-
-    bool IsOpen() const { return fd >= 0; }
-
-    // The number of bytes read, 0 at the end, -1 on a read error.
-    ssize_t Read(char* buffer, size_t size)
-    {
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, size);
-            if (got >= 0 || errno != EINTR)
-                return got;
-        }
-    }
-
-private:
-    void Close()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-
-    int fd = -1;
-};
-
 // The archive file as the zip library writes it: buffered writes and seeks
 // over a file descriptor. A write error is remembered, not passed on: the
-// zip library cannot recover from a failing stream (it crashes when it
-// closes after one), so it goes on writing into a sink that drops the
-// bytes, and the writer checks Error() and gives up.
+// zip library goes on writing into a sink that drops the bytes, and the
+// writer checks Error() after each step and gives up.
 class ArchiveFileStream : public wxOutputStream {
 public:
     explicit ArchiveFileStream(int fd) : fd(fd) { pending.reserve(kCopyChunk); }
@@ -353,64 +309,71 @@ bool TemporaryArchive::Commit(ArchiveName& name, wxString* why)
 
 // Writes the archive's entries and closes it, reporting each stored file
 // and the progress over `total` entries; the temporary file is left for the
-// caller to commit or drop.
+// caller to commit or drop. The files are read and compressed on every core
+// while the entries are written in the order given.
 class ArchiveWriter {
 public:
     // `entryText` (with the entry's name) is shown for each file, and
     // logged too with `logEntries`.
     ArchiveWriter(const Job& job, ArchiveFileStream& output, int total, const wxString& entryText, bool logEntries)
-        : job(job), output(output), zip(output, CompressionLevelOf(job)), buffer(kCopyChunk), total(total),
-          entryText(entryText), logEntries(logEntries)
+        : job(job), output(output), zip(output), level(CompressionLevelOf(job)), total(total), entryText(entryText),
+          logEntries(logEntries)
     {
-        zip.SetFormat(wxZIP_FORMAT_ZIP64);
         Report().SetProgressRange(total, &job);
     }
 
-    // Stores one file after an interruption point. False when the archive
-    // failed; a file that cannot be opened is logged and left out (`stored`
-    // says so) and the writing goes on.
-    bool Add(const ArchiveItem& item, StoredFile& stored, wxString* why);
+    // Stores the files in order, each after an interruption point. False
+    // when the archive failed; a file that cannot be opened is logged and
+    // left out (its `stored` says so) and the writing goes on.
+    bool Add(const std::vector<ArchiveItem>& items, std::vector<StoredFile>& stored, wxString* why);
     // Ends the archive (central directory); false when it failed.
     bool Close(wxString* why);
 
 private:
-    bool AddFile(const ArchiveItem& item, StoredFile& stored, wxString* why);
-    bool CopyContent(SourceFile& source, const ArchiveItem& item, StoredFile& stored, wxString* why);
-    bool Writing() const { return zip.IsOk() && output.Error() == 0; }
+    bool AddFile(ParallelDeflate& deflate, const ArchiveItem& item, StoredFile& stored, wxString* why);
+    bool Writing() const { return zip.IsOpen() && output.Error() == 0; }
     bool WriteFailed(wxString* why);
 
     const Job& job;
     ArchiveFileStream& output;
-    wxZipOutputStream zip;
-    std::vector<char> buffer;
+    ZipContainer zip;
+    int level;
     int total;
     int done = 0;
     wxString entryText;
     bool logEntries;
 };
 
-bool ArchiveWriter::Add(const ArchiveItem& item, StoredFile& stored, wxString* why)
+bool ArchiveWriter::Add(const std::vector<ArchiveItem>& items, std::vector<StoredFile>& stored, wxString* why)
 {
-    boost::this_thread::interruption_point();
-    if (!AddFile(item, stored, why))
-        return false;
-    ++done;
-    Report().SetProgressValue(done, &job);
-    Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", done, total - done), &job);
+    std::vector<std::string> paths;
+    paths.reserve(items.size());
+    for (const ArchiveItem& item : items) {
+        const wxScopedCharBuffer native = item.path.fn_str();
+        paths.emplace_back(native ? native.data() : "");
+    }
+    stored.assign(items.size(), StoredFile());
+    ParallelDeflate deflate(std::move(paths), level);
+    for (size_t i = 0; i < items.size(); ++i) {
+        boost::this_thread::interruption_point();
+        if (!AddFile(deflate, items[i], stored[i], why))
+            return false;
+        ++done;
+        Report().SetProgressValue(done, &job);
+        Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", done, total - done), &job);
+    }
     return true;
 }
 
 bool ArchiveWriter::Close(wxString* why)
 {
-    // A closed stream no longer reports itself as ok.
     return (zip.Close() && output.Error() == 0) || WriteFailed(why);
 }
 
-bool ArchiveWriter::AddFile(const ArchiveItem& item, StoredFile& stored, wxString* why)
+bool ArchiveWriter::AddFile(ParallelDeflate& deflate, const ArchiveItem& item, StoredFile& stored, wxString* why)
 {
-    stored = StoredFile();
-    SourceFile source(item.path);
-    if (!source.IsOpen()) {
+    DeflatedPiece piece = deflate.Next();
+    if (piece.kind == DeflatedPiece::Kind::Unopened) {
         Report().Log(wxString::Format("File could not be read: \"%s\".", item.relative), &job);
         return true;
     }
@@ -421,40 +384,32 @@ bool ArchiveWriter::AddFile(const ArchiveItem& item, StoredFile& stored, wxStrin
 
     wxString name = item.relative;
     name.Replace(wxString(kPathSeparator), "/");
-    auto entry = std::make_unique<ExactNameZipEntry>(name);
-    entry->SetDateTime(wxDateTime::Now());
-    // Made on a Unix system: readers then take the names flagged as UTF-8
-    // as they are, instead of converting them from a DOS code page.
-    entry->SetSystemMadeBy(wxZIP_SYSTEM_UNIX);
-    entry->SetMode(kStoredFileMode);
-    if (!zip.PutNextEntry(entry.release()) || !Writing())
+    const wxScopedCharBuffer utf8 = name.utf8_str();
+    // A file of one piece is known whole before its entry begins.
+    if (!zip.BeginEntry(std::string(utf8.data(), utf8.length()), level, piece.stored, piece.last) || !Writing())
         return WriteFailed(why);
-    if (!CopyContent(source, item, stored, why))
-        return false;
-    if (!zip.CloseEntry() || !Writing())
-        return WriteFailed(why);
-    stored.stored = true;
-    return true;
-}
-
-bool ArchiveWriter::CopyContent(SourceFile& source, const ArchiveItem& item, StoredFile& stored, wxString* why)
-{
-    stored.size = 0;
+    uint32_t crc = 0;
+    uint64_t size = 0;
     for (;;) {
-        const ssize_t got = source.Read(buffer.data(), buffer.size());
-        if (got == 0)
-            return true;
-        if (got < 0) {
+        if (piece.kind != DeflatedPiece::Kind::Data) {
             Report().Log(wxString::Format("File could not be read: \"%s\".", item.relative), &job);
             SetWhy(why, wxString::Format("\"%s\" could not be read to its end", item.path));
             return false;
         }
-        zip.Write(buffer.data(), static_cast<size_t>(got));
-        if (!Writing() || zip.LastWrite() != static_cast<size_t>(got))
+        if (!zip.Write(piece.deflated) || !Writing())
             return WriteFailed(why);
-        Crc32Update(stored.crc, reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<uint32_t>(got));
-        stored.size += got;
+        crc = static_cast<uint32_t>(crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.size)));
+        size += piece.size;
+        if (piece.last)
+            break;
+        piece = deflate.Next();
     }
+    if (!zip.EndEntry(size, crc) || !Writing())
+        return WriteFailed(why);
+    stored.stored = true;
+    stored.crc = crc;
+    stored.size = static_cast<int64_t>(size);
+    return true;
 }
 
 bool ArchiveWriter::WriteFailed(wxString* why)
@@ -478,14 +433,11 @@ bool WriteArchive(const std::vector<ArchiveItem>& items, ArchiveName& name, cons
     TemporaryArchive archive(name.Path());
     if (!archive.Create(why))
         return false;
-    stored.assign(items.size(), StoredFile());
     {
         const int total = static_cast<int>(items.size()) + (finishManifest ? 1 : 0);
         ArchiveWriter writer(job, archive.Stream(), total, entryText, logEntries);
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (!writer.Add(items[i], stored[i], why))
-                return false;
-        }
+        if (!writer.Add(items, stored, why))
+            return false;
         // Most of the archive reaches the disk before its name is taken, so
         // that the reservation stands alone only for a moment.
         if (!archive.Stream().FlushToDisk()) {
@@ -498,10 +450,10 @@ bool WriteArchive(const std::vector<ArchiveItem>& items, ArchiveName& name, cons
             wxString manifest;
             if (!finishManifest(name.Stamp(), stored, manifest, why))
                 return false;
-            StoredFile storedManifest;
-            if (!writer.Add({manifest, AppConstants::InfoFileName}, storedManifest, why))
+            std::vector<StoredFile> storedManifest;
+            if (!writer.Add({{manifest, AppConstants::InfoFileName}}, storedManifest, why))
                 return false;
-            if (!storedManifest.stored) {
+            if (!storedManifest.front().stored) {
                 SetWhy(why, "the backup information could not be stored");
                 return false;
             }

@@ -146,8 +146,10 @@ public:
     // The worker of a full backup of `root` (the job's source).
     void CreateFullBackupImpl(const wxString& operationId, Job& job, const wxString& root);
     // A path for a new archive in `folder`: prefix, title, "_", the time
-    // stamp of `when` and ".zip"; when that name is taken, the next free
-    // second's stamp. `stamped` receives the time the name carries.
+    // stamp of `when` and ".zip"; when that stamp is taken by an archive of
+    // the job of any kind (full, differential or incremental: the catalogue
+    // keys backups by their dates), the next free second's stamp. `stamped`
+    // receives the time the name carries.
     static wxString NewArchivePath(const wxString& folder, const wxString& prefix, const wxString& title,
                                    const wxDateTime& when, wxDateTime* stamped = nullptr);
 

@@ -76,8 +76,14 @@ wxString BackupEngine::NewArchivePath(const wxString& folder, const wxString& pr
     wxDateTime stamp = when;
     stamp.SetMillisecond(0);
     for (;;) {
-        const wxString path = folder + prefix + title + "_" + TimestampName(stamp) + ".zip";
-        if (!wxFileExists(path) && !wxDirExists(path)) {
+        const wxString name = title + "_" + TimestampName(stamp) + ".zip";
+        bool taken = false;
+        for (const char* kind : {"_f", "_d", "_i"}) {
+            const wxString path = folder + kind + name;
+            taken = taken || wxFileExists(path) || wxDirExists(path);
+        }
+        const wxString path = folder + prefix + name;
+        if (!taken && !wxFileExists(path) && !wxDirExists(path)) {
             if (stamped)
                 *stamped = stamp;
             return path;
@@ -104,6 +110,7 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
     Log("Performing backup source analysis.", job);
     // The manifest is made in the work folder: the source is only read.
     FullBackupInfoFileCreator creator(&job, root, false, work, started);
+    creator.LeaveChecksumsToTheArchive();
     wxString why;
     if (!creator.Traverse()) {
         Log("Full backup failed: the source folder could not be read.", job);

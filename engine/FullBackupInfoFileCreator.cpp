@@ -4,6 +4,10 @@
 #include <limits>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <boost/thread/thread.hpp>
 #include <wx/datetime.h>
 #include <wx/log.h>
@@ -168,9 +172,32 @@ wxDirTraverseResult FullBackupInfoFileCreator::OnFile(const wxString& path)
     return wxDIR_CONTINUE;
 }
 
+namespace {
+
+// Whether `path` is a regular file that opens for reading. Its bytes are
+// read once, when the archive stores them; the record's checksum and size
+// then come from that read.
+bool OpensForReading(const wxString& path)
+{
+    const wxScopedCharBuffer native = path.fn_str();
+    if (!native)
+        return false;
+    const int fd = ::open(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+}  // namespace
+
 void FullBackupInfoFileCreator::AddFileRecord(const wxString& path, const wxString& relative)
 {
-    const wxString checksum = FileCrc32(path);
+    const wxString checksum = !checksumsFromArchive       ? FileCrc32(path)
+                              : OpensForReading(path) ? wxString()
+                                                      : wxString(kUnreadableChecksum);
     // Appended after the last record in one step: AddChild walks the whole
     // list of children, which grows with every file.
     auto* record = new wxXmlNode(wxXML_ELEMENT_NODE, "File");

@@ -60,6 +60,10 @@ public:
     // hold, folders that cannot be opened). False when `root` cannot be
     // listed.
     bool Traverse();
+    // Before Traverse(): the walk only checks that each file opens for
+    // reading, and RecordStoredFiles() gives the checksums of the bytes the
+    // archive read, so that every file is read once.
+    void LeaveChecksumsToTheArchive() { checksumsFromArchive = true; }
 
     wxDirTraverseResult OnFile(const wxString& path) override;
     wxDirTraverseResult OnDir(const wxString& path) override;
@@ -93,6 +97,7 @@ private:
     void AddFileRecord(const wxString& path, const wxString& relative);
 
     bool isShadowCopy;
+    bool checksumsFromArchive = false;
     int filesSeen = 0;
     wxArrayString files;
     const Job* job;

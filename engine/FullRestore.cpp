@@ -1,8 +1,10 @@
 // The restore of a full backup into a folder the user chooses, and the
 // verification of every restored file against the backup's manifest.
 
+#include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <wx/dir.h>
@@ -20,6 +22,9 @@
 #include "core/XmlFile.h"
 #include "core/ui/RestorePrompts.h"
 #include "engine/BackupEngine.h"
+#include "engine/Checksums.h"
+#include "engine/ParallelChecksums.h"
+#include "engine/ParallelDeflate.h"
 
 namespace {
 
@@ -166,6 +171,20 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
         wxDir::GetAllFiles(folder, &files, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN | wxDIR_NO_FOLLOW);
     }
     logger->SetProgressRange(static_cast<int>(files.size()), &job);
+    // The files to check are read on every core, a little ahead of the
+    // order in which they are reported.
+    std::vector<std::string> toRead;
+    std::vector<size_t> readIndex(files.size(), SIZE_MAX);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const wxString name = RelativePath(folder, files[i]);
+        if (name != AppConstants::InfoFileName && checksums.count(name) &&
+            !(damagedEntries && damagedEntries->count(name))) {
+            readIndex[i] = toRead.size();
+            const wxScopedCharBuffer native = files[i].fn_str();
+            toRead.emplace_back(native ? native.data() : "");
+        }
+    }
+    ParallelChecksums read(std::move(toRead), DeflateThreadCount());
     for (size_t i = 0; i < files.size(); ++i) {
         boost::this_thread::interruption_point();
         const wxString name = RelativePath(folder, files[i]);
@@ -180,7 +199,9 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
             checksums.erase(recorded);
             continue;
         }
-        if (ChecksumsMatch(FileCrc32(files[i]), recorded->second)) {
+        uint32_t crc = 0;
+        const bool readWhole = read.Take(readIndex[i], crc);
+        if (ChecksumsMatch(readWhole ? wxString(Crc32ToHex(crc)) : wxString(kUnreadableChecksum), recorded->second)) {
             logger->SetTaskText(
                 wxString::Format("File: \"%s\" restored successfully. File integrity verified.", files[i]), &job);
             ++result.verified;

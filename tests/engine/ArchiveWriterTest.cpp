@@ -14,6 +14,8 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <cstdio>
+#include <sstream>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -31,6 +33,7 @@
 #include "core/InterfaceManager.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/ExtractZip.h"
 #include "core/Format.h"
 #include "core/ui/LogWindow.h"
 #include "core/ui/WindowFactory.h"
@@ -45,6 +48,8 @@ namespace {
 using quorvel::test::RecordingLogWindow;
 using quorvel::test::TheLogWindow;
 using quorvel::test::OneWindowFactory;
+using quorvel::test::ReadBytes;
+using quorvel::test::WriteBytes;
 
 struct ZipItem {
     std::string name;
@@ -172,6 +177,43 @@ protected:
 
     Job job;
     Installed<WindowFactory> factoryInstalled;
+};
+
+// Archives of many files and of files compressed in several chunks on
+// several threads; labelled threads by their suite's name.
+class ArchiveWriterThreads : public ArchiveWriterTest {
+protected:
+    // Runs `command` in the shell; its exit status, or -1 when `tool` is
+    // not installed (the check is then left out, with a note).
+    static int Run(const std::string& tool, const std::string& command)
+    {
+        if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) {
+            std::printf("note: %s is not installed; its check is left out\n", tool.c_str());
+            return -1;
+        }
+        return std::system(command.c_str());
+    }
+
+    static std::string Quoted(const wxString& path) { return "'" + path.utf8_string() + "'"; }
+
+    // What python's zipfile says of the archive: "ok" when every entry
+    // reads with its CRC, every name is flagged UTF-8 and made on Unix, then
+    // the sum of the compressed sizes, then the names, one a line.
+    static std::string PythonReport(const wxString& zip)
+    {
+        const wxString out = zip + ".py.txt";
+        const std::string script =
+            "import sys, zipfile\n"
+            "z = zipfile.ZipFile(sys.argv[1])\n"
+            "ok = z.testzip() is None and all(i.flag_bits & 0x800 and i.create_system == 3 for i in z.infolist())\n"
+            "print('ok' if ok else 'bad')\n"
+            "print(sum(i.compress_size for i in z.infolist()))\n"
+            "for i in z.infolist(): print(i.filename)\n";
+        WriteBytes(zip + ".py", script);
+        if (Run("python3", "python3 " + Quoted(zip + ".py") + " " + Quoted(zip) + " > " + Quoted(out)) != 0)
+            return std::string();
+        return ReadBytes(out);
+    }
 };
 
 // Tests that write files over 4 GiB; labelled slow by their suite's name.
@@ -456,4 +498,89 @@ TEST_F(ArchiveWriterSlow, AnEntryOver4GiBUsesZip64)
     EXPECT_EQ(items[0].size, size);
     EXPECT_EQ(items[1].name, "after.txt");
     EXPECT_EQ(items[1].content, "after the big one");
+}
+
+TEST_F(ArchiveWriterThreads, StandardToolsAcceptTheArchiveAndUnzipGivesBackEveryFileExactly)
+{
+    // A file of many chunks, half text and half noise, and many small ones.
+    std::vector<std::pair<std::string, std::string>> sources = {
+        {"big.bin", WordText(1500000, 5) + RandomBytes(9 << 20, 6) + WordText(200000, 8)},
+        {"empty.txt", ""},
+        {"caf\xc3\xa9/\xe6\x97\xa5\xe6\x9c\xac.txt", "unicode"},
+        {"back\\slash.txt", "a backslash belongs to the name"},
+        {"noise.bin", RandomBytes(5000, 9)},
+    };
+    for (int i = 0; i < 150; ++i)
+        sources.push_back({"many/" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt",
+                           WordText(static_cast<size_t>(i) * 37, static_cast<uint32_t>(i))});
+    std::vector<std::string> names;
+    std::string expectedNames;
+    for (const auto& [name, content] : sources) {
+        WriteFile("src/" + wxString::FromUTF8(name), content);
+        names.push_back(name);
+        expectedNames += name + "\n";
+    }
+    ASSERT_GT(sources[0].second.size(), 4 * (size_t(1) << 20));
+
+    for (const int level : {1, 9}) {
+        SCOPED_TRACE(level);
+        job.SetCompressionLevel(level);
+        const wxString zip = PathOf(wxString::Format("dest/level%d.zip", level));
+        wxString why;
+        ASSERT_TRUE(BackupEngine::WriteFullBackupZip(PathOf("src/"), Sources(names), zip, job, &why)) << why;
+
+        EXPECT_TRUE(UnzipAccepts(zip));
+        const wxString out = PathOf(wxString::Format("out%d", level));
+        ASSERT_EQ(std::system(("unzip -qq -o " + Quoted(zip) + " -d " + Quoted(out)).c_str()), 0);
+        for (const auto& [name, content] : sources)
+            EXPECT_TRUE(ReadBytes(out + "/" + wxString::FromUTF8(name)) == content) << name;
+
+        const int sevenZip = Run("7z", "7z t " + Quoted(zip) + " >/dev/null 2>&1");
+        EXPECT_TRUE(sevenZip == 0 || sevenZip == -1);
+        const int bsdtar = Run("bsdtar", "bsdtar -xOf " + Quoted(zip) + " >/dev/null 2>&1");
+        EXPECT_TRUE(bsdtar == 0 || bsdtar == -1);
+
+        const std::string report = PythonReport(zip);
+        if (report.empty())
+            continue;
+        std::istringstream lines(report);
+        std::string verdict, compressed;
+        std::getline(lines, verdict);
+        std::getline(lines, compressed);
+        EXPECT_EQ(verdict, "ok");
+        EXPECT_EQ(report.substr(report.find('\n', report.find('\n') + 1) + 1), expectedNames);
+
+        // Within 2 % of what zip makes of the same files at the same level.
+        const wxString reference = PathOf(wxString::Format("ref%d.zip", level));
+        const wxString list = PathOf("list.txt");
+        WriteBytes(list, expectedNames);
+        ASSERT_EQ(std::system(("cd " + Quoted(PathOf("src")) + " && zip -q -X -" + std::to_string(level) + " " +
+                               Quoted(reference) + " -@ < " + Quoted(list))
+                                  .c_str()),
+                  0);
+        const std::string referenceReport = PythonReport(reference);
+        std::istringstream referenceLines(referenceReport);
+        std::string referenceVerdict, referenceCompressed;
+        std::getline(referenceLines, referenceVerdict);
+        std::getline(referenceLines, referenceCompressed);
+        EXPECT_LE(std::stod(compressed), std::stod(referenceCompressed) * 1.02)
+            << compressed << " against zip's " << referenceCompressed;
+    }
+}
+
+TEST_F(ArchiveWriterThreads, ALargeFileRoundTripsThroughTheProgramsOwnReaderAtEveryLevel)
+{
+    const std::string content = RandomBytes(3 << 20, 11) + WordText(2500000, 12) + RandomBytes(12345, 13);
+    WriteFile("src/large.bin", content);
+    WriteFile("src/after.txt", "after");
+    for (const int level : {1, 5, 9}) {
+        SCOPED_TRACE(level);
+        job.SetCompressionLevel(level);
+        const wxString zip = PathOf(wxString::Format("dest/large%d.zip", level));
+        ASSERT_TRUE(BackupEngine::WriteFullBackupZip(PathOf("src/"), Sources({"large.bin", "after.txt"}), zip, job));
+        const wxString out = PathOf(wxString::Format("restored%d/", level));
+        ASSERT_TRUE(ExtractZip(zip, out));
+        EXPECT_TRUE(ReadBytes(out + "large.bin") == content);
+        EXPECT_EQ(ReadBytes(out + "after.txt"), "after");
+    }
 }

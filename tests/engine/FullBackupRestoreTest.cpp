@@ -351,6 +351,29 @@ TEST_F(FullBackupRestoreTest, TheJobsFiltersSelectTheSameFilesOnRestore)
     EXPECT_EQ(restored.size(), 4u);
 }
 
+TEST_F(FullBackupRestoreTest, ANewArchiveTakesASecondNoArchiveOfAnyKindOfTheJobCarries)
+{
+    Job job = ListedJob("Kinds");
+    const wxString folder = job.GetBackupFolder();
+    ASSERT_TRUE(wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL));
+    const wxDateTime fixed(9, wxDateTime::Jan, 2017, 8, 5, 3);
+    // One archive of each kind at successive seconds: every kind looks past them all.
+    quorvel::test::WriteBytes(folder + "_dKinds_2017-01-09-08-05-03.zip", "differential");
+    quorvel::test::WriteBytes(folder + "_iKinds_2017-01-09-08-05-04.zip", "incremental");
+    quorvel::test::WriteBytes(folder + "_fKinds_2017-01-09-08-05-05.zip", "full");
+    for (const char* kind : {"_f", "_d", "_i"}) {
+        SCOPED_TRACE(kind);
+        wxDateTime stamped;
+        EXPECT_EQ(BackupEngine::NewArchivePath(folder, kind, "Kinds", fixed, &stamped),
+                  folder + kind + "Kinds_2017-01-09-08-05-06.zip");
+        EXPECT_EQ(stamped, fixed + wxTimeSpan::Seconds(3));
+    }
+    // Another job's archives take nothing from this one.
+    wxDateTime stamped;
+    EXPECT_EQ(BackupEngine::NewArchivePath(folder, "_f", "Other", fixed, &stamped),
+              folder + "_fOther_2017-01-09-08-05-03.zip");
+}
+
 TEST_F(FullBackupRestoreTest, TwoBackupsInOneSecondKeepTwoArchives)
 {
     Job job = ListedJob("Twice");

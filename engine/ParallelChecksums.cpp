@@ -1,0 +1,98 @@
+#include "engine/ParallelChecksums.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/thread/locks.hpp>
+#include <zlib.h>
+
+namespace {
+
+constexpr size_t kReadSize = 1 << 20;
+
+bool ChecksumOf(const std::string& path, std::vector<unsigned char>& buffer, const std::atomic<bool>& stopping,
+                uint32_t& crc)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    uLong state = crc32(0, Z_NULL, 0);
+    while (ok && !stopping) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        state = crc32(state, buffer.data(), static_cast<uInt>(got));
+    }
+    ::close(fd);
+    crc = static_cast<uint32_t>(state);
+    return ok && !stopping;
+}
+
+}  // namespace
+
+ParallelChecksums::ParallelChecksums(std::vector<std::string> paths, unsigned threads)
+    : paths(std::move(paths)), results(this->paths.size())
+{
+    threads = std::max(threads, 1u);
+    window = 4 * size_t(threads);
+    for (unsigned i = 0; i < threads; ++i)
+        workers.emplace_back([this] { Work(); });
+}
+
+ParallelChecksums::~ParallelChecksums()
+{
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        stopping = true;
+    }
+    windowMoved.notify_all();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+bool ParallelChecksums::Take(size_t index, uint32_t& crc)
+{
+    boost::unique_lock<boost::mutex> lock(mutex);
+    while (!results[index].ready)
+        resultReady.wait(lock);  // an interruption point
+    taken = std::max(taken, index + 1);
+    const Result result = results[index];
+    lock.unlock();
+    windowMoved.notify_all();
+    crc = result.crc;
+    return result.read;
+}
+
+void ParallelChecksums::Work()
+{
+    std::vector<unsigned char> buffer(kReadSize);
+    for (;;) {
+        size_t index = 0;
+        {
+            boost::unique_lock<boost::mutex> lock(mutex);
+            while (!stopping && nextToStart < paths.size() && nextToStart >= taken + window)
+                windowMoved.wait(lock);
+            if (stopping || nextToStart >= paths.size())
+                return;
+            index = nextToStart++;
+        }
+        uint32_t crc = 0;
+        const bool read = ChecksumOf(paths[index], buffer, stopping, crc);
+        {
+            boost::lock_guard<boost::mutex> lock(mutex);
+            results[index] = Result{true, read, crc};
+        }
+        resultReady.notify_all();
+    }
+}

@@ -1,0 +1,340 @@
+#include "engine/ParallelDeflate.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/thread/locks.hpp>
+#include <zlib.h>
+
+namespace {
+
+constexpr size_t kDictionarySize = 32 * 1024;
+constexpr unsigned kMaxThreads = 16;
+// Even an empty file costs a task and a compressor state: each piece is
+// charged at least this much against the budget.
+constexpr size_t kLeastCharge = 64 * 1024;
+
+}  // namespace
+
+// A source file opened for reading; never blocks on a FIFO put in the
+// place of a file.
+class ParallelDeflate::SourceFile {
+public:
+    explicit SourceFile(const std::string& path)
+    {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat info {};
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)))
+            Close();
+        expected = static_cast<size_t>(std::max<off_t>(info.st_size, 0));
+        if (fd >= 0)
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    ~SourceFile() { Close(); }
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    bool IsOpen() const { return fd >= 0; }
+
+    // Fills `buffer` up to `size` bytes, less only at the end of the file;
+    // false on a read error.
+    bool Fill(std::string& buffer, size_t size)
+    {
+        // Sized for what the file held when opened, one byte more to see
+        // its end in the same read; grown when it has grown since.
+        const size_t left = expected > position ? expected - position : 0;
+        buffer.resize(std::min(size, left + 1));
+        size_t got = 0;
+        while (got < size) {
+            if (got == buffer.size())
+                buffer.resize(std::min(size, std::max<size_t>(buffer.size() * 2, 4096)));
+            const ssize_t n = ::read(fd, &buffer[got], buffer.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        buffer.resize(got);
+        position += got;
+        return true;
+    }
+
+private:
+    void Close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    int fd = -1;
+    size_t expected = 0;  // the file's length when it was opened
+    size_t position = 0;
+};
+
+namespace {
+
+// A raw deflate compressor at one level, reused for every chunk.
+class ChunkCompressor {
+public:
+    explicit ChunkCompressor(int level)
+    {
+        ok = deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~ChunkCompressor()
+    {
+        if (ok)
+            deflateEnd(&stream);
+    }
+    ChunkCompressor(const ChunkCompressor&) = delete;
+    ChunkCompressor& operator=(const ChunkCompressor&) = delete;
+
+    // `data` primed with `dictionary`, ending the stream when `last`, else
+    // flushed to a byte boundary.
+    bool Compress(const std::string& data, const std::string& dictionary, bool last, std::string& out)
+    {
+        if (!ok || deflateReset(&stream) != Z_OK)
+            return false;
+        if (!dictionary.empty() &&
+            deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                 static_cast<uInt>(dictionary.size())) != Z_OK)
+            return false;
+        out.resize(deflateBound(&stream, data.size()) + 16);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        stream.avail_in = static_cast<uInt>(data.size());
+        size_t written = 0;
+        const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+        for (;;) {
+            if (written == out.size())
+                out.resize(out.size() * 2);
+            stream.next_out = reinterpret_cast<Bytef*>(&out[written]);
+            stream.avail_out = static_cast<uInt>(out.size() - written);
+            const int result = deflate(&stream, flush);
+            written = out.size() - stream.avail_out;
+            if (result == Z_STREAM_END || (!last && result == Z_OK && stream.avail_in == 0 && stream.avail_out > 0))
+                break;
+            if (result != Z_OK && result != Z_BUF_ERROR)
+                return false;
+        }
+        out.resize(written);
+        return true;
+    }
+
+private:
+    z_stream stream{};
+    bool ok = false;
+};
+
+}  // namespace
+
+unsigned DeflateThreadCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int count = 0;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        count = CPU_COUNT(&set);
+    if (count <= 0)
+        count = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp<unsigned>(static_cast<unsigned>(std::max(count, 1)), 1u, kMaxThreads);
+}
+
+ParallelDeflate::ParallelDeflate(std::vector<std::string> paths, int level, unsigned threads)
+    : paths(std::move(paths)), level(level)
+{
+    threads = std::max(threads, 1u);
+    // Enough for every worker to have a chunk at hand and the next ones read.
+    budget = kChunkSize * std::max<size_t>(8, 3 * size_t(threads));
+    reader = std::thread([this] { ReadAll(); });
+    for (unsigned i = 0; i < threads; ++i)
+        workers.emplace_back([this] { Compress(); });
+}
+
+ParallelDeflate::~ParallelDeflate()
+{
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        stopping = true;
+    }
+    taskWaiting.notify_all();
+    budgetFreed.notify_all();
+    reader.join();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+size_t ParallelDeflate::Charge(size_t bytes)
+{
+    return std::max(bytes, kLeastCharge);
+}
+
+DeflatedPiece ParallelDeflate::Next()
+{
+    boost::unique_lock<boost::mutex> lock(mutex);
+    auto found = done.end();
+    while ((found = done.find(nextToTake)) == done.end())
+        pieceDone.wait(lock);  // an interruption point
+    DeflatedPiece piece = std::move(found->second.first);
+    inFlight -= found->second.second;
+    done.erase(found);
+    ++nextToTake;
+    lock.unlock();
+    budgetFreed.notify_one();
+    return piece;
+}
+
+bool ParallelDeflate::ReserveBudget(size_t bytes)
+{
+    boost::unique_lock<boost::mutex> lock(mutex);
+    while (!stopping && inFlight > 0 && inFlight + bytes > budget)
+        budgetFreed.wait(lock);
+    if (stopping)
+        return false;
+    inFlight += bytes;
+    return true;
+}
+
+void ParallelDeflate::Publish(uint64_t sequence, DeflatedPiece piece, size_t charge)
+{
+    bool awaited = false;
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        awaited = sequence == nextToTake;
+        done.emplace(sequence, std::make_pair(std::move(piece), charge));
+    }
+    if (awaited)
+        pieceDone.notify_one();
+}
+
+void ParallelDeflate::Enqueue(Task task)
+{
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        tasks.push_back(std::move(task));
+    }
+    taskWaiting.notify_one();
+}
+
+void ParallelDeflate::ReadAll()
+{
+    for (size_t file = 0; file < paths.size(); ++file) {
+        if (!ReadFile(file))
+            return;
+    }
+}
+
+void ParallelDeflate::Release(size_t bytes)
+{
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        inFlight -= bytes;
+    }
+}
+
+bool ParallelDeflate::ReadChunk(SourceFile& source, std::string& chunk, size_t& charge, bool& readOk)
+{
+    const size_t most = Charge(kChunkSize);
+    if (!ReserveBudget(most))
+        return false;
+    readOk = source.Fill(chunk, kChunkSize);
+    charge = Charge(chunk.size());
+    Release(most - charge);
+    return true;
+}
+
+// False when the reading ends: stopped, or a file failed to be read.
+bool ParallelDeflate::ReadFile(size_t file)
+{
+    if (!ReserveBudget(kLeastCharge))
+        return false;
+    SourceFile source(paths[file]);
+    if (!source.IsOpen()) {
+        DeflatedPiece piece;
+        piece.kind = DeflatedPiece::Kind::Unopened;
+        piece.file = file;
+        Publish(nextSequence++, std::move(piece), kLeastCharge);
+        return true;
+    }
+    Release(kLeastCharge);
+    std::string current;
+    size_t currentCharge = 0;
+    bool currentOk = true;
+    if (!ReadChunk(source, current, currentCharge, currentOk))
+        return false;
+    std::string dictionary;
+    for (;;) {
+        if (!currentOk) {
+            DeflatedPiece failed;
+            failed.kind = DeflatedPiece::Kind::ReadFailed;
+            failed.file = file;
+            Publish(nextSequence++, std::move(failed), currentCharge);
+            return false;
+        }
+        // A full chunk is sent once the next one shows whether it was the last.
+        std::string next;
+        size_t nextCharge = 0;
+        bool nextOk = true;
+        bool last = current.size() < kChunkSize;
+        if (!last) {
+            if (!ReadChunk(source, next, nextCharge, nextOk))
+                return false;
+            last = nextOk && next.empty();
+            if (last)
+                Release(nextCharge);
+        }
+        Task task;
+        task.sequence = nextSequence++;
+        task.file = file;
+        task.last = last;
+        task.charge = currentCharge;
+        task.dictionary = std::move(dictionary);
+        if (!last)
+            dictionary = current.substr(current.size() - std::min(current.size(), kDictionarySize));
+        task.data = std::move(current);
+        Enqueue(std::move(task));
+        if (last)
+            return true;
+        current = std::move(next);
+        currentCharge = nextCharge;
+        currentOk = nextOk;
+    }
+}
+
+void ParallelDeflate::Compress()
+{
+    ChunkCompressor compressor(level);
+    for (;;) {
+        Task task;
+        {
+            boost::unique_lock<boost::mutex> lock(mutex);
+            while (!stopping && tasks.empty())
+                taskWaiting.wait(lock);
+            if (stopping)
+                return;
+            task = std::move(tasks.front());
+            tasks.pop_front();
+        }
+        DeflatedPiece piece;
+        piece.file = task.file;
+        piece.last = task.last;
+        piece.size = task.data.size();
+        piece.crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(task.data.data()), static_cast<uInt>(task.data.size())));
+        if (!compressor.Compress(task.data, task.dictionary, task.last, piece.deflated))
+            piece.kind = DeflatedPiece::Kind::ReadFailed;
+        else if (task.dictionary.empty() && task.last && piece.deflated.size() >= task.data.size()) {
+            piece.stored = true;
+            piece.deflated = std::move(task.data);
+        }
+        Publish(task.sequence, std::move(piece), task.charge);
+    }
+}

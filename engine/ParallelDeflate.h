@@ -1,0 +1,103 @@
+#pragma once
+
+// Reading and compressing a list of files on several cores while one
+// consumer takes the results in list order.
+//
+// One reader thread reads the files in order, each once, in chunks; worker
+// threads compress the chunks into raw deflate data and take their CRC-32.
+// A chunk after the first of a file is primed with the last 32 KiB of the
+// chunk before it and every chunk but the last ends with a sync flush, so
+// the chunks of one file, put together, are a single deflate stream: one
+// large file keeps every core busy, and memory does not grow with it. The
+// bytes read but not yet taken by the consumer are bounded.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/mutex.hpp>
+
+// One piece of one listed file, as the consumer receives it.
+struct DeflatedPiece {
+    enum class Kind {
+        Unopened,  // the file could not be opened: no data follow for it
+        Data,      // compressed bytes of the file
+        ReadFailed // reading stopped with an error after the data before
+    };
+    Kind kind = Kind::Data;
+    size_t file = 0;       // its place in the list
+    std::string deflated;  // raw deflate data (Data), or the bytes as they are when `stored`
+    bool stored = false;   // a whole file that deflating would not make smaller
+    uint32_t crc = 0;      // CRC-32 of the uncompressed bytes of this piece
+    uint64_t size = 0;     // the number of uncompressed bytes
+    bool last = true;      // the file's last piece
+};
+
+// The number of compressing threads: the cores this process may use, at
+// most 16.
+unsigned DeflateThreadCount();
+
+class ParallelDeflate {
+public:
+    // Starts reading and compressing `paths` (native file names) at zlib
+    // `level`.
+    ParallelDeflate(std::vector<std::string> paths, int level, unsigned threads = DeflateThreadCount());
+    // Stops every thread promptly, whatever is still in flight.
+    ~ParallelDeflate();
+    ParallelDeflate(const ParallelDeflate&) = delete;
+    ParallelDeflate& operator=(const ParallelDeflate&) = delete;
+
+    // The next piece in list order; waits for it (a thread interruption
+    // point while it waits).
+    DeflatedPiece Next();
+
+    // The size of the chunks a file is read and compressed in.
+    static constexpr size_t kChunkSize = size_t(1) << 20;
+
+private:
+    struct Task {
+        uint64_t sequence = 0;
+        size_t file = 0;
+        std::string data;
+        std::string dictionary;
+        bool last = true;
+        size_t charge = 0;
+    };
+    class SourceFile;
+
+    void ReadAll();
+    bool ReadFile(size_t file);
+    // Waits until `bytes` more may be read; false when stopping.
+    bool ReserveBudget(size_t bytes);
+    void Release(size_t bytes);
+    // Reads the next chunk of `source`; false when stopping.
+    bool ReadChunk(SourceFile& source, std::string& chunk, size_t& charge, bool& readOk);
+    void Publish(uint64_t sequence, DeflatedPiece piece, size_t charge);
+    void Enqueue(Task task);
+    void Compress();
+    static size_t Charge(size_t bytes);
+
+    std::vector<std::string> paths;
+    int level;
+    size_t budget;
+
+    boost::mutex mutex;
+    boost::condition_variable taskWaiting;   // for the workers
+    boost::condition_variable pieceDone;     // for the consumer
+    boost::condition_variable budgetFreed;   // for the reader
+    bool stopping = false;
+    uint64_t nextSequence = 0;  // of the reader
+    uint64_t nextToTake = 0;    // of the consumer
+    size_t inFlight = 0;        // bytes charged for pieces not yet taken
+    std::deque<Task> tasks;     // waiting for a worker, oldest first
+    std::map<uint64_t, std::pair<DeflatedPiece, size_t>> done;
+
+    std::thread reader;
+    std::vector<std::thread> workers;
+};

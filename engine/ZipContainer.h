@@ -1,0 +1,41 @@
+#pragma once
+
+// The container of a new zip archive, written through minizip into a
+// seekable output stream: entries whose data come already compressed (raw
+// deflate), zip64 records where sizes or offsets need them, names as
+// given, flagged UTF-8, made on Unix with the mode 0644, so that readers
+// take the names as they are.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class wxOutputStream;
+
+class ZipContainer {
+public:
+    explicit ZipContainer(wxOutputStream& output);
+    // An archive not closed is ended as it is: the caller drops its file.
+    ~ZipContainer();
+    ZipContainer(const ZipContainer&) = delete;
+    ZipContainer& operator=(const ZipContainer&) = delete;
+
+    bool IsOpen() const { return zip != nullptr; }
+    // Starts an entry named `utf8Name` ('/' between folders), deflated at
+    // `level` (or stored as it is with `stored`), dated now. Unless
+    // `smallData` (a few MiB at most, known whole) and the archive still far
+    // below 4 GiB, its local header makes room for zip64 sizes.
+    bool BeginEntry(const std::string& utf8Name, int level, bool stored = false, bool smallData = false);
+    // Appends the entry's data: raw deflate data, or the bytes of a stored
+    // entry.
+    bool Write(const std::string& deflated);
+    // Ends the entry with the length and CRC-32 of its uncompressed data.
+    bool EndEntry(uint64_t size, uint32_t crc);
+    // Writes the central directory.
+    bool Close();
+
+private:
+    wxOutputStream& output;
+    void* zip = nullptr;
+    bool entryOpen = false;
+};

@@ -1,0 +1,131 @@
+// Reading and compressing files on several threads: the pieces come in list
+// order and, put together per file, inflate to the file with its CRC-32,
+// whatever the file's length against the chunk size; an unreadable file is
+// said so in its place; stopping part-way ends every thread.
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ParallelDeflate.h"
+#include "support/TempDirTest.h"
+
+namespace {
+
+class ParallelDeflateThreads : public quorvel::test::TempDirTest {};
+
+std::string Mixed(size_t size, uint32_t seed)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        // Runs of text with noise between them: both literals and matches
+        // across the chunk boundaries.
+        bytes[i] = (i / 5000) % 3 == 0 ? static_cast<char>(seed >> 24) : "backup archive "[i % 15];
+    }
+    return bytes;
+}
+
+// Raw deflate data inflated whole; empty with `ok` false when it is not one
+// complete stream.
+std::string Inflate(const std::string& deflated, bool& ok)
+{
+    z_stream stream{};
+    inflateInit2(&stream, -MAX_WBITS);
+    std::string out;
+    char buffer[65536];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+    stream.avail_in = static_cast<uInt>(deflated.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    ok = result == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    return out;
+}
+
+uint32_t Crc(const std::string& bytes)
+{
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+}  // namespace
+
+TEST_F(ParallelDeflateThreads, PiecesComeInListOrderAndInflateToEachFile)
+{
+    const size_t chunk = ParallelDeflate::kChunkSize;
+    const std::vector<std::string> contents = {
+        Mixed(chunk * 3 + chunk / 2, 1),  // several chunks and a short one
+        "",                               // empty: stored
+        Mixed(chunk * 2, 2),              // exactly two chunks
+        std::string(),                    // (no file: cannot be opened)
+        Mixed(chunk - 1, 3),
+        Mixed(chunk + 1, 4),
+        std::string(5000, 'z'),           // shrinks: deflated
+        Mixed(300, 5),                    // noise that does not shrink: stored
+    };
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < contents.size(); ++i) {
+        const wxString name = wxString::Format("f%zu", i);
+        paths.push_back(i == 3 ? PathOf("missing").utf8_string() : WriteFile(name, contents[i]).utf8_string());
+    }
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        ParallelDeflate deflate(paths, 6, threads);
+        for (size_t file = 0; file < contents.size(); ++file) {
+            SCOPED_TRACE(file);
+            DeflatedPiece piece = deflate.Next();
+            ASSERT_EQ(piece.file, file);
+            if (file == 3) {
+                EXPECT_EQ(piece.kind, DeflatedPiece::Kind::Unopened);
+                continue;
+            }
+            std::string whole;
+            uint32_t crc = 0;
+            uint64_t size = 0;
+            bool stored = false;
+            for (;;) {
+                ASSERT_EQ(piece.kind, DeflatedPiece::Kind::Data);
+                ASSERT_EQ(piece.file, file);
+                stored = piece.stored;
+                whole += piece.deflated;
+                crc = static_cast<uint32_t>(crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.size)));
+                size += piece.size;
+                if (piece.last)
+                    break;
+                piece = deflate.Next();
+            }
+            EXPECT_EQ(size, contents[file].size());
+            EXPECT_EQ(crc, Crc(contents[file]));
+            EXPECT_EQ(stored, file == 1 || file == 7);
+            if (stored) {
+                EXPECT_TRUE(whole == contents[file]);
+            } else {
+                bool ok = false;
+                EXPECT_TRUE(Inflate(whole, ok) == contents[file]);
+                EXPECT_TRUE(ok);
+            }
+        }
+    }
+}
+
+TEST_F(ParallelDeflateThreads, StoppingPartWayEndsEveryThread)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 40; ++i)
+        paths.push_back(WriteFile(wxString::Format("f%d", i), Mixed(ParallelDeflate::kChunkSize * 2 + 7, i)).utf8_string());
+    for (const int taken : {0, 1, 5}) {
+        SCOPED_TRACE(taken);
+        ParallelDeflate deflate(paths, 1, 4);
+        for (int i = 0; i < taken; ++i)
+            deflate.Next();
+        // Going out of scope with most of the work waiting: it must not hang.
+    }
+}
