@@ -10,7 +10,7 @@
 namespace {
 
 constexpr unsigned long kUtf8NamesFlag = 1u << 11;
-// Made by: Unix, zip specification 2.0 (4.5 for zip64 entries is set by
+// Made by: Unix, zip format version 2.0 (4.5 for zip64 entries is set by
 // minizip as the version needed).
 constexpr unsigned long kMadeByUnix = (3u << 8) | 20u;
 constexpr wxFileOffset kFarBelow4GiB = wxFileOffset(0xF0000000);
