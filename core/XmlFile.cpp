@@ -40,14 +40,22 @@ bool LoadXmlFile(const wxString& path, wxXmlDocument& document)
     return ReadWholeFile(path, bytes) && ParseDocument(bytes, document);
 }
 
-bool SaveXmlFile(const wxXmlDocument& document, const wxString& path)
+bool XmlDocumentBytes(const wxXmlDocument& document, std::string& bytes)
 {
     wxMemoryOutputStream stream;
     if (!document.Save(stream, 2))
         return false;
-    std::string bytes(stream.GetLength(), '\0');
+    bytes.assign(stream.GetLength(), '\0');
     if (!bytes.empty())
         stream.CopyTo(&bytes[0], bytes.size());
+    return true;
+}
+
+bool SaveXmlFile(const wxXmlDocument& document, const wxString& path)
+{
+    std::string bytes;
+    if (!XmlDocumentBytes(document, bytes))
+        return false;
     // The writer passes control characters through unescaped, which XML
     // cannot carry: such a file would not load again, and whatever it holds
     // would be lost at the next start.

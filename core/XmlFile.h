@@ -3,12 +3,18 @@
 // Loading and saving the program's XML data files: UTF-8, indent 2, each
 // file replaced atomically; a file that cannot be read is kept aside.
 
+#include <string>
+
 #include <wx/string.h>
 #include <wx/xml/xml.h>
 
 // Loads the file; false (quietly) when it is missing, unreadable or not
 // well-formed XML with a root element.
 bool LoadXmlFile(const wxString& path, wxXmlDocument& document);
+
+// The document as the bytes of its file: UTF-8, indented by 2. False when
+// it could not be formed.
+bool XmlDocumentBytes(const wxXmlDocument& document, std::string& bytes);
 
 // Writes the document with an indent of 2 to a new file and renames it over
 // `path`. False, with `path` untouched, on any failure, and when the text

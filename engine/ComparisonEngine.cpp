@@ -16,6 +16,7 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "core/XmlFile.h"
 #include "engine/BackupEngine.h"
 #include "engine/BlockFile.h"
 #include "engine/PatchInfo.h"
@@ -75,34 +76,16 @@ std::string Key(const wxString& relative)
 // Writes the document, indented by 2, into a new file.
 bool SaveManifestFile(const wxXmlDocument& document, const wxString& path, wxString* why)
 {
-    wxMemoryOutputStream stream;
-    if (!document.Save(stream, 2)) {
+    std::string bytes;
+    if (!XmlDocumentBytes(document, bytes)) {
         *why = "the file list could not be formed";
         return false;
     }
-    std::string bytes(stream.GetSize(), '\0');
-    stream.CopyTo(bytes.data(), bytes.size());
     BlockFile file(path, BlockFile::Mode::CreateNew);
     if (file.IsOpen() && file.WriteAt(0, bytes.data(), bytes.size()) && file.Close())
         return true;
     *why = wxString::Format("\"%s\" could not be written", path);
     return false;
-}
-
-// A new archive path whose time stamp no archive of the job carries under
-// any kind's prefix: the catalogue keys backups by their dates.
-wxString FreeArchiveName(const wxString& folder, const wxString& prefix, const wxString& title, wxDateTime& stamp)
-{
-    wxDateTime when = wxDateTime::Now();
-    for (;;) {
-        const wxString path = BackupEngine::NewArchivePath(folder, prefix, title, when, &stamp);
-        bool taken = false;
-        for (const char* other : {"_f", "_d", "_i"})
-            taken = taken || wxFileExists(folder + other + title + "_" + TimestampName(stamp) + ".zip");
-        if (!taken)
-            return path;
-        when = stamp + wxTimeSpan::Second();
-    }
 }
 
 }  // namespace
@@ -201,7 +184,8 @@ void ComparisonEngine::GenerateBackupInfo()
     // The archive is named now, and the backup dated by the name's time
     // stamp, so that two backups of one second keep two dates.
     wxDateTime stamp;
-    plannedArchive = FreeArchiveName(job->GetBackupFolder(), backupType == 1 ? "_d" : "_i", job->GetTitle(), stamp);
+    plannedArchive = BackupEngine::NewArchivePath(job->GetBackupFolder(), backupType == 1 ? "_d" : "_i",
+                                                  job->GetTitle(), wxDateTime::Now(), &stamp);
     creationDate->AddAttribute("Date", stamp.FormatISOCombined('T'));
     dateTime->AddChild(creationDate);
     lastRecord = header("AssociatedParentBackup", "ParentBackup", parentBackup);

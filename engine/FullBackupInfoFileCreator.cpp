@@ -18,6 +18,7 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "core/XmlFile.h"
 #include "engine/BackupEngine.h"
 #include "engine/Checksums.h"
 #include "engine/StoredFile.h"
@@ -52,17 +53,6 @@ wxXmlNode* NewElement(wxXmlNode* parent, const wxString& name)
     if (parent)
         parent->AddChild(element);
     return element;
-}
-
-// The document as the bytes of its file, indented by 2.
-bool DocumentBytes(const wxXmlDocument& document, std::string& bytes)
-{
-    wxMemoryOutputStream stream;
-    if (!document.Save(stream, 2))
-        return false;
-    bytes.resize(stream.GetSize());
-    stream.CopyTo(bytes.data(), bytes.size());
-    return true;
 }
 
 void SetAttributeValue(wxXmlNode* element, const wxString& name, const wxString& value)
@@ -216,7 +206,7 @@ bool FullBackupInfoFileCreator::SaveInfoFile(wxString* why)
     if (rootNode)
         document.SetRoot(rootNode.release());
     std::string bytes;
-    if (!DocumentBytes(document, bytes)) {
+    if (!XmlDocumentBytes(document, bytes)) {
         if (why)
             *why = "the file list could not be formed";
         return false;

@@ -100,12 +100,7 @@ bool PatchInfo::ToBytes(std::string& bytes) const
             root->AddChild(element);
         last = element;
     }
-    wxMemoryOutputStream stream;
-    if (!document.Save(stream, 2))
-        return false;
-    bytes.resize(stream.GetSize());
-    stream.CopyTo(bytes.data(), bytes.size());
-    return true;
+    return XmlDocumentBytes(document, bytes);
 }
 
 bool PatchInfo::Save(const wxString& path) const
