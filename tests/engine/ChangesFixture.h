@@ -100,15 +100,7 @@ protected:
         return job;
     }
 
-    // Waits for every operation to end; `bytesOfWork` is the file data they
-    // go through, for the limit.
-    bool WaitForIdle(uint64_t bytesOfWork = 0)
-    {
-        // Idle also once the worker has written the catalogue after ending its operation.
-        const auto idle = [&] { return engine->GetActiveOperationCount() == 0 && !engine->IsAnyWorkerAlive(); };
-        return quorvel::test::RunEventLoopUntil(idle, quorvel::test::WorkWaitLimit(bytesOfWork)) &&
-               (quorvel::test::DrainEventLoop(), true);
-    }
+    bool WaitForIdle(uint64_t bytesOfWork = 0) { return WaitForEngineIdle(bytesOfWork); }
 
     std::set<wxString> ArchivesOf(const Job& job) const
     {

@@ -81,10 +81,7 @@ protected:
     void BackUp()
     {
         engine->CreateFullBackup(job);
-        // Idle also once the worker has written the catalogue after ending its operation.
-        const auto idle = [&] { return engine->GetActiveOperationCount() == 0 && !engine->IsAnyWorkerAlive(); };
-        ASSERT_TRUE(quorvel::test::RunEventLoopUntil(idle, std::chrono::seconds(60)));
-        quorvel::test::DrainEventLoop();
+        ASSERT_TRUE(WaitForEngineIdle());
     }
 
     BackupEngine* engine = nullptr;

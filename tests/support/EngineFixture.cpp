@@ -6,8 +6,10 @@
 #include "core/InterfaceManager.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "engine/BackupEngine.h"
 #include "jobs/Job.h"
 #include "support/EventLoop.h"
+#include "support/WaitLimits.h"
 
 namespace quorvel::test {
 
@@ -19,6 +21,13 @@ void EngineFixture::SetUp()
     // A new one, as in a new process (several tests may share one process).
     Manager::Instance()->AddInterfaceManager(new InterfaceManager);
     trayInstalled = Installed<TrayIconView>(tray);
+}
+
+bool EngineFixture::WaitForEngineIdle(uint64_t bytesOfWork)
+{
+    BackupEngine* engine = Manager::Instance()->GetBackupEngine();
+    const auto idle = [&] { return engine->GetActiveOperationCount() == 0 && !engine->IsAnyWorkerAlive(); };
+    return RunEventLoopUntil(idle, WorkWaitLimit(bytesOfWork)) && (DrainEventLoop(), true);
 }
 
 void EngineFixture::TearDown()
