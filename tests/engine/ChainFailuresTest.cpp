@@ -58,17 +58,6 @@ protected:
         return Manager::Instance()->GetJobManager()->FindJob(job).GetBackups().size();
     }
 
-    std::vector<wxString> EntriesOf(const wxString& archive) const
-    {
-        std::vector<wxString> names;
-        wxFFileInputStream file(archive);
-        wxZipInputStream zip(file);
-        std::unique_ptr<wxZipEntry> entry;
-        while (entry.reset(zip.GetNextEntry()), entry)
-            names.push_back(entry->GetName(wxPATH_UNIX));
-        return names;
-    }
-
     // A manifest of an incremental backup that names `parent`.
     static std::string IncrementalManifest(const Job& job, const wxString& parent, const std::string& records = "")
     {

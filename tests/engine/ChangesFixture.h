@@ -9,12 +9,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
 #include "core/Manager.h"
 #include "core/Paths.h"
@@ -109,6 +112,18 @@ protected:
         if (wxDirExists(folder))
             wxDir::GetAllFiles(folder, &found, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
         return std::set<wxString>(found.begin(), found.end());
+    }
+
+    // The names of the archive's entries, in archive order.
+    static std::vector<wxString> EntriesOf(const wxString& archive)
+    {
+        std::vector<wxString> names;
+        wxFFileInputStream file(archive);
+        wxZipInputStream zip(file);
+        std::unique_ptr<wxZipEntry> entry;
+        while (entry.reset(zip.GetNextEntry()), entry)
+            names.push_back(entry->GetName(wxPATH_UNIX));
+        return names;
     }
 
     static uint64_t SourceBytes(const Job& job) { return wxDir::GetTotalSize(job.GetSource()).GetValue(); }

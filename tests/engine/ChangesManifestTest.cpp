@@ -25,17 +25,6 @@ using namespace quorvel::test::changes;
 
 class ChangesManifestTest : public ChangesFixture {
 protected:
-    std::vector<wxString> EntriesOf(const wxString& archive) const
-    {
-        std::vector<wxString> names;
-        wxFFileInputStream file(archive);
-        wxZipInputStream zip(file);
-        std::unique_ptr<wxZipEntry> entry;
-        while (entry.reset(zip.GetNextEntry()), entry)
-            names.push_back(entry->GetName(wxPATH_UNIX));
-        return names;
-    }
-
     std::string ManifestOf(const wxString& archive)
     {
         wxString info;

@@ -14,6 +14,7 @@
 #include "jobs/JobManager.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
+#include "support/RecordingLauncher.h"
 #include "support/RecordingSystemActions.h"
 #include "ScheduleTestSupport.h"
 
@@ -22,16 +23,6 @@ using namespace quorvel::test;
 namespace {
 
 using Arguments = std::vector<wxString>;
-
-class RecordingLauncher : public BackupLauncher {
-public:
-    struct Start {
-        Job job;
-        BackupType type;
-    };
-    void StartBackup(const Job& job, BackupType type) override { starts.push_back({job, type}); }
-    std::vector<Start> starts;
-};
 
 class BackupActionsTest : public EngineFixture {
 protected:

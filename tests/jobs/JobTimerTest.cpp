@@ -18,22 +18,13 @@
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
 #include "support/EventLoop.h"
+#include "support/RecordingLauncher.h"
 #include "support/TempDirTest.h"
 #include "ScheduleTestSupport.h"
 
 using namespace quorvel::test;
 
 namespace {
-
-class RecordingLauncher : public BackupLauncher {
-public:
-    struct Start {
-        Job job;
-        BackupType type;
-    };
-    void StartBackup(const Job& job, BackupType type) override { starts.push_back({job, type}); }
-    std::vector<Start> starts;
-};
 
 // Records the cells written, as "column: text".
 class RecordingMainWindow : public MainWindowView {
