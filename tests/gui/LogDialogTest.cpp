@@ -12,11 +12,7 @@
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
-// Modal dialogs that a test does not expect fail the test and are answered
-// Cancel instead of being shown (a shown one would wait forever).
-#define wxTEST_DIALOG_HOOK_CLASS FailingModalHook
-#include <wx/testing.h>
-
+#include "DialogTesting.h"
 #include "core/ConfigManager.h"
 #include "core/GuiThread.h"
 #include "core/InterfaceManager.h"
@@ -33,19 +29,6 @@
 
 using quorvel::test::DrainEventLoop;
 using quorvel::test::RunEventLoopUntil;
-
-class FailingModalHook : public wxTestingModalHook {
-public:
-    using wxTestingModalHook::wxTestingModalHook;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        const int answer = wxTestingModalHook::Enter(dialog);
-        return answer == wxID_NONE ? wxID_CANCEL : answer;
-    }
-    void ReportFailure(const wxString& message) override { ADD_FAILURE() << message; }
-};
 
 namespace {
 
