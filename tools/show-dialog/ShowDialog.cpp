@@ -4,7 +4,7 @@
 //     xvfb-run -a build/tools/show-dialog NAME OUT.png
 //
 // NAME is one of: day-selector, day-selector-snapshots, backups-list,
-// backups-list-snapshots. The sample backups fall on today and on days
+// backups-list-snapshots, pickers. The sample backups fall on today and on days
 // around it, so that the calendar opens on highlighted days.
 #include <cstdio>
 #include <functional>
@@ -16,12 +16,16 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "core/ui/BackupDays.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
+#include "gui/editors/IntervalPickerCtrl.h"
+#include "gui/editors/TimePickerCtrl.h"
 #include "jobs/Job.h"
 
 namespace {
@@ -78,6 +82,24 @@ void ReportLayout(wxWindow* window, int depth = 0)
     }
 }
 
+// A time picker and an interval picker beside their labels, as the
+// schedule editor places them.
+wxDialog* MakePickersDialog()
+{
+    auto* dialog = new wxDialog(nullptr, wxID_ANY, "Time and interval pickers");
+    auto* grid = new wxFlexGridSizer(2, 5, 5);
+    grid->Add(new wxStaticText(dialog, wxID_ANY, "Start time:"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new TimePickerCtrl(dialog, wxID_ANY, wxString(), wxSize(100, -1),
+                                 wxDateTime::Today() + wxTimeSpan(9, 5, 0), "TimePickerCtrl"));
+    grid->Add(new wxStaticText(dialog, wxID_ANY, "Repeat every:"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new IntervalPickerCtrl(dialog, wxID_ANY, wxString(), wxSize(80, -1),
+                                     wxDateTime::Today() + wxTimeSpan(2, 30, 0), "IntervalPickerCtrl"));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(grid, 0, wxALL, 10);
+    dialog->SetSizerAndFit(sizer);
+    return dialog;
+}
+
 class ShowDialogApp : public wxApp {
 public:
     bool OnInit() override
@@ -96,6 +118,8 @@ public:
         } else if (name.StartsWith("backups-list")) {
             auto* list = new AvailableBackupsDialog(nullptr, &backups, wxDateTime::Today(), snapshots);
             dialog = list;
+        } else if (name == "pickers") {
+            dialog = MakePickersDialog();
         } else {
             std::fprintf(stderr, "unknown dialog: %s\n", static_cast<const char*>(name.utf8_str()));
             return false;
