@@ -1,0 +1,52 @@
+#pragma once
+
+// The list of a job's schedules on the job editor's Schedules page: one row
+// per schedule with a check box (the schedule that is enabled), its title
+// and its description. At most one row stays ticked; a schedule whose row
+// loses its tick is disabled in the job at once. A double click or Enter
+// on a row edits it; a right click below the rows offers to delete the
+// selected schedule.
+
+#include <wx/dataview.h>
+
+class Job;
+
+// What the list asks of the editor that holds it.
+class SchedulesListOwner {
+public:
+    // Opens the schedule editor on the selected row's schedule.
+    virtual void EditSelectedSchedule() = 0;
+    // Removes the selected row and its schedule; nothing without a selection.
+    virtual void DeleteSelectedSchedule() = 0;
+
+protected:
+    ~SchedulesListOwner() = default;
+};
+
+class SchedulesListCtrl : public wxDataViewListCtrl {
+public:
+    SchedulesListCtrl(wxWindow* parent, SchedulesListOwner* owner, Job* job);
+
+    // Applies the tick rule for `row` as a click on its box does; the editor
+    // calls it after ticking a row itself, since the toolkit need not report
+    // a change made by code.
+    void ApplyTickRule(unsigned row);
+
+    // The menu item of the context menu.
+    static constexpr int DeleteScheduleId = 0;
+
+private:
+    void OnDeleteSchedule(wxCommandEvent& event);
+    void OnItemValueChanged(wxDataViewEvent& event);
+    void OnItemActivated(wxDataViewEvent& event);
+    void OnContextMenu(wxDataViewEvent& event);
+
+    SchedulesListOwner* m_owner;
+    Job* m_job;
+    wxDataViewColumn* m_enabledColumn = nullptr;
+    wxDataViewColumn* m_titleColumn = nullptr;
+    wxDataViewColumn* m_descriptionColumn = nullptr;
+    // Set while the rule unticks rows, whose own change reports are then
+    // already accounted for.
+    bool applyingRule = false;
+};
