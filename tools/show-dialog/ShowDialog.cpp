@@ -4,7 +4,8 @@
 //     xvfb-run -a build/tools/show-dialog NAME OUT.png
 //
 // NAME is one of: day-selector, day-selector-snapshots, backups-list,
-// backups-list-snapshots, pickers. The sample backups fall on today and on days
+// backups-list-snapshots, pickers,
+// schedule-editor-0 ... schedule-editor-3. The sample backups fall on today and on days
 // around it, so that the calendar opens on highlighted days.
 #include <cstdio>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "gui/dialogs/AvailableBackupsDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
 #include "gui/editors/IntervalPickerCtrl.h"
+#include "gui/editors/SchedulesDialog.h"
 #include "gui/editors/TimePickerCtrl.h"
 #include "jobs/Job.h"
 
@@ -82,6 +84,24 @@ void ReportLayout(wxWindow* window, int depth = 0)
     }
 }
 
+// A schedule with a full backup every day at 9 PM and an incremental every
+// two hours on workdays.
+Schedule SampleSchedule()
+{
+    Schedule schedule;
+    schedule.SetTitle("Workdays");
+    schedule.SetDescription("A full backup each night, incremental backups through the day.");
+    SchedulePart& full = schedule.GetFull();
+    full.enabled = full.daily = full.onceDaily = true;
+    full.startTime = {21, 0, 0};
+    SchedulePart& incremental = schedule.GetIncremental();
+    incremental.enabled = incremental.certainDays = incremental.intervals = true;
+    incremental.startTime = {8, 30, 0};
+    incremental.interval = {2, 0, 0};
+    incremental.jobDays = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday"};
+    return schedule;
+}
+
 // A time picker and an interval picker beside their labels, as the
 // schedule editor places them.
 wxDialog* MakePickersDialog()
@@ -118,6 +138,14 @@ public:
         } else if (name.StartsWith("backups-list")) {
             auto* list = new AvailableBackupsDialog(nullptr, &backups, wxDateTime::Today(), snapshots);
             dialog = list;
+        } else if (name.StartsWith("schedule-editor-")) {
+            // schedule-editor-0 to -3: the Basics, Full, Incremental and
+            // Differential pages.
+            long page = 0;
+            name.AfterLast('-').ToLong(&page);
+            auto* editor = new SchedulesDialog(nullptr, &schedule, true, &schedules);
+            editor->SelectPage(static_cast<int>(page));
+            dialog = editor;
         } else if (name == "pickers") {
             dialog = MakePickersDialog();
         } else {
@@ -152,6 +180,8 @@ private:
     }
 
     BackupCatalogue backups;
+    Schedule schedule = SampleSchedule();
+    std::vector<Schedule> schedules{schedule};
     wxDialog* dialog = nullptr;
     wxString output;
     wxTimer timer;
