@@ -1,0 +1,84 @@
+#include "gui/editors/BackupActionDialog.h"
+
+#include "jobs/BackupAction.h"
+#include "jobs/Job.h"
+#include "jobs/JobManager.h"
+
+BackupActionDialog::BackupActionDialog(wxWindow* parent, const wxString& caption, Job* job, const wxString& action)
+    : BackupActionDialogBase(parent, wxID_ANY, "Backup Action", wxDefaultPosition, wxSize(536, 178)),
+      m_job(job),
+      m_initialAction(action)
+{
+    SetTitle(caption);
+    for (const Job& listed : JobManager::Instance()->GetJobs()) {
+        if (!m_job || !(listed == *m_job))
+            m_jobChoice->Append(listed.GetTitle());
+    }
+    ParseBackupAction();
+}
+
+void BackupActionDialog::ParseBackupAction()
+{
+    const BackupAction action = BackupAction::Parse(m_initialAction);
+    switch (action.GetKind()) {
+    case BackupAction::Kind::RunJob: {
+        m_actionRadioBox->SetSelection(RushJobItem);
+        const wxString title = JobManager::Instance()->FindJobByTitle(action.GetArgument()).GetTitle();
+        const int entry = title.empty() ? wxNOT_FOUND : m_jobChoice->FindString(title, true);
+        if (entry != wxNOT_FOUND)
+            m_jobChoice->SetSelection(entry);
+        break;
+    }
+    case BackupAction::Kind::LogOff:
+        m_actionRadioBox->SetSelection(LogoffItem);
+        break;
+    case BackupAction::Kind::Command:
+        m_actionRadioBox->SetSelection(CommandItem);
+        m_commandText->SetValue(action.GetArgument());
+        break;
+    case BackupAction::Kind::ShutDown:
+        m_actionRadioBox->SetSelection(ShutdownItem);
+        break;
+    case BackupAction::Kind::Suspend:
+        m_actionRadioBox->SetSelection(SuspendItem);
+        break;
+    case BackupAction::Kind::Unknown:
+        break;
+    }
+}
+
+void BackupActionDialog::OnUpdateUI(wxUpdateUIEvent&)
+{
+    const int item = m_actionRadioBox->GetSelection();
+    m_jobChoice->Enable(item == RushJobItem);
+    m_commandText->Enable(item == CommandItem);
+}
+
+void BackupActionDialog::OnCancel(wxCommandEvent&)
+{
+    EndModal(wxID_CANCEL);
+}
+
+void BackupActionDialog::OnOK(wxCommandEvent&)
+{
+    switch (m_actionRadioBox->GetSelection()) {
+    case ShutdownItem:
+        m_action = BackupAction::ShutDown().ToString();
+        break;
+    case LogoffItem:
+        m_action = BackupAction::LogOff().ToString();
+        break;
+    case SuspendItem:
+        m_action = BackupAction::Suspend().ToString();
+        break;
+    case RushJobItem:
+        m_action = BackupAction::RunJob(m_jobChoice->GetStringSelection()).ToString();
+        break;
+    case CommandItem:
+        m_action = BackupAction::Command(m_commandText->GetValue()).ToString();
+        break;
+    default:
+        break;
+    }
+    EndModal(wxID_OK);
+}
