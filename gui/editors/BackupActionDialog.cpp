@@ -1,5 +1,6 @@
 #include "gui/editors/BackupActionDialog.h"
 
+#include "gui/DialogEnd.h"
 #include "jobs/BackupAction.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
@@ -56,7 +57,7 @@ void BackupActionDialog::OnUpdateUI(wxUpdateUIEvent&)
 
 void BackupActionDialog::OnCancel(wxCommandEvent&)
 {
-    EndModal(wxID_CANCEL);
+    EndDialogWith(*this, wxID_CANCEL);
 }
 
 void BackupActionDialog::OnOK(wxCommandEvent&)
@@ -80,5 +81,5 @@ void BackupActionDialog::OnOK(wxCommandEvent&)
     default:
         break;
     }
-    EndModal(wxID_OK);
+    EndDialogWith(*this, wxID_OK);
 }

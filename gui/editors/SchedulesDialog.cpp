@@ -2,6 +2,7 @@
 
 #include <wx/msgdlg.h>
 
+#include "gui/DialogEnd.h"
 #include "gui/Bitmaps.h"
 #include "gui/editors/IntervalPickerCtrl.h"
 #include "gui/editors/TimePickerCtrl.h"
@@ -212,7 +213,7 @@ void SchedulesDialog::OnDifferentialOnceAWeekChecked(wxCommandEvent& event)
 
 void SchedulesDialog::OnCancel(wxCommandEvent&)
 {
-    EndModal(wxID_CANCEL);
+    EndDialogWith(*this, wxID_CANCEL);
 }
 
 void SchedulesDialog::OnSaveSchedule(wxCommandEvent&)
@@ -231,7 +232,7 @@ void SchedulesDialog::OnSaveSchedule(wxCommandEvent&)
     }
     for (int kind = 0; kind < 3; ++kind)
         pages[static_cast<std::size_t>(kind)].Store(Part(kind));
-    EndModal(wxID_OK);
+    EndDialogWith(*this, wxID_OK);
 }
 
 void SchedulesDialog::ShowProblem(const ScheduleSaveProblem& problem)

@@ -5,7 +5,7 @@
 //
 // NAME is one of: day-selector, day-selector-snapshots, backups-list,
 // backups-list-snapshots, pickers,
-// schedule-editor-0 ... schedule-editor-3. The sample backups fall on today and on days
+// schedule-editor-0 ... schedule-editor-3, job-editor-0 ... job-editor-5. The sample backups fall on today and on days
 // around it, so that the calendar opens on highlighted days.
 #include <cstdio>
 #include <functional>
@@ -26,6 +26,7 @@
 #include "gui/dialogs/AvailableBackupsDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
 #include "gui/editors/IntervalPickerCtrl.h"
+#include "gui/editors/JobDialog.h"
 #include "gui/editors/SchedulesDialog.h"
 #include "gui/editors/TimePickerCtrl.h"
 #include "jobs/Job.h"
@@ -102,6 +103,33 @@ Schedule SampleSchedule()
     return schedule;
 }
 
+// A job with every page filled in.
+Job SampleJob(const Schedule& schedule)
+{
+    Job job;
+    job.SetTitle("Documents");
+    job.SetDescription("Letters, invoices and the household papers.");
+    job.SetDataType(JobDataDocuments);
+    job.SetComparisonMode(ComparisonCrc32Checksum);
+    job.SetIncludedFileFilter("*.odt, *.ods, *.pdf");
+    job.SetExcludedFileFilter("*.tmp, *.bak");
+    job.AddExcludedFile("/home/user/Documents/scratch.txt");
+    job.AddExcludedFolder("/home/user/Documents/Cache/");
+    job.AddPreBackupAction("action: command:mount /mnt/backup");
+    job.AddPostBackupAction("action: command:notify-send \"Backup done\" -qvfile");
+    job.AddPostBackupAction("action: shutdown");
+    job.SetSource("/home/user/Documents/");
+    job.SetDestination("/tmp/");
+    Schedule second = schedule;
+    second.SetTitle("Weekends");
+    second.SetDescription("Saturday mornings");
+    second.SetEnabled(false);
+    job.AddSchedule(schedule);
+    job.AddSchedule(second);
+    job.EnableSchedule(schedule.GetTitle());
+    return job;
+}
+
 // A time picker and an interval picker beside their labels, as the
 // schedule editor places them.
 wxDialog* MakePickersDialog()
@@ -138,6 +166,15 @@ public:
         } else if (name.StartsWith("backups-list")) {
             auto* list = new AvailableBackupsDialog(nullptr, &backups, wxDateTime::Today(), snapshots);
             dialog = list;
+        } else if (name.StartsWith("job-editor-")) {
+            // job-editor-0 to -5: Basics, Schedules, Pre/Post Backup
+            // Actions, Filters, Options and Locations.
+            long page = 0;
+            name.AfterLast('-').ToLong(&page);
+            job = SampleJob(schedule);
+            auto* editor = new JobDialog(nullptr, &job, true);
+            editor->SelectPage(static_cast<int>(page));
+            dialog = editor;
         } else if (name.StartsWith("schedule-editor-")) {
             // schedule-editor-0 to -3: the Basics, Full, Incremental and
             // Differential pages.
@@ -181,6 +218,7 @@ private:
 
     BackupCatalogue backups;
     Schedule schedule = SampleSchedule();
+    Job job;
     std::vector<Schedule> schedules{schedule};
     wxDialog* dialog = nullptr;
     wxString output;

@@ -1,0 +1,125 @@
+#include "core/ui/JobEditorRules.h"
+
+#include <wx/filefn.h>
+
+#include "core/Paths.h"
+#include "jobs/JobTitle.h"
+
+JobDataType DataTypeBoxes::Stored() const
+{
+    JobDataType type = JobDataUnset;
+    if (audioVideo)
+        type = JobDataAudioVideo;
+    if (documents)
+        type = JobDataDocuments;
+    if (other)
+        type = JobDataOther;
+    return type;
+}
+
+DataTypeBoxes DataTypeBoxes::Of(JobDataType type)
+{
+    return {type == JobDataAudioVideo, type == JobDataDocuments, type == JobDataOther};
+}
+
+int PresetCompression(const DataTypeBoxes& types, int current)
+{
+    if (types.audioVideo && types.documents)
+        return 6;
+    if (types.audioVideo)
+        return types.other ? 5 : 4;
+    if (types.documents)
+        return types.other ? 8 : 9;
+    if (types.other)
+        return 6;
+    return current;
+}
+
+FileComparisonMode ComparisonBoxes::Stored() const
+{
+    FileComparisonMode mode = ComparisonByteByByte;
+    if (sha1)
+        mode = ComparisonSha1Hash;
+    if (crc)
+        mode = ComparisonCrc32Checksum;
+    if (byteByByte || (!sha1 && !crc))
+        mode = ComparisonByteByByte;
+    return mode;
+}
+
+ComparisonBoxes ComparisonBoxes::Of(FileComparisonMode mode, const ComparisonBoxes& unchanged)
+{
+    switch (mode) {
+    case ComparisonByteByByte:
+        return {true, false, false};
+    case ComparisonSha1Hash:
+        return {false, true, false};
+    case ComparisonCrc32Checksum:
+        return {false, false, true};
+    default:
+        return unchanged;
+    }
+}
+
+std::optional<JobSaveProblem> CheckJobBasics(const wxString& title, const wxString& description,
+                                             const DataTypeBoxes& types, bool titleTaken)
+{
+    if (title.empty())
+        return JobSaveProblem{"Please provide a title for the job.", 0};
+    // A title names the job's file and folders: besides the characters of
+    // the message, "." and "..", separators and control characters are
+    // refused too.
+    if (HasInvalidFileNameChars(title) || !IsValidJobTitle(title))
+        return JobSaveProblem{"A job title can't contain these characters: /:?*\"<>| .", 0};
+    if (titleTaken)
+        return JobSaveProblem{"The job title you have entered already belongs to another job.", 0};
+    if (description.empty())
+        return JobSaveProblem{"Please provide a job description.", 0};
+    if (!types.Any())
+        return JobSaveProblem{"Please select the type of data being backed up.", 0};
+    return std::nullopt;
+}
+
+std::optional<JobSaveProblem> CheckJobLocations(const wxString& source, const wxString& destination)
+{
+    if (source.empty() || !wxDirExists(source))
+        return JobSaveProblem{"Please provide a valid backup source.", 5};
+    if (destination.empty() || !wxDirExists(destination))
+        return JobSaveProblem{"Please provide a valid backup destination.", 5};
+    return std::nullopt;
+}
+
+bool IsJobTitleTaken(const std::vector<Job>& jobs, const wxString& editedTitle, const wxString& title)
+{
+    for (const Job& job : jobs) {
+        if (!editedTitle.empty() && job.GetTitle() == editedTitle)
+            continue;
+        if (job.GetTitle() == title)
+            return true;
+    }
+    return false;
+}
+
+int StoredCompressionLevel(int sliderValue)
+{
+    return sliderValue >= 1 && sliderValue <= 9 ? sliderValue : 5;
+}
+
+void CopySchedulesInto(Job& target, const std::vector<Schedule>& schedules)
+{
+    for (Schedule copy : schedules) {
+        for (const Schedule& present : target.GetSchedules()) {
+            if (present.GetTitle() == copy.GetTitle()) {
+                copy.SetTitle(copy.GetTitle() + " - duplicate");
+                break;
+            }
+        }
+        copy.SetEnabled(false);
+        target.AddSchedule(copy);
+    }
+}
+
+bool IsRefusedPreBackupAction(const wxString& action)
+{
+    return action.Contains("-qvfile");
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// What the job editor decides, without the windows: the compression level
+// that a choice of data types presets, the checks of "Save Job" in their
+// order with their texts, which data type and comparison mode the ticked
+// boxes store, and how Copy Schedules merges another job's schedules.
+
+#include <optional>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "jobs/Job.h"
+
+// The three data-type boxes: Audio/Video, Documents, Other.
+struct DataTypeBoxes {
+    bool audioVideo = false;
+    bool documents = false;
+    bool other = false;
+
+    bool Any() const { return audioVideo || documents || other; }
+    // The highest ticked type's number wins; JobDataUnset when none.
+    JobDataType Stored() const;
+    static DataTypeBoxes Of(JobDataType type);
+};
+
+// The slider's preset for the ticked types, or `current` when none is.
+int PresetCompression(const DataTypeBoxes& types, int current);
+
+// The three comparison boxes: byte by byte, SHA-1, CRC-32.
+struct ComparisonBoxes {
+    bool byteByByte = false;
+    bool sha1 = false;
+    bool crc = false;
+
+    // With none ticked, byte by byte counts as ticked; of several the last
+    // of SHA-1, CRC-32, byte by byte wins.
+    FileComparisonMode Stored() const;
+    static ComparisonBoxes Of(FileComparisonMode mode, const ComparisonBoxes& unchanged);
+};
+
+// A check of "Save Job" that failed: its message and the page to show.
+struct JobSaveProblem {
+    wxString message;
+    int page = 0;
+};
+
+// The checks of the Basics page in their order. `titleTaken` tells whether
+// another listed job bears the title.
+std::optional<JobSaveProblem> CheckJobBasics(const wxString& title, const wxString& description,
+                                             const DataTypeBoxes& types, bool titleTaken);
+
+// The checks of the Locations page: both folders must exist.
+std::optional<JobSaveProblem> CheckJobLocations(const wxString& source, const wxString& destination);
+
+// True when a job of `jobs` other than the one edited (found by its title
+// when the editor opened, `editedTitle`; empty for a new job) bears exactly
+// `title`.
+bool IsJobTitleTaken(const std::vector<Job>& jobs, const wxString& editedTitle, const wxString& title);
+
+// The slider's value as stored: 1 to 9, else 5.
+int StoredCompressionLevel(int sliderValue);
+
+// Appends copies of `schedules` to `target`: each disabled, its title
+// followed by " - duplicate" when `target` already has a schedule of that
+// title, and left out when an equal schedule is already there.
+void CopySchedulesInto(Job& target, const std::vector<Schedule>& schedules);
+
+// The pre-backup action refused for naming the archive of the backup.
+bool IsRefusedPreBackupAction(const wxString& action);

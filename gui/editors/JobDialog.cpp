@@ -1,0 +1,501 @@
+#include "gui/editors/JobDialog.h"
+
+#include <wx/choicdlg.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include "gui/DialogEnd.h"
+#include "core/Paths.h"
+#include "core/ui/JobEditorRules.h"
+#include "gui/Bitmaps.h"
+#include "gui/editors/BackupActionDialog.h"
+#include "gui/editors/SchedulesDialog.h"
+#include "jobs/JobManager.h"
+#include "jobs/JobTimer.h"
+
+namespace {
+
+const char* const kQvFileRefusal = "The switch \"-qvfile\" is not valid for pre-backup actions.";
+
+}  // namespace
+
+JobDialog::JobDialog(wxWindow* parent, Job* job, bool editing)
+    : JobDialogBase(parent, wxID_ANY, "New Job", wxDefaultPosition, wxSize(833, 468)),
+      m_job(job),
+      m_editing(editing),
+      m_originalTitle(editing ? job->GetTitle() : wxString())
+{
+    m_schedulesList = new SchedulesListCtrl(m_schedulesPage, this, m_job);
+    m_schedulesListSizer->Add(m_schedulesList, 1, wxEXPAND | wxALL, 5);
+    m_schedulesPage->Layout();
+    LoadJobIntoControls();
+    PresetCompressionForDataType();
+    SelectPage(0);
+}
+
+void JobDialog::SelectPage(int page)
+{
+    if (page >= 0 && page < static_cast<int>(m_listbook->GetPageCount()))
+        m_listbook->ChangeSelection(static_cast<size_t>(page));
+}
+
+// ---- Loading ----
+
+void JobDialog::LoadJobIntoControls()
+{
+    LoadBasics();
+    LoadFilters();
+    LoadSchedules();
+    LoadActions();
+    LoadComparisonMode();
+    LoadOptionsAndLocations();
+}
+
+void JobDialog::LoadBasics()
+{
+    m_titleText->SetValue(m_job->GetTitle());
+    m_descriptionText->SetValue(m_job->GetDescription());
+    const DataTypeBoxes types = DataTypeBoxes::Of(m_job->GetDataType());
+    m_audioVideoCheck->SetValue(types.audioVideo);
+    m_documentsCheck->SetValue(types.documents);
+    m_otherCheck->SetValue(types.other);
+}
+
+void JobDialog::LoadFilters()
+{
+    m_includeFilterText->SetValue(m_job->GetIncludedFileFilter());
+    m_excludeFilterText->SetValue(m_job->GetExcludedFileFilter());
+    for (const wxString& path : m_job->GetExcludedFiles())
+        m_excludedFilesList->Append(path);
+    for (const wxString& path : m_job->GetExcludedFolders())
+        m_excludedFoldersList->Append(path);
+}
+
+void JobDialog::LoadSchedules()
+{
+    m_schedulesList->DeleteAllItems();
+    for (const Schedule& schedule : m_job->GetSchedules()) {
+        wxVector<wxVariant> row;
+        row.push_back(wxVariant(schedule.enabled));
+        row.push_back(wxVariant(schedule.GetTitle()));
+        row.push_back(wxVariant(schedule.GetDescription()));
+        m_schedulesList->AppendItem(row);
+    }
+}
+
+void JobDialog::LoadActions()
+{
+    for (const wxString& action : m_job->GetPreBackupActions())
+        m_preBackupActionsList->Append(action);
+    for (const wxString& action : m_job->GetPostBackupActions())
+        m_postBackupActionsList->Append(action);
+}
+
+void JobDialog::LoadComparisonMode()
+{
+    const ComparisonBoxes current{m_byteByByteCheck->GetValue(), m_sha1Check->GetValue(), m_crcCheck->GetValue()};
+    const ComparisonBoxes boxes = ComparisonBoxes::Of(m_job->GetComparisonMode(), current);
+    m_byteByByteCheck->SetValue(boxes.byteByByte);
+    m_sha1Check->SetValue(boxes.sha1);
+    m_crcCheck->SetValue(boxes.crc);
+}
+
+void JobDialog::LoadOptionsAndLocations()
+{
+    m_openLockedFilesCheck->SetValue(m_job->GetUseVss());
+    m_sourcePicker->SetPath(m_job->GetSource());
+    m_destinationPicker->SetPath(m_job->GetDestination());
+    m_compressionSlider->SetValue(m_job->GetCompressionLevel());
+}
+
+void JobDialog::PresetCompressionForDataType()
+{
+    const DataTypeBoxes types{m_audioVideoCheck->GetValue(), m_documentsCheck->GetValue(), m_otherCheck->GetValue()};
+    m_compressionSlider->SetValue(PresetCompression(types, m_compressionSlider->GetValue()));
+}
+
+// ---- Save Job ----
+
+void JobDialog::OnSaveJob(wxCommandEvent&)
+{
+    if (!SaveBasics())
+        return;
+    SaveFilters();
+    SaveOptions();
+    SaveSchedules();
+    if (!SaveLocations())
+        return;
+    EndDialogWith(*this, wxID_OK);
+}
+
+bool JobDialog::SaveBasics()
+{
+    const wxString title = m_titleText->GetValue();
+    const DataTypeBoxes types{m_audioVideoCheck->GetValue(), m_documentsCheck->GetValue(), m_otherCheck->GetValue()};
+    // A title used by another listed job is refused when editing as well.
+    const bool taken = IsJobTitleTaken(JobManager::Instance()->GetJobs(), m_originalTitle, title);
+    if (const auto problem = CheckJobBasics(title, m_descriptionText->GetValue(), types, taken)) {
+        ShowMessage(problem->message, "Quorvel", wxOK | wxICON_ERROR);
+        SelectPage(problem->page);
+        return false;
+    }
+    m_job->SetTitle(title);
+    m_job->SetDescription(m_descriptionText->GetValue());
+    m_job->SetDataType(types.Stored());
+    return true;
+}
+
+void JobDialog::SaveFilters()
+{
+    m_job->SetIncludedFileFilter(m_includeFilterText->GetValue());
+    m_job->SetExcludedFileFilter(m_excludeFilterText->GetValue());
+}
+
+void JobDialog::SaveOptions()
+{
+    const ComparisonBoxes boxes{m_byteByByteCheck->GetValue(), m_sha1Check->GetValue(), m_crcCheck->GetValue()};
+    if (!boxes.byteByByte && !boxes.sha1 && !boxes.crc)
+        m_byteByByteCheck->SetValue(true);
+    m_job->SetComparisonMode(boxes.Stored());
+    m_job->SetUseVss(m_openLockedFilesCheck->GetValue());
+    m_job->SetCompressionLevel(StoredCompressionLevel(m_compressionSlider->GetValue()));
+}
+
+void JobDialog::SaveSchedules()
+{
+    bool anyTicked = false;
+    for (unsigned row = 0; row < static_cast<unsigned>(m_schedulesList->GetItemCount()); ++row) {
+        if (m_schedulesList->GetToggleValue(row, 0)) {
+            m_job->EnableSchedule(m_schedulesList->GetTextValue(row, 1));
+            anyTicked = true;
+        }
+    }
+    if (anyTicked)
+        return;
+    if (const auto timer = m_job->GetTimer())
+        timer->Stop();
+    m_job->SetStatus(JobStatusDisabled);
+}
+
+bool JobDialog::SaveLocations()
+{
+    const wxString source = PickedFolder(m_sourcePicker);
+    const wxString destination = PickedFolder(m_destinationPicker);
+    if (const auto problem = CheckJobLocations(source, destination)) {
+        ShowMessage(problem->message, "Quorvel", wxOK | wxICON_ERROR);
+        SelectPage(problem->page);
+        return false;
+    }
+    m_job->SetSource(WithTrailingBackslash(source));
+    m_job->SetDestination(WithTrailingBackslash(destination));
+    return true;
+}
+
+wxString JobDialog::PickedFolder(const wxDirPickerCtrl* picker)
+{
+    return picker->HasTextCtrl() ? picker->GetTextCtrlValue() : picker->GetPath();
+}
+
+void JobDialog::OnCancel(wxCommandEvent&)
+{
+    EndDialogWith(*this, wxID_CANCEL);
+}
+
+void JobDialog::ShowMessage(const wxString& text, const wxString& caption, long style)
+{
+    wxMessageDialog message(this, text, caption, style);
+    message.SetIcons(LoadMainIcon());
+    message.ShowModal();
+}
+
+// ---- Controls kept consistent ----
+
+void JobDialog::OnUpdateUI(wxUpdateUIEvent&)
+{
+    const wxString format = m_editing ? "Editing Job: \"%s\"" : "New Job: \"%s\"";
+    const wxString caption = wxString::Format(format, m_titleText->GetValue());
+    if (GetTitle() != caption)
+        SetTitle(caption);
+}
+
+void JobDialog::OnDataTypeChecked(wxCommandEvent&)
+{
+    PresetCompressionForDataType();
+}
+
+void JobDialog::OnFiltersPageUpdateUI(wxUpdateUIEvent&)
+{
+    m_deleteFileButton->Enable(m_excludedFilesList->GetSelection() != wxNOT_FOUND);
+    m_deleteFolderButton->Enable(m_excludedFoldersList->GetSelection() != wxNOT_FOUND);
+}
+
+void JobDialog::OnLocationsPageUpdateUI(wxUpdateUIEvent&) {}
+
+void JobDialog::OnlyComparisonBox(wxCheckBox* clicked)
+{
+    for (wxCheckBox* box : {m_byteByByteCheck, m_sha1Check, m_crcCheck}) {
+        if (box != clicked)
+            box->SetValue(false);
+    }
+}
+
+void JobDialog::OnByteByByteChecked(wxCommandEvent&) { OnlyComparisonBox(m_byteByByteCheck); }
+void JobDialog::OnSha1Checked(wxCommandEvent&) { OnlyComparisonBox(m_sha1Check); }
+void JobDialog::OnCrcChecked(wxCommandEvent&) { OnlyComparisonBox(m_crcCheck); }
+
+// ---- Schedules ----
+
+void JobDialog::OnAddSchedule(wxCommandEvent&)
+{
+    Schedule schedule;
+    SchedulesDialog editor(this, &schedule, false, &m_job->GetSchedules());
+    if (editor.ShowModal() != wxID_CANCEL)
+        AppendSchedule(schedule);
+}
+
+void JobDialog::OnEditSchedule(wxCommandEvent&)
+{
+    EditSelectedSchedule();
+}
+
+void JobDialog::OnDeleteSchedule(wxCommandEvent&)
+{
+    DeleteSelectedSchedule();
+}
+
+void JobDialog::AppendSchedule(Schedule& schedule)
+{
+    const unsigned row = static_cast<unsigned>(m_schedulesList->GetItemCount());
+    wxVector<wxVariant> values;
+    values.push_back(wxVariant(schedule.enabled));
+    values.push_back(wxVariant(schedule.GetTitle()));
+    values.push_back(wxVariant(schedule.GetDescription()));
+    m_schedulesList->AppendItem(values);
+    if (schedule.enabled) {
+        m_schedulesList->SetToggleValue(true, row, 0);
+        // The toolkit need not report a change made by code.
+        m_schedulesList->ApplyTickRule(row);
+    }
+    m_job->AddSchedule(schedule);
+}
+
+Schedule JobDialog::GetSelectedSchedule() const
+{
+    const int row = m_schedulesList->GetSelectedRow();
+    if (row == wxNOT_FOUND)
+        return Schedule();
+    const wxString title = m_schedulesList->GetTextValue(static_cast<unsigned>(row), 1);
+    if (title.empty())
+        return Schedule();
+    for (const Schedule& schedule : m_job->GetSchedules()) {
+        if (schedule.GetTitle() == title)
+            return schedule;
+    }
+    return Schedule();
+}
+
+void JobDialog::EditSelectedSchedule()
+{
+    const int row = m_schedulesList->GetSelectedRow();
+    if (row == wxNOT_FOUND)
+        return;
+    const bool ticked = m_schedulesList->GetToggleValue(static_cast<unsigned>(row), 0);
+    const wxString title = m_schedulesList->GetTextValue(static_cast<unsigned>(row), 1);
+    if (title.empty())
+        return;
+    Schedule copy;
+    bool found = false;
+    for (const Schedule& schedule : m_job->GetSchedules()) {
+        if (schedule.GetTitle() == title) {
+            copy = schedule;
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return;
+    SchedulesDialog editor(this, &copy, true, &m_job->GetSchedules());
+    if (editor.ShowModal() == wxID_CANCEL)
+        return;
+    DeleteSelectedSchedule();
+    if (ticked)
+        copy.SetEnabled(true);
+    AppendSchedule(copy);
+}
+
+void JobDialog::DeleteSelectedSchedule()
+{
+    const int row = m_schedulesList->GetSelectedRow();
+    if (row == wxNOT_FOUND)
+        return;
+    const Schedule selected = GetSelectedSchedule();
+    std::vector<Schedule>& schedules = m_job->GetSchedules();
+    for (auto it = schedules.begin(); it != schedules.end(); ++it) {
+        if (*it == selected) {
+            m_schedulesList->DeleteItem(static_cast<unsigned>(row));
+            schedules.erase(it);
+            return;
+        }
+    }
+}
+
+void JobDialog::OnCopySchedules(wxCommandEvent&)
+{
+    std::vector<Job> others;
+    wxArrayString titles;
+    for (const Job& job : JobManager::Instance()->GetJobs()) {
+        if (!(job == *m_job)) {
+            others.push_back(job);
+            titles.Add(job.GetTitle());
+        }
+    }
+    if (others.empty()) {
+        ShowMessage("There are no other jobs to copy from.", "Quorvel", wxOK | wxCENTRE);
+        return;
+    }
+    wxSingleChoiceDialog choice(nullptr, "Select a job whose schedule to copy: ", "Existing Jobs:", titles,
+                                static_cast<void**>(nullptr), wxCHOICEDLG_STYLE);
+    if (choice.ShowModal() != wxID_OK)
+        return;
+    const wxString chosenTitle = choice.GetStringSelection();
+    const Job* chosen = nullptr;
+    for (const Job& job : others) {
+        if (job.GetTitle() == chosenTitle)
+            chosen = &job;
+    }
+    if (!chosen)
+        return;
+    CopySchedulesInto(*m_job, chosen->GetSchedules());
+    LoadSchedules();
+    ShowMessage(wxString::Format("Backup schedules successfully copied from: \"%s\"", chosen->GetTitle()),
+                "Copy Success:", wxICON_INFORMATION);
+}
+
+// ---- Excluded files and folders ----
+
+bool JobDialog::RemoveEntry(std::vector<wxString>& entries, wxListBox* list, const wxString& text)
+{
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (*it == text) {
+            entries.erase(it);
+            const int shown = list->FindString(text, false);
+            if (shown != wxNOT_FOUND)
+                list->Delete(static_cast<unsigned>(shown));
+            return true;
+        }
+    }
+    return false;
+}
+
+void JobDialog::OnAddFile(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, "Select any file to exclude...", m_job->GetSource(), wxString(), "All files (*.*)|*.*",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() == wxID_CANCEL)
+        return;
+    const wxString path = dialog.GetPath();
+    if (m_job->AddExcludedFile(path))
+        m_excludedFilesList->Append(path);
+}
+
+void JobDialog::OnDeleteFile(wxCommandEvent&)
+{
+    if (m_excludedFilesList->GetSelection() != wxNOT_FOUND)
+        RemoveEntry(m_job->GetExcludedFiles(), m_excludedFilesList, m_excludedFilesList->GetStringSelection());
+}
+
+void JobDialog::OnDeleteAllFiles(wxCommandEvent&)
+{
+    m_job->GetExcludedFiles().clear();
+    m_excludedFilesList->Clear();
+}
+
+void JobDialog::OnAddFolder(wxCommandEvent&)
+{
+    wxDirDialog dialog(nullptr, "Select a directory to exclude...", m_job->GetSource(),
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
+    if (dialog.ShowModal() == wxID_CANCEL)
+        return;
+    const wxString path = WithTrailingBackslash(dialog.GetPath());
+    if (path == m_job->GetSource())
+        return;
+    if (m_job->AddExcludedFolder(path))
+        m_excludedFoldersList->Append(path);
+}
+
+void JobDialog::OnDeleteFolder(wxCommandEvent&)
+{
+    if (m_excludedFoldersList->GetSelection() != wxNOT_FOUND)
+        RemoveEntry(m_job->GetExcludedFolders(), m_excludedFoldersList,
+                    m_excludedFoldersList->GetStringSelection());
+}
+
+void JobDialog::OnDeleteAllFolders(wxCommandEvent&)
+{
+    m_job->GetExcludedFolders().clear();
+    m_excludedFoldersList->Clear();
+}
+
+// ---- Pre- and post-backup actions ----
+
+bool JobDialog::AppendAction(ActionList which, const wxString& action)
+{
+    const bool pre = which == ActionList::Pre;
+    if (!(pre ? m_job->AddPreBackupAction(action) : m_job->AddPostBackupAction(action)))
+        return false;
+    (pre ? m_preBackupActionsList : m_postBackupActionsList)->Append(action);
+    return true;
+}
+
+void JobDialog::AddAction(ActionList which, const wxString& caption)
+{
+    BackupActionDialog dialog(this, caption, m_job, wxString());
+    if (dialog.ShowModal() == wxID_CANCEL)
+        return;
+    const wxString action = dialog.GetAction();
+    if (which == ActionList::Pre && IsRefusedPreBackupAction(action)) {
+        ShowMessage(kQvFileRefusal, "Quorvel", wxOK | wxCENTRE);
+        return;
+    }
+    AppendAction(which, action);
+}
+
+void JobDialog::EditAction(ActionList which, const wxString& caption)
+{
+    const bool pre = which == ActionList::Pre;
+    wxListBox* list = pre ? m_preBackupActionsList : m_postBackupActionsList;
+    const wxString oldAction = list->GetSelection() == wxNOT_FOUND ? wxString() : list->GetStringSelection();
+    BackupActionDialog dialog(this, caption, m_job, oldAction);
+    if (dialog.ShowModal() == wxID_CANCEL)
+        return;
+    const wxString action = dialog.GetAction();
+    if (pre && IsRefusedPreBackupAction(action)) {
+        ShowMessage(kQvFileRefusal, "Quorvel", wxOK | wxCENTRE);
+        return;
+    }
+    RemoveEntry(pre ? m_job->GetPreBackupActions() : m_job->GetPostBackupActions(), list, oldAction);
+    AppendAction(which, action);
+}
+
+void JobDialog::OnAddPreBackupAction(wxCommandEvent&) { AddAction(ActionList::Pre, "Add Pre-backup action: "); }
+void JobDialog::OnEditPreBackupAction(wxCommandEvent&) { EditAction(ActionList::Pre, "Edit Pre-backup action: "); }
+void JobDialog::OnAddPostBackupAction(wxCommandEvent&) { AddAction(ActionList::Post, "Add Post-backup action: "); }
+void JobDialog::OnEditPostBackupAction(wxCommandEvent&)
+{
+    EditAction(ActionList::Post, "Edit Post-backup action: ");
+}
+
+void JobDialog::OnDeletePreBackupAction(wxCommandEvent&)
+{
+    if (m_preBackupActionsList->GetSelection() != wxNOT_FOUND)
+        RemoveEntry(m_job->GetPreBackupActions(), m_preBackupActionsList,
+                    m_preBackupActionsList->GetStringSelection());
+}
+
+void JobDialog::OnDeletePostBackupAction(wxCommandEvent&)
+{
+    if (m_postBackupActionsList->GetSelection() != wxNOT_FOUND)
+        RemoveEntry(m_job->GetPostBackupActions(), m_postBackupActionsList,
+                    m_postBackupActionsList->GetStringSelection());
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// The job editor: one job's basics, schedules, pre- and post-backup
+// actions, filters, options and locations. It works on the job it is
+// given: the list commands change it at once and "Save Job" writes the
+// other fields step by step, so an opener hands in a copy and keeps it only
+// when ShowModal returns wxID_OK.
+
+#include "gui/editors/SchedulesListCtrl.h"
+#include "gui/forms/JobDialogBase.h"
+#include "jobs/Job.h"
+
+class JobDialog : public JobDialogBase, public SchedulesListOwner {
+public:
+    // Pages: 0 Basics, 1 Schedules, 2 Pre/Post Backup Actions, 3 Filters,
+    // 4 Options, 5 Locations.
+    JobDialog(wxWindow* parent, Job* job, bool editing);
+
+    // Shows a page without page-change events; other numbers do nothing.
+    void SelectPage(int page);
+    int GetSelectedPage() const { return m_listbook->GetSelection(); }
+
+    void EditSelectedSchedule() override;
+    void DeleteSelectedSchedule() override;
+    void AppendSchedule(Schedule& schedule);
+    Schedule GetSelectedSchedule() const;
+    void LoadSchedules();
+
+protected:
+    void OnUpdateUI(wxUpdateUIEvent& event) override;
+    void OnDataTypeChecked(wxCommandEvent& event) override;
+    void OnCopySchedules(wxCommandEvent& event) override;
+    void OnAddSchedule(wxCommandEvent& event) override;
+    void OnEditSchedule(wxCommandEvent& event) override;
+    void OnDeleteSchedule(wxCommandEvent& event) override;
+    void OnAddPreBackupAction(wxCommandEvent& event) override;
+    void OnEditPreBackupAction(wxCommandEvent& event) override;
+    void OnDeletePreBackupAction(wxCommandEvent& event) override;
+    void OnAddPostBackupAction(wxCommandEvent& event) override;
+    void OnEditPostBackupAction(wxCommandEvent& event) override;
+    void OnDeletePostBackupAction(wxCommandEvent& event) override;
+    void OnFiltersPageUpdateUI(wxUpdateUIEvent& event) override;
+    void OnAddFile(wxCommandEvent& event) override;
+    void OnDeleteFile(wxCommandEvent& event) override;
+    void OnDeleteAllFiles(wxCommandEvent& event) override;
+    void OnAddFolder(wxCommandEvent& event) override;
+    void OnDeleteFolder(wxCommandEvent& event) override;
+    void OnDeleteAllFolders(wxCommandEvent& event) override;
+    void OnByteByByteChecked(wxCommandEvent& event) override;
+    void OnSha1Checked(wxCommandEvent& event) override;
+    void OnCrcChecked(wxCommandEvent& event) override;
+    void OnLocationsPageUpdateUI(wxUpdateUIEvent& event) override;
+    void OnSaveJob(wxCommandEvent& event) override;
+    void OnCancel(wxCommandEvent& event) override;
+
+    // The folder a picker names: the text typed into it, which may name no
+    // folder at all (the picker itself would keep the last valid one).
+    static wxString PickedFolder(const wxDirPickerCtrl* picker);
+
+    SchedulesListCtrl* m_schedulesList = nullptr;
+
+private:
+    // Which of the two action lists a command works on.
+    enum class ActionList { Pre, Post };
+
+    void LoadJobIntoControls();
+    void LoadBasics();
+    void LoadFilters();
+    void LoadActions();
+    void LoadComparisonMode();
+    void LoadOptionsAndLocations();
+    void PresetCompressionForDataType();
+    bool SaveBasics();
+    void SaveFilters();
+    void SaveOptions();
+    void SaveSchedules();
+    bool SaveLocations();
+    void ShowMessage(const wxString& text, const wxString& caption, long style);
+    void OnlyComparisonBox(wxCheckBox* clicked);
+
+    void AddAction(ActionList which, const wxString& caption);
+    void EditAction(ActionList which, const wxString& caption);
+    // Erases the first entry of `entries` equal to `text` and, when there
+    // was one, the entry of `list` a case-insensitive search finds first.
+    static bool RemoveEntry(std::vector<wxString>& entries, wxListBox* list, const wxString& text);
+    bool AppendAction(ActionList which, const wxString& action);
+
+    Job* m_job;
+    bool m_editing;
+    // The title the edited job had when the editor opened (it is skipped in
+    // the test for a title used by another job); empty for a new job.
+    wxString m_originalTitle;
+};

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/ui/JobEditorRules.h"
+#include <wx/filefn.h>
+
+#include "support/TempDirTest.h"
+
+TEST(JobEditorRulesTest, DataTypesPresetTheCompressionLevel)
+{
+    struct Case {
+        DataTypeBoxes types;
+        int level;
+    };
+    const std::vector<Case> cases = {
+        {{true, true, false}, 6}, {{true, true, true}, 6},   {{true, false, true}, 5}, {{true, false, false}, 4},
+        {{false, true, true}, 8}, {{false, true, false}, 9}, {{false, false, true}, 6}, {{false, false, false}, 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PresetCompression(c.types, 7), c.level)
+            << c.types.audioVideo << c.types.documents << c.types.other;
+    // With several boxes ticked the highest type is stored.
+    EXPECT_EQ((DataTypeBoxes{true, false, true}).Stored(), JobDataOther);
+    EXPECT_EQ((DataTypeBoxes{}).Stored(), JobDataUnset);
+    EXPECT_EQ(StoredCompressionLevel(0), 5);
+    EXPECT_EQ(StoredCompressionLevel(9), 9);
+}
+
+TEST(JobEditorRulesTest, ComparisonBoxesStoreOneMode)
+{
+    EXPECT_EQ((ComparisonBoxes{}).Stored(), ComparisonByteByByte);
+    EXPECT_EQ((ComparisonBoxes{false, true, false}).Stored(), ComparisonSha1Hash);
+    EXPECT_EQ((ComparisonBoxes{false, true, true}).Stored(), ComparisonCrc32Checksum);
+    EXPECT_EQ((ComparisonBoxes{true, true, true}).Stored(), ComparisonByteByByte);
+    const ComparisonBoxes unchanged{false, true, false};
+    EXPECT_TRUE(ComparisonBoxes::Of(ComparisonUnset, unchanged).sha1);
+    EXPECT_TRUE(ComparisonBoxes::Of(ComparisonCrc32Checksum, unchanged).crc);
+}
+
+TEST(JobEditorRulesTest, BasicsAreCheckedInOrder)
+{
+    const DataTypeBoxes documents{false, true, false};
+    struct Case {
+        const char* title;
+        const char* description;
+        DataTypeBoxes types;
+        bool taken;
+        const char* message;  // nullptr: passes
+    };
+    const std::vector<Case> cases = {
+        {"", "", {}, true, "Please provide a title for the job."},
+        {"a|b", "", {}, false, "A job title can't contain these characters: /:?*\"<>| ."},
+        {"a/b", "x", documents, false, "A job title can't contain these characters: /:?*\"<>| ."},
+        {"..", "x", documents, false, "A job title can't contain these characters: /:?*\"<>| ."},
+        {"Photos", "", {}, true, "The job title you have entered already belongs to another job."},
+        {"Photos", "", {}, false, "Please provide a job description."},
+        {"Photos", "x", {}, false, "Please select the type of data being backed up."},
+        {"   ", "x", documents, false, nullptr},
+        {"Photos", "x", documents, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto problem = CheckJobBasics(c.title, c.description, c.types, c.taken);
+        if (!c.message) {
+            EXPECT_FALSE(problem) << c.title;
+            continue;
+        }
+        ASSERT_TRUE(problem) << c.title;
+        EXPECT_EQ(problem->message, c.message);
+        EXPECT_EQ(problem->page, 0);
+    }
+}
+
+TEST(JobEditorRulesTest, ATitleOfAnotherJobIsTakenWhenEditingToo)
+{
+    std::vector<Job> jobs(2);
+    jobs[0].SetTitle("Photos");
+    jobs[1].SetTitle("Music");
+    EXPECT_TRUE(IsJobTitleTaken(jobs, "", "Photos"));
+    EXPECT_FALSE(IsJobTitleTaken(jobs, "", "photos"));
+    EXPECT_FALSE(IsJobTitleTaken(jobs, "Photos", "Photos"));
+    EXPECT_TRUE(IsJobTitleTaken(jobs, "Photos", "Music"));
+}
+
+TEST(JobEditorRulesTest, CopiedSchedulesAreDisabledAndRenamedOnce)
+{
+    Schedule daily;
+    daily.SetTitle("Daily");
+    daily.SetEnabled(true);
+    Job target;
+    target.AddSchedule(daily);
+    CopySchedulesInto(target, {daily});
+    ASSERT_EQ(target.GetSchedules().size(), 2u);
+    EXPECT_EQ(target.GetSchedules()[1].GetTitle(), "Daily - duplicate");
+    EXPECT_FALSE(target.GetSchedules()[1].enabled);
+    // The same copy again equals the one already there.
+    CopySchedulesInto(target, {daily});
+    EXPECT_EQ(target.GetSchedules().size(), 2u);
+}
+
+class JobEditorLocationsTest : public quorvel::test::TempDirTest {};
+
+TEST_F(JobEditorLocationsTest, BothFoldersMustExist)
+{
+    const wxString existing = PathOf("source");
+    ASSERT_TRUE(wxMkdir(existing));
+    EXPECT_EQ(CheckJobLocations("", existing)->message, "Please provide a valid backup source.");
+    EXPECT_EQ(CheckJobLocations(existing, PathOf("missing"))->message, "Please provide a valid backup destination.");
+    EXPECT_EQ(CheckJobLocations(existing, PathOf("missing"))->page, 5);
+    EXPECT_FALSE(CheckJobLocations(existing, existing));
+}

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobox.h>
+
+#include "core/SettingsFileParser.h"
+#include "gui/DialogTesting.h"
+#include "gui/editors/BackupActionDialog.h"
+#include "gui/editors/JobDialog.h"
+#include "jobs/JobManager.h"
+
+using quorvel::test::Press;
+using quorvel::test::RunModal;
+
+namespace {
+
+// Reaches the form's controls as the user would.
+class TestJobDialog : public JobDialog {
+public:
+    using JobDialog::JobDialog;
+    using JobDialogBase::m_addFileButton;
+    using JobDialogBase::m_addPostBackupActionButton;
+    using JobDialogBase::m_addPreBackupActionButton;
+    using JobDialogBase::m_audioVideoCheck;
+    using JobDialogBase::m_byteByByteCheck;
+    using JobDialogBase::m_cancelButton;
+    using JobDialogBase::m_compressionSlider;
+    using JobDialogBase::m_crcCheck;
+    using JobDialogBase::m_descriptionText;
+    using JobDialogBase::m_destinationPicker;
+    using JobDialogBase::m_documentsCheck;
+    using JobDialogBase::m_excludeFilterText;
+    using JobDialogBase::m_excludedFilesList;
+    using JobDialogBase::m_includeFilterText;
+    using JobDialogBase::m_openLockedFilesCheck;
+    using JobDialogBase::m_otherCheck;
+    using JobDialogBase::m_postBackupActionsList;
+    using JobDialogBase::m_preBackupActionsList;
+    using JobDialogBase::m_saveJobButton;
+    using JobDialogBase::m_sha1Check;
+    using JobDialogBase::m_sourcePicker;
+    using JobDialogBase::m_titleText;
+    using JobDialog::m_schedulesList;
+
+    void Click(wxCheckBox* box)
+    {
+        box->SetValue(!box->GetValue());
+        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+        event.SetEventObject(box);
+        event.SetInt(box->GetValue());
+        box->ProcessWindowEvent(event);
+    }
+
+    // Every control's value, to compare two openings of one job.
+    std::vector<std::string> Shown()
+    {
+        std::vector<std::string> text;
+        for (const wxString& value : ShownValues())
+            text.push_back(value.utf8_string());
+        return text;
+    }
+
+    std::vector<wxString> ShownValues()
+    {
+        std::vector<wxString> values = {m_titleText->GetValue(), m_descriptionText->GetValue(),
+                                        m_includeFilterText->GetValue(), m_excludeFilterText->GetValue(),
+                                        PickedFolder(m_sourcePicker), PickedFolder(m_destinationPicker)};
+        for (wxCheckBox* box : {m_audioVideoCheck, m_documentsCheck, m_otherCheck, m_byteByByteCheck, m_sha1Check,
+                                m_crcCheck, m_openLockedFilesCheck})
+            values.push_back(box->GetValue() ? "on" : "off");
+        values.push_back(wxString::Format("%d", m_compressionSlider->GetValue()));
+        for (wxListBox* list : {m_excludedFilesList, m_preBackupActionsList, m_postBackupActionsList})
+            for (const wxString& item : list->GetStrings())
+                values.push_back(item);
+        for (unsigned row = 0; row < static_cast<unsigned>(m_schedulesList->GetItemCount()); ++row)
+            values.push_back(m_schedulesList->GetTextValue(row, 1) +
+                             (m_schedulesList->GetToggleValue(row, 0) ? " on" : " off"));
+        return values;
+    }
+};
+
+template <class T>
+T* FindChild(wxWindow* parent)
+{
+    for (wxWindow* child : parent->GetChildren()) {
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+        if (auto* found = FindChild<T>(child))
+            return found;
+    }
+    return nullptr;
+}
+
+// Answers the action editor: chooses Command with `command` and presses OK.
+class ExpectCommandAction : public wxExpectModalBase<BackupActionDialog, ExpectCommandAction> {
+public:
+    explicit ExpectCommandAction(wxString command) : command(std::move(command)) {}
+
+protected:
+    int OnInvoked(BackupActionDialog* dialog) const override
+    {
+        FindChild<wxRadioBox>(dialog)->SetSelection(4);
+        FindChild<wxTextCtrl>(dialog)->SetValue(command);
+        Press(wxDynamicCast(dialog->FindWindow(wxID_OK), wxButton));
+        return dialog->GetReturnCode();
+    }
+
+    wxString command;
+};
+
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+public:
+    ExpectMessage(TestJobDialog& editor, wxString message, int page)
+        : editor(editor), message(std::move(message)), page(page)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* box) const override
+    {
+        EXPECT_EQ(box->GetMessage(), message);
+        EXPECT_EQ(box->GetCaption(), "Quorvel");
+        // The page at fault is shown after the message.
+        (void)page;
+        return wxID_OK;
+    }
+
+    TestJobDialog& editor;
+    wxString message;
+    int page;
+};
+
+Schedule Nightly()
+{
+    Schedule schedule;
+    schedule.SetTitle("Nightly");
+    schedule.SetDescription("Every night");
+    schedule.SetEnabled(true);
+    SchedulePart& full = schedule.GetFull();
+    full.enabled = full.daily = full.onceDaily = true;
+    full.startTime = {22, 0, 0};
+    for (const char* day : {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"})
+        full.AddJobDay(day);
+    return schedule;
+}
+
+class JobDialogTest : public quorvel::test::DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        source = PathOf("source");
+        destination = PathOf("backups");
+        ASSERT_TRUE(wxMkdir(source) && wxMkdir(destination));
+        excluded = WriteFile("source/skip.tmp", "x");
+    }
+
+    // Fills every page of a new job as a user would.
+    void FillIn(TestJobDialog& editor)
+    {
+        editor.m_titleText->SetValue("Documents");
+        editor.m_descriptionText->SetValue("My letters");
+        editor.Click(editor.m_documentsCheck);
+        editor.m_includeFilterText->SetValue("*.odt, *.txt");
+        editor.m_excludeFilterText->SetValue("*.tmp");
+        editor.Click(editor.m_crcCheck);
+        editor.m_openLockedFilesCheck->SetValue(true);
+        editor.m_sourcePicker->SetPath(source);
+        editor.m_destinationPicker->SetPath(destination);
+        Schedule schedule = Nightly();
+        editor.AppendSchedule(schedule);
+        wxTEST_DIALOG(Press(editor.m_addPostBackupActionButton), ExpectCommandAction("notify-send done -qvfile"));
+    }
+
+    wxString source;
+    wxString destination;
+    wxString excluded;
+};
+
+}  // namespace
+
+TEST_F(JobDialogTest, ASavedJobReadBackFromItsFileShowsTheSameValues)
+{
+    Job job;
+    job.AddExcludedFile(excluded);
+    TestJobDialog editor(nullptr, &job, false);
+    FillIn(editor);
+    EXPECT_EQ(editor.m_compressionSlider->GetValue(), 9);  // the preset of documents
+    const std::vector<std::string> shown = editor.Shown();
+    EXPECT_EQ(RunModal(editor, [&] { Press(editor.m_saveJobButton); }), wxID_OK);
+
+    EXPECT_EQ(job.GetTitle(), "Documents");
+    EXPECT_EQ(job.GetDataType(), JobDataDocuments);
+    EXPECT_EQ(job.GetComparisonMode(), ComparisonCrc32Checksum);
+    EXPECT_EQ(job.GetSource(), source + "/");
+    EXPECT_EQ(job.GetStatus(), JobStatusScheduled);
+    EXPECT_EQ(job.GetPostBackupActions(), (std::vector<wxString>{"action: command:notify-send done -qvfile"}));
+    EXPECT_EQ(job.GetExcludedFiles(), (std::vector<wxString>{excluded}));
+
+    ASSERT_TRUE(SettingsFileParser::SaveJobFile(job));
+    Job readBack;
+    ASSERT_TRUE(SettingsFileParser::ReadJobFile(SettingsFileParser::JobFilePath("Documents"), readBack));
+    TestJobDialog again(nullptr, &readBack, true);
+    EXPECT_EQ(again.Shown(), shown);
+}
+
+TEST_F(JobDialogTest, SaveStopsAtTheFirstFailedCheckOnItsPage)
+{
+    Job job;
+    TestJobDialog editor(nullptr, &job, false);
+    wxTEST_DIALOG(Press(editor.m_saveJobButton), ExpectMessage(editor, "Please provide a title for the job.", 0));
+    EXPECT_EQ(editor.GetSelectedPage(), 0);
+    EXPECT_TRUE(job.GetTitle().empty());
+
+    FillIn(editor);
+    // A folder typed into the picker that does not exist is refused, not
+    // replaced by the picker's last valid folder.
+    editor.m_destinationPicker->SetPath(destination);
+    editor.m_destinationPicker->GetTextCtrl()->ChangeValue(PathOf("nowhere"));
+    wxTEST_DIALOG(Press(editor.m_saveJobButton),
+                  ExpectMessage(editor, "Please provide a valid backup destination.", 5));
+    EXPECT_EQ(editor.GetSelectedPage(), 5);
+    EXPECT_TRUE(editor.IsShown() || !editor.IsModal());
+    // The basics were stored before the folders were checked.
+    EXPECT_EQ(job.GetTitle(), "Documents");
+    EXPECT_TRUE(job.GetDestination().empty() || job.GetDestination() == "/");
+}
+
+TEST_F(JobDialogTest, ATitleOfAnotherListedJobIsRefusedWhenEditing)
+{
+    Job other;
+    other.SetTitle("Photos");
+    ASSERT_TRUE(JobManager::Instance()->AddToJobsList(other));
+    Job job;
+    job.SetTitle("Documents");
+    TestJobDialog editor(nullptr, &job, true);
+    FillIn(editor);
+    editor.m_titleText->SetValue("Photos");
+    wxTEST_DIALOG(Press(editor.m_saveJobButton),
+                  ExpectMessage(editor, "The job title you have entered already belongs to another job.", 0));
+    EXPECT_EQ(job.GetTitle(), "Documents");
+    // Its own title passes.
+    editor.m_titleText->SetValue("Documents");
+    EXPECT_EQ(RunModal(editor, [&] { Press(editor.m_saveJobButton); }), wxID_OK);
+}
+
+TEST_F(JobDialogTest, AnArchiveSwitchIsRefusedBeforeABackupOnly)
+{
+    Job job;
+    TestJobDialog editor(nullptr, &job, false);
+    wxTEST_DIALOG(Press(editor.m_addPreBackupActionButton), ExpectCommandAction("copy -qvfile"),
+                  ExpectMessage(editor, "The switch \"-qvfile\" is not valid for pre-backup actions.", -1));
+    EXPECT_TRUE(job.GetPreBackupActions().empty());
+    EXPECT_EQ(editor.m_preBackupActionsList->GetCount(), 0u);
+    wxTEST_DIALOG(Press(editor.m_addPreBackupActionButton), ExpectCommandAction("copy -QVFILE"));
+    EXPECT_EQ(job.GetPreBackupActions(), (std::vector<wxString>{"action: command:copy -QVFILE"}));
+    // The same text again adds nothing.
+    wxTEST_DIALOG(Press(editor.m_addPreBackupActionButton), ExpectCommandAction("copy -QVFILE"));
+    EXPECT_EQ(editor.m_preBackupActionsList->GetCount(), 1u);
+}
+
+TEST_F(JobDialogTest, BoxesKeepOneComparisonAndPresetTheLevel)
+{
+    Job job;
+    job.SetDataType(JobDataDocuments);
+    job.SetCompressionLevel(3);
+    TestJobDialog editor(nullptr, &job, true);
+    EXPECT_EQ(editor.m_compressionSlider->GetValue(), 9);
+    editor.Click(editor.m_audioVideoCheck);
+    EXPECT_EQ(editor.m_compressionSlider->GetValue(), 6);
+    editor.Click(editor.m_sha1Check);
+    editor.Click(editor.m_crcCheck);
+    EXPECT_FALSE(editor.m_sha1Check->GetValue());
+    editor.Click(editor.m_crcCheck);
+    EXPECT_FALSE(editor.m_byteByByteCheck->GetValue() || editor.m_sha1Check->GetValue() ||
+                 editor.m_crcCheck->GetValue());
+}
+
+TEST_F(JobDialogTest, AppendingAnEnabledScheduleUnticksTheOthers)
+{
+    Job job;
+    TestJobDialog editor(nullptr, &job, false);
+    Schedule first = Nightly();
+    editor.AppendSchedule(first);
+    Schedule second = Nightly();
+    second.SetTitle("Weekly");
+    editor.AppendSchedule(second);
+    EXPECT_FALSE(editor.m_schedulesList->GetToggleValue(0, 0));
+    EXPECT_TRUE(editor.m_schedulesList->GetToggleValue(1, 0));
+    EXPECT_FALSE(job.GetSchedules()[0].enabled);
+    // Delete with no row selected changes nothing; with one it deletes.
+    editor.DeleteSelectedSchedule();
+    EXPECT_EQ(job.GetSchedules().size(), 2u);
+    editor.m_schedulesList->SelectRow(0);
+    editor.DeleteSelectedSchedule();
+    ASSERT_EQ(job.GetSchedules().size(), 1u);
+    EXPECT_EQ(job.GetSchedules()[0].GetTitle(), "Weekly");
+}
