@@ -358,7 +358,10 @@ void JobDialog::OnCopySchedules(wxCommandEvent&)
                                 static_cast<void**>(nullptr), wxCHOICEDLG_STYLE);
     if (choice.ShowModal() != wxID_OK)
         return;
-    const wxString chosenTitle = choice.GetStringSelection();
+    const int chosenIndex = choice.GetSelection();
+    if (chosenIndex < 0 || chosenIndex >= static_cast<int>(titles.size()))
+        return;
+    const wxString chosenTitle = titles[static_cast<size_t>(chosenIndex)];
     const Job* chosen = nullptr;
     for (const Job& job : others) {
         if (job.GetTitle() == chosenTitle)

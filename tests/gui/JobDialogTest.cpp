@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/choicdlg.h>
 #include <wx/filefn.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
@@ -46,6 +47,12 @@ public:
     using JobDialogBase::m_sourcePicker;
     using JobDialogBase::m_titleText;
     using JobDialog::m_schedulesList;
+
+    void ProcessCopySchedules()
+    {
+        wxCommandEvent event(wxEVT_BUTTON);
+        OnCopySchedules(event);
+    }
 
     void Click(wxCheckBox* box)
     {
@@ -133,6 +140,25 @@ protected:
     TestJobDialog& editor;
     wxString message;
     int page;
+};
+
+// Chooses a job in Copy Schedules' list.
+class ExpectJobChoice : public wxExpectModalBase<wxSingleChoiceDialog, ExpectJobChoice> {
+public:
+    explicit ExpectJobChoice(wxString title) : title(std::move(title)) {}
+
+protected:
+    int OnInvoked(wxSingleChoiceDialog* choice) const override
+    {
+        EXPECT_EQ(choice->GetTitle(), "Existing Jobs:");
+        wxListBox* list = FindChild<wxListBox>(choice);
+        const int index = list ? list->FindString(title, true) : wxNOT_FOUND;
+        EXPECT_NE(index, wxNOT_FOUND);
+        choice->SetSelection(index);
+        return wxID_OK;
+    }
+
+    wxString title;
 };
 
 Schedule Nightly()
@@ -300,4 +326,25 @@ TEST_F(JobDialogTest, AppendingAnEnabledScheduleUnticksTheOthers)
     editor.DeleteSelectedSchedule();
     ASSERT_EQ(job.GetSchedules().size(), 1u);
     EXPECT_EQ(job.GetSchedules()[0].GetTitle(), "Weekly");
+}
+
+TEST_F(JobDialogTest, CopySchedulesTakesTheOtherJobsSchedulesDisabled)
+{
+    Job job;
+    job.SetTitle("Documents");
+    TestJobDialog editor(nullptr, &job, true);
+    wxTEST_DIALOG(editor.ProcessCopySchedules(), ExpectMessage(editor, "There are no other jobs to copy from.", -1));
+
+    Job other;
+    other.SetTitle("Photos");
+    other.AddSchedule(Nightly());
+    ASSERT_TRUE(JobManager::Instance()->AddToJobsList(other));
+    Schedule own = Nightly();
+    editor.AppendSchedule(own);
+    wxTEST_DIALOG(editor.ProcessCopySchedules(), ExpectJobChoice("Photos"),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("copy report"));
+    ASSERT_EQ(job.GetSchedules().size(), 2u);
+    EXPECT_EQ(job.GetSchedules()[1].GetTitle(), "Nightly - duplicate");
+    EXPECT_FALSE(job.GetSchedules()[1].enabled);
+    EXPECT_EQ(editor.m_schedulesList->GetItemCount(), 2u);
 }
