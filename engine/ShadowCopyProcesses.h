@@ -77,7 +77,10 @@ private:
     bool reportedFailure = false;
 };
 
-// A deleting run of the helper. Its output is read and has no effect.
+// A deleting run of the helper, made by the main window's timer with
+// BackupEngine::BuildShadowCopyDeleteCommand and a default job, and started
+// with Start(): when that gives 0 the timer deletes it; otherwise it deletes
+// itself once the helper has ended. Its output is read and has no effect.
 class ShadowCopyDeleteProcess : public MyProcess {
 public:
     ShadowCopyDeleteProcess(const wxString& command, const Job& job);

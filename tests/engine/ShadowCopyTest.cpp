@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <wx/filefn.h>
@@ -226,8 +227,9 @@ TEST_F(ShadowCopyTest, AHelperThatGivesNoUsableShadowCopyEndsItsBackupAndNothing
         const size_t notifications = Notifications().size();
 
         engine->CreateFullBackup(job);
-        if (!*c.script)
+        if (!*c.script) {
             EXPECT_EQ(engine->GetActiveOperationCount(), 0u) << "it fails at once";
+        }
         ASSERT_TRUE(WaitUntilAllEnded());
 
         EXPECT_TRUE(ArchivesOf(job).empty());
