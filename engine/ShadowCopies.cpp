@@ -72,17 +72,18 @@ void BackupEngine::RequestShadowCopy(const BackupOperation& record, const Job& j
     auto* process = new ShadowCopyCreateProcess(*this, record.GetId(), command, backupTypeName, job);
     ShadowCopyRequest waiting;
     const bool runInProgress = PeekPendingShadowCopy(waiting);
-    if (!runInProgress && process->Start() == 0) {
-        Log(kCreationFailed, job);
-        delete process;
-        RemoveOperation(record);
-        BackupOperation ended = record;
-        ended.Finish(BackupOperation::Failed);
-        return;
-    }
-    // The helper just started is the front request while it runs; another
-    // waits for the runs before it to end.
+    // The request is queued before its helper starts: a helper that ends at
+    // once is reported from within the start, and must find its request at
+    // the front. Another request waits for the runs before it to end.
     PushPendingShadowCopy(ShadowCopyRequest{job.GetTitle(), backupTypeName, process, record.GetId(), job});
+    if (runInProgress || process->Start() != 0)
+        return;
+    PopPendingShadowCopy(waiting);
+    Log(kCreationFailed, job);
+    delete process;
+    RemoveOperation(record);
+    BackupOperation ended = record;
+    ended.Finish(BackupOperation::Failed);
 }
 
 void BackupEngine::StartBackupAfterShadowCopy(const wxString& operationId, const Job& waiting,
@@ -148,6 +149,7 @@ void BackupEngine::StartWaitingShadowCopies()
     while (PeekPendingShadowCopy(next)) {
         // A backup cancelled while it waited its turn needs no shadow copy.
         const bool stillWaiting = FindOperation(next.operationId).GetId() == next.operationId;
+        // A helper that ends at once has been dealt with within its start.
         if (stillWaiting && next.process->Start() != 0)
             return;
         PopPendingShadowCopy(next);
