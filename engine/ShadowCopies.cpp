@@ -4,6 +4,7 @@
 
 #include <wx/filefn.h>
 
+#include "core/GuiThread.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
@@ -68,6 +69,11 @@ wxString BackupEngine::GetFirstShadowCopyToDelete() const
 
 void BackupEngine::RequestShadowCopy(const BackupOperation& record, const Job& job, const wxString& backupTypeName)
 {
+    // Child processes and their queue belong to the GUI thread.
+    if (!IsGuiThread()) {
+        PostToGuiThread([this, record, job, backupTypeName] { RequestShadowCopy(record, job, backupTypeName); });
+        return;
+    }
     const wxString command = BuildShadowCopyCreateCommand(FirstPathComponent(job.GetSource()));
     auto* process = new ShadowCopyCreateProcess(*this, record.GetId(), command, backupTypeName, job);
     ShadowCopyRequest waiting;
