@@ -158,6 +158,11 @@ bool BackupEngine::TakeOperation(Match match, BackupOperation& taken, bool inter
     return false;
 }
 
+bool BackupEngine::TakeOperationById(const wxString& operationId, BackupOperation& taken, bool interrupt)
+{
+    return TakeOperation([&](const BackupOperation& each) { return each.GetId() == operationId; }, taken, interrupt);
+}
+
 void BackupEngine::FinishOperation(const wxString& operationId, Job& job)
 {
     BackupOperation record;
@@ -332,6 +337,8 @@ bool BackupEngine::PeekPendingShadowCopy(ShadowCopyRequest& request) const
 
 void BackupEngine::PushShadowCopyToDelete(const wxString& path)
 {
+    if (path.empty())
+        return;
     std::lock_guard<std::mutex> lock(mutex);
     shadowCopiesToDelete.push_back(path.Clone());
 }

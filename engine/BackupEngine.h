@@ -35,11 +35,14 @@ struct ZipExtraction;
 class ShadowCopyCreateProcess;
 struct ChangeRecords;
 
-// A backup that waits for its shadow copy.
+// A backup that waits for its shadow copy: its operation and a copy of its
+// job as it was when the backup started (the job may be renamed meanwhile).
 struct ShadowCopyRequest {
     wxString jobTitle;
     wxString backupTypeName;
     ShadowCopyCreateProcess* process = nullptr;
+    wxString operationId;
+    Job job;
 };
 
 class BackupEngine {
@@ -118,8 +121,13 @@ public:
     void PushPendingShadowCopy(const ShadowCopyRequest& request);
     bool PopPendingShadowCopy(ShadowCopyRequest& request);
     bool PeekPendingShadowCopy(ShadowCopyRequest& request) const;
+    // An empty path names no shadow copy and is not queued.
     void PushShadowCopyToDelete(const wxString& path);
     bool PopShadowCopyToDelete(wxString& path);
+    // Copies of the front elements, the queue unchanged; a default request
+    // and empty text when the queue is empty.
+    ShadowCopyRequest GetFirstShadowCopyRequest() const;
+    wxString GetFirstShadowCopyToDelete() const;
     void PushViewSnapshotRequest(const wxString& path);
     bool PopViewSnapshotRequest(wxString& path);
     void PushCreateJobRequest(const wxString& path);
@@ -145,6 +153,36 @@ public:
     // naming the destination, marks the job Failed and returns true. The
     // record is never listed and nothing is written below the destination.
     bool FailsForDestination(const Job& job, int backupType);
+
+    // ---- Shadow copies (ShadowCopies.cpp) ----
+    // On the GUI thread. Shadow copies are made one at a time by the helper
+    // (engine/ShadowCopyHelper.h); every shadow copy that a helper reports
+    // is queued for deletion once nothing reads it any more, however its
+    // backup ends.
+    // "<helper> -c <volume>" and "<helper> -d <shadow copy>".
+    static wxString BuildShadowCopyCreateCommand(const wxString& volume);
+    static wxString BuildShadowCopyDeleteCommand(const wxString& shadowCopyPath);
+    // The launcher's request for the listed `record` of `job`: the helper
+    // starts at once when no other run is waiting, else in its turn. When
+    // it cannot start at once, the record ends "Failed".
+    void RequestShadowCopy(const BackupOperation& record, const Job& job, const wxString& backupTypeName);
+    // The helper reported the shadow copy: starts the worker named by
+    // `backupTypeName` on the source as the shadow copy holds it, for the
+    // job copy of the request, and attaches it to the operation. When the
+    // operation is no longer listed (cancelled while it waited), nothing
+    // starts. A path that names no folder holding the source fails the
+    // operation as error output does.
+    void StartBackupAfterShadowCopy(const wxString& operationId, const Job& job, const wxString& backupTypeName,
+                                    const wxString& shadowCopyPath);
+    // The helper wrote on its error channel: the waiting operation ends
+    // "Canceled".
+    void CancelShadowCopyWait(const wxString& operationId, const Job& job);
+    // The helper ended without a word about the shadow copy: the waiting
+    // operation ends "Failed".
+    void FailShadowCopyWait(const wxString& operationId, const Job& job);
+    // The helper of `process` has ended: its request leaves the queue (when
+    // it is the front one) and the next waiting helper starts.
+    void ShadowCopyRunEnded(ShadowCopyCreateProcess* process);
 
     // ---- Full backup (FullBackup.cpp) ----
     // The worker of a full backup of `root` (the job's source).
@@ -398,7 +436,11 @@ private:
     // Finds the record, copies it out and removes it, under the mutex.
     template <class Match>
     bool TakeOperation(Match match, BackupOperation& taken, bool interrupt);
+    bool TakeOperationById(const wxString& operationId, BackupOperation& taken, bool interrupt);
     void EndCancelled(BackupOperation& operation);
+    // Starts the helper of the front request; a request that cannot start,
+    // or whose operation is no longer listed, is dropped for the next one.
+    void StartWaitingShadowCopies();
     // Starts the thread and keeps it; null, with the operation ended
     // "Failed", when no thread could be made.
     boost::thread* AdoptThread(const wxString& operationId, const Job& job, std::function<void()> body);

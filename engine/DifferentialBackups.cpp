@@ -123,8 +123,13 @@ void BackupEngine::StartChangesBackup(const Job& requested, int type)
     TheLogger()->Log("Performing pre-backup actions.", &job);
     RunPreBackupActions(job);
 
-    // Jobs that ask for a shadow copy are read in place, as full backups
-    // are: the platform has no general volume snapshot.
+    if (job.GetUseVss()) {
+        // The worker starts once the helper has made the shadow copy.
+        TheLogger()->Log("Creating shadow copy.", &job);
+        AddOperation(record);
+        RequestShadowCopy(record, job, kind.typeName);
+        return;
+    }
     AddOperation(record);
     boost::thread* worker =
         StartWorkerThread(record.GetId(), job,

@@ -62,8 +62,13 @@ void BackupEngine::CreateFullBackup(const Job& requested)
     Log("Performing pre-backup actions.", job);
     RunPreBackupActions(job);
 
-    // Jobs that ask for a shadow copy are read in place: the platform has
-    // no general volume snapshot.
+    if (job.GetUseVss()) {
+        // The worker starts once the helper has made the shadow copy.
+        Log("Creating shadow copy.", job);
+        AddOperation(record);
+        RequestShadowCopy(record, job, "Full Backup");
+        return;
+    }
     AddOperation(record);
     boost::thread* worker = StartWorkerThread(record.GetId(), job, &BackupEngine::CreateFullBackupImpl,
                                               record.GetId().Clone(), job, job.GetSource().Clone());

@@ -144,7 +144,7 @@ void BackupEngine::RetrieveSnapshotImpl(const wxString& operationId, const wxStr
         FinishOperation(operationId, job);
         return;
     case SnapshotRestore::Outcome::Missing:
-        CallOnGuiThreadAndWaitInterruptibly(
+        CallOnGuiThreadAndWait(
             [] {
                 RequestPrompts::ShowMessageWithCurrent(kMissingSnapshotText, "Quorvel",
                                                        RequestPrompts::Icon::Information);

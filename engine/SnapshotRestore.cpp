@@ -50,7 +50,7 @@ bool IsAtOrBelow(const wxString& relative, const wxString& folder)
 // Shows a message on the GUI thread and waits until it is closed.
 void TellUser(const wxString& text, const wxString& caption, RequestPrompts::Icon icon)
 {
-    CallOnGuiThreadAndWaitInterruptibly(
+    CallOnGuiThreadAndWait(
         [text = text.Clone(), caption = caption.Clone(), icon] {
             RequestPrompts::ShowMessageWithCurrent(text, caption, icon);
             return true;
@@ -114,7 +114,7 @@ SnapshotRestore::Outcome SnapshotRestore::Run()
     const wxString title = SaveTitle(filePath);
     const wxString name = wxFileName(filePath).GetFullName();
     const wxString filter = SaveFilter(filePath);
-    const wxString target = CallOnGuiThreadAndWaitInterruptibly(
+    const wxString target = CallOnGuiThreadAndWait(
         [title, name, filter] { return RequestPrompts::ChooseSaveLocationWithCurrent(title, name, filter); },
         wxString());
     if (target.empty())

@@ -6,35 +6,31 @@
 
 #include "core/GuiThreadCall.h"
 #include "support/EventLoop.h"
+#include "support/WaitLimits.h"
 
 using quorvel::test::DrainEventLoop;
+using quorvel::test::EventWaitLimit;
 using quorvel::test::RunEventLoopUntil;
 
 TEST(GuiThreadCallThreads, AWorkerGetsTheAnswerOfTheGuiThread)
 {
     std::atomic<int> answer{0};
-    std::atomic<bool> done{false};
-    boost::thread worker([&] {
-        answer = CallOnGuiThreadAndWaitInterruptibly([] { return IsGuiThread() ? 42 : -1; }, 0);
-        done = true;
-    });
-    ASSERT_TRUE(RunEventLoopUntil([&] { return done.load(); }));
+    boost::thread worker([&] { answer = CallOnGuiThreadAndWait([] { return IsGuiThread() ? 7 : -1; }, 0); });
+    EXPECT_TRUE(RunEventLoopUntil([&] { return answer != 0; }));
     worker.join();
-    EXPECT_EQ(answer, 42);
+    EXPECT_EQ(answer, 7);
 }
 
-// A cancel reaches a worker that waits for a dialog: it leaves the wait at
-// once; the call still runs later and its answer is dropped safely.
-TEST(GuiThreadCallThreads, AnInterruptEndsTheWorkersWait)
+TEST(GuiThreadCallThreads, ACancelEndsTheWaitWhileTheGuiThreadHasNotAnswered)
 {
     std::atomic<bool> interrupted{false};
     std::atomic<bool> answered{false};
-    std::atomic<bool> ran{false};
+    std::atomic<bool> asked{false};
     boost::thread worker([&] {
         try {
-            CallOnGuiThreadAndWaitInterruptibly(
+            CallOnGuiThreadAndWait(
                 [&] {
-                    ran = true;
+                    asked = true;
                     return 1;
                 },
                 0);
@@ -43,16 +39,21 @@ TEST(GuiThreadCallThreads, AnInterruptEndsTheWorkersWait)
             interrupted = true;
         }
     });
-    // The event loop does not run: the call cannot have been answered.
+    // The GUI thread serves no call meanwhile: only the cancel can end the wait.
     worker.interrupt();
-    ASSERT_TRUE(worker.try_join_for(boost::chrono::milliseconds(quorvel::test::EventWaitLimit().count())));
+    const auto limit = EventWaitLimit();
+    const bool ended = worker.try_join_for(boost::chrono::milliseconds(limit.count()));
+    // The call still runs on the GUI thread, and its answer is dropped.
+    DrainEventLoop();
+    if (!ended)
+        worker.join();
+    EXPECT_TRUE(ended);
     EXPECT_TRUE(interrupted);
     EXPECT_FALSE(answered);
-    DrainEventLoop();
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(asked);
 }
 
 TEST(GuiThreadCallThreads, OnTheGuiThreadTheCallRunsAtOnce)
 {
-    EXPECT_EQ(CallOnGuiThreadAndWaitInterruptibly([] { return 7; }, 0), 7);
+    EXPECT_EQ(CallOnGuiThreadAndWait([] { return 7; }, 0), 7);
 }

@@ -44,6 +44,8 @@ TEST(PathsTest, HelpersTakePathsApartOnTheNativeSeparator)
         {"FirstPathComponent", one(FirstPathComponent), "\\home\\u\\x", "", "\\"},
         {"FirstPathComponent", one(FirstPathComponent), "plain", "", ""},
         {"AfterFirstPathComponent", one(AfterFirstPathComponent), "D:\\data\\x", "", "\\data\\x"},
+        // It keeps its separator: a shadow copy's root joins it without doubling one.
+        {"AfterFirstPathComponent", one(AfterFirstPathComponent), "\\home\\u\\x\\", "", "\\home\\u\\x\\"},
         {"AfterFirstPathComponent", one(AfterFirstPathComponent), "plain", "", ""},
         {"LastPathComponent", one(LastPathComponent), "C:\\a\\b.txt", "", "b.txt"},
         {"LastPathComponent", one(LastPathComponent), "b.txt", "", "b.txt"},

@@ -18,6 +18,7 @@
 #include "core/FileUtil.h"
 #include "support/ZipBuilder.h"
 #include "ChangesFixture.h"
+#include "engine/ShadowCopyHelper.h"
 
 namespace {
 
@@ -128,9 +129,11 @@ TEST_F(ChangesManifestTest, TheCatalogueIsRefreshedFromTheBackupFolder)
     EXPECT_EQ(BackupEngine::FindCreationDate(incremental), catalogue.rbegin()->first);
 }
 
-// A job that asks for a shadow copy is read in place, as full backups are.
+// A job that asks for a shadow copy is read in place: the helper reports
+// the volume itself as its shadow copy.
 TEST_F(ChangesManifestTest, AShadowCopyJobIsReadInPlace)
 {
+    SetShadowCopyHelperProgram(QUORVEL_SHADOW_COPY_HELPER);
     Job job = MakeJob("Shadow");
     job.SetUseVss(true);
     Manager::Instance()->GetJobManager()->AddToJobsList(job);
@@ -139,7 +142,7 @@ TEST_F(ChangesManifestTest, AShadowCopyJobIsReadInPlace)
     WriteBytes(job.GetSource() + "a.txt", "b");
     const wxString incremental = BackUp(job, BackupTypeIncremental);
     ASSERT_FALSE(incremental.empty());
-    EXPECT_FALSE(LogHas(job, "Creating shadow copy."));
+    EXPECT_TRUE(LogHas(job, "Creating shadow copy."));
     ExpectSameTree(Restored(Restore(job, BackupTypeIncremental, incremental)), Tree{{"a.txt", "b"}});
 }
 

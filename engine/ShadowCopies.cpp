@@ -1,0 +1,168 @@
+// Shadow copies: the launchers' requests, the queue that lets one creating
+// run of the helper go at a time, and the start of the backup that waited
+// on the shadow copy's path. Everything here runs on the GUI thread.
+
+#include <wx/filefn.h>
+
+#include "core/GuiThread.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "engine/BackupEngine.h"
+#include "engine/ShadowCopyHelper.h"
+#include "engine/ShadowCopyProcesses.h"
+
+namespace {
+
+const char* const kCreationFailed = "Failed to create shadow copy. Canceling backup...";
+
+void Log(const wxString& line, const Job& job)
+{
+    Manager::Instance()->GetLogger()->Log(line, &job);
+}
+
+using BackupWorker = void (BackupEngine::*)(const wxString&, Job&, const wxString&);
+
+BackupWorker WorkerNamed(const wxString& backupTypeName)
+{
+    if (backupTypeName == "Full Backup")
+        return &BackupEngine::CreateFullBackupImpl;
+    if (backupTypeName == "Differential Backup")
+        return &BackupEngine::CreateDifferentialBackupImpl;
+    if (backupTypeName == "Incremental Backup")
+        return &BackupEngine::CreateIncrementalBackupImpl;
+    return nullptr;
+}
+
+// Queues the worker's shadow copy for deletion when the worker ends, the
+// way it ends (success, failure or cancel) being no matter.
+struct DeleteShadowCopyAtEnd {
+    BackupEngine* engine;
+    wxString shadowCopyPath;
+    ~DeleteShadowCopyAtEnd() { engine->PushShadowCopyToDelete(shadowCopyPath); }
+};
+
+}  // namespace
+
+wxString BackupEngine::BuildShadowCopyCreateCommand(const wxString& volume)
+{
+    return wxString::Format("%s -c %s", ShadowCopyHelperProgram(), volume);
+}
+
+wxString BackupEngine::BuildShadowCopyDeleteCommand(const wxString& shadowCopyPath)
+{
+    return wxString::Format("%s -d %s", ShadowCopyHelperProgram(), shadowCopyPath);
+}
+
+ShadowCopyRequest BackupEngine::GetFirstShadowCopyRequest() const
+{
+    ShadowCopyRequest request;
+    PeekPendingShadowCopy(request);
+    return request;
+}
+
+wxString BackupEngine::GetFirstShadowCopyToDelete() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return shadowCopiesToDelete.empty() ? wxString() : shadowCopiesToDelete.front().Clone();
+}
+
+void BackupEngine::RequestShadowCopy(const BackupOperation& record, const Job& job, const wxString& backupTypeName)
+{
+    // Child processes and their queue belong to the GUI thread.
+    if (!IsGuiThread()) {
+        PostToGuiThread([this, record, job, backupTypeName] { RequestShadowCopy(record, job, backupTypeName); });
+        return;
+    }
+    const wxString command = BuildShadowCopyCreateCommand(FirstPathComponent(job.GetSource()));
+    auto* process = new ShadowCopyCreateProcess(*this, record.GetId(), command, backupTypeName, job);
+    ShadowCopyRequest waiting;
+    const bool runInProgress = PeekPendingShadowCopy(waiting);
+    // The request is queued before its helper starts: a helper that ends at
+    // once is reported from within the start, and must find its request at
+    // the front. Another request waits for the runs before it to end.
+    PushPendingShadowCopy(ShadowCopyRequest{job.GetTitle(), backupTypeName, process, record.GetId(), job});
+    if (runInProgress || process->Start() != 0)
+        return;
+    PopPendingShadowCopy(waiting);
+    Log(kCreationFailed, job);
+    delete process;
+    RemoveOperation(record);
+    BackupOperation ended = record;
+    ended.Finish(BackupOperation::Failed);
+}
+
+void BackupEngine::StartBackupAfterShadowCopy(const wxString& operationId, const Job& waiting,
+                                              const wxString& backupTypeName, const wxString& shadowCopyPath)
+{
+    const BackupOperation record = FindOperation(operationId);
+    const BackupWorker worker = WorkerNamed(backupTypeName);
+    if (operationId.empty() || record.GetId() != operationId || !worker) {
+        // Cancelled while it waited: no backup reads the shadow copy.
+        PushShadowCopyToDelete(shadowCopyPath);
+        return;
+    }
+    const wxString root = ShadowCopyRoot(shadowCopyPath, waiting.GetSource());
+    if (shadowCopyPath.empty() || !wxIsAbsolutePath(shadowCopyPath) || !wxDirExists(root)) {
+        PushShadowCopyToDelete(shadowCopyPath);
+        CancelShadowCopyWait(operationId, waiting);
+        return;
+    }
+    Job job = waiting;
+    job.SetShadowCopyPath(shadowCopyPath);
+    auto onShadowCopy = [worker](BackupEngine* engine, const wxString& id, Job& copy, const wxString& from) {
+        DeleteShadowCopyAtEnd deleteAtEnd{engine, copy.GetShadowCopyPath().Clone()};
+        (engine->*worker)(id, copy, from);
+    };
+    boost::thread* thread =
+        StartWorkerThread(operationId, job, onShadowCopy, operationId.Clone(), job, root.Clone());
+    if (!thread) {
+        PushShadowCopyToDelete(shadowCopyPath);
+        return;
+    }
+    SetOperationThread(record, thread);
+}
+
+void BackupEngine::CancelShadowCopyWait(const wxString& operationId, const Job& job)
+{
+    Log(kCreationFailed, job);
+    BackupOperation record;
+    if (TakeOperationById(operationId, record, true))
+        EndCancelled(record);
+}
+
+void BackupEngine::FailShadowCopyWait(const wxString& operationId, const Job& job)
+{
+    BackupOperation record;
+    if (!TakeOperationById(operationId, record, false))
+        return;
+    Log(kCreationFailed, job);
+    record.Finish(BackupOperation::Failed);
+}
+
+void BackupEngine::ShadowCopyRunEnded(ShadowCopyCreateProcess* process)
+{
+    ShadowCopyRequest front;
+    if (!PeekPendingShadowCopy(front) || front.process != process)
+        return;
+    PopPendingShadowCopy(front);
+    StartWaitingShadowCopies();
+}
+
+void BackupEngine::StartWaitingShadowCopies()
+{
+    ShadowCopyRequest next;
+    while (PeekPendingShadowCopy(next)) {
+        // A backup cancelled while it waited its turn needs no shadow copy.
+        const bool stillWaiting = FindOperation(next.operationId).GetId() == next.operationId;
+        // A helper that ends at once has been dealt with within its start.
+        if (stillWaiting && next.process->Start() != 0)
+            return;
+        PopPendingShadowCopy(next);
+        if (stillWaiting) {
+            Log(wxString::Format("Execution of : '%s' failed.", next.process->GetCommand()), next.job);
+            FailShadowCopyWait(next.operationId, next.job);
+        }
+        delete next.process;
+    }
+}

@@ -1,0 +1,148 @@
+#include "engine/ShadowCopyProcesses.h"
+
+#include <string>
+
+#include <wx/filename.h>
+#include <wx/tokenzr.h>
+#include <wx/txtstrm.h>
+#include <wx/convauto.h>
+
+#include "core/GuiThread.h"
+#include "core/Manager.h"
+#include "engine/BackupEngine.h"
+#include "engine/ShadowCopyHelper.h"
+
+// ---- MyProcess ----
+
+MyProcess::MyProcess(const wxString& command)
+    : wxProcess(nullptr, wxID_ANY), command(command.Clone()), arguments(ShadowCopyHelperArguments(command))
+{
+}
+
+long MyProcess::Start()
+{
+    if (arguments.empty() || !wxFileName::IsFileExecutable(arguments[0]))
+        return 0;
+    std::vector<std::string> bytes;
+    for (const wxString& argument : arguments)
+        bytes.emplace_back(argument.utf8_str().data());
+    std::vector<const char*> argv;
+    for (const std::string& each : bytes)
+        argv.push_back(each.c_str());
+    argv.push_back(nullptr);
+    const long pid = wxExecute(argv.data(), wxEXEC_ASYNC, this);
+    // The helper reads nothing: its input ends at once.
+    if (pid != 0)
+        CloseOutput();
+    return pid;
+}
+
+void MyProcess::OnTerminate(int, int)
+{
+}
+
+bool MyProcess::ReadLine(wxInputStream* channel, bool waiting, wxString& line)
+{
+    if (!channel || !waiting)
+        return false;
+    wxTextInputStream text(*channel, " \t", wxConvAuto());
+    line = text.ReadLine();
+    return !(line.empty() && channel->Eof());
+}
+
+std::vector<wxString> MyProcess::ThreeWords(const wxString& line)
+{
+    std::vector<wxString> words(3);
+    wxStringTokenizer tokens(line, " \t", wxTOKEN_STRTOK);
+    for (wxString& word : words) {
+        if (!tokens.HasMoreTokens())
+            break;
+        word = tokens.GetNextToken();
+    }
+    return words;
+}
+
+void MyProcess::DeleteLater()
+{
+    PostToGuiThread([this] { delete this; });
+}
+
+// ---- ShadowCopyCreateProcess ----
+
+ShadowCopyCreateProcess::ShadowCopyCreateProcess(BackupEngine& engine, const wxString& operationId,
+                                                 const wxString& command, const wxString& backupTypeName,
+                                                 const Job& job)
+    : MyProcess(command),
+      engine(engine),
+      operationId(operationId.Clone()),
+      job(job),
+      command(command.Clone()),
+      backupTypeName(backupTypeName.Clone())
+{
+    Redirect();
+}
+
+bool ShadowCopyCreateProcess::HasInput()
+{
+    bool read = false;
+    wxString line;
+    if (ReadLine(GetInputStream(), IsInputAvailable(), line)) {
+        read = true;
+        const std::vector<wxString> words = ThreeWords(line);
+        if (words[0] == "CREATED") {
+            // One shadow copy per backup: a second one is only deleted.
+            if (reportedCreated)
+                engine.PushShadowCopyToDelete(words[2]);
+            else
+                engine.StartBackupAfterShadowCopy(operationId, job, backupTypeName, words[2]);
+            reportedCreated = true;
+        }
+    }
+    if (ReadLine(GetErrorStream(), IsErrorAvailable(), line)) {
+        read = true;
+        reportedFailure = true;
+        engine.CancelShadowCopyWait(operationId, job);
+    }
+    return read;
+}
+
+void ShadowCopyCreateProcess::OnTerminate(int, int)
+{
+    while (HasInput()) {
+    }
+    // Silence, a crash, or words that say nothing: the backup would wait
+    // for ever.
+    if (!reportedCreated && !reportedFailure)
+        engine.FailShadowCopyWait(operationId, job);
+    engine.ShadowCopyRunEnded(this);
+    DeleteLater();
+}
+
+// ---- ShadowCopyDeleteProcess ----
+
+ShadowCopyDeleteProcess::ShadowCopyDeleteProcess(const wxString& command, const Job& job)
+    : MyProcess(command), job(job), command(command.Clone())
+{
+    Redirect();
+}
+
+bool ShadowCopyDeleteProcess::HasInput()
+{
+    bool read = false;
+    wxString line;
+    if (ReadLine(GetInputStream(), IsInputAvailable(), line))
+        read = true;  // nothing the helper says here is used
+    if (ReadLine(GetErrorStream(), IsErrorAvailable(), line)) {
+        read = true;
+        // The job of a deleting run has no operation: nothing changes.
+        Manager::Instance()->GetBackupEngine()->CancelJobOperation(job);
+    }
+    return read;
+}
+
+void ShadowCopyDeleteProcess::OnTerminate(int, int)
+{
+    while (HasInput()) {
+    }
+    DeleteLater();
+}

@@ -1,0 +1,407 @@
+// Backups that read their files from a shadow copy: the helper's answers,
+// the queue that runs one helper at a time, cancels while a backup waits,
+// and the deletion queue that every shadow copy made ends up in.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/regex.h>
+
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "engine/BackupEngine.h"
+#include "engine/ShadowCopyHelper.h"
+#include "engine/ShadowCopyProcesses.h"
+#include "jobs/JobManager.h"
+#include "ChangesFixture.h"
+#include "support/RecordingSystemActions.h"
+
+namespace {
+
+using namespace quorvel::test::changes;
+using quorvel::test::DrainEventLoop;
+using quorvel::test::RunEventLoopUntil;
+
+const char* const kCreationFailed = "Failed to create shadow copy. Canceling backup...";
+
+class ShadowCopyTest : public ChangesFixture {
+protected:
+    void SetUp() override
+    {
+        ChangesFixture::SetUp();
+        systemInstalled = Installed<SystemActions>(system);
+    }
+
+    void TearDown() override
+    {
+        SetShadowCopyHelperProgram(wxString());
+        systemInstalled.Uninstall();
+        ChangesFixture::TearDown();
+    }
+
+    size_t PostBackupActionsRun() const { return system.Calls().size(); }
+
+    quorvel::test::RecordingSystemActions system;
+    Installed<SystemActions> systemInstalled;
+
+    // Writes a shell script and makes it the helper. The folder's name holds
+    // a blank: the helper is started by its path, never through a shell.
+    wxString UseHelper(const std::string& body, const wxString& name = "helper dir/QvVss")
+    {
+        const wxString path = WriteFile(name, "#!/bin/sh\n" + body + "\n");
+        ::chmod(path.fn_str(), 0700);
+        SetShadowCopyHelperProgram(path);
+        return path;
+    }
+
+    // A listed job that reads from a shadow copy, with two files. With
+    // `postBackupAction` it asks the system to suspend after a backup, so
+    // that the test sees whether its post-backup actions ran.
+    Job ShadowCopyJob(const wxString& title, bool postBackupAction = false)
+    {
+        Job job = MakeJob(title);
+        job.SetUseVss(true);
+        if (postBackupAction)
+            job.GetPostBackupActions() = {"action: suspend"};
+        WriteBytes(job.GetSource() + "a.txt", "alpha of " + title.utf8_string());
+        WriteBytes(job.GetSource() + "sub/b.txt", "beta");
+        Manager::Instance()->GetJobManager()->AddToJobsList(job);
+        return job;
+    }
+
+    // Runs the loop until no helper runs or waits and every operation and
+    // worker has ended.
+    bool WaitUntilAllEnded()
+    {
+        const auto ended = [&] {
+            ShadowCopyRequest front;
+            return !engine->PeekPendingShadowCopy(front) && engine->GetActiveOperationCount() == 0 &&
+                   !engine->IsAnyWorkerAlive();
+        };
+        return RunEventLoopUntil(ended) && (DrainEventLoop(), true);
+    }
+
+    std::vector<wxString> TakeShadowCopiesToDelete()
+    {
+        std::vector<wxString> paths;
+        wxString path;
+        while (engine->PopShadowCopyToDelete(path))
+            paths.push_back(path);
+        return paths;
+    }
+
+    std::vector<wxString> LogOf(const Job& job) const
+    {
+        const auto lines = LogWindowOf(job)->GetLogLines();
+        return {lines.begin(), lines.end()};
+    }
+
+    static std::string Quoted(const wxString& path) { return "'" + path.utf8_string() + "'"; }
+};
+
+}  // namespace
+
+TEST(ShadowCopyRootTest, TheSourceIsCarriedOverOntoTheShadowCopyWithOneSeparator)
+{
+    const struct {
+        const char* shadowCopy;
+        const char* source;
+        const char* root;
+    } cases[] = {
+        // The volume "/" stands for its own shadow copy: the root is the source.
+        {"/", "/home/u/x/", "/home/u/x/"},
+        {"/", "/home/u/x", "/home/u/x/"},
+        {"/snap", "/home/u/x/", "/snap/home/u/x/"},
+        {"/snap/", "/home/u/x/", "/snap/home/u/x/"},
+        {"/snap", "/", "/snap/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShadowCopyRoot(c.shadowCopy, c.source), c.root) << c.shadowCopy << " + " << c.source;
+}
+
+TEST(ShadowCopyHelperTest, CommandLinesNameTheHelperByItsPathAndKeepTheirArgumentWhole)
+{
+    SetShadowCopyHelperProgram("/opt/my tools/QvVss");
+    EXPECT_EQ(BackupEngine::BuildShadowCopyCreateCommand(FirstPathComponent("/home/u/x/")), "/opt/my tools/QvVss -c /");
+    EXPECT_EQ(BackupEngine::BuildShadowCopyDeleteCommand("/snap shot"), "/opt/my tools/QvVss -d /snap shot");
+
+    const struct {
+        const char* command;
+        std::vector<wxString> arguments;
+    } cases[] = {
+        {"/opt/my tools/QvVss -c /", {"/opt/my tools/QvVss", "-c", "/"}},
+        {"/opt/my tools/QvVss -d /snap shot; rm -rf x", {"/opt/my tools/QvVss", "-d", "/snap shot; rm -rf x"}},
+        // Another program, or the helper with another option, never starts.
+        {"/bin/sh -c /", {}},
+        {"/opt/my tools/QvVss -x /", {}},
+        {"/opt/my tools/QvVss", {}},
+        {"QvVss -c /", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShadowCopyHelperArguments(c.command), c.arguments) << c.command;
+    SetShadowCopyHelperProgram(wxString());
+}
+
+TEST_F(ShadowCopyTest, BackupsOfEveryKindReadTheSourceThroughTheHelperAndRestoreExactly)
+{
+    SetShadowCopyHelperProgram(QUORVEL_SHADOW_COPY_HELPER);
+    const Job job = ShadowCopyJob("Docs", true);
+
+    const Tree first = TreeOf(job.GetSource());
+    const wxString full = BackUp(job, BackupTypeFull);
+    ASSERT_FALSE(full.empty());
+    const std::vector<wxString> log = LogOf(job);
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], "Performing pre-backup actions.");
+    EXPECT_EQ(log[1], "Creating shadow copy.");
+    EXPECT_EQ(log[2], "Full backup starting.");
+
+    WriteBytes(job.GetSource() + "a.txt", "alpha, changed");
+    WriteBytes(job.GetSource() + "c.txt", "gamma");
+    const Tree second = TreeOf(job.GetSource());
+    const wxString differential = BackUp(job, BackupTypeDifferential);
+    ASSERT_FALSE(differential.empty());
+
+    wxRemoveFile(job.GetSource() + "sub/b.txt");
+    const Tree third = TreeOf(job.GetSource());
+    const wxString incremental = BackUp(job, BackupTypeIncremental);
+    ASSERT_FALSE(incremental.empty());
+
+    // The helper reports the volume itself: each backup's shadow copy "/"
+    // waits for the main window to delete it, and every backup completed.
+    EXPECT_EQ(TakeShadowCopiesToDelete(), (std::vector<wxString>{"/", "/", "/"}));
+    EXPECT_EQ(PostBackupActionsRun(), 3u);
+
+    ExpectSameTree(Restored(Restore(job, BackupTypeFull, full)), first);
+    ExpectSameTree(Restored(Restore(job, BackupTypeDifferential, differential)), second);
+    ExpectSameTree(Restored(Restore(job, BackupTypeIncremental, incremental)), third);
+}
+
+TEST_F(ShadowCopyTest, TheBackupReadsTheFolderThatHoldsTheSourceOnTheShadowCopy)
+{
+    Job job = ShadowCopyJob("Docs");
+    // A shadow copy as another platform's helper makes it: the volume's
+    // tree below a folder of its own, here with other contents.
+    const wxString shadowCopy = PathOf("shadow-copy");
+    WriteBytes(ShadowCopyRoot(shadowCopy, job.GetSource()) + "a.txt", "as the shadow copy holds it");
+    UseHelper("echo \"CREATED 7 " + shadowCopy.utf8_string() + "\"");
+
+    const wxString archive = BackUp(job, BackupTypeFull);
+    ASSERT_FALSE(archive.empty());
+    ExpectSameTree(Restored(Restore(job, BackupTypeFull, archive)), Tree{{"a.txt", "as the shadow copy holds it"}});
+    EXPECT_EQ(TakeShadowCopiesToDelete(), std::vector<wxString>{shadowCopy});
+}
+
+TEST_F(ShadowCopyTest, AHelperThatGivesNoUsableShadowCopyEndsItsBackupAndNothingIsWritten)
+{
+    const struct {
+        const char* what;
+        const char* script;  // "" : the helper does not exist
+        const char* end;
+        std::vector<wxString> toDelete;
+    } cases[] = {
+        {"error output", "echo 'no snapshot for you' >&2", "Canceled", {}},
+        {"CREATED without a path", "echo CREATED", "Canceled", {}},
+        {"CREATED without its third word", "echo 'CREATED 12'", "Canceled", {}},
+        {"a path that holds no source", "echo 'CREATED 12 /no/such/shadow'", "Canceled", {"/no/such/shadow"}},
+        {"a path that is not a full path", "echo 'CREATED 12 shadow'", "Canceled", {"shadow"}},
+        {"silence", "exit 0", "Failed", {}},
+        {"a crash", "kill -SEGV $$", "Failed", {}},
+        {"the first word in lower case", "echo 'created 12 /'", "Failed", {}},
+        {"a helper that cannot start", "", "Failed", {}},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Job job = ShadowCopyJob(wxString::Format("Job%d", ++row));
+        if (*c.script)
+            UseHelper(c.script);
+        else
+            SetShadowCopyHelperProgram(PathOf("missing/QvVss"));
+        const size_t notifications = Notifications().size();
+
+        engine->CreateFullBackup(job);
+        if (!*c.script) {
+            EXPECT_EQ(engine->GetActiveOperationCount(), 0u) << "it fails at once";
+        }
+        ASSERT_TRUE(WaitUntilAllEnded());
+
+        EXPECT_TRUE(ArchivesOf(job).empty());
+        const std::vector<wxString> log = LogOf(job);
+        EXPECT_EQ(std::count(log.begin(), log.end(), kCreationFailed), 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Full backup starting."), 0);
+        const std::vector<wxString> now = Notifications();
+        ASSERT_GT(now.size(), notifications);
+        EXPECT_TRUE(now[notifications].Contains(wxString("Full Backup Creation ") + c.end)) << now[notifications];
+        EXPECT_EQ(TakeShadowCopiesToDelete(), c.toDelete);
+    }
+}
+
+TEST_F(ShadowCopyTest, HelpersRunOneAtATimeInTheOrderTheirBackupsStarted)
+{
+    const wxString runs = PathOf("runs.txt");
+    UseHelper("echo begin >> " + Quoted(runs) + "\nsleep 0.3\necho end >> " + Quoted(runs) + "\necho 'CREATED 1 /'");
+    const std::vector<Job> jobs{ShadowCopyJob("A"), ShadowCopyJob("B"), ShadowCopyJob("C")};
+    for (const Job& job : jobs)
+        engine->CreateFullBackup(job);
+    EXPECT_EQ(engine->GetActiveOperationCount(), 3u);
+    for (const Job& job : jobs)
+        EXPECT_EQ(LogOf(job).back(), "Creating shadow copy.");
+
+    std::vector<wxString> fronts;
+    const auto ended = [&] {
+        const ShadowCopyRequest front = engine->GetFirstShadowCopyRequest();
+        if (front.process && (fronts.empty() || fronts.back() != front.jobTitle))
+            fronts.push_back(front.jobTitle);
+        return !front.process && engine->GetActiveOperationCount() == 0 && !engine->IsAnyWorkerAlive();
+    };
+    ASSERT_TRUE(RunEventLoopUntil(ended));
+    DrainEventLoop();
+
+    EXPECT_EQ(fronts, (std::vector<wxString>{"A", "B", "C"}));
+    EXPECT_EQ(ReadBytes(runs), "begin\nend\nbegin\nend\nbegin\nend\n");
+    for (const Job& job : jobs)
+        EXPECT_EQ(ArchivesOf(job).size(), 1u) << job.GetTitle();
+    EXPECT_EQ(TakeShadowCopiesToDelete(), (std::vector<wxString>{"/", "/", "/"}));
+}
+
+TEST_F(ShadowCopyTest, ABackupCancelledWhileItWaitsNeverRunsAndItsShadowCopyIsDeleted)
+{
+    const wxString gate = PathOf("gate");
+    const wxString runs = PathOf("runs.txt");
+    UseHelper("echo run >> " + Quoted(runs) + "\nwhile [ ! -e " + Quoted(gate) + " ]; do sleep 0.05; done\n" +
+              "echo 'CREATED 1 /'");
+    const Job first = ShadowCopyJob("First", true);
+    const Job second = ShadowCopyJob("Second", true);
+
+    engine->CreateFullBackup(first);
+    engine->CreateFullBackup(second);  // waits its turn
+    ASSERT_TRUE(RunEventLoopUntil([&] { return wxFileExists(runs); }));
+    engine->CancelJobOperation(first);   // its helper runs
+    engine->CancelJobOperation(second);  // its helper has not started
+    EXPECT_EQ(engine->GetActiveOperationCount(), 0u);
+    WriteBytes(gate, "");
+    ASSERT_TRUE(WaitUntilAllEnded());
+
+    for (const Job& job : {first, second}) {
+        SCOPED_TRACE(job.GetTitle().utf8_string());
+        EXPECT_TRUE(ArchivesOf(job).empty());
+        const std::vector<wxString> log = LogOf(job);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Full backup starting."), 0);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Performing post-backup actions."), 0);
+    }
+    EXPECT_EQ(PostBackupActionsRun(), 0u);
+    EXPECT_EQ(ReadBytes(runs), "run\n") << "a cancelled backup waiting its turn needs no shadow copy";
+    EXPECT_EQ(TakeShadowCopiesToDelete(), std::vector<wxString>{"/"});
+    const std::vector<wxString> notes = Notifications();
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(notes[1], "First: Full Backup Creation canceled..");
+    EXPECT_EQ(notes[3], "Second: Full Backup Creation canceled..");
+}
+
+TEST_F(ShadowCopyTest, ABackupWhoseJobWasRenamedWhileItWaitedRunsForTheJobAsItStarted)
+{
+    const wxString gate = PathOf("gate");
+    const wxString started = PathOf("started");
+    UseHelper("touch " + Quoted(started) + "\nwhile [ ! -e " + Quoted(gate) + " ]; do sleep 0.05; done\n" +
+              "echo 'CREATED 1 /'");
+    const Job docs = ShadowCopyJob("Docs");
+    engine->CreateFullBackup(docs);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return wxFileExists(started); }));
+    Job renamed = docs;
+    ASSERT_TRUE(Manager::Instance()->GetJobManager()->ReplaceJob(renamed, "Papers"));
+    WriteBytes(gate, "");
+    ASSERT_TRUE(WaitUntilAllEnded());
+
+    const std::set<wxString> archives = ArchivesOf(docs);
+    ASSERT_EQ(archives.size(), 1u);
+    ExpectSameTree(Restored(Restore(docs, BackupTypeFull, *archives.begin())), TreeOf(docs.GetSource()));
+    EXPECT_TRUE(Notifications().front().Contains("Docs\" Full Backup Creation Completed Successfully"))
+        << Notifications().front();
+}
+
+TEST_F(ShadowCopyTest, AQueuedHelperThatCannotStartFailsItsBackupAndTheNextOneRuns)
+{
+    const wxString gate = PathOf("gate");
+    const wxString started = PathOf("started");
+    const wxString helper = UseHelper("touch " + Quoted(started) + "\nwhile [ ! -e " + Quoted(gate) +
+                                      " ]; do sleep 0.05; done\necho 'CREATED 1 /'");
+    const Job first = ShadowCopyJob("First");
+    const Job second = ShadowCopyJob("Second");
+    const Job third = ShadowCopyJob("Third");
+    engine->CreateFullBackup(first);
+    // The second backup's helper is gone by the time its turn comes.
+    SetShadowCopyHelperProgram(PathOf("gone/QvVss"));
+    const wxString goneCommand = BackupEngine::BuildShadowCopyCreateCommand("/");
+    engine->CreateFullBackup(second);
+    SetShadowCopyHelperProgram(helper);
+    engine->CreateFullBackup(third);
+    EXPECT_EQ(engine->GetActiveOperationCount(), 3u);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return wxFileExists(started); }));
+
+    // The end of a run whose request is not the front one changes nothing.
+    ShadowCopyCreateProcess stranger(*engine, "no-such-id", goneCommand, "Full Backup", second);
+    engine->ShadowCopyRunEnded(&stranger);
+    EXPECT_EQ(engine->GetFirstShadowCopyRequest().jobTitle, "First");
+
+    WriteBytes(gate, "");
+    ASSERT_TRUE(WaitUntilAllEnded());
+    EXPECT_EQ(ArchivesOf(first).size(), 1u);
+    EXPECT_EQ(ArchivesOf(second).size(), 0u);
+    EXPECT_EQ(ArchivesOf(third).size(), 1u);
+    const std::vector<wxString> log = LogOf(second);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Execution of : '" + goneCommand + "' failed."), 1);
+    bool secondFailed = false;
+    for (const wxString& note : Notifications())
+        secondFailed = secondFailed || note.Contains("\"Second\" Full Backup Creation Failed");
+    EXPECT_TRUE(secondFailed);
+    EXPECT_EQ(TakeShadowCopiesToDelete(), (std::vector<wxString>{"/", "/"}));
+}
+
+TEST_F(ShadowCopyTest, OutputAndErrorTogetherStartThenCancelAndTheShadowCopyIsStillDeleted)
+{
+    UseHelper("echo 'CREATED 1 /'\necho 'lost the snapshot' >&2");
+    const Job job = ShadowCopyJob("Docs");
+    engine->CreateFullBackup(job);
+    ASSERT_TRUE(WaitUntilAllEnded());
+    const std::vector<wxString> log = LogOf(job);
+    EXPECT_EQ(std::count(log.begin(), log.end(), kCreationFailed), 1);
+    EXPECT_EQ(TakeShadowCopiesToDelete(), std::vector<wxString>{"/"});
+}
+
+TEST_F(ShadowCopyTest, TheDeletionQueueGivesItsFrontAndTheDeletingRunPassesThePathWhole)
+{
+    engine->PushShadowCopyToDelete("/snap shot/one");
+    engine->PushShadowCopyToDelete("/two");
+    engine->PushShadowCopyToDelete(wxString());  // names nothing: not queued
+    EXPECT_EQ(engine->GetFirstShadowCopyToDelete(), "/snap shot/one");
+    EXPECT_EQ(engine->GetFirstShadowCopyToDelete(), "/snap shot/one") << "the queue is left as it was";
+
+    const wxString received = PathOf("received.txt");
+    UseHelper("for a in \"$@\"; do echo \"$a\" >> " + Quoted(received) + "; done\necho ok\necho 'not deleted' >&2");
+    // A waiting backup of a listed job is no business of a deleting run.
+    const Job job = ShadowCopyJob("Docs");
+    BackupOperation waiting("Full Backup", job, true);
+    engine->AddOperation(waiting);
+
+    wxString path;
+    ASSERT_TRUE(engine->PopShadowCopyToDelete(path));
+    auto* deleting = new ShadowCopyDeleteProcess(BackupEngine::BuildShadowCopyDeleteCommand(path), Job());
+    ASSERT_NE(deleting->Start(), 0);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return wxFileExists(received) && ReadBytes(received) == "-d\n/snap shot/one\n"; }));
+    DrainEventLoop();
+    EXPECT_EQ(engine->FindOperation(waiting.GetId()).GetId(), waiting.GetId());
+    EXPECT_EQ(engine->GetFirstShadowCopyToDelete(), "/two");
+    engine->RemoveOperation(waiting);
+
+    // A run that cannot start leaves the object to its maker.
+    SetShadowCopyHelperProgram(PathOf("gone/QvVss"));
+    ShadowCopyDeleteProcess gone(BackupEngine::BuildShadowCopyDeleteCommand("/two"), Job());
+    EXPECT_EQ(gone.Start(), 0);
+}
