@@ -9,6 +9,7 @@
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
 #include "engine/BackupEngine.h"
+#include "gui/Bitmaps.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/ColumnSettingsDialog.h"
 #include "gui/dialogs/SettingsDialog.h"
@@ -76,7 +77,7 @@ void QuorvelFrame::OnCloseWindow(wxCloseEvent& event)
                                              "their completion or cancel them.",
                                              static_cast<int>(running)),
                             "Quorvel", wxOK | wxICON_WARNING);
-    refusal.SetIcons(GetIcons());
+    refusal.SetIcons(LoadMainIcon());
     refusal.ShowModal();
 }
 
