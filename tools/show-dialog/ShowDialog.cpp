@@ -4,7 +4,7 @@
 //     xvfb-run -a build/tools/show-dialog NAME OUT.png
 //
 // NAME is one of: day-selector, day-selector-snapshots, backups-list,
-// backups-list-snapshots. The sample backups fall on today and on days
+// backups-list-snapshots, job-choice. The sample backups fall on today and on days
 // around it, so that the calendar opens on highlighted days.
 #include <cstdio>
 #include <functional>
@@ -13,6 +13,7 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/choicdlg.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
@@ -96,6 +97,12 @@ public:
         } else if (name.StartsWith("backups-list")) {
             auto* list = new AvailableBackupsDialog(nullptr, &backups, wxDateTime::Today(), snapshots);
             dialog = list;
+        } else if (name == "job-choice") {
+            // As the snapshot request shows it (a file under two jobs'
+            // sources), in the style of RequestDialogs::ChooseOne.
+            const wxString titles[] = {"Documents", "Documents - Projects"};
+            dialog = new wxSingleChoiceDialog(nullptr, "Select the job associated with the file: ", "Existing Jobs",
+                                              2, titles, nullptr, wxCHOICEDLG_STYLE);
         } else {
             std::fprintf(stderr, "unknown dialog: %s\n", static_cast<const char*>(name.utf8_str()));
             return false;
