@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -81,6 +82,7 @@ struct QuorvelFrameTesting {
     wxMenuItem* NavigateItem() const { return frame.m_menuItemNavigateWindow; }
     wxMenuItem* CreateToolbarItem() const { return frame.m_menuItemCreateToolbar; }
     wxPanel* JobsPanel() const { return frame.m_jobsPanel; }
+    static std::vector<wxAcceleratorEntry> Accelerators() { return QuorvelFrame::AcceleratorEntries(); }
 
     void SendTimer(wxTimer& timer) const
     {
@@ -637,4 +639,18 @@ TEST_F(QuorvelFrameTest, MinimizeToTrayHidesTheWindowOnlyWhereANotificationAreaC
         // does not carry out), never hidden.
         EXPECT_TRUE(frame->IsShown()) << "no notification area: the window stays reachable";
     }
+}
+
+TEST_F(QuorvelFrameTest, EveryAcceleratorIsItsOwnKeyAndReachesACommandOfTheMenus)
+{
+    MakeFrame();
+    const std::vector<wxAcceleratorEntry> entries = QuorvelFrameTesting::Accelerators();
+    EXPECT_EQ(entries.size(), 22u);
+    std::set<std::pair<int, int>> keys;
+    for (const wxAcceleratorEntry& entry : entries) {
+        SCOPED_TRACE(entry.ToString());
+        EXPECT_TRUE(keys.insert({entry.GetFlags(), entry.GetKeyCode()}).second) << "used twice";
+        EXPECT_NE(frame->GetMenuBar()->FindItem(entry.GetCommand()), nullptr);
+    }
+    EXPECT_EQ(keys.count({wxACCEL_CTRL, WXK_F1}), 1u) << "the user's guide also on Ctrl+F1";
 }
