@@ -2,6 +2,8 @@
 
 #include <wx/sizer.h>
 
+#include "gui/Bitmaps.h"
+
 namespace {
 
 const wxEventTypeTag<wxMouseEvent> kMouseEvents[] = {
@@ -11,11 +13,6 @@ const wxEventTypeTag<wxMouseEvent> kMouseEvents[] = {
 
 const wxEventTypeTag<wxKeyEvent> kKeyEvents[] = {wxEVT_KEY_DOWN, wxEVT_KEY_UP, wxEVT_CHAR};
 
-wxBitmap SplashPicture()
-{
-    return wxBitmap();
-}
-
 }  // namespace
 
 SplashScreenBase::SplashScreenBase(const wxString& title)
@@ -24,7 +21,7 @@ SplashScreenBase::SplashScreenBase(const wxString& title)
     SetBackgroundColour(wxColour(38, 117, 121));
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    m_bitmap = new wxStaticBitmap(this, wxID_ANY, SplashPicture(), wxDefaultPosition, wxDefaultSize, 0,
+    m_bitmap = new wxStaticBitmap(this, wxID_ANY, LoadResourcePicture("Splash.bmp"), wxDefaultPosition, wxDefaultSize, 0,
                                   "staticBitmap");
     sizer->Add(m_bitmap, 1, wxEXPAND, 5);
 
