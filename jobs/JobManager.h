@@ -125,6 +125,19 @@ public:
     // GUI thread.
     void RushJob(const Job& job, bool moveSchedule);
 
+    // The job list views (JobListViews.cpp): each empties the main window's
+    // job list and its job details, then shows a row per listed job, in list
+    // order. ShowAllJobs shows every job and is also the refresh: it re-arms
+    // the timer of every enabled job, then reads every job's catalogue and
+    // notes again and starts counting the sources. The others show the jobs
+    // whose stored status is theirs and change nothing else.
+    void ShowAllJobs();
+    void ShowFailedJobs();
+    void ShowRunningJobs();
+    void ShowScheduledJobs();
+    void ShowWarningJobs();
+    void ShowDisabledJobs();
+
     // The store of job files; nullptr puts the "Jobs" folder back. Not owned.
     void SetJobFileStore(JobFileStore* store) { fileStore = store; }
 
@@ -152,6 +165,7 @@ private:
     void RestartTimersLocked(const wxString& title);
 
     JobFileStore& FileStore();
+    void ShowJobsWithStatus(JobStatus status);
 
     JobList jobs;
     mutable std::recursive_mutex jobListLock;

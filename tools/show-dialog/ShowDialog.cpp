@@ -4,7 +4,8 @@
 //     xvfb-run -a build/tools/show-dialog NAME OUT.png
 //
 // NAME is one of: day-selector, day-selector-snapshots, backups-list,
-// backups-list-snapshots, splash. The sample backups fall on today and on days
+// backups-list-snapshots, job-choice, splash. The sample backups fall on today
+// and on days
 // around it, so that the calendar opens on highlighted days.
 #include <cstdio>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/choicdlg.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
@@ -99,6 +101,12 @@ public:
             dialog = list;
         } else if (name == "splash") {
             dialog = new SplashScreen(nullptr);
+        } else if (name == "job-choice") {
+            // As the snapshot request shows it (a file under two jobs'
+            // sources), in the style of RequestDialogs::ChooseOne.
+            const wxString titles[] = {"Documents", "Documents - Projects"};
+            dialog = new wxSingleChoiceDialog(nullptr, "Select the job associated with the file: ", "Existing Jobs",
+                                              2, titles, nullptr, wxCHOICEDLG_STYLE);
         } else {
             std::fprintf(stderr, "unknown dialog: %s\n", static_cast<const char*>(name.utf8_str()));
             return false;
