@@ -1,6 +1,7 @@
 #include "app/QuorvelFrame.h"
 
 #include <wx/msgdlg.h>
+#include <wx/taskbar.h>
 
 #include "app/MainWindowRequests.h"
 #include "core/GuiThread.h"
@@ -86,9 +87,14 @@ void QuorvelFrame::OnExit(wxCommandEvent& /*event*/)
     Close();
 }
 
+// Without a notification area nothing could bring a hidden window back: the
+// window is minimised instead.
 void QuorvelFrame::OnMinimizeToTray(wxCommandEvent& /*event*/)
 {
-    Hide();
+    if (wxTaskBarIcon::IsAvailable())
+        Hide();
+    else
+        Iconize(true);
 }
 
 void QuorvelFrame::OnManageColumns(wxCommandEvent& /*event*/)

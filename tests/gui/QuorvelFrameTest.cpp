@@ -16,6 +16,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/taskbar.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/xml/xml.h>
@@ -30,12 +31,14 @@
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
 #include "core/ui/JobEditor.h"
+#include "core/ui/RequestPrompts.h"
 #include "core/ui/UserMessages.h"
 #include "core/ui/WindowFactory.h"
 #include "engine/BackupEngine.h"
 #include "engine/BackupOperation.h"
 #include "gui/dialogs/ColumnSettingsDialog.h"
 #include "gui/dialogs/SettingsDialog.h"
+#include "gui/editors/JobDialog.h"
 #include "jobs/BackupActions.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
@@ -138,6 +141,25 @@ protected:
     int OnInvoked(T* /*dialog*/) const override { return answer; }
 
     int answer;
+};
+
+// Records the messages of the snapshot and job-creation requests.
+class RecordingRequestPrompts : public RequestPrompts {
+public:
+    void ShowMessage(const wxString& text, const wxString&, Icon) override { messages.push_back(text); }
+    bool AskYesNo(const wxString& text, const wxString&) override
+    {
+        messages.push_back(text);
+        return false;
+    }
+    int ChooseOne(const wxString& message, const wxString&, const std::vector<wxString>&) override
+    {
+        messages.push_back(message);
+        return -1;
+    }
+    wxString ChooseSaveLocation(const wxString&, const wxString&, const wxString&) override { return wxString(); }
+
+    Texts messages;
 };
 
 Job MakeJob(const wxString& title, JobStatus status = JobStatusScheduled)
@@ -580,4 +602,39 @@ TEST_F(QuorvelFrameTest, SavedLayoutsFillTheLoadMenuAndTheCurrentOneIsAppliedAnd
     ASSERT_EQ(load.GetMenuItemCount(), 1u);
     frame->OnUpdateUI(update);
     EXPECT_FALSE(load.FindItemByPosition(0)->IsChecked()) << "the current layout was deleted";
+}
+
+TEST_F(QuorvelFrameTest, TheRequestTimerOpensTheSnapshotViewAndTheJobEditorOfQueuedRequests)
+{
+    RecordingRequestPrompts prompts;
+    Installed<RequestPrompts> promptsInstalled(prompts);
+    MakeFrame();
+    Engine().PushViewSnapshotRequest(Root());
+    Engine().PushCreateJobRequest(Root());
+
+    wxTEST_DIALOG(testing->SendTimer(testing->RequestTimer()), ExpectDialog<JobDialog>(wxID_CANCEL));
+    EXPECT_EQ(prompts.messages, Texts{"Quorvel can only view snapshots of files. Please select a file."});
+    EXPECT_TRUE(JobManager::Instance()->GetJobs().empty()) << "the editor was cancelled";
+
+    frame->SetCataloguesLoading(true);
+    Engine().PushViewSnapshotRequest(Root());
+    testing->SendTimer(testing->RequestTimer());
+    EXPECT_EQ(prompts.messages.size(), 1u) << "views wait while the catalogues load";
+    frame->SetCataloguesLoading(false);
+    testing->SendTimer(testing->RequestTimer());
+    EXPECT_EQ(prompts.messages.size(), 2u);
+}
+
+TEST_F(QuorvelFrameTest, MinimizeToTrayHidesTheWindowOnlyWhereANotificationAreaCanBringItBack)
+{
+    MakeFrame();
+    frame->Show();
+    testing->Command(AppFrame::ID_MINIMIZE_TO_TRAY);
+    if (wxTaskBarIcon::IsAvailable()) {
+        EXPECT_FALSE(frame->IsShown());
+    } else {
+        // Minimised (which a virtual display without a window manager
+        // does not carry out), never hidden.
+        EXPECT_TRUE(frame->IsShown()) << "no notification area: the window stays reachable";
+    }
 }
