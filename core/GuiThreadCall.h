@@ -6,7 +6,12 @@
 
 #include <future>
 #include <memory>
+#include <optional>
 #include <utility>
+
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/locks.hpp>
+#include <boost/thread/mutex.hpp>
 
 #include "core/GuiThread.h"
 
@@ -41,4 +46,53 @@ Result CallOnGuiThreadAndWait(Call call, Result fallback)
     });
     guard.reset();
     return answer.get();
+}
+
+// The same for a worker thread that a cancel may interrupt while it waits:
+// the wait is a thread interruption point (boost::thread_interrupted is
+// thrown out of it), so a cancelled operation does not keep its worker
+// waiting for a dialog. The call still runs on the GUI thread and its answer
+// is then dropped.
+template <class Result, class Call>
+Result CallOnGuiThreadAndWaitInterruptibly(Call call, Result fallback)
+{
+    if (IsGuiThread())
+        return call();
+    // Shared with the GUI thread, which may answer after the worker left.
+    struct Answer {
+        boost::mutex mutex;
+        boost::condition_variable ready;
+        std::optional<Result> value;
+
+        void Set(Result result)
+        {
+            {
+                boost::lock_guard<boost::mutex> lock(mutex);
+                if (value)
+                    return;
+                value.emplace(std::move(result));
+            }
+            ready.notify_all();
+        }
+    };
+    // Answers with the fallback when the call is dropped without running.
+    struct Guard {
+        Guard(std::shared_ptr<Answer> answerTo, Result otherwise)
+            : answer(std::move(answerTo)), fallback(std::move(otherwise))
+        {
+        }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        ~Guard() { answer->Set(fallback); }
+        std::shared_ptr<Answer> answer;
+        Result fallback;
+    };
+    auto answer = std::make_shared<Answer>();
+    auto guard = std::make_shared<Guard>(answer, fallback);
+    PostToGuiThread([guard, call]() mutable { guard->answer->Set(call()); });
+    guard.reset();
+    boost::unique_lock<boost::mutex> lock(answer->mutex);
+    while (!answer->value)
+        answer->ready.wait(lock);  // an interruption point
+    return *answer->value;
 }

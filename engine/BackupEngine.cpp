@@ -185,6 +185,14 @@ void BackupEngine::CancelJobOperation(const Job& job)
         EndCancelled(record);
 }
 
+void BackupEngine::CancelOperationById(const wxString& operationId)
+{
+    BackupOperation record;
+    const auto byId = [&](const BackupOperation& each) { return each.GetId() == operationId; };
+    if (TakeOperation(byId, record, true))
+        EndCancelled(record);
+}
+
 void BackupEngine::EndCancelled(BackupOperation& operation)
 {
     operation.Finish(BackupOperation::Canceled);

@@ -85,6 +85,10 @@ public:
     void CancelOperation(LogWindow* window);
     // The same for the last listed operation of the job.
     void CancelJobOperation(const Job& job);
+    // The same for the listed operation with this id; nothing when it is
+    // not listed. A worker may cancel its own operation: its thread is then
+    // interrupted at its next interruption point.
+    void CancelOperationById(const wxString& operationId);
 
     // ---- Worker threads ----
     // Starts `worker` (a member function of the engine, or any callable that
@@ -169,6 +173,8 @@ public:
     // The common tail of a restore request: the record, listed, and the
     // kind's worker on a thread of its own.
     void StartRestore(Job& job, int backupType, const wxString& archive);
+    // The same with a record made already (of the kind's name, for `job`).
+    void StartRestore(const BackupOperation& record, Job& job, int backupType, const wxString& archive);
     // The worker of a full restore.
     void RestoreFullBackupImpl(const wxString& operationId, Job& job, const wxString& zipPath);
     // Checks every restored file against the manifest in `folder`. The
@@ -181,6 +187,51 @@ public:
     // text when the user cancelled or declined to write into an existing
     // folder; the operation is then ended already.
     wxString ChooseRestoreDestination(const wxString& operationId, Job& job, bool stayOnTop);
+
+    // ---- Restore requests (RestoreRequests.cpp) ----
+    // GUI thread; the job is the caller's copy. The newest backup of the job
+    // in its catalogue, restored by its kind, with a notification naming
+    // the kind; a log line when the catalogue is empty; nothing while an
+    // operation of the job runs.
+    void RestoreMostRecentBackup(Job& job);
+    // The user picks a backup of the kind (BackupPicker), while the job's
+    // log window shows; the restore starts on it. Nothing while an operation
+    // of the job runs. A message when the catalogue holds none of the kind;
+    // then, as after a cancelled picker, the operation ends "Canceled" and
+    // nothing is written. An operation of the job that started while the
+    // picker was open is left alone: the restore is not started.
+    void RestoreFullBackup(Job& job);
+    void RestoreDifferentialBackup(Job& job);
+    void RestoreIncrementalBackup(Job& job);
+    // The archive the user chose among the job's backups of the kind; empty
+    // when there is none (after the message) or the user cancelled.
+    wxString ChooseFullBackupToRestore(Job& job);
+    wxString ChooseDifferentialBackupToRestore(Job& job);
+    wxString ChooseIncrementalBackupToRestore(Job& job);
+
+    // ---- Snapshots and job creation from a path (SnapshotRequests.cpp) ----
+    // GUI thread. The file at `path` as it stood at a backup the user picks
+    // among those of the job whose source holds it, saved where the user
+    // says, as an operation of its own ("Snapshot Restore"). A folder is
+    // refused with a message. The path is taken apart as text ("." and ".."
+    // removed lexically, links not resolved); the job is the one whose
+    // source is a prefix of it by whole components, case-sensitively.
+    void ShowSnapshots(const wxString& path);
+    // The choice of ShowSnapshots; true, with the outputs set, when the user
+    // chose a snapshot. Offers to create a job when no job holds the file.
+    bool ChooseSnapshot(const wxString& path, Job& job, wxString& backupType, wxString& archive);
+    // The snapshot operation's worker.
+    void RetrieveSnapshotImpl(const wxString& operationId, const wxString& filePath, const wxString& zipPath,
+                              const wxString& backupType, Job& job);
+    // Opens the job editor on a new job whose source is the folder at
+    // `path` (or the folder of the file at `path`), titled by that folder's
+    // name; when the user saves, the job is listed, its statistics counted
+    // and its file written.
+    void CreateJobForPath(const wxString& path);
+    // Carry out the oldest queued snapshot or job-creation request (the
+    // main window's request timer); false when the queue was empty.
+    bool ServeViewSnapshotRequest();
+    bool ServeCreateJobRequest();
 
     // ---- Differential and incremental backups (DifferentialBackups.cpp) ----
     // The workers of CreateDifferentialBackup and CreateIncrementalBackup:

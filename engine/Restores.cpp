@@ -13,7 +13,11 @@ void BackupEngine::StartRestore(Job& job, int backupType, const wxString& archiv
 {
     if (backupType != BackupTypeFull && backupType != BackupTypeDifferential && backupType != BackupTypeIncremental)
         return;
-    BackupOperation record(GetBackupTypeName(backupType), job, false);
+    StartRestore(BackupOperation(GetBackupTypeName(backupType), job, false), job, backupType, archive);
+}
+
+void BackupEngine::StartRestore(const BackupOperation& record, Job& job, int backupType, const wxString& archive)
+{
     AddOperation(record);
     boost::thread* worker = nullptr;
     if (backupType == BackupTypeFull)

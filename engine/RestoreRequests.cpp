@@ -1,0 +1,155 @@
+// The restore commands that choose what to restore: the job's most recent
+// backup, or a backup of one kind that the user picks by day and by row.
+
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/ui/BackupPicker.h"
+#include "core/ui/RequestPrompts.h"
+#include "engine/BackupEngine.h"
+#include "jobs/JobEnums.h"
+
+namespace {
+
+// What the requests say of each kind of backup.
+struct KindTexts {
+    int type;
+    const char* catalogueKind;  // the kind as the catalogue names it
+    const char* noneToChoose;
+    const char* mostRecent;
+};
+
+const KindTexts kKinds[] = {
+    {BackupTypeFull, "Full", "There are no full backups to restore to.", "Most recent backup was full."},
+    {BackupTypeDifferential, "Differential", "There are no differential backups to restore to.",
+     "Most recent backup was differential."},
+    {BackupTypeIncremental, "Incremental", "There are no incremental backups to restore to.",
+     "Most recent backup was incremental."},
+};
+
+const KindTexts* KindOfType(int type)
+{
+    for (const KindTexts& kind : kKinds) {
+        if (kind.type == type)
+            return &kind;
+    }
+    return nullptr;
+}
+
+// Compared exactly, as the catalogue holds it.
+const KindTexts* KindNamed(const wxString& catalogueKind)
+{
+    for (const KindTexts& kind : kKinds) {
+        if (catalogueKind == kind.catalogueKind)
+            return &kind;
+    }
+    return nullptr;
+}
+
+Logger* TheLogger()
+{
+    return Manager::Instance()->GetLogger();
+}
+
+// The catalogue's backups of the kind, oldest first.
+BackupCatalogue BackupsOfKind(const Job& job, const KindTexts& kind)
+{
+    BackupCatalogue chosen;
+    for (const auto& entry : job.GetBackups()) {
+        if (entry.second.second == kind.catalogueKind)
+            chosen.insert(entry);
+    }
+    return chosen;
+}
+
+// The archive the user picks among the job's backups of the kind; empty,
+// after a message when there are none, or when the user cancels.
+wxString ChooseBackupOfKind(const Job& job, int type)
+{
+    const KindTexts* kind = KindOfType(type);
+    const BackupCatalogue backups = BackupsOfKind(job, *kind);
+    if (backups.empty()) {
+        RequestPrompts::ShowMessageWithCurrent(kind->noneToChoose, "Quorvel", RequestPrompts::Icon::Information);
+        return wxString();
+    }
+    return BackupPicker::PickWithCurrent(backups, false).archive;
+}
+
+}  // namespace
+
+void BackupEngine::RestoreMostRecentBackup(Job& job)
+{
+    if (IsOperationRunning(job))
+        return;
+    const BackupCatalogue& backups = job.GetBackups();
+    if (backups.empty()) {
+        TheLogger()->Log(
+            wxString::Format("Could not find any backups associated with the job: \"%s\".", job.GetTitle()), &job);
+        return;
+    }
+    // The catalogue is ordered by creation time: the last entry is the newest.
+    const auto& newest = *backups.rbegin();
+    const KindTexts* kind = KindNamed(newest.second.second);
+    if (!kind)
+        return;
+    TheLogger()->AddNotification(kind->mostRecent, true);
+    StartRestore(job, kind->type, newest.second.first);
+}
+
+namespace {
+
+void RestoreChosen(BackupEngine& engine, Job& job, int type, wxString (BackupEngine::*choose)(Job&))
+{
+    if (engine.IsOperationRunning(job))
+        return;
+    // Made first, so that the job's log window shows while the user picks.
+    BackupOperation record(BackupEngine::GetBackupTypeName(type), job, false);
+    const wxString archive = (engine.*choose)(job);
+    if (archive.empty()) {
+        record.Finish(BackupOperation::Canceled);
+        TheLogger()->HideLogDialog(&job);
+        return;
+    }
+    // The picker let the event loop run: a backup of the job (by its
+    // schedule, say) may have started meanwhile. It owns the job's log
+    // window and status now; this request starts nothing beside it.
+    if (engine.IsOperationRunning(job)) {
+        TheLogger()->AddNotification(
+            wxString::Format("%s: %s was not started: another operation of the job is running.", job.GetTitle(),
+                             record.GetCaption()),
+            true);
+        return;
+    }
+    engine.StartRestore(record, job, type, archive);
+}
+
+}  // namespace
+
+void BackupEngine::RestoreFullBackup(Job& job)
+{
+    RestoreChosen(*this, job, BackupTypeFull, &BackupEngine::ChooseFullBackupToRestore);
+}
+
+void BackupEngine::RestoreDifferentialBackup(Job& job)
+{
+    RestoreChosen(*this, job, BackupTypeDifferential, &BackupEngine::ChooseDifferentialBackupToRestore);
+}
+
+void BackupEngine::RestoreIncrementalBackup(Job& job)
+{
+    RestoreChosen(*this, job, BackupTypeIncremental, &BackupEngine::ChooseIncrementalBackupToRestore);
+}
+
+wxString BackupEngine::ChooseFullBackupToRestore(Job& job)
+{
+    return ChooseBackupOfKind(job, BackupTypeFull);
+}
+
+wxString BackupEngine::ChooseDifferentialBackupToRestore(Job& job)
+{
+    return ChooseBackupOfKind(job, BackupTypeDifferential);
+}
+
+wxString BackupEngine::ChooseIncrementalBackupToRestore(Job& job)
+{
+    return ChooseBackupOfKind(job, BackupTypeIncremental);
+}

@@ -1,0 +1,239 @@
+#include "engine/SnapshotRestore.h"
+
+#include <set>
+#include <string>
+
+#include <boost/thread/thread.hpp>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/xml/xml.h>
+
+#include "core/AppConstants.h"
+#include "core/ExtractZip.h"
+#include "core/FileUtil.h"
+#include "core/GuiThreadCall.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "core/XmlFile.h"
+#include "core/ui/RequestPrompts.h"
+#include "engine/BackupChain.h"
+#include "engine/BackupEngine.h"
+#include "engine/ChangeRecords.h"
+#include "engine/SnapshotPaths.h"
+#include "engine/TempFolderScope.h"
+#include "engine/WorkerFailure.h"
+#include "jobs/Job.h"
+
+namespace {
+
+const wxString kFull = "Full";
+const wxString kDifferential = "Differential";
+const wxString kIncremental = "Incremental";
+
+// A longer chain than this is taken for a damaged one.
+constexpr size_t kMaxChainLength = 10000;
+
+[[noreturn]] void FailUnreadable(const wxString& archive)
+{
+    throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive),
+                        WorkerFailure::Ending::Failed);
+}
+
+// True when `relative` is `folder` or lies below it.
+bool IsAtOrBelow(const wxString& relative, const wxString& folder)
+{
+    const wxString trimmed = folder.EndsWith(wxString(kPathSeparator)) ? folder.Left(folder.length() - 1) : folder;
+    return !trimmed.empty() && (relative == trimmed || relative.StartsWith(trimmed + kPathSeparator));
+}
+
+// Shows a message on the GUI thread and waits until it is closed.
+void TellUser(const wxString& text, const wxString& caption, RequestPrompts::Icon icon)
+{
+    CallOnGuiThreadAndWaitInterruptibly(
+        [text = text.Clone(), caption = caption.Clone(), icon] {
+            RequestPrompts::ShowMessageWithCurrent(text, caption, icon);
+            return true;
+        },
+        false);
+}
+
+// Copies `source` to `target` through a new file beside the target, which
+// takes the target's place only when it is complete.
+bool CopyInPlaceOf(const wxString& source, const wxString& target)
+{
+    const int64_t size = FileSize(source);
+    if (size < 0)
+        return false;
+    const wxString temporary = CreateTempFileIn(ParentFolder(target));
+    if (temporary.empty())
+        return false;
+    if (CopyFilePrefix(temporary, source, size) && ReplaceFile(target, temporary))
+        return true;
+    wxLogNull quiet;
+    wxRemoveFile(temporary);
+    return false;
+}
+
+}  // namespace
+
+SnapshotRestore::SnapshotRestore(const wxString& backupType, const wxString& filePath, const wxString& zipPath,
+                                 Job* job)
+    : backupType(backupType.Clone()), filePath(filePath.Clone()), zipPath(zipPath.Clone()), job(job)
+{
+    const wxString source = WithTrailingBackslash(LexicallyNormalPath(job->GetSource()));
+    const wxString file = LexicallyNormalPath(filePath);
+    if (FolderHoldsPath(source, file) && !file.EndsWith(wxString(kPathSeparator)))
+        relativePath = RelativePath(source, file);
+}
+
+wxString SnapshotRestore::SaveFilter(const wxString& filePath)
+{
+    const wxString ext = wxFileName(filePath).GetExt();
+    return wxString::Format("%s files (*%s)|*%s", ext.Upper(), "." + ext, "." + ext);
+}
+
+wxString SnapshotRestore::SaveTitle(const wxString& filePath)
+{
+    return wxString::Format("Select a location to save \"%s\" to: ", wxFileName(filePath).GetFullName());
+}
+
+SnapshotRestore::Outcome SnapshotRestore::Run()
+{
+    if (backupType != kFull && backupType != kDifferential && backupType != kIncremental)
+        return Outcome::UnknownKind;
+    TempFolderScope scope;
+    const wxString folder = scope.GetPath();
+    if (folder.empty())
+        throw WorkerFailure("No work folder could be made for the snapshot.", WorkerFailure::Ending::Failed);
+    Rebuild(folder);
+    wxString rebuilt;
+    if (!JoinInside(folder, relativePath, rebuilt) || !wxFileExists(rebuilt))
+        return Outcome::Missing;
+
+    const wxString title = SaveTitle(filePath);
+    const wxString name = wxFileName(filePath).GetFullName();
+    const wxString filter = SaveFilter(filePath);
+    const wxString target = CallOnGuiThreadAndWaitInterruptibly(
+        [title, name, filter] { return RequestPrompts::ChooseSaveLocationWithCurrent(title, name, filter); },
+        wxString());
+    if (target.empty())
+        return Outcome::SaveCanceled;
+    if (!CopyInPlaceOf(rebuilt, target)) {
+        Manager::Instance()->GetLogger()->Log(
+            wxString::Format("The snapshot could not be saved to \"%s\".", target), job);
+        TellUser(wxString::Format("The snapshot could not be saved to \"%s\".", target), "Quorvel",
+                 RequestPrompts::Icon::Error);
+        return Outcome::NotSaved;
+    }
+    TellUser(wxString::Format("Snapshot restored successfully: \"%s\"", target), "Snapshot Restore Complete!",
+             RequestPrompts::Icon::Information);
+    return Outcome::Saved;
+}
+
+void SnapshotRestore::Rebuild(const wxString& folder)
+{
+    if (relativePath.empty())
+        throw WorkerFailure(
+            wxString::Format("The file \"%s\" does not lie inside the job's source folder \"%s\".", filePath,
+                             job->GetSource()),
+            WorkerFailure::Ending::Failed);
+    const std::vector<wxString> chain = ResolveChain();
+    ExtractFile(chain.front(), folder);
+    for (size_t i = 1; i < chain.size(); ++i)
+        ApplyStep(chain[i], folder);
+}
+
+std::vector<wxString> SnapshotRestore::ResolveChain() const
+{
+    if (backupType == kFull)
+        return {zipPath};
+    const ChainWalk walk(*job, zipPath);
+    std::vector<wxString> newestFirst{zipPath};
+    std::set<std::string> visited{CanonicalPath(zipPath)};
+    while (true) {
+        boost::this_thread::interruption_point();
+        const wxString& current = newestFirst.back();
+        const wxString recorded = BackupEngine::FindParentBackup(current);
+        const wxString parent = walk.ResolveParent(recorded, current);
+        if (parent.empty())
+            throw WorkerFailure(wxString::Format("Parent backup: \"%s\" missing. Snapshot Restore Failed.", recorded),
+                                WorkerFailure::Ending::Failed);
+        if (!visited.insert(CanonicalPath(parent)).second || newestFirst.size() >= kMaxChainLength)
+            throw WorkerFailure(wxString::Format("The chain of backups leads back to \"%s\" again.", parent),
+                                WorkerFailure::Ending::Failed);
+        newestFirst.push_back(parent);
+        const wxString parentType = BackupEngine::FindBackupType(parent);
+        if (parentType == kFull)
+            return std::vector<wxString>(newestFirst.rbegin(), newestFirst.rend());
+        if (parentType != kDifferential && parentType != kIncremental)
+            throw WorkerFailure(wxString::Format("The kind of the backup \"%s\" is not known. Snapshot Restore Failed.",
+                                                 parent),
+                                WorkerFailure::Ending::Failed);
+    }
+}
+
+bool SnapshotRestore::ExtractFile(const wxString& archive, const wxString& folder) const
+{
+    wxLogNull quiet;
+    ZipArchive zip(archive);
+    if (!zip.IsOk())
+        FailUnreadable(archive);
+    for (size_t i = 0; i < zip.Count(); ++i) {
+        const StoredZipName& name = zip.Name(i);
+        if (name.isFolder || NativeZipName(name.name) != relativePath)
+            continue;
+        boost::this_thread::interruption_point();
+        if (zip.Extract(i, folder) != ZipEntryOutcome::Written)
+            FailUnreadable(archive);
+        return true;
+    }
+    return false;
+}
+
+ChangeRecords SnapshotRestore::RecordsOfFile(const ChangeRecords& all) const
+{
+    ChangeRecords mine;
+    for (const auto& patch : all.patches) {
+        if (patch.first == relativePath)
+            mine.patches.push_back(patch);
+    }
+    for (const auto& addition : all.fileAdditions) {
+        if (addition.second == relativePath)
+            mine.fileAdditions.push_back(addition);
+    }
+    for (const wxString& file : all.fileDeletions) {
+        if (file == relativePath)
+            mine.fileDeletions.push_back(file);
+    }
+    // A deleted folder takes the file with it.
+    for (const wxString& folder : all.folderDeletions) {
+        if (IsAtOrBelow(relativePath, folder) && mine.fileDeletions.empty())
+            mine.fileDeletions.push_back(relativePath);
+    }
+    return mine;
+}
+
+void SnapshotRestore::ApplyStep(const wxString& archive, const wxString& folder) const
+{
+    ChangeRecords records;
+    {
+        TempFolderScope manifestScope;
+        const wxString manifestFolder = manifestScope.GetPath();
+        wxString infoPath;
+        wxXmlDocument manifest;
+        if (manifestFolder.empty() || !BackupEngine::ExtractBackupInfo(archive, manifestFolder, infoPath) ||
+            !LoadXmlFile(infoPath, manifest))
+            FailUnreadable(archive);
+        records = RecordsOfFile(BackupEngine::ReadChangeRecords(manifest));
+    }
+    if (records.patches.empty() && records.fileAdditions.empty() && records.fileDeletions.empty())
+        return;  // the step left the file as it was
+    TempFolderScope archiveScope;
+    const wxString work = archiveScope.GetPath();
+    std::vector<wxString> refused;
+    if (work.empty() || !ExtractZip(archive, work, &refused) || !refused.empty())
+        FailUnreadable(archive);
+    if (!BackupEngine::ApplyChangeRecords(records, work, folder, *job, false))
+        FailUnreadable(archive);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// One file of a job's source as it stood at one backup: taken from the full
+// backup at the root of the backup's chain, then changed by the records of
+// every later step of the chain, oldest first, up to and including the
+// chosen backup; then saved where the user says. Runs on the snapshot
+// operation's worker thread; its dialogs are shown on the GUI thread while
+// the worker waits (a cancel ends the wait).
+
+#include <vector>
+
+#include <wx/string.h>
+
+class Job;
+struct ChangeRecords;
+
+class SnapshotRestore {
+public:
+    // How a run ended.
+    enum class Outcome {
+        Saved,         // the file was saved and the user told so
+        Missing,       // the backup holds no version of the file; nothing shown yet
+        SaveCanceled,  // the user cancelled the save dialog; nothing written
+        NotSaved,      // the file could not be written where the user chose; told so
+        UnknownKind,   // the kind text is none of the three; nothing done
+    };
+
+    // `backupType` "Full", "Differential" or "Incremental"; `filePath` the
+    // file's full path inside the job's source; `zipPath` the backup's
+    // archive. The job is not owned and outlives the object.
+    SnapshotRestore(const wxString& backupType, const wxString& filePath, const wxString& zipPath, Job* job);
+
+    // Rebuilds the file, asks where to save it and saves it. A chain that
+    // cannot be rebuilt (a parent missing or of no known kind, an archive or
+    // manifest that cannot be read whole, a file outside the job's source)
+    // throws WorkerFailure; a cancel throws boost::thread_interrupted.
+    Outcome Run();
+
+    // Puts the file as of the chosen backup at `folder` + its relative path,
+    // or nothing there when the backup holds no version of it. Throws as Run.
+    void Rebuild(const wxString& folder);
+
+    // The file's path below the job's source ("docs/a.txt"); empty when the
+    // file does not lie inside the source (by whole path components).
+    const wxString& GetRelativePath() const { return relativePath; }
+
+    // The save dialog's file type for the file: "TXT files (*.txt)|*.txt".
+    static wxString SaveFilter(const wxString& filePath);
+    // The save dialog's title: "Select a location to save \"report.txt\" to: ".
+    static wxString SaveTitle(const wxString& filePath);
+    // The archives of the chosen backup's chain, the full backup first and
+    // the chosen backup last. Throws as Run.
+    std::vector<wxString> ResolveChain() const;
+
+private:
+    // Writes the archive's entry of the file below `folder`; false when the
+    // archive has no such entry.
+    bool ExtractFile(const wxString& archive, const wxString& folder) const;
+    // Applies the records of one differential or incremental step that
+    // concern the file to `folder`.
+    void ApplyStep(const wxString& archive, const wxString& folder) const;
+    // The records of `all` that concern the file.
+    ChangeRecords RecordsOfFile(const ChangeRecords& all) const;
+    bool Save(const wxString& folder) const;
+
+    wxString backupType;
+    wxString filePath;
+    wxString zipPath;
+    Job* job = nullptr;
+    wxString relativePath;
+};
