@@ -1,0 +1,104 @@
+#include "gui/Bitmaps.h"
+
+#include <memory>
+#include <mutex>
+
+#include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include "core/Paths.h"
+#include "gui/ResourcePaths.h"
+
+namespace {
+
+constexpr int kSmallPictureSize = 16;
+// The sizes in which the program's icon is rendered (resources/icons).
+constexpr int kMainIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+void EnsurePngHandler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+    });
+}
+
+// wx's file system reads '#' and ':' in a plain path as location markers, so
+// an existing local file is named by its URL.
+wxString FileSystemLocation(const wxString& path)
+{
+    const wxFileName file(path);
+    if (file.IsAbsolute() && file.FileExists())
+        return wxFileSystem::FileNameToURL(file);
+    return path;
+}
+
+}  // namespace
+
+bool IsComCtl6()
+{
+    return true;
+}
+
+wxBitmap LoadBitmapFile(const wxString& path)
+{
+    if (path.empty())
+        return wxBitmap();
+    EnsurePngHandler();
+    wxLogNull quiet;
+    wxFileSystem fileSystem;
+    std::unique_ptr<wxFSFile> file(fileSystem.OpenFile(FileSystemLocation(path)));
+    if (!file || !file->GetStream())
+        return wxBitmap();
+    wxImage image;
+    if (!image.LoadFile(*file->GetStream(), wxBITMAP_TYPE_ANY) || !image.IsOk())
+        return wxBitmap();
+    if (!IsComCtl6() && image.HasAlpha())
+        image.ConvertAlphaToMask(128);
+    return wxBitmap(image, wxBITMAP_SCREEN_DEPTH);
+}
+
+wxString ResourcePictureName(const wxString& name)
+{
+    wxString base;
+    if (name.Lower().EndsWith(".bmp", &base))
+        return base + ".png";
+    return name;
+}
+
+wxString ResourcePicturePath(const wxString& relativePath)
+{
+    return ResourcePath(ResourcePictureName(relativePath));
+}
+
+wxBitmap LoadResourcePicture(const wxString& relativePath)
+{
+    return LoadBitmapFile(ResourcePicturePath(relativePath));
+}
+
+wxBitmap LoadResourceBitmap(const wxString& fileName)
+{
+    wxBitmap bitmap = LoadResourcePicture(IconSizeFolder() + "/" + fileName);
+    if (!bitmap.IsOk() || (bitmap.GetWidth() == kSmallPictureSize && bitmap.GetHeight() == kSmallPictureSize))
+        return bitmap;
+    wxImage image = bitmap.ConvertToImage();
+    image.Rescale(kSmallPictureSize, kSmallPictureSize, wxIMAGE_QUALITY_NORMAL);
+    return wxBitmap(image, wxBITMAP_SCREEN_DEPTH);
+}
+
+wxIconBundle LoadMainIcon()
+{
+    wxIconBundle icons;
+    for (const int size : kMainIconSizes) {
+        const wxBitmap bitmap = LoadBitmapFile(ResourcePath(wxString::Format("icons/quorvel-%d.png", size)));
+        if (bitmap.IsOk()) {
+            wxIcon icon;
+            icon.CopyFromBitmap(bitmap);
+            icons.AddIcon(icon);
+        }
+    }
+    return icons;
+}
