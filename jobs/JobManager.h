@@ -155,6 +155,19 @@ public:
     // job details, deletes every job file and forgets every job.
     void DeleteAllJobs();
 
+    // The job list views (JobListViews.cpp): each empties the main window's
+    // job list and its job details, then shows a row per listed job, in list
+    // order. ShowAllJobs shows every job and is also the refresh: it re-arms
+    // the timer of every enabled job, then reads every job's catalogue and
+    // notes again and starts counting the sources. The others show the jobs
+    // whose stored status is theirs and change nothing else.
+    void ShowAllJobs();
+    void ShowFailedJobs();
+    void ShowRunningJobs();
+    void ShowScheduledJobs();
+    void ShowWarningJobs();
+    void ShowDisabledJobs();
+
     // The store of job files; nullptr puts the "Jobs" folder back. Not owned.
     void SetJobFileStore(JobFileStore* store) { fileStore = store; }
 
@@ -183,6 +196,7 @@ private:
 
     JobFileStore& FileStore();
     bool EditSelected(int page);
+    void ShowJobsWithStatus(JobStatus status);
 
     JobList jobs;
     mutable std::recursive_mutex jobListLock;

@@ -1,0 +1,13 @@
+#include "gui/GuiUserMessages.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+void GuiUserMessages::ShowError(const wxString& text, const wxString& caption)
+{
+    wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (parent && !parent->IsShown())
+        parent = nullptr;
+    wxMessageDialog box(parent, text, caption.empty() ? wxString("Quorvel") : caption, wxOK | wxICON_ERROR);
+    box.ShowModal();
+}
