@@ -163,12 +163,19 @@ void QuorvelFrame::SaveWindowSettings()
     config.SetInt("WindowSizeX", placement.width);
     config.SetInt("WindowSizeY", placement.height);
 
+    // A column that was never laid out (the window was never shown, or the
+    // column is hidden) reports no width: its stored width stays.
+    const auto storeWidth = [&config](wxDataViewColumn* column, const char* widthKey) {
+        const int width = column->GetWidth();
+        if (width > 0)
+            config.SetInt(widthKey, width);
+    };
     const std::vector<wxDataViewColumn*> jobColumns = JobColumns();
     for (size_t index = 0; index < jobColumns.size(); ++index)
-        config.SetInt(ListColumns::jobColumns[index].widthKey, jobColumns[index]->GetWidth());
+        storeWidth(jobColumns[index], ListColumns::jobColumns[index].widthKey);
     const std::vector<wxDataViewColumn*> backupColumns = BackupColumns();
     for (size_t index = 0; index < backupColumns.size(); ++index)
-        config.SetInt(ListColumns::backupColumns[index].widthKey, backupColumns[index]->GetWidth());
+        storeWidth(backupColumns[index], ListColumns::backupColumns[index].widthKey);
     for (size_t index = 0; index < jobColumns.size(); ++index)
         config.SetBool(ListColumns::jobColumns[index].visibleKey, !jobColumns[index]->IsHidden());
 }
