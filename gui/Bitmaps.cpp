@@ -5,6 +5,7 @@
 
 #include <wx/filename.h>
 #include <wx/filesys.h>
+#include <wx/wfstream.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
@@ -26,14 +27,18 @@ void EnsurePngHandler()
     });
 }
 
-// wx's file system reads '#' and ':' in a plain path as location markers, so
-// an existing local file is named by its URL.
-wxString FileSystemLocation(const wxString& path)
+// The stream of the picture at `path`: an existing local file is read
+// directly, since wx's file system would take a '#' or ':' in its name as
+// location markers; anything else goes through wx's file system.
+std::unique_ptr<wxInputStream> OpenPicture(const wxString& path, std::unique_ptr<wxFSFile>& holder)
 {
-    const wxFileName file(path);
-    if (file.IsAbsolute() && file.FileExists())
-        return wxFileSystem::FileNameToURL(file);
-    return path;
+    if (wxFileName(path).IsAbsolute() && wxFileName::FileExists(path)) {
+        auto stream = std::make_unique<wxFFileInputStream>(path);
+        return stream->IsOk() ? std::move(stream) : nullptr;
+    }
+    wxFileSystem fileSystem;
+    holder.reset(fileSystem.OpenFile(path));
+    return holder ? std::unique_ptr<wxInputStream>(holder->DetachStream()) : nullptr;
 }
 
 }  // namespace
@@ -49,12 +54,12 @@ wxBitmap LoadBitmapFile(const wxString& path)
         return wxBitmap();
     EnsurePngHandler();
     wxLogNull quiet;
-    wxFileSystem fileSystem;
-    std::unique_ptr<wxFSFile> file(fileSystem.OpenFile(FileSystemLocation(path)));
-    if (!file || !file->GetStream())
+    std::unique_ptr<wxFSFile> file;
+    const std::unique_ptr<wxInputStream> stream = OpenPicture(path, file);
+    if (!stream)
         return wxBitmap();
     wxImage image;
-    if (!image.LoadFile(*file->GetStream(), wxBITMAP_TYPE_ANY) || !image.IsOk())
+    if (!image.LoadFile(*stream, wxBITMAP_TYPE_ANY) || !image.IsOk())
         return wxBitmap();
     if (!IsComCtl6() && image.HasAlpha())
         image.ConvertAlphaToMask(128);
@@ -63,9 +68,9 @@ wxBitmap LoadBitmapFile(const wxString& path)
 
 wxString ResourcePictureName(const wxString& name)
 {
-    wxString base;
-    if (name.Lower().EndsWith(".bmp", &base))
-        return base + ".png";
+    const wxString extension = ".bmp";
+    if (name.Lower().EndsWith(extension))
+        return name.Left(name.length() - extension.length()) + ".png";
     return name;
 }
 

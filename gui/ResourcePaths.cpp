@@ -57,13 +57,12 @@ wxString FindResourceFolder(const wxString& overrideFolder, const wxString& exec
 
 wxString ResourceFolder()
 {
-    static const wxString folder = [] {
-        const char* named = std::getenv(kResourceFolderVariable);
-        return FindResourceFolder(named ? wxString::FromUTF8(named) : wxString(),
-                                  wxStandardPaths::Get().GetExecutablePath(),
-                                  wxString::FromUTF8(QUORVEL_INSTALLED_RESOURCES));
-    }();
-    return folder;
+    // Looked up on every call (a few file tests), so that a test can point
+    // the variable at a folder of its own.
+    const char* named = std::getenv(kResourceFolderVariable);
+    return FindResourceFolder(named ? wxString::FromUTF8(named) : wxString(),
+                              wxStandardPaths::Get().GetExecutablePath(),
+                              wxString::FromUTF8(QUORVEL_INSTALLED_RESOURCES));
 }
 
 wxString ResourcePath(const wxString& relativePath)

@@ -17,8 +17,8 @@ constexpr const char* kResourceFolderVariable = "QUORVEL_RESOURCES";
 wxString FindResourceFolder(const wxString& overrideFolder, const wxString& executablePath,
                             const wxString& installedFolder);
 
-// The program's resource folder, found once per process with the variable
-// above, the running executable and the folder the build installs into.
+// The program's resource folder, found with the variable above, the running
+// executable and the folder the build installs into.
 wxString ResourceFolder();
 
 // `relativePath` (written with '/') below the resource folder; empty when
