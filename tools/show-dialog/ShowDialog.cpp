@@ -4,7 +4,7 @@
 //     xvfb-run -a build/tools/show-dialog NAME OUT.png
 //
 // NAME is one of: day-selector, day-selector-snapshots, backups-list,
-// backups-list-snapshots. The sample backups fall on today and on days
+// backups-list-snapshots, splash. The sample backups fall on today and on days
 // around it, so that the calendar opens on highlighted days.
 #include <cstdio>
 #include <functional>
@@ -19,6 +19,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include "app/SplashScreen.h"
 #include "core/ui/BackupDays.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
@@ -96,6 +97,8 @@ public:
         } else if (name.StartsWith("backups-list")) {
             auto* list = new AvailableBackupsDialog(nullptr, &backups, wxDateTime::Today(), snapshots);
             dialog = list;
+        } else if (name == "splash") {
+            dialog = new SplashScreen(nullptr);
         } else {
             std::fprintf(stderr, "unknown dialog: %s\n", static_cast<const char*>(name.utf8_str()));
             return false;
