@@ -18,11 +18,14 @@
 #include "core/ui/JobEditor.h"
 #include "core/ui/MainWindowView.h"
 #include "core/ui/UserMessages.h"
+#include "core/ui/UserQuestions.h"
 #include "core/ui/WindowFactory.h"
 #include "gui/GuiJobEditor.h"
 #include "gui/GuiUserMessages.h"
 #include "gui/GuiWindowFactory.h"
+#include "gui/dialogs/UserQuestionDialogs.h"
 #include "gui/forms/AppFrame.h"
+#include "jobs/JobDetails.h"
 
 class InfoBar;
 class Job;
@@ -162,10 +165,12 @@ public:
     void OnToolSettings(wxCommandEvent& event) override;
 
     // ---- Job selection and details (QuorvelFrameSelection.cpp) ----
+    // A selected job's details are built off the GUI thread and shown
+    // unless the selection changed again meanwhile; with no job selected,
+    // the summary of all jobs is shown at once.
     void OnJobListSelectionChanged(wxDataViewEvent& event) override;
-    // Computes the details of `job` (off the GUI thread) and shows them
-    // when `serial` is still the serial of the latest selection change.
-    static void ShowJobDetails(Job job, unsigned long serial);
+    // Shows the four status-bar fields and the backups list's rows, whole.
+    void ApplyJobDetails(const JobDetails& details);
 
 private:
     friend struct QuorvelFrameTesting;
@@ -224,7 +229,10 @@ private:
     // name, in the order of the items.
     std::vector<std::pair<int, wxString>> m_layoutMenuIds;
 
-    // Job selection: the serial of the latest change of the selected job
-    // (GUI thread). A details result computed for an older serial is dropped.
-    unsigned long m_selectionSerial = 0;
+    // ---- The job commands' questions and the job details ----
+    // Last, so that they go first: no question is asked and no details
+    // result reaches the window once it has begun to go.
+    UserQuestionDialogs m_questions{this};
+    Installed<UserQuestions> m_questionsInstalled{m_questions};
+    JobDetailsPublisher m_jobDetails{[this](const JobDetails& details) { ApplyJobDetails(details); }};
 };

@@ -4,8 +4,8 @@
 //     xvfb-run -a build/tools/show-dialog NAME OUT.png
 //
 // NAME is one of: day-selector, day-selector-snapshots, backups-list,
-// backups-list-snapshots, job-choice, AppFrame. The sample backups fall on
-// today and on days around it, so that the calendar opens on highlighted
+// backups-list-snapshots, job-choice, splash, AppFrame. The sample backups fall
+// on today and on days around it, so that the calendar opens on highlighted
 // days. AppFrame is the main window's form with its art and a few sample rows.
 #include <cstdio>
 #include <functional>
@@ -23,6 +23,7 @@
 
 #include "app/QvDockArt.h"
 #include "app/QvToolbarArt.h"
+#include "app/SplashScreen.h"
 #include "core/ui/BackupDays.h"
 #include "gui/Bitmaps.h"
 #include "gui/ResourcePaths.h"
@@ -151,6 +152,8 @@ public:
         } else if (name.StartsWith("backups-list")) {
             auto* list = new AvailableBackupsDialog(nullptr, &backups, wxDateTime::Today(), snapshots);
             dialog = list;
+        } else if (name == "splash") {
+            dialog = new SplashScreen(nullptr);
         } else if (name == "job-choice") {
             // As the snapshot request shows it (a file under two jobs'
             // sources), in the style of RequestDialogs::ChooseOne.
