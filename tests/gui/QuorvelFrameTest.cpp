@@ -32,6 +32,7 @@
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
 #include "core/ui/JobEditor.h"
+#include "core/ui/LogWindow.h"
 #include "core/ui/RequestPrompts.h"
 #include "core/ui/UserMessages.h"
 #include "core/ui/WindowFactory.h"
@@ -414,10 +415,14 @@ TEST_F(QuorvelFrameTest, AGrantedCloseWritesTheGeometryAndColumnsAndTakesTheWind
     ASSERT_TRUE(RunEventLoopUntil([&] { return testing->JobColumns()[1]->GetWidth() == 180; }));
     const wxRect placed(frame->GetPosition(), frame->GetSize());
     Config().SetBool("ShowSplashScreen", true);
+    auto* logWindow = dynamic_cast<wxWindow*>(InterfaceManager::Instance()->CreateLogDialog("Photos: Full Backup"));
+    ASSERT_NE(logWindow, nullptr);
+    logWindow->Show();
 
     frame->Close();
     wxTheApp->ProcessIdle();
     EXPECT_EQ(QuorvelFrame::Live(), nullptr);
+    EXPECT_EQ(wxTopLevelWindows.Find(logWindow), nullptr) << "the open log windows go with the window";
     EXPECT_EQ(InterfaceManager::Existing(), nullptr);
     EXPECT_EQ(InterfaceManager::MainFrame(), nullptr);
     EXPECT_EQ(Installed<UserMessages>::Current(), nullptr);
