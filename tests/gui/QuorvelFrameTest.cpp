@@ -298,6 +298,17 @@ TEST_F(QuorvelFrameTest, ChoosingAFilterRefillsTheJobListWithTheJobsOfItsStatus)
     EXPECT_EQ(JobTitles(), (Texts{"Photos", "Music", "Mail"}));
     testing->SelectTree("Warnings");
     EXPECT_TRUE(JobTitles().empty());
+
+    // Activating the item already selected fills the list again; an event
+    // without an item changes nothing.
+    testing->SelectTree("Failed");
+    frame->ClearJobList();
+    wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, &testing->Tree(), testing->Tree().GetSelection());
+    frame->OnNavigationItemActivated(activated);
+    EXPECT_EQ(JobTitles(), (Texts{"Photos", "Mail"}));
+    wxTreeEvent noItem(wxEVT_TREE_SEL_CHANGED, &testing->Tree(), wxTreeItemId());
+    frame->OnNavigationSelChanged(noItem);
+    EXPECT_EQ(JobTitles(), (Texts{"Photos", "Mail"}));
 }
 
 TEST_F(QuorvelFrameTest, RowsGoWhereAskedAndAreFoundByTheirExactTitleTheUpperOneFirst)
