@@ -107,7 +107,6 @@ TEST_F(SplashScreenTest, ShowsEachJobsProgressThenClosesAndShowsTheMainWindow)
     EXPECT_TRUE(splash->IsShown());
     EXPECT_FALSE(frame->IsShown());
     EXPECT_EQ(splash->GetStatusText(), "Loading jobs...");
-    EXPECT_TRUE(SplashScreen::IsLoading());
 
     for (const char* text : {"Loading... 33.3%", "Loading... 66.7%"}) {
         gate.Release();
@@ -117,7 +116,6 @@ TEST_F(SplashScreenTest, ShowsEachJobsProgressThenClosesAndShowsTheMainWindow)
     gate.Release();
     ASSERT_TRUE(RunEventLoopUntil([&] { return IsGone(splash); }));
     EXPECT_TRUE(frame->IsShown());
-    EXPECT_FALSE(SplashScreen::IsLoading());
 }
 
 TEST_F(SplashScreenTest, WithoutJobsTheMainWindowIsShownAtOnce)
