@@ -10,6 +10,11 @@
 #include "core/InterfaceManager.h"
 #include "core/Manager.h"
 #include "core/ui/TrayIconView.h"
+#include "engine/BackupEngine.h"
+#include "engine/BackupOperation.h"
+#include "gui/dialogs/AboutDialog.h"
+#include "gui/dialogs/SettingsDialog.h"
+#include "jobs/Job.h"
 #include "gui/DialogTesting.h"
 #include "support/EventLoop.h"
 
@@ -133,6 +138,48 @@ TEST_F(TaskBarIconTest, AClickOrOpenShowsTheHiddenMainWindow)
     EXPECT_TRUE(frame->IsShown());
     Choose(icon, TaskBarIcon::ID_OPEN);
     EXPECT_TRUE(frame->IsShown());
+}
+
+// Answers a dialog of type T with Cancel, checking its parent.
+template <class T>
+class ExpectChildOf : public wxExpectModalBase<T, ExpectChildOf<T>> {
+public:
+    explicit ExpectChildOf(wxWindow* parent) : parent(parent) {}
+
+protected:
+    int OnInvoked(T* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetParent(), parent);
+        return wxID_CANCEL;
+    }
+
+    wxWindow* parent;
+};
+
+TEST_F(TaskBarIconTest, AboutAndSettingsOpenTheirDialogsOverTheMainWindow)
+{
+    TaskBarIcon& icon = MakeMainWindow();
+    wxTEST_DIALOG(Choose(icon, TaskBarIcon::ID_ABOUT), ExpectChildOf<AboutDialog>(frame.get()));
+    wxTEST_DIALOG(Choose(icon, TaskBarIcon::ID_SETTINGS), ExpectChildOf<SettingsDialog>(frame.get()));
+}
+
+TEST_F(TaskBarIconTest, ExitWhileABackupRunsIsRefusedAndTheProgramGoesOn)
+{
+    TaskBarIcon& icon = MakeMainWindow();
+    Job job;
+    job.SetTitle("Photos");
+    job.SetSource(PathOf("photos"));
+    BackupOperation running("Full Backup", job, true);
+    BackupEngine* engine = Manager::Instance()->GetBackupEngine();
+    engine->AddOperation(running);
+
+    wxTEST_DIALOG(Choose(icon, TaskBarIcon::ID_EXIT),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the refusal to close"));
+    wxTheApp->ProcessIdle();
+    EXPECT_TRUE(frame);
+    EXPECT_EQ(InterfaceManager::TaskBarIcon(), &icon);
+
+    engine->RemoveOperation(running);
 }
 
 TEST_F(TaskBarIconTest, CheckForUpdatesStartsNothing)
