@@ -202,5 +202,29 @@ TEST_F(QuorvelAppProcessTest, AFirstStartShowsTheWindowAndTheSettingsComeBackInT
     EXPECT_EQ(EndQuorvel(second), 0);
 }
 
+TEST_F(QuorvelAppProcessTest, TheStartUpMarkerBringsBackTheDefaultsAndIsRemoved)
+{
+    ConfigManager* settings = Manager::Instance()->GetConfigManager();
+    settings->LoadDefaults();
+    settings->SetBool("AskJobDelete", false);
+    settings->SetBool("ShowSplashScreen", false);
+    ASSERT_TRUE(SettingsFileParser::SaveSettings());
+    const wxString marker = WriteFile("launch.qvl", "");
+
+    const pid_t program = StartQuorvel();
+    ASSERT_GT(program, 0);
+    ASSERT_FALSE(MainWindow(program).empty());
+    EXPECT_FALSE(wxFileExists(marker));
+    ASSERT_EQ(EndQuorvel(program), 0);
+
+    SettingsFileParser::LoadSettings();
+    bool ask = false;
+    EXPECT_TRUE(settings->GetBool("AskJobDelete", ask));
+    EXPECT_TRUE(ask);
+    bool splash = false;
+    EXPECT_TRUE(settings->GetBool("ShowSplashScreen", splash));
+    EXPECT_TRUE(splash);
+}
+
 }  // namespace
 }  // namespace quorvel::test
