@@ -4,6 +4,7 @@
 
 #include "core/ui/MainWindowView.h"
 #include "gui/dialogs/LogDialog.h"
+#include "gui/dialogs/NotificationsDialog.h"
 
 LogWindow* GuiWindowFactory::CreateLogWindow(MainWindowView* parent, const wxString& title)
 {
@@ -11,8 +12,7 @@ LogWindow* GuiWindowFactory::CreateLogWindow(MainWindowView* parent, const wxStr
     return new LogDialog(dynamic_cast<wxWindow*>(parent), title);
 }
 
-NotificationsWindow* GuiWindowFactory::CreateNotificationsWindow(MainWindowView* /*parent*/,
-                                                                 NotificationQueue& /*queue*/)
+NotificationsWindow* GuiWindowFactory::CreateNotificationsWindow(MainWindowView* parent, NotificationQueue& queue)
 {
-    return nullptr;
+    return new NotificationsDialog(dynamic_cast<wxWindow*>(parent), queue);
 }

@@ -3,7 +3,7 @@
 #include "core/ui/WindowFactory.h"
 
 // Makes the program's real windows for the InterfaceManager: the live log
-// windows. The notifications window is not made yet (nullptr).
+// windows and the notifications windows.
 class GuiWindowFactory : public WindowFactory {
 public:
     LogWindow* CreateLogWindow(MainWindowView* parent, const wxString& title) override;

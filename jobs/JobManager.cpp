@@ -13,6 +13,7 @@
 #include "core/ui/JobEditor.h"
 #include "core/ui/MainWindowView.h"
 #include "core/ui/UserMessages.h"
+#include "core/ui/UserQuestions.h"
 #include "jobs/JobTitle.h"
 
 JobManager* JobManager::instance = nullptr;
@@ -24,6 +25,9 @@ using ListLock = std::lock_guard<std::recursive_mutex>;
 const char* const kTitleTaken = "The job title you have entered already belongs to another job.";
 const char* const kTitleEmpty = "Please provide a title for the job.";
 const char* const kTitleForbiddenCharacters = "A job title can't contain these characters: /:?*\"<>| .";
+const char* const kConfirmDeletion = "Confirm deletion:";
+const char* const kAskJobDelete = "AskJobDelete";
+const char* const kCopySuffix = " - Copy";
 const char* const kTitleNotAFileName =
     "A job title can't be \".\" or \"..\", nor contain a backslash or a control character.";
 
@@ -464,4 +468,132 @@ void JobManager::RushJob(const Job& job, bool moveSchedule)
     if (moveSchedule)
         MoveSchedulePartStart(job.GetTitle(), *parts[type], now.GetHour(), now.GetMinute(), now.GetSecond());
     BackupLauncher::StartBackupWithCurrent(job, type);
+}
+
+// ---- The job commands of the main window ----
+
+void JobManager::NewJob()
+{
+    Job job;
+    if (!JobEditor::EditWithCurrent(job, false, 0))
+        return;
+    if (!AddJob(job, -1)) {
+        // The editor checks the title; one taken meanwhile is refused here,
+        // so that no other job's file is written over.
+        const wxString problem = TitleProblem(job.GetTitle());
+        UserMessages::Error(problem.empty() ? wxString(kTitleTaken) : problem);
+        return;
+    }
+    UpdateJobStatisticsAsync(job);
+    SaveJobFile(job);
+}
+
+bool JobManager::EditSelectedJobAndSave()
+{
+    return EditSelected(0);
+}
+
+bool JobManager::EditSelectedJob()
+{
+    return EditSelected(1);
+}
+
+bool JobManager::EditSelected(int page)
+{
+    // Without a selected row there is no listed job to edit; a job edited
+    // from nothing would only write a file that belongs to no job.
+    if (GetSelectedRow() < 0)
+        return false;
+    Job job = GetSelectedJob();
+    const Job previous = job;
+    if (!IsListed(previous) || !EditJob(job, page))
+        return false;
+    UpdateJobStatisticsAsync(job);
+    ReplaceJobFile(previous, job);
+    return true;
+}
+
+void JobManager::DisableSelectedJob()
+{
+    if (GetSelectedRow() < 0)
+        return;
+    const Job selected = GetSelectedJob();
+    Job disabled;
+    {
+        ListLock lock(jobListLock);
+        const auto found = FindEqualLocked(selected);
+        if (found == jobs.end())
+            return;
+        Disable(*found);
+        disabled = *found;
+    }
+    SaveJobFile(disabled);
+    // The row is made again, so that every cell shows the disabled job.
+    const int row = FindRow(disabled.GetTitle());
+    if (row >= 0) {
+        DeleteRow(row);
+        InsertRow(disabled, row);
+    }
+}
+
+void JobManager::DuplicateSelectedJob()
+{
+    if (GetSelectedRow() < 0)
+        return;
+    const Job selected = GetSelectedJob();
+    if (!IsListed(selected))
+        return;
+    // Made field by field, so that the copy shares neither the timer nor
+    // the backups of the selected job.
+    Job copy;
+    copy.TakeEditorFields(selected);
+    copy.SetTitle(selected.GetTitle() + kCopySuffix);
+    copy.SetStatus(selected.GetStatus());
+    copy.SetSourceSize(selected.GetSourceSize());
+    copy.SetSourceFileCount(selected.GetSourceFileCount());
+    if (!AddJob(copy, -1)) {
+        const wxString problem = TitleProblem(copy.GetTitle());
+        UserMessages::Error(problem.empty() ? wxString(kTitleTaken) : problem);
+        return;
+    }
+    SaveJobFile(copy);
+}
+
+void JobManager::RenameSelectedJob()
+{
+    if (GetSelectedRow() < 0)
+        return;
+    Job job = GetSelectedJob();
+    const wxString answer = UserQuestions::AskTextWithCurrent("Enter a new title: ", "Rename Job", job.GetTitle());
+    if (answer.empty())
+        return;
+    // ReplaceJob refuses (with its message) a title that cannot name a file
+    // or that another job bears.
+    ReplaceJob(job, answer);
+}
+
+void JobManager::DeleteSelectedJob()
+{
+    const int row = GetSelectedRow();
+    if (row < 0)
+        return;
+    const Job job = GetSelectedJob();
+    if (!ConfirmWithMemory(kAskJobDelete, "Are you sure you want to delete the selected job?", kConfirmDeletion))
+        return;
+    DeleteJob(row, job);
+}
+
+void JobManager::DeleteAllJobs()
+{
+    if (!ConfirmWithMemory(kAskJobDelete, "Are you sure you want to permanently delete all the jobs?",
+                           kConfirmDeletion))
+        return;
+    if (InterfaceManager* ui = InterfaceManager::Existing())
+        ui->ClearJobDetails();
+    DeleteAllJobFiles();
+    {
+        ListLock lock(jobListLock);
+        jobs.clear();
+    }
+    ShowJobCount(0);
 }

@@ -125,6 +125,49 @@ public:
     // GUI thread.
     void RushJob(const Job& job, bool moveSchedule);
 
+    // ---- The job commands of the main window (GUI thread) ----
+    // Each one that works on "the selected job" takes a copy of the job of
+    // the selected row, and does nothing when no row is selected.
+
+    // Opens the editor on a new job; a saved job is listed (its row
+    // appended), its statistics gathered and its file written. A title that
+    // cannot be listed is told to the user and nothing is written.
+    void NewJob();
+    // Edit Job: EditJob on the selected job; when saved, its statistics are
+    // gathered and its file written (then the file under its old title
+    // deleted, when the title changed). True when the job was saved.
+    bool EditSelectedJobAndSave();
+    // Enable: the same, with the editor opened on its Schedules page.
+    bool EditSelectedJob();
+    // Disables every schedule of the selected job, stops its timer, sets it
+    // Disabled and writes its file; its row shows the new status.
+    void DisableSelectedJob();
+    // Lists a copy of the selected job titled "<title> - Copy", with no
+    // backups, no notes and a timer of its own; its file is written. A copy
+    // whose title is taken is refused with a message.
+    void DuplicateSelectedJob();
+    // Asks for a new title and retitles the selected job (ReplaceJob); an
+    // empty answer changes nothing.
+    void RenameSelectedJob();
+    // Asks first under "AskJobDelete", then deletes the selected job.
+    void DeleteSelectedJob();
+    // Asks first under "AskJobDelete", then empties the job list and the
+    // job details, deletes every job file and forgets every job.
+    void DeleteAllJobs();
+
+    // The job list views (JobListViews.cpp): each empties the main window's
+    // job list and its job details, then shows a row per listed job, in list
+    // order. ShowAllJobs shows every job and is also the refresh: it re-arms
+    // the timer of every enabled job, then reads every job's catalogue and
+    // notes again and starts counting the sources. The others show the jobs
+    // whose stored status is theirs and change nothing else.
+    void ShowAllJobs();
+    void ShowFailedJobs();
+    void ShowRunningJobs();
+    void ShowScheduledJobs();
+    void ShowWarningJobs();
+    void ShowDisabledJobs();
+
     // The store of job files; nullptr puts the "Jobs" folder back. Not owned.
     void SetJobFileStore(JobFileStore* store) { fileStore = store; }
 
@@ -152,6 +195,8 @@ private:
     void RestartTimersLocked(const wxString& title);
 
     JobFileStore& FileStore();
+    bool EditSelected(int page);
+    void ShowJobsWithStatus(JobStatus status);
 
     JobList jobs;
     mutable std::recursive_mutex jobListLock;

@@ -23,6 +23,7 @@
 #include "core/ui/WindowFactory.h"
 #include "gui/GuiWindowFactory.h"
 #include "gui/dialogs/LogDialog.h"
+#include "gui/dialogs/NotificationsDialog.h"
 #include "jobs/Job.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
@@ -393,7 +394,7 @@ TEST_F(LogDialogTest, ChangesStillWaitingForADestroyedWindowAreDropped)
     EXPECT_TRUE(queuedChangesRan);
 }
 
-TEST_F(LogDialogTest, TheGuiWindowFactoryMakesHiddenLogDialogsAndNoNotificationsWindowYet)
+TEST_F(LogDialogTest, TheGuiWindowFactoryMakesHiddenLogDialogsAndNotificationsWindows)
 {
     GuiWindowFactory factory;
     LogWindow* made = factory.CreateLogWindow(nullptr, "Weekly: Weekly Restore");
@@ -404,7 +405,11 @@ TEST_F(LogDialogTest, TheGuiWindowFactoryMakesHiddenLogDialogsAndNoNotifications
     made->DestroyWindow();
 
     NotificationQueue queue;
-    EXPECT_EQ(factory.CreateNotificationsWindow(nullptr, queue), nullptr);
+    NotificationsWindow* notifications = factory.CreateNotificationsWindow(nullptr, queue);
+    auto* notificationsWindow = dynamic_cast<NotificationsDialog*>(notifications);
+    ASSERT_NE(notificationsWindow, nullptr);
+    EXPECT_FALSE(notificationsWindow->IsShown());
+    notifications->DestroyWindow();
 }
 
 // The Logger driving real log windows.

@@ -20,11 +20,13 @@
 #include "core/ui/MainWindowView.h"
 #include "core/ui/TrayIconView.h"
 #include "core/ui/UserMessages.h"
+#include "core/ui/UserQuestions.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
 #include "JobFieldsSupport.h"
 #include "support/EventLoop.h"
+#include "support/RecordingQuestions.h"
 #include "support/TempDirTest.h"
 #include "ScheduleTestSupport.h"
 
@@ -896,4 +898,285 @@ TEST_F(JobManagerTest, TheJobsFolderHoldsOneFilePerJobThroughRenamesAndDeletion)
 
     jobs.DeleteJob(0, job);
     EXPECT_FALSE(wxFileExists(fileOf("Pictures")));
+}
+
+// ---- The job commands of the main window ----
+
+namespace {
+
+using quorvel::test::RecordingQuestions;
+
+// The commands start statistics threads that hold on to their collection,
+// so the collection under test lives on after the test, as the program's
+// one does.
+class JobCommandsTest : public JobManagerTest {
+protected:
+    void SetUp() override
+    {
+        JobManagerTest::SetUp();
+        commands.SetJobFileStore(&files);
+        underTest = &commands;
+        questionsInstalled = Installed<UserQuestions>(questions);
+    }
+    void TearDown() override
+    {
+        questionsInstalled.Uninstall();
+        commands.SetJobFileStore(nullptr);
+        JobManagerTest::TearDown();
+    }
+
+    void List(Job job)
+    {
+        ASSERT_TRUE(commands.AddJob(job, -1)) << job.GetTitle();
+    }
+    void Select(const wxString& title) { window.selected = window.FindJobRow(title); }
+    Titles Listed() const { return TitlesOf(commands); }
+    void SetAskJobDelete(bool ask) { Manager::Instance()->GetConfigManager()->SetBool("AskJobDelete", ask); }
+
+    JobManager& commands = *new JobManager;
+    RecordingQuestions questions;
+    Installed<UserQuestions> questionsInstalled;
+};
+
+}  // namespace
+
+TEST_F(JobCommandsTest, NewJobListsAndWritesTheSavedJobAndNothingWhenCancelledOrTitleTaken)
+{
+    List(MakeJob("Photos"));
+    ForgetCalls();
+
+    editor.saves = false;
+    commands.NewJob();
+    EXPECT_EQ(editor.calls, std::vector<wxString>{"edit  editing=0 page=0"}) << "a new, empty job";
+    EXPECT_EQ(Listed(), Titles{"Photos"});
+    EXPECT_TRUE(files.calls.empty());
+
+    editor.saves = true;
+    editor.change = [](Job& job) { job = MakeJob("Music"); };
+    commands.NewJob();
+    EXPECT_EQ(Listed(), (Titles{"Photos", "Music"}));
+    EXPECT_EQ(window.rows, (Titles{"Photos", "Music"}));
+    EXPECT_EQ(files.calls, std::vector<wxString>{"save Music"});
+
+    // The stand-in editor checks no title: a taken one must not overwrite
+    // the other job's file.
+    ForgetCalls();
+    editor.change = [](Job& job) { job = MakeJob("Photos", "another"); };
+    commands.NewJob();
+    EXPECT_EQ(Listed(), (Titles{"Photos", "Music"}));
+    EXPECT_TRUE(files.calls.empty());
+    EXPECT_EQ(messages.errors, std::vector<wxString>{kTitleTaken});
+}
+
+TEST_F(JobCommandsTest, EditAndEnableOpenTheirPagesAndWriteTheNewFileBeforeDeletingTheOld)
+{
+    List(MakeJob("A"));
+    List(MakeJob("Photos"));
+    ForgetCalls();
+    Select("Photos");
+    editor.change = [](Job& job) { job.SetTitle("Pictures"); };
+
+    EXPECT_TRUE(commands.EditSelectedJobAndSave());
+    EXPECT_EQ(window.rows, (Titles{"A", "Pictures"}));
+    EXPECT_EQ(files.calls, (std::vector<wxString>{"save Pictures", "delete Photos"}));
+
+    ForgetCalls();
+    editor.change = nullptr;
+    Select("Pictures");
+    EXPECT_TRUE(commands.EditSelectedJob());
+    EXPECT_EQ(editor.calls, std::vector<wxString>{"edit Pictures editing=1 page=1"}) << "Enable opens Schedules";
+    EXPECT_EQ(files.calls, std::vector<wxString>{"save Pictures"}) << "same title: the file is only rewritten";
+
+    ForgetCalls();
+    editor.saves = false;
+    EXPECT_FALSE(commands.EditSelectedJobAndSave());
+    EXPECT_TRUE(files.calls.empty()) << "cancelled";
+}
+
+TEST_F(JobCommandsTest, CommandsOnTheSelectedJobDoNothingWithoutASelectedRow)
+{
+    List(ScheduledJob("Photos"));
+    ForgetCalls();
+    window.selected = -1;
+    SetAskJobDelete(true);
+
+    EXPECT_FALSE(commands.EditSelectedJobAndSave());
+    EXPECT_FALSE(commands.EditSelectedJob());
+    commands.DisableSelectedJob();
+    commands.DuplicateSelectedJob();
+    commands.RenameSelectedJob();
+    commands.DeleteSelectedJob();
+
+    EXPECT_TRUE(editor.calls.empty());
+    EXPECT_TRUE(questions.asked.empty());
+    EXPECT_TRUE(files.calls.empty()) << "no file for a job edited from nothing";
+    EXPECT_EQ(Listed(), Titles{"Photos"});
+    EXPECT_EQ(commands.FindJobByTitle("Photos").GetStatus(), JobStatusScheduled);
+}
+
+TEST_F(JobCommandsTest, DuplicateKeepsSchedulesAndStatusButNotBackupsNotesOrTimer)
+{
+    Job photos = ScheduledJob("Photos");
+    photos.SetStatus(JobStatusWarnings);
+    photos.SetSourceSize(1234);
+    photos.AddBackup(wxDateTime(14, wxDateTime::May, 2016, 13, 45, 10), "/b/Photos_1.zip", "Full");
+    photos.SetBackupNote("/b/Photos_1.zip", "before the move");
+    List(photos);
+    ForgetCalls();
+    Select("Photos");
+
+    commands.DuplicateSelectedJob();
+
+    EXPECT_EQ(Listed(), (Titles{"Photos", "Photos - Copy"}));
+    EXPECT_EQ(window.rows, (Titles{"Photos", "Photos - Copy"}));
+    EXPECT_EQ(files.calls, std::vector<wxString>{"save Photos - Copy"});
+    const Job original = commands.FindJobByTitle("Photos");
+    const Job copy = commands.FindJobByTitle("Photos - Copy");
+    EXPECT_EQ(copy.GetSchedules(), original.GetSchedules());
+    EXPECT_FALSE(copy.IsDisabled());
+    EXPECT_EQ(copy.GetStatus(), JobStatusWarnings);
+    EXPECT_EQ(copy.GetSource(), original.GetSource());
+    EXPECT_EQ(copy.GetDescription(), original.GetDescription());
+    EXPECT_TRUE(copy.GetBackups().empty());
+    EXPECT_TRUE(copy.GetBackupNotes().empty());
+    EXPECT_EQ(original.GetBackups().size(), 1u) << "the backups stay with the original";
+    ASSERT_TRUE(copy.GetTimer());
+    ASSERT_TRUE(original.GetTimer());
+    EXPECT_NE(copy.GetTimer(), original.GetTimer()) << "the copy runs on a timer of its own";
+    EXPECT_TRUE(copy.GetTimer()->IsRunning());
+    EXPECT_TRUE(original.GetTimer()->IsRunning());
+    EXPECT_EQ(copy.GetTimer()->GetJob().GetTitle(), "Photos - Copy");
+    EXPECT_EQ(original.GetTimer()->GetJob().GetTitle(), "Photos");
+
+    // A second copy would take the first one's title.
+    ForgetCalls();
+    commands.DuplicateSelectedJob();
+    EXPECT_EQ(Listed(), (Titles{"Photos", "Photos - Copy"}));
+    EXPECT_TRUE(files.calls.empty());
+    EXPECT_EQ(messages.errors, std::vector<wxString>{kTitleTaken});
+}
+
+TEST_F(JobCommandsTest, RenameAsksForTheTitleAndRefusesWhatCannotBeATitle)
+{
+    List(MakeJob("A"));
+    List(MakeJob("Photos"));
+    List(MakeJob("C"));
+    const struct {
+        const char* answer;
+        Titles rows;
+        std::vector<wxString> files;
+        std::vector<wxString> errors;
+    } cases[] = {
+        {"", {"A", "Photos", "C"}, {}, {}},
+        {"Ph:otos", {"A", "Photos", "C"}, {}, {kTitleForbidden}},
+        {"..", {"A", "Photos", "C"}, {}, {kTitleNotAFileName}},
+        {"C", {"A", "Photos", "C"}, {}, {kTitleTaken}},
+        {"Pictures", {"A", "Pictures", "C"}, {"save Pictures", "delete Photos"}, {}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.answer);
+        ForgetCalls();
+        questions.asked.clear();
+        window.selected = 1;
+        questions.texts = {each.answer};
+
+        commands.RenameSelectedJob();
+
+        EXPECT_EQ(questions.asked, std::vector<wxString>{"Rename Job|Enter a new title: |Photos"});
+        EXPECT_EQ(window.rows, each.rows) << "renamed in place";
+        EXPECT_EQ(files.calls, each.files);
+        EXPECT_EQ(messages.errors, each.errors);
+    }
+}
+
+TEST_F(JobCommandsTest, DeleteAsksUnderAskJobDeleteAndRemembersTheCheckBox)
+{
+    const struct {
+        const char* what;
+        bool ask;
+        UserQuestions::Answer answer;
+        bool deleted;
+        bool askAfter;
+    } cases[] = {
+        {"no question", false, {}, true, false},
+        {"Yes", true, {true, false}, true, true},
+        {"No", true, {false, false}, false, true},
+        {"No, don't ask again", true, {false, true}, false, false},
+        {"Yes, don't ask again", true, {true, true}, true, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        List(MakeJob("A"));
+        List(MakeJob("Photos"));
+        Select("Photos");
+        SetAskJobDelete(each.ask);
+        questions.asked.clear();
+        questions.answers = {each.answer};
+        ForgetCalls();
+
+        commands.DeleteSelectedJob();
+
+        EXPECT_EQ(questions.asked.size(), each.ask ? 1u : 0u);
+        if (each.ask)
+            EXPECT_EQ(questions.asked.front(), "Confirm deletion:|Are you sure you want to delete the selected job?");
+        EXPECT_EQ(Listed(), each.deleted ? Titles{"A"} : (Titles{"A", "Photos"}));
+        EXPECT_EQ(window.rows, Listed());
+        EXPECT_EQ(files.calls, each.deleted ? std::vector<wxString>{"delete Photos"} : std::vector<wxString>{});
+        bool askAfter = true;
+        Manager::Instance()->GetConfigManager()->GetBool("AskJobDelete", askAfter);
+        EXPECT_EQ(askAfter, each.askAfter);
+
+        SetAskJobDelete(false);
+        commands.DeleteAllJobs();
+    }
+}
+
+TEST_F(JobCommandsTest, DeleteAllEmptiesTheListRowsAndFilesAndSaysSoInTheTooltip)
+{
+    Job photos = ScheduledJob("Photos");
+    List(photos);
+    List(MakeJob("Music"));
+    const Job held = commands.FindJobByTitle("Photos");
+    SetAskJobDelete(true);
+    ForgetCalls();
+
+    questions.answers = {{false, false}};
+    commands.DeleteAllJobs();
+    EXPECT_EQ(questions.asked,
+              std::vector<wxString>{"Confirm deletion:|Are you sure you want to permanently delete all the jobs?"});
+    EXPECT_EQ(Listed(), (Titles{"Photos", "Music"})) << "answered No";
+    EXPECT_TRUE(files.calls.empty());
+
+    questions.answers = {{true, false}};
+    commands.DeleteAllJobs();
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_TRUE(window.rows.empty());
+    EXPECT_EQ(files.calls, (std::vector<wxString>{"delete Photos", "delete Music"}));
+    EXPECT_FALSE(held.GetTimer()->IsRunning());
+    EXPECT_EQ(tray.tooltips.back(), Tooltip(0)) << "the tooltip no longer counts the deleted jobs";
+
+    ForgetCalls();
+    SetAskJobDelete(false);
+    commands.DeleteAllJobs();
+    EXPECT_TRUE(files.calls.empty()) << "an empty list has nothing to delete";
+}
+
+TEST_F(JobCommandsTest, DisableStopsTheSelectedJobWritesItAndRefreshesItsRowInPlace)
+{
+    List(MakeJob("A"));
+    List(ScheduledJob("Photos"));
+    List(MakeJob("C"));
+    const Job held = commands.FindJobByTitle("Photos");
+    ASSERT_TRUE(held.GetTimer() && held.GetTimer()->IsRunning());
+    ForgetCalls();
+    Select("Photos");
+
+    commands.DisableSelectedJob();
+
+    const Job disabled = commands.FindJobByTitle("Photos");
+    EXPECT_EQ(disabled.GetStatus(), JobStatusDisabled);
+    EXPECT_TRUE(disabled.IsDisabled());
+    EXPECT_FALSE(held.GetTimer()->IsRunning());
+    EXPECT_EQ(files.calls, std::vector<wxString>{"save Photos"});
+    EXPECT_EQ(window.rows, (Titles{"A", "Photos", "C"}));
 }

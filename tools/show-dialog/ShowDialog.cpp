@@ -4,7 +4,7 @@
 //     xvfb-run -a build/tools/show-dialog NAME OUT.png
 //
 // NAME is one of: day-selector, day-selector-snapshots, backups-list,
-// backups-list-snapshots, job-choice, pickers, schedule-editor-0 ...
+// backups-list-snapshots, job-choice, splash, pickers, schedule-editor-0 ...
 // schedule-editor-3, job-editor-0 ... job-editor-5, AppFrame. The sample
 // backups fall on today and on days around it, so that the calendar opens on
 // highlighted days. AppFrame is the main window's form with its art and a
@@ -27,6 +27,7 @@
 
 #include "app/QvDockArt.h"
 #include "app/QvToolbarArt.h"
+#include "app/SplashScreen.h"
 #include "core/ui/BackupDays.h"
 #include "gui/Bitmaps.h"
 #include "gui/ResourcePaths.h"
@@ -241,6 +242,8 @@ public:
             dialog = editor;
         } else if (name == "pickers") {
             dialog = MakePickersDialog();
+        } else if (name == "splash") {
+            dialog = new SplashScreen(nullptr);
         } else if (name == "job-choice") {
             // As the snapshot request shows it (a file under two jobs'
             // sources), in the style of RequestDialogs::ChooseOne.

@@ -1,0 +1,238 @@
+#pragma once
+
+// The main window: the generated form (AppFrame) dressed with the program's
+// contents and behaviour. Created once, hidden, by the application at
+// start-up; its destruction ends the program. While it lives it is the
+// program's MainWindowView, its message boxes are the program's
+// UserMessages and its window factory makes the log windows.
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <wx/accel.h>
+#include <wx/string.h>
+
+#include "core/ui/Installed.h"
+#include "core/ui/JobEditor.h"
+#include "core/ui/MainWindowView.h"
+#include "core/ui/UserMessages.h"
+#include "core/ui/UserQuestions.h"
+#include "core/ui/WindowFactory.h"
+#include "gui/GuiJobEditor.h"
+#include "gui/GuiUserMessages.h"
+#include "gui/GuiWindowFactory.h"
+#include "gui/dialogs/UserQuestionDialogs.h"
+#include "gui/forms/AppFrame.h"
+#include "jobs/JobDetails.h"
+
+class InfoBar;
+class Job;
+class MainWindowRequests;
+class QvDockArt;
+class QvToolbarArt;
+class RequestPump;
+class TaskBarIcon;
+class wxDataViewListCtrl;
+class wxImageList;
+
+class QuorvelFrame : public AppFrame, public MainWindowView {
+public:
+    // Builds the main window, without a parent; it is not shown.
+    QuorvelFrame();
+    ~QuorvelFrame() override;
+
+    // The live main window, or nullptr once it has begun to go (or before
+    // it was made). GUI thread.
+    static QuorvelFrame* Live();
+    // Hands `call` to the GUI thread, in order with every other hand-off,
+    // and runs it there on the main window if it is still alive then; a
+    // call that arrives after the window has gone does nothing. Any thread.
+    static void CallOnLiveFrame(std::function<void(QuorvelFrame&)> call);
+
+    // ---- Info bar ----
+    // Shows the text with the icon of `flags` (wxICON_INFORMATION,
+    // wxICON_WARNING, wxICON_ERROR) in the info bar under the job list,
+    // replacing what it shows. Any thread: off the GUI thread the message is
+    // handed over, in order.
+    void ShowInfoMessage(const wxString& text, int flags) override;
+
+    // ---- Job list rows (any row index -1 or 0 to the number of rows) ----
+    // Inserts the job's row at `row` (-1 or past the end appends).
+    void AddJobRow(const Job& job, int row) override;
+    // The first row whose Title cell equals the title exactly; -1 if none.
+    int FindJobRow(const wxString& jobTitle) override;
+    int FindJobRow(const Job& job);
+    // Sets one cell of the job's row; nothing when the job has no row. Any
+    // thread: off the GUI thread the change is handed over, in order.
+    void SetJobCellText(const wxString& text, const wxString& jobTitle, unsigned column) override;
+    void SetJobCellText(const wxString& text, const Job& job, unsigned column);
+    void DeleteJobRow(int row) override;
+    int GetSelectedJobRow() override;
+    wxString GetJobRowTitle(int row) override;
+    void ClearJobList() override;
+    void SetStatusBarText(const wxString& text, int field) override;
+    void RemoveLoadLayoutMenuItem(const wxString& label) override;
+
+    // ---- Columns, view settings, window settings ----
+    // The stored widths of both lists' columns, then the job columns'
+    // stored visibility.
+    void ApplyColumnWidths();
+    // Shows each job column whose stored visibility is on (or not stored).
+    void ApplyColumnVisibility();
+    // Stores the window's position and size and the columns' widths and
+    // visibility in the settings (the caller writes the settings file).
+    void SaveWindowSettings();
+    // Applies the view settings: stay on top, striped lists, which panes,
+    // tool bars and the status bar are shown.
+    void ApplyViewSettings();
+
+    // ---- Window and options commands shared with the tray icon ----
+    void ShowSettings();
+    void ShowAbout();
+    void ShowNotifications();
+
+    // While the jobs' backup catalogues are being loaded (the splash
+    // screen), snapshot view requests wait in their queue.
+    void SetCataloguesLoading(bool loading);
+
+    // ---- Life cycle (QuorvelFrame.cpp) ----
+    void OnCloseWindow(wxCloseEvent& event) override;
+    void OnExit(wxCommandEvent& event) override;
+    void OnMinimizeToTray(wxCommandEvent& event) override;
+    void OnManageColumns(wxCommandEvent& event) override;
+    void OnExportJobs(wxCommandEvent& event) override;
+    void OnImportJobs(wxCommandEvent& event) override;
+
+    // ---- Request timers (QuorvelFrameRequests.cpp) ----
+    void OnShadowCopyTimer(wxTimerEvent& event) override;
+    void OnRequestTimer(wxTimerEvent& event) override;
+
+    // ---- Navigation tree and focus (QuorvelFrameContents.cpp) ----
+    void OnNavigationSetFocus(wxFocusEvent& event) override;
+    void OnNavigationItemActivated(wxTreeEvent& event) override;
+    void OnNavigationSelChanged(wxTreeEvent& event) override;
+    void ApplyNavigationSelection(wxTreeEvent& event);
+    void OnJobListSetFocus(wxFocusEvent& event) override;
+    void OnBackupsListSetFocus(wxFocusEvent& event) override;
+    void OnBackupsListSelectionChanged(wxDataViewEvent& event) override;
+
+    // ---- View (QuorvelFrameView.cpp) ----
+    void OnUpdateUI(wxUpdateUIEvent& event) override;
+    void OnLoadLayout(wxCommandEvent& event);
+
+    // ---- Job and backup commands (QuorvelFrameCommands.cpp) ----
+    // True when a job row is selected; otherwise says "Please select a
+    // backup job." and answers false.
+    bool CheckJobSelected();
+    void OnJobListItemActivated(wxDataViewEvent& event) override;
+    void OnNewJob(wxCommandEvent& event) override;
+    void OnCreateFullBackup(wxCommandEvent& event) override;
+    void OnCreateDifferentialBackup(wxCommandEvent& event) override;
+    void OnCreateIncrementalBackup(wxCommandEvent& event) override;
+    void OnRestoreFullBackup(wxCommandEvent& event) override;
+    void OnRestoreDifferentialBackup(wxCommandEvent& event) override;
+    void OnRestoreIncrementalBackup(wxCommandEvent& event) override;
+    void OnRestoreMostRecentBackup(wxCommandEvent& event) override;
+    void OnRestoreFile(wxCommandEvent& event) override;
+    void OnRefresh(wxCommandEvent& event) override;
+    void OnEditJob(wxCommandEvent& event) override;
+    void OnDuplicateJob(wxCommandEvent& event) override;
+    void OnRenameJob(wxCommandEvent& event) override;
+    void OnDeleteJob(wxCommandEvent& event) override;
+    void OnRushBackup(wxCommandEvent& event) override;
+    void OnOpenDestination(wxCommandEvent& event) override;
+    void OnOpenSource(wxCommandEvent& event) override;
+    void OnViewLogs(wxCommandEvent& event) override;
+    void OnSettings(wxCommandEvent& event) override;
+    void OnToolCreateFullBackup(wxCommandEvent& event) override;
+    void OnToolCreateDifferentialBackup(wxCommandEvent& event) override;
+    void OnToolCreateIncrementalBackup(wxCommandEvent& event) override;
+    void OnToolRestoreFullBackup(wxCommandEvent& event) override;
+    void OnToolRestoreDifferentialBackup(wxCommandEvent& event) override;
+    void OnToolRestoreIncrementalBackup(wxCommandEvent& event) override;
+    void OnToolRestoreMostRecentBackup(wxCommandEvent& event) override;
+    void OnToolRestoreFile(wxCommandEvent& event) override;
+    void OnToolAddJob(wxCommandEvent& event) override;
+    void OnToolDuplicateJob(wxCommandEvent& event) override;
+    void OnToolRefresh(wxCommandEvent& event) override;
+    void OnToolEditJob(wxCommandEvent& event) override;
+    void OnToolRenameJob(wxCommandEvent& event) override;
+    void OnToolDeleteJob(wxCommandEvent& event) override;
+    void OnToolRushBackup(wxCommandEvent& event) override;
+    void OnToolShowLog(wxCommandEvent& event) override;
+    void OnToolSettings(wxCommandEvent& event) override;
+
+    // ---- Job selection and details (QuorvelFrameSelection.cpp) ----
+    // A selected job's details are built off the GUI thread and shown
+    // unless the selection changed again meanwhile; with no job selected,
+    // the summary of all jobs is shown at once.
+    void OnJobListSelectionChanged(wxDataViewEvent& event) override;
+    // Shows the four status-bar fields and the backups list's rows, whole.
+    void ApplyJobDetails(const JobDetails& details);
+
+private:
+    friend struct QuorvelFrameTesting;
+
+    // Set-up of the contents, called once by the constructor.
+    void InitFrameContents();
+    void SetupAccelerators();
+    // The frame's keyboard accelerators, beside those of the menu labels.
+    static std::vector<wxAcceleratorEntry> AcceleratorEntries();
+    void SetUpArt();
+    void SetUpTrayIcon();
+    void DeleteTrayIcon();
+    void SetUpInfoBar();
+    void SetUpNavigationImages();
+    void SetUpNavigationTree();
+    void SetUpLayoutMenu();
+    void ApplyCurrentLayout();
+    void AppendLoadLayoutItem(const wxString& name);
+    void ApplyLayout(const wxString& name, const wxString& perspective);
+    void ShowInfoMessageNow(const wxString& text, int flags);
+    void SetJobCellTextNow(const wxString& text, const wxString& jobTitle, unsigned column);
+    // The job list's column of each of the seven job columns, in order.
+    std::vector<wxDataViewColumn*> JobColumns() const;
+    std::vector<wxDataViewColumn*> BackupColumns() const;
+
+    // Installed for exactly the window's lifetime; listed first so that
+    // they are installed before the contents are made and go last.
+    GuiUserMessages m_messages;
+    GuiWindowFactory m_windowFactory;
+    GuiJobEditor m_jobEditor;
+    Installed<UserMessages> m_messagesInstalled;
+    Installed<WindowFactory> m_windowFactoryInstalled;
+    Installed<JobEditor> m_jobEditorInstalled;
+    Installed<MainWindowView> m_mainWindowInstalled;
+
+    // The request timers' work.
+    std::unique_ptr<MainWindowRequests> m_requests;
+    std::unique_ptr<RequestPump> m_requestPump;
+
+    // Set up by InitFrameContents.
+    QvToolbarArt* m_createToolbarArt = nullptr;
+    QvToolbarArt* m_manageToolbarArt = nullptr;
+    QvToolbarArt* m_backupsToolbarArt = nullptr;
+    QvDockArt* m_dockArt = nullptr;
+    InfoBar* m_infoBar = nullptr;
+    TaskBarIcon* m_taskBarIcon = nullptr;
+    std::unique_ptr<wxImageList> m_navigationImages;
+    int m_homeImage = -1;
+    int m_scheduledImage = -1;
+    int m_runningImage = -1;
+    int m_warningsImage = -1;
+    int m_failedImage = -1;
+    int m_allJobsImage = -1;
+    int m_disabledImage = -1;
+    // One entry per item of View > Layout > Load: its menu id and layout
+    // name, in the order of the items.
+    std::vector<std::pair<int, wxString>> m_layoutMenuIds;
+
+    // ---- The job commands' questions and the job details ----
+    // Last, so that they go first: no question is asked and no details
+    // result reaches the window once it has begun to go.
+    UserQuestionDialogs m_questions{this};
+    Installed<UserQuestions> m_questionsInstalled{m_questions};
+    JobDetailsPublisher m_jobDetails{[this](const JobDetails& details) { ApplyJobDetails(details); }};
+};

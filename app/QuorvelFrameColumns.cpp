@@ -1,0 +1,181 @@
+// The job list's rows and both lists' columns, and what the window stores
+// about its geometry and columns.
+
+#include <wx/dataview.h>
+#include <wx/display.h>
+#include <wx/statusbr.h>
+
+#include "app/QuorvelFrame.h"
+#include "core/ConfigManager.h"
+#include "core/GuiThread.h"
+#include "core/Manager.h"
+#include "core/ui/Clock.h"
+#include "core/ui/ListColumns.h"
+#include "jobs/Job.h"
+#include "jobs/JobListRow.h"
+
+namespace {
+
+// The primary display's size: the desktop the window's position is kept on.
+wxSize DesktopSize()
+{
+    for (unsigned index = 0; index < wxDisplay::GetCount(); ++index) {
+        const wxDisplay display(index);
+        if (display.IsPrimary())
+            return display.GetGeometry().GetSize();
+    }
+    return wxGetDisplaySize();
+}
+
+ConfigManager& Config()
+{
+    return *Manager::Instance()->GetConfigManager();
+}
+
+}  // namespace
+
+std::vector<wxDataViewColumn*> QuorvelFrame::JobColumns() const
+{
+    return {m_jobsColumnTitle,          m_jobsColumnDescription,    m_jobsColumnNextBackup, m_jobsColumnSource,
+            m_jobsColumnNextBackupType, m_jobsColumnActiveSchedule, m_jobsColumnStatus};
+}
+
+std::vector<wxDataViewColumn*> QuorvelFrame::BackupColumns() const
+{
+    return {m_backupsColumnBackupType, m_backupsColumnCreated, m_backupsColumnBackupFile, m_backupsColumnNotes};
+}
+
+// Rows carry no item data: nothing reads it back, and a list that only
+// keeps a number per row would leave every copy of a job behind.
+void QuorvelFrame::AddJobRow(const Job& job, int row)
+{
+    const JobRowTexts cells = JobRowCells(job, Clock::CurrentTime());
+    wxVector<wxVariant> values;
+    for (const wxString& cell : cells)
+        values.push_back(wxVariant(cell));
+    const int rowCount = m_jobsList->GetItemCount();
+    if (row < 0 || row >= rowCount)
+        m_jobsList->AppendItem(values);
+    else
+        m_jobsList->InsertItem(static_cast<unsigned>(row), values);
+}
+
+int QuorvelFrame::FindJobRow(const wxString& jobTitle)
+{
+    for (int row = 0; row < m_jobsList->GetItemCount(); ++row) {
+        if (m_jobsList->GetTextValue(static_cast<unsigned>(row), TitleColumn) == jobTitle)
+            return row;
+    }
+    return -1;
+}
+
+int QuorvelFrame::FindJobRow(const Job& job)
+{
+    return FindJobRow(job.GetTitle());
+}
+
+void QuorvelFrame::SetJobCellText(const wxString& text, const wxString& jobTitle, unsigned column)
+{
+    if (IsGuiThread()) {
+        SetJobCellTextNow(text, jobTitle, column);
+        return;
+    }
+    CallOnLiveFrame([text = text.Clone(), jobTitle = jobTitle.Clone(), column](QuorvelFrame& frame) {
+        frame.SetJobCellTextNow(text, jobTitle, column);
+    });
+}
+
+void QuorvelFrame::SetJobCellText(const wxString& text, const Job& job, unsigned column)
+{
+    SetJobCellText(text, job.GetTitle(), column);
+}
+
+void QuorvelFrame::SetJobCellTextNow(const wxString& text, const wxString& jobTitle, unsigned column)
+{
+    const int row = FindJobRow(jobTitle);
+    if (row < 0 || column >= JobColumns().size())
+        return;
+    m_jobsList->SetTextValue(text, static_cast<unsigned>(row), column);
+}
+
+void QuorvelFrame::DeleteJobRow(int row)
+{
+    if (row >= 0 && row < m_jobsList->GetItemCount())
+        m_jobsList->DeleteItem(static_cast<unsigned>(row));
+}
+
+int QuorvelFrame::GetSelectedJobRow()
+{
+    return m_jobsList->GetSelectedRow();
+}
+
+wxString QuorvelFrame::GetJobRowTitle(int row)
+{
+    if (row < 0 || row >= m_jobsList->GetItemCount())
+        return wxString();
+    return m_jobsList->GetTextValue(static_cast<unsigned>(row), TitleColumn);
+}
+
+void QuorvelFrame::ClearJobList()
+{
+    m_jobsList->DeleteAllItems();
+}
+
+void QuorvelFrame::SetStatusBarText(const wxString& text, int field)
+{
+    if (field >= 0 && field < m_statusBar->GetFieldsCount())
+        m_statusBar->SetStatusText(text, field);
+}
+
+void QuorvelFrame::ApplyColumnWidths()
+{
+    const ConfigManager& config = Config();
+    const auto applyWidth = [&](wxDataViewColumn* column, const char* widthKey) {
+        column->SetWidth(ListColumns::StoredWidth(config, widthKey));
+        column->SetSortable(true);
+        column->SetReorderable(true);
+        column->SetAlignment(wxALIGN_CENTER);
+    };
+    const std::vector<wxDataViewColumn*> jobColumns = JobColumns();
+    for (size_t index = 0; index < jobColumns.size(); ++index)
+        applyWidth(jobColumns[index], ListColumns::jobColumns[index].widthKey);
+    const std::vector<wxDataViewColumn*> backupColumns = BackupColumns();
+    for (size_t index = 0; index < backupColumns.size(); ++index)
+        applyWidth(backupColumns[index], ListColumns::backupColumns[index].widthKey);
+    ApplyColumnVisibility();
+}
+
+void QuorvelFrame::ApplyColumnVisibility()
+{
+    const ConfigManager& config = Config();
+    const std::vector<wxDataViewColumn*> columns = JobColumns();
+    for (size_t index = 0; index < columns.size(); ++index)
+        columns[index]->SetHidden(!ListColumns::StoredVisibility(config, ListColumns::jobColumns[index].visibleKey));
+}
+
+void QuorvelFrame::SaveWindowSettings()
+{
+    ConfigManager& config = Config();
+    const wxRect placement(GetPosition(), GetSize());
+    const wxSize desktop = DesktopSize();
+    config.SetInt("WindowPosX", ListColumns::SavedCoordinate(placement.x, desktop.x));
+    config.SetInt("WindowPosY", ListColumns::SavedCoordinate(placement.y, desktop.y));
+    config.SetInt("WindowSizeX", placement.width);
+    config.SetInt("WindowSizeY", placement.height);
+
+    // A column that was never laid out (the window was never shown, or the
+    // column is hidden) reports no width: its stored width stays.
+    const auto storeWidth = [&config](wxDataViewColumn* column, const char* widthKey) {
+        const int width = column->GetWidth();
+        if (width > 0)
+            config.SetInt(widthKey, width);
+    };
+    const std::vector<wxDataViewColumn*> jobColumns = JobColumns();
+    for (size_t index = 0; index < jobColumns.size(); ++index)
+        storeWidth(jobColumns[index], ListColumns::jobColumns[index].widthKey);
+    const std::vector<wxDataViewColumn*> backupColumns = BackupColumns();
+    for (size_t index = 0; index < backupColumns.size(); ++index)
+        storeWidth(backupColumns[index], ListColumns::backupColumns[index].widthKey);
+    for (size_t index = 0; index < jobColumns.size(); ++index)
+        config.SetBool(ListColumns::jobColumns[index].visibleKey, !jobColumns[index]->IsHidden());
+}

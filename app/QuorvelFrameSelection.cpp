@@ -1,0 +1,33 @@
+// The job list's selection: the selected job's details, or the summary of
+// all jobs, in the status bar and the backups list.
+
+#include <wx/variant.h>
+#include <wx/vector.h>
+
+#include "app/QuorvelFrame.h"
+#include "core/Manager.h"
+#include "jobs/JobManager.h"
+
+void QuorvelFrame::OnJobListSelectionChanged(wxDataViewEvent& /*event*/)
+{
+    JobManager& jobs = *Manager::Instance()->GetJobManager();
+    // The details are shown whether the status bar is or not: the backups
+    // list beside it must follow the selection either way.
+    if (GetSelectedJobRow() >= 0)
+        m_jobDetails.ShowJob(jobs.FindJob(jobs.GetSelectedJob()));
+    else
+        m_jobDetails.ShowNow(BuildStatusSummary(jobs.GetJobs()));
+}
+
+void QuorvelFrame::ApplyJobDetails(const JobDetails& details)
+{
+    for (size_t field = 0; field < details.fields.size(); ++field)
+        SetStatusBarText(details.fields[field], static_cast<int>(field));
+    m_backupsList->DeleteAllItems();
+    for (const BackupsListRow& row : details.rows) {
+        wxVector<wxVariant> values;
+        for (const wxString* cell : {&row.kind, &row.created, &row.archive, &row.note})
+            values.push_back(wxVariant(*cell));
+        m_backupsList->AppendItem(values);
+    }
+}

@@ -1,0 +1,24 @@
+#include "gui/dialogs/UserQuestionDialogs.h"
+
+#include <wx/richmsgdlg.h>
+#include <wx/textdlg.h>
+
+#include "gui/Bitmaps.h"
+
+UserQuestions::Answer UserQuestionDialogs::AskWithCheckBox(const wxString& question, const wxString& caption)
+{
+    wxRichMessageDialog dialog(parent.get(), question, caption, wxYES_NO | wxICON_INFORMATION | wxCENTRE);
+    dialog.SetIcons(LoadMainIcon());
+    dialog.ShowCheckBox("Don't show this again.");
+    Answer answer;
+    answer.yes = dialog.ShowModal() == wxID_YES;
+    answer.dontShowAgain = dialog.IsCheckBoxChecked();
+    return answer;
+}
+
+wxString UserQuestionDialogs::AskText(const wxString& message, const wxString& caption, const wxString& initial)
+{
+    wxTextEntryDialog dialog(nullptr, message, caption, initial, wxTextEntryDialogStyle | wxCENTRE);
+    dialog.SetIcons(LoadMainIcon());
+    return dialog.ShowModal() == wxID_OK ? dialog.GetValue() : wxString();
+}

@@ -1,0 +1,672 @@
+// The main window, built for real under a display: what it puts into the
+// form, its life cycle (close refused while an operation runs, settings
+// written when it goes), the job list's rows, the info bar, the navigation
+// tree, the columns, the view settings and the request timers' handlers.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <wx/aui/aui.h>
+#include <wx/dataview.h>
+#include <wx/infobar.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/taskbar.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+#include <wx/xml/xml.h>
+
+#include "DialogTesting.h"
+#include "app/InfoBar.h"
+#include "app/NavigationItemData.h"
+#include "app/QuorvelFrame.h"
+#include "core/ConfigManager.h"
+#include "core/GuiThread.h"
+#include "core/InterfaceManager.h"
+#include "core/Manager.h"
+#include "core/SettingsFileParser.h"
+#include "core/ui/JobEditor.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/RequestPrompts.h"
+#include "core/ui/UserMessages.h"
+#include "core/ui/WindowFactory.h"
+#include "engine/BackupEngine.h"
+#include "engine/BackupOperation.h"
+#include "gui/dialogs/ColumnSettingsDialog.h"
+#include "gui/dialogs/SettingsDialog.h"
+#include "gui/editors/JobDialog.h"
+#include "jobs/BackupActions.h"
+#include "jobs/Job.h"
+#include "jobs/JobManager.h"
+#include "support/EventLoop.h"
+#include "support/RecordingSystemActions.h"
+
+using quorvel::test::DrainEventLoop;
+using quorvel::test::RunEventLoopUntil;
+using Texts = std::vector<wxString>;
+
+// Reaches the parts of the window that a user sees.
+struct QuorvelFrameTesting {
+    explicit QuorvelFrameTesting(QuorvelFrame& frame) : frame(frame) {}
+
+    wxDataViewListCtrl& Jobs() const { return *frame.m_jobsList; }
+    wxDataViewListCtrl& Backups() const { return *frame.m_backupsList; }
+    wxTreeCtrl& Tree() const { return *frame.m_navigationTree; }
+    wxInfoBarGeneric& Bar() const { return *frame.m_infoBar; }
+    // The text the info bar shows.
+    wxString BarText() const
+    {
+        for (wxWindow* child : Bar().GetChildren()) {
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
+            {
+                wxString label = text->GetLabelText();
+                label.Replace("\n", " ");  // wrapped to the bar's width
+                return label;
+            }
+        }
+        return wxString();
+    }
+    wxStatusBar& Status() const { return *frame.m_statusBar; }
+    wxAuiManager& Panes() const { return frame.m_auiManager; }
+    wxTimer& RequestTimer() const { return frame.m_requestTimer; }
+    wxTimer& ShadowCopyTimer() const { return frame.m_shadowCopyTimer; }
+    wxMenu& LoadMenu() const { return *frame.m_menuLayoutLoad; }
+    std::vector<wxDataViewColumn*> JobColumns() const { return frame.JobColumns(); }
+    std::vector<wxDataViewColumn*> BackupColumns() const { return frame.BackupColumns(); }
+    wxMenuItem* StatusBarItem() const { return frame.m_menuItemShowStatusBar; }
+    wxMenuItem* NavigateItem() const { return frame.m_menuItemNavigateWindow; }
+    wxMenuItem* CreateToolbarItem() const { return frame.m_menuItemCreateToolbar; }
+    wxPanel* JobsPanel() const { return frame.m_jobsPanel; }
+    static std::vector<wxAcceleratorEntry> Accelerators() { return QuorvelFrame::AcceleratorEntries(); }
+
+    void SendTimer(wxTimer& timer) const
+    {
+        wxTimerEvent tick(timer);
+        frame.ProcessWindowEvent(tick);
+    }
+    void Command(int id) const
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        frame.ProcessWindowEvent(command);
+    }
+    void SelectTree(const wxString& text) const
+    {
+        wxTreeItemIdValue cookie;
+        const wxTreeItemId root = Tree().GetRootItem();
+        if (Tree().GetItemText(root) == text) {
+            Tree().SelectItem(root);
+            return;
+        }
+        for (wxTreeItemId child = Tree().GetFirstChild(root, cookie); child.IsOk();
+             child = Tree().GetNextChild(root, cookie)) {
+            if (Tree().GetItemText(child) == text)
+                Tree().SelectItem(child);
+        }
+    }
+
+    QuorvelFrame& frame;
+};
+
+namespace {
+
+// Answers the refusal to close, checking its text.
+class ExpectCloseRefusal : public wxExpectModalBase<wxMessageDialog, ExpectCloseRefusal> {
+public:
+    explicit ExpectCloseRefusal(int count) : count(count) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* box) const override
+    {
+        EXPECT_EQ(box->GetMessage(), wxString::Format("There are currently %d backup operation(s) active.\nEither "
+                                                      "wait for their completion or cancel them.",
+                                                      count));
+        EXPECT_EQ(box->GetCaption(), "Quorvel");
+        EXPECT_EQ(box->GetMessageDialogStyle() & (wxICON_MASK | wxOK), wxICON_WARNING | wxOK);
+        return wxID_OK;
+    }
+
+    int count;
+};
+
+// Answers a dialog of type T with `answer`.
+template <class T>
+class ExpectDialog : public wxExpectModalBase<T, ExpectDialog<T>> {
+public:
+    explicit ExpectDialog(int answer) : answer(answer) {}
+
+protected:
+    int OnInvoked(T* /*dialog*/) const override { return answer; }
+
+    int answer;
+};
+
+// Records the messages of the snapshot and job-creation requests.
+class RecordingRequestPrompts : public RequestPrompts {
+public:
+    void ShowMessage(const wxString& text, const wxString&, Icon) override { messages.push_back(text); }
+    bool AskYesNo(const wxString& text, const wxString&) override
+    {
+        messages.push_back(text);
+        return false;
+    }
+    int ChooseOne(const wxString& message, const wxString&, const std::vector<wxString>&) override
+    {
+        messages.push_back(message);
+        return -1;
+    }
+    wxString ChooseSaveLocation(const wxString&, const wxString&, const wxString&) override { return wxString(); }
+
+    Texts messages;
+};
+
+Job MakeJob(const wxString& title, JobStatus status = JobStatusScheduled)
+{
+    Job job;
+    job.SetTitle(title);
+    job.SetDescription(title + " files");
+    job.SetSource("/home/u/" + title);
+    job.SetDestination("/mnt/backup/");
+    job.SetStatus(status);
+    return job;
+}
+
+class QuorvelFrameTest : public quorvel::test::DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        systemInstalled = Installed<SystemActions>(system);
+        Config().SetCurrentLayout(wxString());
+    }
+
+    void TearDown() override
+    {
+        if (QuorvelFrame::Live())
+            DestroyFrame();
+        wxString left;
+        while (Engine().PopShutdownRequest(left)) {
+        }
+        systemInstalled.Uninstall();
+        DialogTest::TearDown();
+    }
+
+    void MakeFrame()
+    {
+        frame = new QuorvelFrame;
+        testing.reset(new QuorvelFrameTesting(*frame));
+    }
+
+    // Destroys the window the way a granted close does and lets the toolkit
+    // delete it.
+    void DestroyFrame()
+    {
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        frame = nullptr;
+    }
+
+    static ConfigManager& Config() { return *Manager::Instance()->GetConfigManager(); }
+    static BackupEngine& Engine() { return *Manager::Instance()->GetBackupEngine(); }
+
+    Texts JobTitles() const
+    {
+        Texts titles;
+        for (int row = 0; row < testing->Jobs().GetItemCount(); ++row)
+            titles.push_back(testing->Jobs().GetTextValue(row, 0));
+        return titles;
+    }
+
+    Texts Row(int row) const
+    {
+        Texts cells;
+        for (unsigned column = 0; column < 7; ++column)
+            cells.push_back(testing->Jobs().GetTextValue(row, column));
+        return cells;
+    }
+
+    void SetAllViewSettings(bool on)
+    {
+        for (const char* key : {"AlwaysOnTop", "MarkOddEvenRows", "ShowJobsManager", "ShowBackupsManager",
+                                "ShowNavigation", "ShowStatusBar", "ShowCreateToolbar", "ShowManageToolbar",
+                                "ShowBackupsToolbar"})
+            Config().SetBool(key, on);
+    }
+
+    QuorvelFrame* frame = nullptr;
+    std::unique_ptr<QuorvelFrameTesting> testing;
+    quorvel::test::RecordingSystemActions system;
+    Installed<SystemActions> systemInstalled;
+};
+
+}  // namespace
+
+TEST_F(QuorvelFrameTest, TheWindowIsBuiltHiddenAndInstallsItselfForTheCodeBelowTheWindows)
+{
+    MakeFrame();
+    EXPECT_FALSE(frame->IsShown());
+    EXPECT_EQ(frame->GetTitle(), "Quorvel");
+    EXPECT_EQ(QuorvelFrame::Live(), frame);
+    EXPECT_EQ(InterfaceManager::MainFrame(), static_cast<MainWindowView*>(frame));
+    EXPECT_NE(Installed<UserMessages>::Current(), nullptr);
+    EXPECT_NE(Installed<WindowFactory>::Current(), nullptr);
+    EXPECT_NE(Installed<JobEditor>::Current(), nullptr);
+
+    EXPECT_TRUE(testing->RequestTimer().IsRunning());
+    EXPECT_EQ(testing->RequestTimer().GetInterval(), 1000);
+    EXPECT_TRUE(testing->ShadowCopyTimer().IsRunning());
+    EXPECT_EQ(testing->ShadowCopyTimer().GetInterval(), 300000);
+
+    EXPECT_FALSE(testing->Bar().IsShown()) << "the info bar waits for its first message";
+    EXPECT_EQ(testing->Bar().GetBackgroundColour(), wxColour(86, 190, 170));
+}
+
+TEST_F(QuorvelFrameTest, TheNavigationTreeHoldsTheRootAndItsSixFiltersAndTheRootStandsForHome)
+{
+    MakeFrame();
+    wxTreeCtrl& tree = testing->Tree();
+    const wxTreeItemId root = tree.GetRootItem();
+    ASSERT_TRUE(root.IsOk());
+    EXPECT_TRUE(tree.IsExpanded(root));
+    Texts texts{tree.GetItemText(root)};
+    Texts filters{static_cast<NavigationItemData*>(tree.GetItemData(root))->GetName()};
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree.GetFirstChild(root, cookie); child.IsOk(); child = tree.GetNextChild(root, cookie)) {
+        texts.push_back(tree.GetItemText(child));
+        filters.push_back(static_cast<NavigationItemData*>(tree.GetItemData(child))->GetName());
+    }
+    EXPECT_EQ(texts, (Texts{"Jobs", "All Jobs", "Failed", "Running", "Scheduled", "Warnings", "Disabled"}));
+    EXPECT_EQ(filters, (Texts{"Home", "All Jobs", "Failed", "Running", "Scheduled", "Warnings", "Disabled"}));
+}
+
+TEST_F(QuorvelFrameTest, ChoosingAFilterRefillsTheJobListWithTheJobsOfItsStatus)
+{
+    MakeFrame();
+    for (const Job& job : {MakeJob("Photos", JobStatusFailed), MakeJob("Music"), MakeJob("Mail", JobStatusFailed)})
+        ASSERT_TRUE(JobManager::Instance()->AddToJobsList(job));
+
+    testing->SelectTree("Failed");
+    EXPECT_EQ(JobTitles(), (Texts{"Photos", "Mail"}));
+    testing->SelectTree("Scheduled");
+    EXPECT_EQ(JobTitles(), Texts{"Music"});
+    testing->SelectTree("Jobs");
+    EXPECT_EQ(JobTitles(), (Texts{"Photos", "Music", "Mail"}));
+    testing->SelectTree("Warnings");
+    EXPECT_TRUE(JobTitles().empty());
+
+    // Activating the item already selected fills the list again; an event
+    // without an item changes nothing.
+    testing->SelectTree("Failed");
+    frame->ClearJobList();
+    wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, &testing->Tree(), testing->Tree().GetSelection());
+    frame->OnNavigationItemActivated(activated);
+    EXPECT_EQ(JobTitles(), (Texts{"Photos", "Mail"}));
+    wxTreeEvent noItem(wxEVT_TREE_SEL_CHANGED, &testing->Tree(), wxTreeItemId());
+    frame->OnNavigationSelChanged(noItem);
+    EXPECT_EQ(JobTitles(), (Texts{"Photos", "Mail"}));
+}
+
+TEST_F(QuorvelFrameTest, RowsGoWhereAskedAndAreFoundByTheirExactTitleTheUpperOneFirst)
+{
+    MakeFrame();
+    EXPECT_EQ(frame->FindJobRow("Photos"), -1) << "an empty list";
+    frame->SetJobCellText("Running", "Photos", MainWindowView::StatusColumn);
+
+    frame->AddJobRow(MakeJob("Photos"), -1);
+    frame->AddJobRow(MakeJob("Music"), 0);
+    frame->AddJobRow(MakeJob("Photos", JobStatusFailed), -1);
+    frame->AddJobRow(MakeJob("Mail"), 3);
+    EXPECT_EQ(JobTitles(), (Texts{"Music", "Photos", "Photos", "Mail"}));
+    EXPECT_EQ(Row(1), (Texts{"Photos", "Photos files", "Disabled", "/home/u/Photos/", "Disabled", "Disabled",
+                             "Scheduled"}));
+
+    EXPECT_EQ(frame->FindJobRow("Photos"), 1);
+    EXPECT_EQ(frame->FindJobRow("photos"), -1);
+    frame->SetJobCellText("Running", "Photos", MainWindowView::StatusColumn);
+    EXPECT_EQ(testing->Jobs().GetTextValue(1, 6), "Running");
+    EXPECT_EQ(testing->Jobs().GetTextValue(2, 6), "Failed") << "only the upper row";
+    frame->SetJobCellText("Running", "PHOTOS", MainWindowView::StatusColumn);
+    EXPECT_EQ(testing->Jobs().GetTextValue(0, 6), "Scheduled");
+
+    frame->DeleteJobRow(1);
+    frame->DeleteJobRow(7);
+    EXPECT_EQ(JobTitles(), (Texts{"Music", "Photos", "Mail"}));
+    EXPECT_EQ(frame->GetJobRowTitle(2), "Mail");
+    EXPECT_EQ(frame->GetJobRowTitle(3), "");
+    EXPECT_EQ(frame->GetSelectedJobRow(), -1);
+    testing->Jobs().SelectRow(2);
+    EXPECT_EQ(frame->GetSelectedJobRow(), 2);
+    frame->ClearJobList();
+    EXPECT_TRUE(JobTitles().empty());
+}
+
+TEST_F(QuorvelFrameTest, CallsFromAWorkerReachTheWindowInOrderAndNeverAWindowThatHasGone)
+{
+    MakeFrame();
+    frame->AddJobRow(MakeJob("Photos"), -1);
+    std::thread worker([this] {
+        for (int step = 0; step < 50; ++step)
+            frame->SetJobCellText(wxString::Format("step %d", step), "Photos", MainWindowView::StatusColumn);
+        frame->ShowInfoMessage("first", wxICON_INFORMATION);
+        frame->ShowInfoMessage("second", wxICON_WARNING);
+    });
+    worker.join();
+    EXPECT_EQ(testing->Jobs().GetTextValue(0, 6), "Scheduled") << "nothing is touched off the GUI thread";
+    DrainEventLoop();
+    EXPECT_EQ(testing->Jobs().GetTextValue(0, 6), "step 49");
+    EXPECT_TRUE(testing->Bar().IsShown());
+    EXPECT_EQ(testing->BarText(), "second");
+
+    QuorvelFrame* gone = frame;
+    std::atomic<int> reached{0};
+    std::thread late([gone, &reached] {
+        gone->SetJobCellText("late", "Photos", MainWindowView::StatusColumn);
+        QuorvelFrame::CallOnLiveFrame([&reached](QuorvelFrame&) { ++reached; });
+    });
+    late.join();
+    DestroyFrame();
+    DrainEventLoop();
+    EXPECT_EQ(reached, 0);
+    EXPECT_EQ(QuorvelFrame::Live(), nullptr);
+}
+
+TEST_F(QuorvelFrameTest, TheInfoBarShowsTheLatestMessageAndOpensAgainAfterItWasClosed)
+{
+    MakeFrame();
+    frame->ShowInfoMessage("Could not find any backups.", wxICON_INFORMATION);
+    frame->ShowInfoMessage("Full backup completed.", wxICON_INFORMATION);
+    EXPECT_TRUE(testing->Bar().IsShown());
+    EXPECT_EQ(testing->BarText(), "Full backup completed.");
+    testing->Bar().Dismiss();
+    EXPECT_FALSE(testing->Bar().IsShown());
+    frame->ShowInfoMessage("Restore failed.", wxICON_ERROR);
+    EXPECT_TRUE(testing->Bar().IsShown());
+    EXPECT_EQ(testing->Bar().GetBackgroundColour(), wxColour(86, 190, 170)) << "the colours stay";
+}
+
+TEST_F(QuorvelFrameTest, ACloseRequestIsRefusedWhileAnOperationRunsWhateverItsOrigin)
+{
+    MakeFrame();
+    BackupOperation first("Full Backup", MakeJob("Photos"), true);
+    BackupOperation second("Full Backup", MakeJob("Music"), true);
+    Engine().AddOperation(first);
+
+    wxTEST_DIALOG(frame->Close(), ExpectCloseRefusal(1));
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(QuorvelFrame::Live(), frame);
+    wxTEST_DIALOG(frame->Close(true), ExpectCloseRefusal(1));
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(QuorvelFrame::Live(), frame) << "a forced request (the tray's Exit) is refused too";
+    Engine().AddOperation(second);
+    wxCommandEvent exit(wxEVT_MENU);
+    wxTEST_DIALOG(frame->OnExit(exit), ExpectCloseRefusal(2));
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(QuorvelFrame::Live(), frame);
+
+    Engine().RemoveOperation(first);
+    Engine().RemoveOperation(second);
+}
+
+TEST_F(QuorvelFrameTest, AGrantedCloseWritesTheGeometryAndColumnsAndTakesTheWindowAway)
+{
+    MakeFrame();
+    frame->SetSize(100, 120, 700, 500);
+    SetAllViewSettings(true);
+    Config().SetBool("AlwaysOnTop", false);
+    frame->ApplyViewSettings();
+    frame->Show();
+    testing->JobColumns()[1]->SetWidth(180);
+    testing->JobColumns()[4]->SetHidden(true);
+    testing->BackupColumns()[1]->SetWidth(90);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return testing->JobColumns()[1]->GetWidth() == 180; }));
+    const wxRect placed(frame->GetPosition(), frame->GetSize());
+    Config().SetBool("ShowSplashScreen", true);
+    auto* logWindow = dynamic_cast<wxWindow*>(InterfaceManager::Instance()->CreateLogDialog("Photos: Full Backup"));
+    ASSERT_NE(logWindow, nullptr);
+    logWindow->Show();
+
+    frame->Close();
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(QuorvelFrame::Live(), nullptr);
+    EXPECT_EQ(wxTopLevelWindows.Find(logWindow), nullptr) << "the open log windows go with the window";
+    EXPECT_EQ(InterfaceManager::Existing(), nullptr);
+    EXPECT_EQ(InterfaceManager::MainFrame(), nullptr);
+    EXPECT_EQ(Installed<UserMessages>::Current(), nullptr);
+    frame = nullptr;
+
+    // What the file holds comes back into the settings.
+    for (const char* key : {"WindowPosX", "WindowPosY", "WindowSizeX", "WindowSizeY", "DescriptionColumnWidth",
+                            "BackupCreatedColumnWidth"})
+        Config().SetInt(key, -1);
+    Config().SetBool("NextBackupTypeColumnVisible", true);
+    Config().SetBool("ShowSplashScreen", false);
+    Manager::Instance()->AddInterfaceManager(new InterfaceManager);
+    SettingsFileParser::LoadSettings();
+    int32_t value = 0;
+    bool shown = false;
+    EXPECT_TRUE(Config().GetInt("WindowPosX", value) && value == placed.x) << value;
+    EXPECT_TRUE(Config().GetInt("WindowPosY", value) && value == placed.y) << value;
+    EXPECT_TRUE(Config().GetInt("WindowSizeX", value) && value == placed.width) << value;
+    EXPECT_TRUE(Config().GetInt("WindowSizeY", value) && value == placed.height) << value;
+    EXPECT_TRUE(Config().GetInt("DescriptionColumnWidth", value) && value == 180) << value;
+    EXPECT_TRUE(Config().GetInt("BackupCreatedColumnWidth", value) && value == 90) << value;
+    EXPECT_TRUE(Config().GetBool("NextBackupTypeColumnVisible", shown) && !shown);
+    EXPECT_TRUE(Config().GetBool("TitleColumnVisible", shown) && shown);
+    EXPECT_TRUE(Config().GetBool("ShowSplashScreen", shown) && shown) << "the whole settings file is written";
+    delete Manager::Instance()->RemoveInterfaceManager();
+}
+
+TEST_F(QuorvelFrameTest, AWindowNeverShownKeepsTheStoredColumnWidths)
+{
+    Config().SetInt("DescriptionColumnWidth", 240);
+    Config().SetInt("BackupFileColumnWidth", 330);
+    MakeFrame();
+    DestroyFrame();
+    int32_t width = 0;
+    EXPECT_TRUE(Config().GetInt("DescriptionColumnWidth", width) && width == 240) << width;
+    EXPECT_TRUE(Config().GetInt("BackupFileColumnWidth", width) && width == 330) << width;
+}
+
+TEST_F(QuorvelFrameTest, StoredWidthsAndVisibilityAreAppliedAtStartAndAfterTheColumnSettings)
+{
+    Config().SetInt("TitleColumnWidth", 0);
+    Config().SetInt("JobActiveOnColumnWidth", 150);
+    Config().SetInt("BackupCreatedColumnWidth", 210);
+    Config().SetBool("DescriptionColumnVisible", false);
+    Config().SetBool("StatusColumnVisible", true);
+    SetAllViewSettings(true);
+    Config().SetBool("AlwaysOnTop", false);
+    MakeFrame();
+    frame->SetSize(1200, 600);
+    frame->Show();
+    const std::vector<wxDataViewColumn*> jobs = testing->JobColumns();
+    const std::vector<wxDataViewColumn*> backups = testing->BackupColumns();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return jobs[0]->GetWidth() > 0 && backups[0]->GetWidth() > 0; }));
+    EXPECT_EQ(jobs[0]->GetWidth(), 100);
+    EXPECT_EQ(jobs[5]->GetWidth(), 150);
+    EXPECT_EQ(backups[1]->GetWidth(), 210);
+    EXPECT_EQ(backups[0]->GetWidth(), 100);
+    Texts hidden;
+    for (wxDataViewColumn* column : jobs) {
+        EXPECT_TRUE(column->IsSortable() && column->IsReorderable()) << column->GetTitle();
+        EXPECT_TRUE(column->GetAlignment() & wxALIGN_CENTER_HORIZONTAL) << column->GetTitle();
+        if (column->IsHidden())
+            hidden.push_back(column->GetTitle());
+    }
+    EXPECT_EQ(hidden, Texts{"Description"}) << "a column never chosen is shown";
+
+    // The column settings write the choice; the window applies it whatever
+    // the dialog answers.
+    for (const char* key : {"TitleColumnVisible", "NextBackupAtColumnVisible", "FolderColumnVisible"})
+        Config().SetBool(key, false);
+    Config().SetBool("DescriptionColumnVisible", true);
+    wxCommandEvent manage(wxEVT_MENU);
+    wxTEST_DIALOG(frame->OnManageColumns(manage), ExpectDialog<ColumnSettingsDialog>(wxID_CANCEL));
+    hidden.clear();
+    for (wxDataViewColumn* column : jobs) {
+        if (column->IsHidden())
+            hidden.push_back(column->GetTitle());
+    }
+    EXPECT_EQ(hidden, (Texts{"Title", "Next Backup", "Source"}));
+}
+
+TEST_F(QuorvelFrameTest, ViewSettingsShowAndHidePanesToolbarsAndTheStatusBarAndTheViewMenuFollows)
+{
+    MakeFrame();
+    const char* const panes[] = {"MainPanel", "BackupsPanel", "Navigation", "CreateToolbar", "ManageToolbar",
+                                 "BackupsToolbar"};
+    for (const bool on : {true, false, true}) {
+        SCOPED_TRACE(on);
+        SetAllViewSettings(on);
+        frame->ApplyViewSettings();
+        for (const char* pane : panes)
+            EXPECT_EQ(testing->Panes().GetPane(pane).IsShown(), on) << pane;
+        EXPECT_EQ(testing->Status().IsShown(), on);
+        EXPECT_EQ(frame->HasFlag(wxSTAY_ON_TOP), on);
+        EXPECT_EQ(testing->Jobs().HasFlag(wxDV_ROW_LINES), on);
+        EXPECT_EQ(testing->Backups().HasFlag(wxDV_ROW_LINES), on);
+        EXPECT_TRUE(testing->Jobs().HasFlag(wxDV_HORIZ_RULES) && testing->Jobs().HasFlag(wxDV_VERT_RULES));
+        EXPECT_FALSE(testing->Jobs().HasFlag(wxDV_MULTIPLE)) << "one row at a time";
+
+        wxUpdateUIEvent update(wxID_ANY);
+        frame->OnUpdateUI(update);
+        EXPECT_EQ(testing->StatusBarItem()->IsChecked(), on);
+        EXPECT_EQ(testing->NavigateItem()->IsChecked(), on);
+        EXPECT_EQ(testing->CreateToolbarItem()->IsChecked(), on);
+    }
+
+    // A pane closed by its own button loses its check mark.
+    testing->Panes().GetPane("Navigation").Hide();
+    testing->Panes().Update();
+    wxUpdateUIEvent update(wxID_ANY);
+    frame->OnUpdateUI(update);
+    EXPECT_FALSE(testing->NavigateItem()->IsChecked());
+    EXPECT_TRUE(testing->CreateToolbarItem()->IsChecked());
+}
+
+TEST_F(QuorvelFrameTest, SettingsSavedInTheDialogAreAppliedAndWrittenACancelChangesNothing)
+{
+    MakeFrame();
+    SetAllViewSettings(true);
+    wxTEST_DIALOG(frame->ShowSettings(), ExpectDialog<SettingsDialog>(wxID_CANCEL));
+    EXPECT_FALSE(testing->Status().IsShown()) << "nothing applied";
+    EXPECT_FALSE(wxFileExists(SettingsFileParser::SettingsFilePath()));
+
+    wxTEST_DIALOG(frame->ShowSettings(), ExpectDialog<SettingsDialog>(wxID_OK));
+    EXPECT_TRUE(testing->Status().IsShown());
+    EXPECT_TRUE(testing->Panes().GetPane("Navigation").IsShown());
+    EXPECT_TRUE(wxFileExists(SettingsFileParser::SettingsFilePath()));
+}
+
+TEST_F(QuorvelFrameTest, TheRequestTimersCarryOutQueuedRequestsAndAShutDownWaitsForTheOperations)
+{
+    MakeFrame();
+    BackupOperation record("Full Backup", MakeJob("Photos"), true);
+    Engine().AddOperation(record);
+    Engine().PushShutdownRequest(ShutDownRequest);
+    Engine().PushCreateJobRequest("/home/u/new");
+    Engine().PushShadowCopyToDelete("/snap/1");
+    Engine().PushShadowCopyToDelete("/snap/2");
+
+    testing->SendTimer(testing->RequestTimer());
+    wxString left;
+    EXPECT_TRUE(system.Calls().empty()) << "a backup runs";
+    EXPECT_FALSE(Engine().PopCreateJobRequest(left)) << "the other requests go on";
+
+    Engine().RemoveOperation(record);
+    testing->SendTimer(testing->RequestTimer());
+    ASSERT_EQ(system.Calls().size(), 1u);
+    EXPECT_EQ(system.Calls()[0].what, "ShutDown");
+    testing->SendTimer(testing->RequestTimer());
+    EXPECT_EQ(system.Calls().size(), 1u);
+
+    testing->SendTimer(testing->ShadowCopyTimer());
+    ASSERT_TRUE(Engine().PopShadowCopyToDelete(left));
+    EXPECT_EQ(left, "/snap/2") << "one shadow copy per tick";
+}
+
+TEST_F(QuorvelFrameTest, SavedLayoutsFillTheLoadMenuAndTheCurrentOneIsAppliedAndChecked)
+{
+    MakeFrame();
+    const wxString perspective = testing->Panes().SavePerspective();
+    DestroyFrame();
+
+    Manager::Instance()->AddInterfaceManager(new InterfaceManager);
+    InterfaceManager::Instance()->AddLayout("Wide", perspective);
+    InterfaceManager::Instance()->AddLayout("R&D", perspective);
+    Config().SetCurrentLayout("R&D");
+    MakeFrame();
+
+    wxMenu& load = testing->LoadMenu();
+    ASSERT_EQ(load.GetMenuItemCount(), 2u);
+    EXPECT_EQ(load.FindItemByPosition(0)->GetItemLabelText(), "Wide");
+    EXPECT_EQ(load.FindItemByPosition(1)->GetItemLabelText(), "R&D");
+    wxUpdateUIEvent update(wxID_ANY);
+    frame->OnUpdateUI(update);
+    EXPECT_FALSE(load.FindItemByPosition(0)->IsChecked());
+    EXPECT_TRUE(load.FindItemByPosition(1)->IsChecked());
+
+    testing->Command(load.FindItemByPosition(0)->GetId());
+    EXPECT_EQ(Config().GetCurrentLayout(), "Wide");
+    frame->OnUpdateUI(update);
+    EXPECT_TRUE(load.FindItemByPosition(0)->IsChecked());
+
+    InterfaceManager::Instance()->DeleteLayout("Wide");
+    ASSERT_EQ(load.GetMenuItemCount(), 1u);
+    frame->OnUpdateUI(update);
+    EXPECT_FALSE(load.FindItemByPosition(0)->IsChecked()) << "the current layout was deleted";
+}
+
+TEST_F(QuorvelFrameTest, TheRequestTimerOpensTheSnapshotViewAndTheJobEditorOfQueuedRequests)
+{
+    RecordingRequestPrompts prompts;
+    Installed<RequestPrompts> promptsInstalled(prompts);
+    MakeFrame();
+    Engine().PushViewSnapshotRequest(Root());
+    Engine().PushCreateJobRequest(Root());
+
+    wxTEST_DIALOG(testing->SendTimer(testing->RequestTimer()), ExpectDialog<JobDialog>(wxID_CANCEL));
+    EXPECT_EQ(prompts.messages, Texts{"Quorvel can only view snapshots of files. Please select a file."});
+    EXPECT_TRUE(JobManager::Instance()->GetJobs().empty()) << "the editor was cancelled";
+
+    frame->SetCataloguesLoading(true);
+    Engine().PushViewSnapshotRequest(Root());
+    testing->SendTimer(testing->RequestTimer());
+    EXPECT_EQ(prompts.messages.size(), 1u) << "views wait while the catalogues load";
+    frame->SetCataloguesLoading(false);
+    testing->SendTimer(testing->RequestTimer());
+    EXPECT_EQ(prompts.messages.size(), 2u);
+}
+
+TEST_F(QuorvelFrameTest, MinimizeToTrayHidesTheWindowOnlyWhereANotificationAreaCanBringItBack)
+{
+    MakeFrame();
+    frame->Show();
+    testing->Command(AppFrame::ID_MINIMIZE_TO_TRAY);
+    if (wxTaskBarIcon::IsAvailable()) {
+        EXPECT_FALSE(frame->IsShown());
+    } else {
+        // Minimised (which a virtual display without a window manager
+        // does not carry out), never hidden.
+        EXPECT_TRUE(frame->IsShown()) << "no notification area: the window stays reachable";
+    }
+}
+
+TEST_F(QuorvelFrameTest, EveryAcceleratorIsItsOwnKeyAndReachesACommandOfTheMenus)
+{
+    MakeFrame();
+    const std::vector<wxAcceleratorEntry> entries = QuorvelFrameTesting::Accelerators();
+    EXPECT_EQ(entries.size(), 22u);
+    std::set<std::pair<int, int>> keys;
+    for (const wxAcceleratorEntry& entry : entries) {
+        SCOPED_TRACE(entry.ToString());
+        EXPECT_TRUE(keys.insert({entry.GetFlags(), entry.GetKeyCode()}).second) << "used twice";
+        EXPECT_NE(frame->GetMenuBar()->FindItem(entry.GetCommand()), nullptr);
+    }
+    EXPECT_EQ(keys.count({wxACCEL_CTRL, WXK_F1}), 1u) << "the user's guide also on Ctrl+F1";
+}
