@@ -2,6 +2,8 @@
 
 #include "core/Manager.h"
 #include "engine/BackupEngine.h"
+#include "engine/ShadowCopyProcesses.h"
+#include "jobs/Job.h"
 
 void MainWindowRequests::ViewSnapshots(const wxString& filePath)
 {
@@ -13,8 +15,11 @@ void MainWindowRequests::CreateJobForPath(const wxString& folderPath)
     Manager::Instance()->GetBackupEngine()->CreateJobForPath(folderPath);
 }
 
-// On Linux the shadow-copy helper reads the volume in place and its delete
-// command removes nothing, so there is nothing to run for a queued copy.
-void MainWindowRequests::DeleteShadowCopy(const wxString& /*shadowCopy*/)
+// Runs the helper's delete command for the copy. A helper that cannot be
+// started is not reported, and the copy is not tried again.
+void MainWindowRequests::DeleteShadowCopy(const wxString& shadowCopy)
 {
+    auto* process = new ShadowCopyDeleteProcess(BackupEngine::BuildShadowCopyDeleteCommand(shadowCopy), Job());
+    if (process->Start() == 0)
+        delete process;
 }
