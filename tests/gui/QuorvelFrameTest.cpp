@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
 #include "core/ui/JobEditor.h"
+#include "core/ui/LogWindow.h"
 #include "core/ui/RequestPrompts.h"
 #include "core/ui/UserMessages.h"
 #include "core/ui/WindowFactory.h"
@@ -81,6 +83,7 @@ struct QuorvelFrameTesting {
     wxMenuItem* NavigateItem() const { return frame.m_menuItemNavigateWindow; }
     wxMenuItem* CreateToolbarItem() const { return frame.m_menuItemCreateToolbar; }
     wxPanel* JobsPanel() const { return frame.m_jobsPanel; }
+    static std::vector<wxAcceleratorEntry> Accelerators() { return QuorvelFrame::AcceleratorEntries(); }
 
     void SendTimer(wxTimer& timer) const
     {
@@ -295,6 +298,17 @@ TEST_F(QuorvelFrameTest, ChoosingAFilterRefillsTheJobListWithTheJobsOfItsStatus)
     EXPECT_EQ(JobTitles(), (Texts{"Photos", "Music", "Mail"}));
     testing->SelectTree("Warnings");
     EXPECT_TRUE(JobTitles().empty());
+
+    // Activating the item already selected fills the list again; an event
+    // without an item changes nothing.
+    testing->SelectTree("Failed");
+    frame->ClearJobList();
+    wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, &testing->Tree(), testing->Tree().GetSelection());
+    frame->OnNavigationItemActivated(activated);
+    EXPECT_EQ(JobTitles(), (Texts{"Photos", "Mail"}));
+    wxTreeEvent noItem(wxEVT_TREE_SEL_CHANGED, &testing->Tree(), wxTreeItemId());
+    frame->OnNavigationSelChanged(noItem);
+    EXPECT_EQ(JobTitles(), (Texts{"Photos", "Mail"}));
 }
 
 TEST_F(QuorvelFrameTest, RowsGoWhereAskedAndAreFoundByTheirExactTitleTheUpperOneFirst)
@@ -412,10 +426,14 @@ TEST_F(QuorvelFrameTest, AGrantedCloseWritesTheGeometryAndColumnsAndTakesTheWind
     ASSERT_TRUE(RunEventLoopUntil([&] { return testing->JobColumns()[1]->GetWidth() == 180; }));
     const wxRect placed(frame->GetPosition(), frame->GetSize());
     Config().SetBool("ShowSplashScreen", true);
+    auto* logWindow = dynamic_cast<wxWindow*>(InterfaceManager::Instance()->CreateLogDialog("Photos: Full Backup"));
+    ASSERT_NE(logWindow, nullptr);
+    logWindow->Show();
 
     frame->Close();
     wxTheApp->ProcessIdle();
     EXPECT_EQ(QuorvelFrame::Live(), nullptr);
+    EXPECT_EQ(wxTopLevelWindows.Find(logWindow), nullptr) << "the open log windows go with the window";
     EXPECT_EQ(InterfaceManager::Existing(), nullptr);
     EXPECT_EQ(InterfaceManager::MainFrame(), nullptr);
     EXPECT_EQ(Installed<UserMessages>::Current(), nullptr);
@@ -637,4 +655,18 @@ TEST_F(QuorvelFrameTest, MinimizeToTrayHidesTheWindowOnlyWhereANotificationAreaC
         // does not carry out), never hidden.
         EXPECT_TRUE(frame->IsShown()) << "no notification area: the window stays reachable";
     }
+}
+
+TEST_F(QuorvelFrameTest, EveryAcceleratorIsItsOwnKeyAndReachesACommandOfTheMenus)
+{
+    MakeFrame();
+    const std::vector<wxAcceleratorEntry> entries = QuorvelFrameTesting::Accelerators();
+    EXPECT_EQ(entries.size(), 22u);
+    std::set<std::pair<int, int>> keys;
+    for (const wxAcceleratorEntry& entry : entries) {
+        SCOPED_TRACE(entry.ToString());
+        EXPECT_TRUE(keys.insert({entry.GetFlags(), entry.GetKeyCode()}).second) << "used twice";
+        EXPECT_NE(frame->GetMenuBar()->FindItem(entry.GetCommand()), nullptr);
+    }
+    EXPECT_EQ(keys.count({wxACCEL_CTRL, WXK_F1}), 1u) << "the user's guide also on Ctrl+F1";
 }
