@@ -4,7 +4,7 @@
 //     xvfb-run -a build/tools/show-dialog NAME OUT.png
 //
 // NAME is one of: day-selector, day-selector-snapshots, backups-list,
-// backups-list-snapshots, splash. The sample backups fall on today and on days
+// backups-list-snapshots, splash, question. The sample backups fall on today and on days
 // around it, so that the calendar opens on highlighted days.
 #include <cstdio>
 #include <functional>
@@ -16,6 +16,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/richmsgdlg.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -23,6 +24,7 @@
 #include "core/ui/BackupDays.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
+#include "gui/dialogs/UserQuestionDialogs.h"
 #include "jobs/Job.h"
 
 namespace {
@@ -99,11 +101,18 @@ public:
             dialog = list;
         } else if (name == "splash") {
             dialog = new SplashScreen(nullptr);
+        } else if (name == "question") {
+            // A message box builds its controls when it is shown modally.
+            dialog = UserQuestionDialogs::NewQuestionDialog(nullptr, "Create Full Backup?", "Confirm Selection:");
+            modal = true;
         } else {
             std::fprintf(stderr, "unknown dialog: %s\n", static_cast<const char*>(name.utf8_str()));
             return false;
         }
-        dialog->Show();
+        if (modal)
+            CallAfter([this] { dialog->ShowModal(); });
+        else
+            dialog->Show();
         // The pointer rests on the middle of the screen, where a tool tip
         // would hide part of the dialog in the picture.
         CallAfter([] { wxUIActionSimulator().MouseMove(0, 0); });
@@ -126,12 +135,15 @@ private:
             std::fprintf(stderr, "could not save %s\n", static_cast<const char*>(output.utf8_str()));
             result = 1;
         }
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
         dialog->Destroy();
         ExitMainLoop();
     }
 
     BackupCatalogue backups;
     wxDialog* dialog = nullptr;
+    bool modal = false;
     wxString output;
     wxTimer timer;
     int result = 0;
