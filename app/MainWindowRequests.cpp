@@ -1,13 +1,16 @@
 #include "app/MainWindowRequests.h"
 
-// The engine does not offer the snapshot view and the job creation for a
-// path yet: such a request is taken off its queue and dropped.
-void MainWindowRequests::ViewSnapshots(const wxString& /*filePath*/)
+#include "core/Manager.h"
+#include "engine/BackupEngine.h"
+
+void MainWindowRequests::ViewSnapshots(const wxString& filePath)
 {
+    Manager::Instance()->GetBackupEngine()->ShowSnapshots(filePath);
 }
 
-void MainWindowRequests::CreateJobForPath(const wxString& /*folderPath*/)
+void MainWindowRequests::CreateJobForPath(const wxString& folderPath)
 {
+    Manager::Instance()->GetBackupEngine()->CreateJobForPath(folderPath);
 }
 
 // On Linux the shadow-copy helper reads the volume in place and its delete

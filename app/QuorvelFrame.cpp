@@ -1,6 +1,7 @@
 #include "app/QuorvelFrame.h"
 
 #include <wx/msgdlg.h>
+#include <wx/taskbar.h>
 
 #include "app/MainWindowRequests.h"
 #include "core/GuiThread.h"
@@ -9,6 +10,7 @@
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
 #include "engine/BackupEngine.h"
+#include "gui/Bitmaps.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/ColumnSettingsDialog.h"
 #include "gui/dialogs/SettingsDialog.h"
@@ -76,7 +78,7 @@ void QuorvelFrame::OnCloseWindow(wxCloseEvent& event)
                                              "their completion or cancel them.",
                                              static_cast<int>(running)),
                             "Quorvel", wxOK | wxICON_WARNING);
-    refusal.SetIcons(GetIcons());
+    refusal.SetIcons(LoadMainIcon());
     refusal.ShowModal();
 }
 
@@ -85,9 +87,14 @@ void QuorvelFrame::OnExit(wxCommandEvent& /*event*/)
     Close();
 }
 
+// Without a notification area nothing could bring a hidden window back: the
+// window is minimised instead.
 void QuorvelFrame::OnMinimizeToTray(wxCommandEvent& /*event*/)
 {
-    Hide();
+    if (wxTaskBarIcon::IsAvailable())
+        Hide();
+    else
+        Iconize(true);
 }
 
 void QuorvelFrame::OnManageColumns(wxCommandEvent& /*event*/)

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <wx/accel.h>
 #include <wx/string.h>
 
 #include "core/ui/Installed.h"
@@ -177,6 +178,8 @@ private:
     // Set-up of the contents, called once by the constructor.
     void InitFrameContents();
     void SetupAccelerators();
+    // The frame's keyboard accelerators, beside those of the menu labels.
+    static std::vector<wxAcceleratorEntry> AcceleratorEntries();
     void SetUpArt();
     void SetUpTrayIcon();
     void DeleteTrayIcon();

@@ -1,8 +1,8 @@
 // The look of the docking frame and the tool bars.
 
 #include "app/QuorvelFrame.h"
-#include "gui/QvDockArt.h"
-#include "gui/QvToolbarArt.h"
+#include "app/QvDockArt.h"
+#include "app/QvToolbarArt.h"
 
 void QuorvelFrame::SetUpArt()
 {

@@ -44,7 +44,11 @@ void QuorvelFrame::SetUpInfoBar()
 void QuorvelFrame::SetUpNavigationImages()
 {
     m_navigationImages.reset(new wxImageList(16, 16, false, 1));
-    const auto add = [this](const char* file) { return m_navigationImages->Add(LoadResourceBitmap(file)); };
+    // A picture that cannot be read leaves its items without an image.
+    const auto add = [this](const char* file) {
+        const wxBitmap picture = LoadResourceBitmap(file);
+        return picture.IsOk() ? m_navigationImages->Add(picture) : -1;
+    };
     m_homeImage = add("Home.bmp");
     m_allJobsImage = add("AllJobs.bmp");
     m_failedImage = add("Failed.bmp");

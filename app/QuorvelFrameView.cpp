@@ -60,12 +60,12 @@ void QuorvelFrame::ApplyViewSettings()
     }
 }
 
-void QuorvelFrame::SetupAccelerators()
+std::vector<wxAcceleratorEntry> QuorvelFrame::AcceleratorEntries()
 {
     const int ctrl = wxACCEL_CTRL;
     const int ctrlAlt = wxACCEL_CTRL | wxACCEL_ALT;
     const int ctrlShift = wxACCEL_CTRL | wxACCEL_SHIFT;
-    wxAcceleratorEntry entries[] = {
+    return {
         {ctrl, 'N', ID_NEW_JOB},
         {ctrl, 'F', ID_CREATE_FULL_BACKUP},
         {ctrl, 'D', ID_CREATE_DIFFERENTIAL_BACKUP},
@@ -89,7 +89,12 @@ void QuorvelFrame::SetupAccelerators()
         {ctrl, 'S', ID_SETTINGS},
         {ctrl, WXK_F1, ID_USERS_GUIDE},
     };
-    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(sizeof(entries) / sizeof(entries[0])), entries));
+}
+
+void QuorvelFrame::SetupAccelerators()
+{
+    std::vector<wxAcceleratorEntry> entries = AcceleratorEntries();
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
 }
 
 void QuorvelFrame::OnUpdateUI(wxUpdateUIEvent& /*event*/)

@@ -8,13 +8,12 @@
 
 #include <wx/log.h>
 
+#include "app/QuorvelFrame.h"
 #include "app/StartupPlan.h"
 #include "core/AppConstants.h"
 #include "core/GuiThread.h"
 #include "engine/BackupEngine.h"
 #include "jobs/JobManager.h"
-
-std::atomic<int> SplashScreen::loadingCount{0};
 
 namespace {
 
@@ -69,13 +68,8 @@ void SplashScreen::Start()
 {
     SetStatusText("Loading jobs...");
     Show();
-    ++loadingCount;
+    SetCataloguesLoading(true);
     std::thread(&SplashScreen::LoadingThreadMain, m_link).detach();
-}
-
-bool SplashScreen::IsLoading()
-{
-    return loadingCount.load() > 0;
 }
 
 void SplashScreen::LoadingThreadMain(std::shared_ptr<Link> link)
@@ -86,7 +80,6 @@ void SplashScreen::LoadingThreadMain(std::shared_ptr<Link> link)
         std::shared_ptr<Link> link;
         ~EndNotice()
         {
-            --loadingCount;
             PostToGuiThread([link = link] {
                 if (link->splash)
                     link->splash->OnLoadingThreadExit();
@@ -147,8 +140,15 @@ void SplashScreen::OnLoadingThreadExit()
     m_loadingEnded = true;
     Hide();
     Destroy();
+    SetCataloguesLoading(false);
     if (m_mainFrame)
         m_mainFrame->Show();
+}
+
+void SplashScreen::SetCataloguesLoading(bool loading)
+{
+    if (auto* frame = dynamic_cast<QuorvelFrame*>(m_mainFrame.get()))
+        frame->SetCataloguesLoading(loading);
 }
 
 void SplashScreen::SetStatusText(const wxString& text)

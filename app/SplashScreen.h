@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -27,12 +26,9 @@ public:
     ~SplashScreen() override;
 
     // Sets "Loading jobs...", shows the splash screen and starts the loading
-    // thread. GUI thread.
+    // thread. GUI thread. The main window holds back the snapshot requests
+    // until the loading ends.
     void Start();
-
-    // True while a splash screen's loading runs: the backup catalogues are
-    // not all read yet.
-    static bool IsLoading();
 
     wxString GetStatusText() const { return m_statusText->GetLabel(); }
 
@@ -54,6 +50,8 @@ private:
     static void LoadingThreadMain(std::shared_ptr<Link> link);
     // GUI thread: what the loading thread's end asks for.
     void OnLoadingThreadExit();
+    // Tells the main window whether the backup catalogues are being loaded.
+    void SetCataloguesLoading(bool loading);
     void SetStatusText(const wxString& text);
     static JobCatalogueReader& ReadJobCatalogue();
     static void ReadAndTakeCatalogue(JobManager& jobs, Job& job);
@@ -66,6 +64,4 @@ private:
     wxWeakRef<wxFrame> m_mainFrame;
     std::shared_ptr<Link> m_link;
     bool m_loadingEnded = false;
-
-    static std::atomic<int> loadingCount;
 };

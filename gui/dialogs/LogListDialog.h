@@ -3,11 +3,18 @@
 #include "gui/dialogs/StandInDialog.h"
 #include "jobs/Job.h"
 
-// The list of a job's past operations, a modeless window; not built yet:
-// it keeps its copy of the job and stays hidden.
+// The list of a job's past operations, a modeless window that its opener
+// shows and forgets; not built yet: showing it closes it at once.
 class LogListDialog : public StandInDialog {
 public:
     LogListDialog(wxWindow* /*parent*/, const Job& job) : StandInDialog(nullptr, "Logs"), job(job) {}
+
+    bool Show(bool show = true) override
+    {
+        if (show)
+            Destroy();
+        return false;
+    }
 
 private:
     Job job;

@@ -281,7 +281,8 @@ wxMenu* AppFrame::BuildEditMenu()
 wxMenu* AppFrame::BuildViewMenu()
 {
     m_menuView = new wxMenu();
-    m_unnamedItemIds.viewLogs = AppendCommand(m_menuView, ID_VIEW_LOGS, "View Logs", "CTRL+L", "Notifications.bmp")->GetId();
+    m_unnamedItemIds.viewLogs =
+        AppendCommand(m_menuView, ID_VIEW_LOGS, "View Logs", "CTRL+L", "Notifications.bmp")->GetId();
     m_unnamedItemIds.manageColumns = AppendCommand(m_menuView, wxID_ANY, "Manage Columns", "", nullptr)->GetId();
     m_menuView->AppendSeparator();
 
@@ -311,7 +312,8 @@ wxMenu* AppFrame::BuildViewMenu()
 wxMenu* AppFrame::BuildOptionsMenu()
 {
     m_menuOptions = new wxMenu();
-    m_unnamedItemIds.settings = AppendCommand(m_menuOptions, ID_SETTINGS, "Settings", "CTRL+S", "Settings.bmp")->GetId();
+    m_unnamedItemIds.settings =
+        AppendCommand(m_menuOptions, ID_SETTINGS, "Settings", "CTRL+S", "Settings.bmp")->GetId();
     return m_menuOptions;
 }
 

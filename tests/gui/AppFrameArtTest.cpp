@@ -83,7 +83,8 @@ TEST_F(AppFrameArtTest, ToolBarBackgroundIsFlatGreyAlsoAfterTheSystemColoursChan
     for (const auto& each : cases) {
         if (each.systemChanged)
             each.art->UpdateColoursFromSystem();
-        const wxImage image = Picture([&](wxDC& dc) { each.art->DrawBackground(dc, frame, wxRect(0, 0, kWidth, kHeight)); });
+        const wxImage image =
+            Picture([&](wxDC& dc) { each.art->DrawBackground(dc, frame, wxRect(0, 0, kWidth, kHeight)); });
         EXPECT_EQ(CountColour(image, grey), kWidth * kHeight) << each.what << ": every pixel, no gradient";
     }
 }

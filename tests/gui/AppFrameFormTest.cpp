@@ -442,6 +442,7 @@ TEST_F(AppFrameFormTest, PanesAreDockedShownAndKeepTheirOptions)
 TEST_F(AppFrameFormTest, TheFrameListsTreeStatusBarAndTimersAreAsBuilt)
 {
     EXPECT_EQ(frame->GetTitle(), "Quorvel");
+    EXPECT_EQ(frame->GetSize(), wxSize(881, 439));
     EXPECT_EQ(frame->GetParent(), nullptr);
     EXPECT_TRUE(frame->HasFlag(wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL));
     EXPECT_EQ(frame->GetMinSize(), wxDefaultSize);

@@ -129,6 +129,15 @@ TEST_F(AppFramePicturesTest, SmallPicturesAreReadAndScaledToSixteenPixels)
     ASSERT_TRUE(own.IsOk()) << "a name with '#' is read as a file";
     EXPECT_EQ(own.GetSize(), wxSize(40, 10)) << "at its own size";
     EXPECT_TRUE(LoadBitmapFile(PathOf("resources/16x16/Large.png")).IsOk());
+
+    // The toolkit draws alpha channels, so a picture keeps its own.
+    wxImage seeThrough(16, 16);
+    seeThrough.InitAlpha();
+    seeThrough.SetAlpha(3, 3, 100);
+    ASSERT_TRUE(seeThrough.SaveFile(PathOf("resources/16x16/Alpha.png"), wxBITMAP_TYPE_PNG));
+    const wxImage loaded = LoadResourceBitmap("Alpha.bmp").ConvertToImage();
+    ASSERT_TRUE(loaded.HasAlpha());
+    EXPECT_EQ(loaded.GetAlpha(3, 3), 100);
 }
 
 TEST_F(AppFramePicturesTest, APictureIsReadFromAnyLocationOfWxsFileSystem)

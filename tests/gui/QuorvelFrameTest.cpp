@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/taskbar.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/xml/xml.h>
@@ -30,12 +32,15 @@
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
 #include "core/ui/JobEditor.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/RequestPrompts.h"
 #include "core/ui/UserMessages.h"
 #include "core/ui/WindowFactory.h"
 #include "engine/BackupEngine.h"
 #include "engine/BackupOperation.h"
 #include "gui/dialogs/ColumnSettingsDialog.h"
 #include "gui/dialogs/SettingsDialog.h"
+#include "gui/editors/JobDialog.h"
 #include "jobs/BackupActions.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
@@ -78,6 +83,7 @@ struct QuorvelFrameTesting {
     wxMenuItem* NavigateItem() const { return frame.m_menuItemNavigateWindow; }
     wxMenuItem* CreateToolbarItem() const { return frame.m_menuItemCreateToolbar; }
     wxPanel* JobsPanel() const { return frame.m_jobsPanel; }
+    static std::vector<wxAcceleratorEntry> Accelerators() { return QuorvelFrame::AcceleratorEntries(); }
 
     void SendTimer(wxTimer& timer) const
     {
@@ -138,6 +144,25 @@ protected:
     int OnInvoked(T* /*dialog*/) const override { return answer; }
 
     int answer;
+};
+
+// Records the messages of the snapshot and job-creation requests.
+class RecordingRequestPrompts : public RequestPrompts {
+public:
+    void ShowMessage(const wxString& text, const wxString&, Icon) override { messages.push_back(text); }
+    bool AskYesNo(const wxString& text, const wxString&) override
+    {
+        messages.push_back(text);
+        return false;
+    }
+    int ChooseOne(const wxString& message, const wxString&, const std::vector<wxString>&) override
+    {
+        messages.push_back(message);
+        return -1;
+    }
+    wxString ChooseSaveLocation(const wxString&, const wxString&, const wxString&) override { return wxString(); }
+
+    Texts messages;
 };
 
 Job MakeJob(const wxString& title, JobStatus status = JobStatusScheduled)
@@ -273,6 +298,17 @@ TEST_F(QuorvelFrameTest, ChoosingAFilterRefillsTheJobListWithTheJobsOfItsStatus)
     EXPECT_EQ(JobTitles(), (Texts{"Photos", "Music", "Mail"}));
     testing->SelectTree("Warnings");
     EXPECT_TRUE(JobTitles().empty());
+
+    // Activating the item already selected fills the list again; an event
+    // without an item changes nothing.
+    testing->SelectTree("Failed");
+    frame->ClearJobList();
+    wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, &testing->Tree(), testing->Tree().GetSelection());
+    frame->OnNavigationItemActivated(activated);
+    EXPECT_EQ(JobTitles(), (Texts{"Photos", "Mail"}));
+    wxTreeEvent noItem(wxEVT_TREE_SEL_CHANGED, &testing->Tree(), wxTreeItemId());
+    frame->OnNavigationSelChanged(noItem);
+    EXPECT_EQ(JobTitles(), (Texts{"Photos", "Mail"}));
 }
 
 TEST_F(QuorvelFrameTest, RowsGoWhereAskedAndAreFoundByTheirExactTitleTheUpperOneFirst)
@@ -390,10 +426,14 @@ TEST_F(QuorvelFrameTest, AGrantedCloseWritesTheGeometryAndColumnsAndTakesTheWind
     ASSERT_TRUE(RunEventLoopUntil([&] { return testing->JobColumns()[1]->GetWidth() == 180; }));
     const wxRect placed(frame->GetPosition(), frame->GetSize());
     Config().SetBool("ShowSplashScreen", true);
+    auto* logWindow = dynamic_cast<wxWindow*>(InterfaceManager::Instance()->CreateLogDialog("Photos: Full Backup"));
+    ASSERT_NE(logWindow, nullptr);
+    logWindow->Show();
 
     frame->Close();
     wxTheApp->ProcessIdle();
     EXPECT_EQ(QuorvelFrame::Live(), nullptr);
+    EXPECT_EQ(wxTopLevelWindows.Find(logWindow), nullptr) << "the open log windows go with the window";
     EXPECT_EQ(InterfaceManager::Existing(), nullptr);
     EXPECT_EQ(InterfaceManager::MainFrame(), nullptr);
     EXPECT_EQ(Installed<UserMessages>::Current(), nullptr);
@@ -580,4 +620,53 @@ TEST_F(QuorvelFrameTest, SavedLayoutsFillTheLoadMenuAndTheCurrentOneIsAppliedAnd
     ASSERT_EQ(load.GetMenuItemCount(), 1u);
     frame->OnUpdateUI(update);
     EXPECT_FALSE(load.FindItemByPosition(0)->IsChecked()) << "the current layout was deleted";
+}
+
+TEST_F(QuorvelFrameTest, TheRequestTimerOpensTheSnapshotViewAndTheJobEditorOfQueuedRequests)
+{
+    RecordingRequestPrompts prompts;
+    Installed<RequestPrompts> promptsInstalled(prompts);
+    MakeFrame();
+    Engine().PushViewSnapshotRequest(Root());
+    Engine().PushCreateJobRequest(Root());
+
+    wxTEST_DIALOG(testing->SendTimer(testing->RequestTimer()), ExpectDialog<JobDialog>(wxID_CANCEL));
+    EXPECT_EQ(prompts.messages, Texts{"Quorvel can only view snapshots of files. Please select a file."});
+    EXPECT_TRUE(JobManager::Instance()->GetJobs().empty()) << "the editor was cancelled";
+
+    frame->SetCataloguesLoading(true);
+    Engine().PushViewSnapshotRequest(Root());
+    testing->SendTimer(testing->RequestTimer());
+    EXPECT_EQ(prompts.messages.size(), 1u) << "views wait while the catalogues load";
+    frame->SetCataloguesLoading(false);
+    testing->SendTimer(testing->RequestTimer());
+    EXPECT_EQ(prompts.messages.size(), 2u);
+}
+
+TEST_F(QuorvelFrameTest, MinimizeToTrayHidesTheWindowOnlyWhereANotificationAreaCanBringItBack)
+{
+    MakeFrame();
+    frame->Show();
+    testing->Command(AppFrame::ID_MINIMIZE_TO_TRAY);
+    if (wxTaskBarIcon::IsAvailable()) {
+        EXPECT_FALSE(frame->IsShown());
+    } else {
+        // Minimised (which a virtual display without a window manager
+        // does not carry out), never hidden.
+        EXPECT_TRUE(frame->IsShown()) << "no notification area: the window stays reachable";
+    }
+}
+
+TEST_F(QuorvelFrameTest, EveryAcceleratorIsItsOwnKeyAndReachesACommandOfTheMenus)
+{
+    MakeFrame();
+    const std::vector<wxAcceleratorEntry> entries = QuorvelFrameTesting::Accelerators();
+    EXPECT_EQ(entries.size(), 22u);
+    std::set<std::pair<int, int>> keys;
+    for (const wxAcceleratorEntry& entry : entries) {
+        SCOPED_TRACE(entry.ToString());
+        EXPECT_TRUE(keys.insert({entry.GetFlags(), entry.GetKeyCode()}).second) << "used twice";
+        EXPECT_NE(frame->GetMenuBar()->FindItem(entry.GetCommand()), nullptr);
+    }
+    EXPECT_EQ(keys.count({wxACCEL_CTRL, WXK_F1}), 1u) << "the user's guide also on Ctrl+F1";
 }

@@ -7,9 +7,12 @@
 #include <stdexcept>
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include "app/QuorvelFrame.h"
 #include "app/SplashScreen.h"
+#include "core/ui/RequestPrompts.h"
 #include "core/Manager.h"
 #include "engine/BackupEngine.h"
 #include "gui/DialogTesting.h"
@@ -107,7 +110,6 @@ TEST_F(SplashScreenTest, ShowsEachJobsProgressThenClosesAndShowsTheMainWindow)
     EXPECT_TRUE(splash->IsShown());
     EXPECT_FALSE(frame->IsShown());
     EXPECT_EQ(splash->GetStatusText(), "Loading jobs...");
-    EXPECT_TRUE(SplashScreen::IsLoading());
 
     for (const char* text : {"Loading... 33.3%", "Loading... 66.7%"}) {
         gate.Release();
@@ -117,7 +119,6 @@ TEST_F(SplashScreenTest, ShowsEachJobsProgressThenClosesAndShowsTheMainWindow)
     gate.Release();
     ASSERT_TRUE(RunEventLoopUntil([&] { return IsGone(splash); }));
     EXPECT_TRUE(frame->IsShown());
-    EXPECT_FALSE(SplashScreen::IsLoading());
 }
 
 TEST_F(SplashScreenTest, WithoutJobsTheMainWindowIsShownAtOnce)
@@ -216,6 +217,57 @@ TEST_F(SplashScreenTest, NeitherEscapeNorACloseRequestEndsItBeforeTheLoading)
     gate.Release();
     ASSERT_TRUE(RunEventLoopUntil([&] { return IsGone(splash); }));
     EXPECT_TRUE(frame->IsShown());
+}
+
+// Answers every request's question No and records the messages.
+class RecordingRequestPrompts : public RequestPrompts {
+public:
+    void ShowMessage(const wxString& text, const wxString&, Icon) override { asked.push_back(text); }
+    bool AskYesNo(const wxString& text, const wxString&) override
+    {
+        asked.push_back(text);
+        return false;
+    }
+    int ChooseOne(const wxString& message, const wxString&, const std::vector<wxString>&) override
+    {
+        asked.push_back(message);
+        return -1;
+    }
+    wxString ChooseSaveLocation(const wxString&, const wxString&, const wxString&) override { return {}; }
+
+    std::vector<wxString> asked;
+};
+
+TEST_F(SplashScreenTest, TheRealMainWindowHoldsSnapshotRequestsUntilTheCataloguesAreRead)
+{
+    frame->Destroy();
+    auto* mainWindow = new QuorvelFrame;
+    frame = mainWindow;
+    RecordingRequestPrompts prompts;
+    Installed<RequestPrompts> promptsInstalled(prompts);
+    ListJobs({"One"});
+    CatalogueGate gate;
+    ReplaceReader([&gate](Job&) { gate.Pass(); });
+    BackupEngine* engine = Manager::Instance()->GetBackupEngine();
+    const wxString file = WriteFile("elsewhere/letter.txt", "Dear reader");
+    wxTimer timer;
+    wxTimerEvent tick(timer);
+
+    wxWeakRef<SplashScreen> splash = StartSplash();
+    engine->PushViewSnapshotRequest(file);
+    mainWindow->OnRequestTimer(tick);
+    wxString waiting;
+    EXPECT_TRUE(engine->PopViewSnapshotRequest(waiting)) << "a view waits while the catalogues are read";
+    EXPECT_EQ(waiting, file);
+    EXPECT_TRUE(prompts.asked.empty());
+
+    gate.Release();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return IsGone(splash); }));
+    EXPECT_TRUE(mainWindow->IsShown());
+    engine->PushViewSnapshotRequest(file);
+    mainWindow->OnRequestTimer(tick);
+    EXPECT_FALSE(engine->PopViewSnapshotRequest(waiting)) << "served once the catalogues are read";
+    EXPECT_FALSE(prompts.asked.empty());
 }
 
 }  // namespace

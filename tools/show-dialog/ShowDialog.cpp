@@ -4,8 +4,10 @@
 //     xvfb-run -a build/tools/show-dialog NAME OUT.png
 //
 // NAME is one of: day-selector, day-selector-snapshots, backups-list,
-// backups-list-snapshots, splash, question. The sample backups fall on today and on days
-// around it, so that the calendar opens on highlighted days.
+// backups-list-snapshots, job-choice, splash, AppFrame, question. The sample
+// backups fall on today and on days around it, so that the calendar opens on
+// highlighted days. AppFrame is the main window's form with its art and a few
+// sample rows; question is the question with memory.
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -13,6 +15,7 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/choicdlg.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
@@ -20,11 +23,16 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include "app/QvDockArt.h"
+#include "app/QvToolbarArt.h"
 #include "app/SplashScreen.h"
 #include "core/ui/BackupDays.h"
+#include "gui/Bitmaps.h"
+#include "gui/ResourcePaths.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
 #include "gui/dialogs/UserQuestionDialogs.h"
+#include "gui/forms/AppFrame.h"
 #include "jobs/Job.h"
 
 namespace {
@@ -44,6 +52,49 @@ BackupCatalogue SampleBackups()
     add(today + wxTimeSpan(21, 2, 44), "Incremental", "_iDocuments_");
     return backups;
 }
+
+void AppendRow(wxDataViewListCtrl* list, std::initializer_list<const char*> cells)
+{
+    wxVector<wxVariant> row;
+    for (const char* cell : cells)
+        row.push_back(wxVariant(wxString::FromUTF8(cell)));
+    list->AppendItem(row);
+}
+
+// The main window's form with its art, a navigation tree, two jobs, their
+// backups and a status line, as the main window fills them.
+class SampleAppFrame : public AppFrame {
+public:
+    SampleAppFrame()
+    {
+        SetIcons(LoadMainIcon());
+        m_auiManager.SetArtProvider(new QvDockArt);
+        for (wxAuiToolBar* toolbar : {m_createToolbar, m_manageToolbar, m_backupsToolbar})
+            toolbar->SetArtProvider(new QvToolbarArt);
+
+        const wxTreeItemId root = m_navigationTree->AddRoot("Jobs");
+        for (const char* filter : {"All Jobs", "Failed", "Running", "Scheduled", "Warnings", "Disabled"})
+            m_navigationTree->AppendItem(root, filter);
+        m_navigationTree->Expand(root);
+
+        AppendRow(m_jobsList, {"Documents", "My documents", "Today 21:00", "/home/user/Documents",
+                               "Incremental", "Every day", "Scheduled"});
+        AppendRow(m_jobsList, {"Photos", "", "Sunday 09:00", "/home/user/Pictures", "Full", "Weekly",
+                                "Enabled"});
+        m_jobsList->SelectRow(0);
+        AppendRow(m_backupsList, {"Full", "2026-12-05 09:00:00",
+                                   "/media/backup/Quorvel/Documents/_fDocuments_2026-12-05-09-00-00.zip",
+                                   "No Notes Saved"});
+        AppendRow(m_backupsList, {"Incremental", "2026-12-13 21:02:44",
+                                   "/media/backup/Quorvel/Documents/_iDocuments_2026-12-13-21-02-44.zip",
+                                   "Before the upgrade"});
+        m_statusBar->SetStatusText("Scheduled: 1 ", 0);
+        m_statusBar->SetStatusText("Running: None", 1);
+        m_statusBar->SetStatusText("Failed: None", 2);
+        m_statusBar->SetStatusText("Collection Size: 1.20 GB", 3);
+        m_auiManager.Update();
+    }
+};
 
 // Copies what the screen shows of `window` into a PNG file.
 bool SavePicture(wxWindow* window, const wxString& path)
@@ -90,6 +141,11 @@ public:
             return false;
         }
         wxInitAllImageHandlers();
+#ifdef QUORVEL_BUILD_RESOURCES
+        // Run from the build folder, where the pictures are not beside this tool.
+        if (!wxGetenv(kResourceFolderVariable))
+            wxSetEnv(kResourceFolderVariable, QUORVEL_BUILD_RESOURCES);
+#endif
         const wxString name = argv[1];
         output = argv[2];
         backups = SampleBackups();
@@ -101,16 +157,24 @@ public:
             dialog = list;
         } else if (name == "splash") {
             dialog = new SplashScreen(nullptr);
+        } else if (name == "job-choice") {
+            // As the snapshot request shows it (a file under two jobs'
+            // sources), in the style of RequestDialogs::ChooseOne.
+            const wxString titles[] = {"Documents", "Documents - Projects"};
+            dialog = new wxSingleChoiceDialog(nullptr, "Select the job associated with the file: ", "Existing Jobs",
+                                              2, titles, nullptr, wxCHOICEDLG_STYLE);
+        } else if (name == "AppFrame") {
+            dialog = new SampleAppFrame;
         } else if (name == "question") {
             // A message box builds its controls when it is shown modally.
-            dialog = UserQuestionDialogs::NewQuestionDialog(nullptr, "Create Full Backup?", "Confirm Selection:");
-            modal = true;
+            modalDialog = UserQuestionDialogs::NewQuestionDialog(nullptr, "Create Full Backup?", "Confirm Selection:");
+            dialog = modalDialog;
         } else {
             std::fprintf(stderr, "unknown dialog: %s\n", static_cast<const char*>(name.utf8_str()));
             return false;
         }
-        if (modal)
-            CallAfter([this] { dialog->ShowModal(); });
+        if (modalDialog)
+            CallAfter([this] { modalDialog->ShowModal(); });
         else
             dialog->Show();
         // The pointer rests on the middle of the screen, where a tool tip
@@ -135,15 +199,16 @@ private:
             std::fprintf(stderr, "could not save %s\n", static_cast<const char*>(output.utf8_str()));
             result = 1;
         }
-        if (dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
+        if (modalDialog && modalDialog->IsModal())
+            modalDialog->EndModal(wxID_CANCEL);
         dialog->Destroy();
         ExitMainLoop();
     }
 
     BackupCatalogue backups;
-    wxDialog* dialog = nullptr;
-    bool modal = false;
+    wxTopLevelWindow* dialog = nullptr;
+    // The dialog when it is shown modally.
+    wxDialog* modalDialog = nullptr;
     wxString output;
     wxTimer timer;
     int result = 0;

@@ -1,0 +1,36 @@
+#include "gui/dialogs/RequestDialogs.h"
+
+#include <wx/arrstr.h>
+#include <wx/choicdlg.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+void RequestDialogs::ShowMessage(const wxString& text, const wxString& caption, Icon icon)
+{
+    const long iconStyle = icon == Icon::Error ? wxICON_ERROR : wxICON_INFORMATION;
+    wxMessageDialog dialog(nullptr, text, caption, wxOK | wxCENTRE | iconStyle);
+    dialog.ShowModal();
+}
+
+bool RequestDialogs::AskYesNo(const wxString& text, const wxString& caption)
+{
+    wxMessageDialog dialog(nullptr, text, caption, wxYES_NO | wxICON_INFORMATION);
+    return dialog.ShowModal() == wxID_YES;
+}
+
+int RequestDialogs::ChooseOne(const wxString& message, const wxString& caption, const std::vector<wxString>& choices)
+{
+    wxArrayString shown;
+    for (const wxString& choice : choices)
+        shown.Add(choice);
+    wxSingleChoiceDialog dialog(nullptr, message, caption, shown, nullptr, wxCHOICEDLG_STYLE);
+    if (dialog.ShowModal() != wxID_OK)
+        return -1;
+    return dialog.GetSelection();
+}
+
+wxString RequestDialogs::ChooseSaveLocation(const wxString& title, const wxString& fileName, const wxString& filter)
+{
+    wxFileDialog dialog(nullptr, title, wxEmptyString, fileName, filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+}

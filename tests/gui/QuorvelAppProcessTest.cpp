@@ -1,0 +1,230 @@
+// The quorvel program itself, started as a user would start it, under the
+// tests' display: one instance per user, the first start, the settings kept
+// from one run to the next, the end on the session's request.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/filename.h>
+
+#include "core/ConfigManager.h"
+#include "core/Manager.h"
+#include "core/SettingsFileParser.h"
+#include "support/TempDirTest.h"
+#include "support/WaitLimits.h"
+
+extern char** environ;
+
+namespace quorvel::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kProgram = QUORVEL_PROGRAM;
+
+pid_t Spawn(const std::vector<std::string>& arguments, int outputFd = -1)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
+// The exit code, or -1 when the process did not end in time or was killed.
+int WaitForExit(pid_t pid)
+{
+    const auto deadline = Clock::now() + EventWaitLimit();
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFSIGNALED(status))
+        ADD_FAILURE() << "process " << pid << " ended by signal " << WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool IsRunning(pid_t pid)
+{
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// Runs a command to its end; its standard output, or nothing when it failed.
+std::string Output(const std::vector<std::string>& arguments, bool* succeeded = nullptr)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {};
+    const pid_t pid = Spawn(arguments, pipeFds[1]);
+    ::close(pipeFds[1]);
+    std::string output;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, n);
+    ::close(pipeFds[0]);
+    const bool ok = pid > 0 && WaitForExit(pid) == 0;
+    if (succeeded)
+        *succeeded = ok;
+    return ok ? output : std::string();
+}
+
+// The id of the first visible window of the process whose title matches,
+// once there is one; empty when none came in time. (Other tests may show
+// their windows on the same display.) A search fails when a window goes
+// while it runs (the splash screen), so it is tried again.
+std::string WaitForWindow(pid_t pid, const std::string& titlePattern)
+{
+    const auto deadline = Clock::now() + EventWaitLimit();
+    do {
+        const std::string output = Output(
+            {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", titlePattern});
+        if (!output.empty())
+            return output.substr(0, output.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < deadline);
+    return {};
+}
+
+class QuorvelAppProcessTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        ::setenv("NO_AT_BRIDGE", "1", 1);
+        ::setenv("GDK_BACKEND", "x11", 1);
+        // Started from the test's own folder, where no start-up marker lies.
+        ASSERT_EQ(::chdir(Root().utf8_str()), 0);
+    }
+    void TearDown() override
+    {
+        for (pid_t pid : started) {
+            if (IsRunning(pid)) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+        TempDirTest::TearDown();
+    }
+
+    pid_t StartQuorvel(const std::vector<std::string>& arguments = {})
+    {
+        std::vector<std::string> command = {kProgram};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const pid_t pid = Spawn(command);
+        if (pid > 0)
+            started.push_back(pid);
+        return pid;
+    }
+
+    // The program's main window, once it is shown.
+    static std::string MainWindow(pid_t pid) { return WaitForWindow(pid, "^Quorvel$"); }
+
+    // Asks the program to end as the session's end does; its exit code.
+    static int EndQuorvel(pid_t pid)
+    {
+        ::kill(pid, SIGTERM);
+        return WaitForExit(pid);
+    }
+
+    std::vector<pid_t> started;
+};
+
+TEST_F(QuorvelAppProcessTest, ASecondInstanceSaysSoAndEndsWithZeroLeavingTheFirst)
+{
+    const pid_t first = StartQuorvel();
+    ASSERT_GT(first, 0);
+    ASSERT_FALSE(MainWindow(first).empty());
+
+    const pid_t second = StartQuorvel();
+    ASSERT_GT(second, 0);
+    const std::string message = WaitForWindow(second, "^Error: Quorvel cannot proceed\\.\\.\\.$");
+    ASSERT_FALSE(message.empty());
+    bool pressed = false;
+    Output({"xdotool", "windowfocus", "--sync", message, "key", "--clearmodifiers", "Return"}, &pressed);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(WaitForExit(second), 0);
+
+    EXPECT_TRUE(IsRunning(first));
+    EXPECT_EQ(EndQuorvel(first), 0);
+}
+
+TEST_F(QuorvelAppProcessTest, AFirstStartShowsTheWindowAndTheSettingsComeBackInTheNextRun)
+{
+    // No settings file, and no notification area under the tests' display.
+    const pid_t first = StartQuorvel();
+    ASSERT_GT(first, 0);
+    ASSERT_FALSE(MainWindow(first).empty());
+    ASSERT_EQ(EndQuorvel(first), 0);
+
+    // The program left its settings, the window's among them, where it reads
+    // them (and where this test reads them too).
+    ASSERT_TRUE(wxFileExists(SettingsFileParser::SettingsFilePath()));
+    SettingsFileParser::LoadSettings();
+    ConfigManager* settings = Manager::Instance()->GetConfigManager();
+    int32_t width = 0;
+    EXPECT_TRUE(settings->GetInt("WindowSizeX", width));
+    EXPECT_GT(width, 0);
+    settings->SetInt("WindowPosX", 100);
+    settings->SetInt("WindowPosY", 120);
+    settings->SetBool("ShowSplashScreen", false);
+    ASSERT_TRUE(SettingsFileParser::SaveSettings());
+
+    // Hidden at start by "/minimize", without the splash screen, the window
+    // is shown all the same: without the icon nothing could bring it back.
+    const pid_t second = StartQuorvel({"/minimize"});
+    ASSERT_GT(second, 0);
+    const std::string window = MainWindow(second);
+    ASSERT_FALSE(window.empty());
+    const std::string geometry = Output({"xdotool", "getwindowgeometry", window});
+    EXPECT_NE(geometry.find("Position: 100,120"), std::string::npos) << geometry;
+    EXPECT_EQ(EndQuorvel(second), 0);
+}
+
+TEST_F(QuorvelAppProcessTest, TheStartUpMarkerBringsBackTheDefaultsAndIsRemoved)
+{
+    ConfigManager* settings = Manager::Instance()->GetConfigManager();
+    settings->LoadDefaults();
+    settings->SetBool("AskJobDelete", false);
+    settings->SetBool("ShowSplashScreen", false);
+    ASSERT_TRUE(SettingsFileParser::SaveSettings());
+    const wxString marker = WriteFile("launch.qvl", "");
+
+    const pid_t program = StartQuorvel();
+    ASSERT_GT(program, 0);
+    ASSERT_FALSE(MainWindow(program).empty());
+    EXPECT_FALSE(wxFileExists(marker));
+    ASSERT_EQ(EndQuorvel(program), 0);
+
+    SettingsFileParser::LoadSettings();
+    bool ask = false;
+    EXPECT_TRUE(settings->GetBool("AskJobDelete", ask));
+    EXPECT_TRUE(ask);
+    bool splash = false;
+    EXPECT_TRUE(settings->GetBool("ShowSplashScreen", splash));
+    EXPECT_TRUE(splash);
+}
+
+}  // namespace
+}  // namespace quorvel::test

@@ -1,0 +1,214 @@
+// The notification-area icon: its menu, its commands on the main window and
+// its installation as the program's tray icon.
+#include <gtest/gtest.h>
+
+#include <wx/weakref.h>
+
+#include "app/QuorvelFrame.h"
+#include "app/TaskBarIcon.h"
+#include "core/ConfigManager.h"
+#include "core/InterfaceManager.h"
+#include "core/Manager.h"
+#include "core/ui/TrayIconView.h"
+#include "engine/BackupEngine.h"
+#include "engine/BackupOperation.h"
+#include "gui/dialogs/AboutDialog.h"
+#include "gui/dialogs/SettingsDialog.h"
+#include "jobs/Job.h"
+#include "gui/DialogTesting.h"
+#include "support/EventLoop.h"
+
+namespace quorvel::test {
+namespace {
+
+// Opens the protected menu factory to the test.
+class MenuOfIcon : public TaskBarIcon {
+public:
+    using TaskBarIcon::CreatePopupMenu;
+};
+
+class TaskBarIconTest : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        Manager::Instance()->GetConfigManager()->LoadDefaults();
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->Destroy();
+        DrainEventLoop();
+        delete Manager::Instance()->RemoveInterfaceManager();
+        DialogTest::TearDown();
+    }
+
+    // The main window, hidden as after a start, and the icon it made.
+    TaskBarIcon& MakeMainWindow()
+    {
+        frame = new QuorvelFrame();
+        auto* icon = dynamic_cast<TaskBarIcon*>(Installed<TrayIconView>::Current());
+        EXPECT_NE(icon, nullptr);
+        EXPECT_EQ(icon->GetMainFrame(), frame.get());
+        return *icon;
+    }
+
+    static void Choose(TaskBarIcon& icon, int id)
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        icon.ProcessEvent(command);
+    }
+
+    static void Click(TaskBarIcon& icon)
+    {
+        wxTaskBarIconEvent click(wxEVT_TASKBAR_LEFT_DOWN, &icon);
+        icon.ProcessEvent(click);
+    }
+
+    wxWeakRef<QuorvelFrame> frame;
+};
+
+TEST_F(TaskBarIconTest, IsTheProgramsTrayIconForItsLifetime)
+{
+    TrayIconView* before = Installed<TrayIconView>::Current();
+    {
+        TaskBarIcon icon;
+        EXPECT_EQ(Installed<TrayIconView>::Current(), &icon);
+        EXPECT_EQ(InterfaceManager::TaskBarIcon(), &icon);
+        icon.ShowTrayIcon("Quorvel");
+        EXPECT_TRUE(icon.IsIconInstalled());
+        // The jobs' count reaches it through the InterfaceManager.
+        InterfaceManager::SetTrayTooltip("3 job(s) created.");
+        DrainEventLoop();
+        EXPECT_TRUE(icon.IsIconInstalled());
+    }
+    EXPECT_EQ(Installed<TrayIconView>::Current(), before);
+}
+
+TEST_F(TaskBarIconTest, MakesTheInterfaceManagerWhenThereIsNone)
+{
+    ASSERT_EQ(InterfaceManager::Existing(), nullptr);
+    TaskBarIcon icon;
+    EXPECT_NE(InterfaceManager::Existing(), nullptr);
+    EXPECT_EQ(InterfaceManager::TaskBarIcon(), &icon);
+}
+
+TEST_F(TaskBarIconTest, MenuOffersAboutUpdatesSettingsOpenAndExit)
+{
+    MenuOfIcon icon;
+    std::unique_ptr<wxMenu> menu(icon.CreatePopupMenu());
+    ASSERT_NE(menu, nullptr);
+    const struct {
+        int id;
+        const char* label;
+    } expected[] = {
+        {TaskBarIcon::ID_ABOUT, "&About"},
+        {TaskBarIcon::ID_CHECK_FOR_UPDATES, "Check for updates"},
+        {TaskBarIcon::ID_SETTINGS, "&Settings"},
+        {TaskBarIcon::ID_OPEN, "&Open Quorvel"},
+        {wxID_SEPARATOR, ""},
+        {TaskBarIcon::ID_EXIT, "E&xit"},
+    };
+    ASSERT_EQ(menu->GetMenuItemCount(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const wxMenuItem* item = menu->FindItemByPosition(i);
+        EXPECT_EQ(item->GetId(), expected[i].id) << i;
+        EXPECT_EQ(item->GetItemLabel(), expected[i].label) << i;
+        EXPECT_EQ(item->IsSeparator(), expected[i].id == wxID_SEPARATOR) << i;
+        EXPECT_TRUE(item->GetHelp().empty()) << i;
+    }
+    EXPECT_EQ(TaskBarIcon::ID_OPEN, 10001);
+    EXPECT_EQ(TaskBarIcon::ID_ABOUT, 10002);
+    EXPECT_EQ(TaskBarIcon::ID_SETTINGS, 10003);
+    EXPECT_EQ(TaskBarIcon::ID_CHECK_FOR_UPDATES, 10004);
+    EXPECT_EQ(TaskBarIcon::ID_EXIT, 10005);
+}
+
+TEST_F(TaskBarIconTest, AClickOrOpenShowsTheHiddenMainWindow)
+{
+    TaskBarIcon& icon = MakeMainWindow();
+    ASSERT_FALSE(frame->IsShown());
+    Click(icon);
+    EXPECT_TRUE(frame->IsShown());
+    Click(icon);
+    EXPECT_TRUE(frame->IsShown());
+
+    frame->Hide();
+    Choose(icon, TaskBarIcon::ID_OPEN);
+    EXPECT_TRUE(frame->IsShown());
+    Choose(icon, TaskBarIcon::ID_OPEN);
+    EXPECT_TRUE(frame->IsShown());
+}
+
+// Answers a dialog of type T with Cancel, checking its parent.
+template <class T>
+class ExpectChildOf : public wxExpectModalBase<T, ExpectChildOf<T>> {
+public:
+    explicit ExpectChildOf(wxWindow* parent) : parent(parent) {}
+
+protected:
+    int OnInvoked(T* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetParent(), parent);
+        return wxID_CANCEL;
+    }
+
+    wxWindow* parent;
+};
+
+TEST_F(TaskBarIconTest, AboutAndSettingsOpenTheirDialogsOverTheMainWindow)
+{
+    TaskBarIcon& icon = MakeMainWindow();
+    wxTEST_DIALOG(Choose(icon, TaskBarIcon::ID_ABOUT), ExpectChildOf<AboutDialog>(frame.get()));
+    wxTEST_DIALOG(Choose(icon, TaskBarIcon::ID_SETTINGS), ExpectChildOf<SettingsDialog>(frame.get()));
+}
+
+TEST_F(TaskBarIconTest, ExitWhileABackupRunsIsRefusedAndTheProgramGoesOn)
+{
+    TaskBarIcon& icon = MakeMainWindow();
+    Job job;
+    job.SetTitle("Photos");
+    job.SetSource(PathOf("photos"));
+    BackupOperation running("Full Backup", job, true);
+    BackupEngine* engine = Manager::Instance()->GetBackupEngine();
+    engine->AddOperation(running);
+
+    wxTEST_DIALOG(Choose(icon, TaskBarIcon::ID_EXIT),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the refusal to close"));
+    wxTheApp->ProcessIdle();
+    EXPECT_TRUE(frame);
+    EXPECT_EQ(InterfaceManager::TaskBarIcon(), &icon);
+
+    engine->RemoveOperation(running);
+}
+
+TEST_F(TaskBarIconTest, CheckForUpdatesStartsNothing)
+{
+    TaskBarIcon& icon = MakeMainWindow();
+    Choose(icon, TaskBarIcon::ID_CHECK_FOR_UPDATES);
+    DrainEventLoop();
+    EXPECT_FALSE(frame->IsShown());
+}
+
+TEST_F(TaskBarIconTest, ExitWithoutRunningBackupsEndsTheMainWindowAndTheIcon)
+{
+    TaskBarIcon& icon = MakeMainWindow();
+    Choose(icon, TaskBarIcon::ID_EXIT);
+    ASSERT_TRUE(RunEventLoopUntil([&] {
+        wxTheApp->ProcessIdle();
+        return !frame;
+    }));
+    EXPECT_EQ(InterfaceManager::TaskBarIcon(), nullptr);
+}
+
+TEST_F(TaskBarIconTest, ABalloonWithoutANotificationServiceShowsNothingAndAsksNothing)
+{
+    // No notification service answers on this bus.
+    wxSetEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + PathOf("no-bus"));
+    TaskBarIcon icon;
+    icon.ShowBalloon("Quorvel notification...", "Documents: Full Backup Creation completed successfully.");
+    DrainEventLoop();
+}
+
+}  // namespace
+}  // namespace quorvel::test
