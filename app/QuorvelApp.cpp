@@ -173,6 +173,7 @@ int QuorvelApp::OnExit()
 {
     delete m_singleInstanceChecker;
     m_singleInstanceChecker = nullptr;
+    wxApp::OnExit();
     return 0;
 }
 
