@@ -13,6 +13,7 @@
 #include "core/Paths.h"
 #include "core/ui/BackupPicker.h"
 #include "core/ui/JobEditor.h"
+#include "core/ui/MainWindowAttention.h"
 #include "core/ui/RequestPrompts.h"
 #include "engine/BackupEngine.h"
 #include "engine/SnapshotPaths.h"
@@ -171,6 +172,8 @@ void BackupEngine::RetrieveSnapshotImpl(const wxString& operationId, const wxStr
 
 void BackupEngine::CreateJobForPath(const wxString& path)
 {
+    const MainWindowAttention::OnTopScope onTop;
+    MainWindowAttention::FlashActiveWindowWithCurrent();
     const wxString normal = path.empty() ? path : LexicallyNormalPath(path);
     Job job;
     wxString name;

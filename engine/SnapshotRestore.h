@@ -19,7 +19,7 @@ public:
     // How a run ended.
     enum class Outcome {
         Saved,         // the file was saved and the user told so
-        Missing,       // the backup holds no version of the file; nothing shown yet
+        Missing,       // the backup holds no version of the file; the caller reports it
         SaveCanceled,  // the user cancelled the save dialog; nothing written
         NotSaved,      // the file could not be written where the user chose; told so
         UnknownKind,   // the kind text is none of the three; nothing done
@@ -61,7 +61,6 @@ private:
     void ApplyStep(const wxString& archive, const wxString& folder) const;
     // The records of `all` that concern the file.
     ChangeRecords RecordsOfFile(const ChangeRecords& all) const;
-    bool Save(const wxString& folder) const;
 
     wxString backupType;
     wxString filePath;

@@ -11,6 +11,7 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/ui/Installed.h"
+#include "core/ui/MainWindowAttention.h"
 #include "engine/BackupEngine.h"
 #include "engine/SnapshotPaths.h"
 #include "jobs/JobManager.h"
@@ -23,6 +24,14 @@ namespace {
 using quorvel::test::RecordingJobEditor;
 using quorvel::test::RecordingRequestPrompts;
 using quorvel::test::ScriptedBackupPicker;
+
+// Records, in order, what it is asked and when the editor opens.
+class RecordingAttention : public MainWindowAttention {
+public:
+    void KeepMainWindowOnTop(bool onTop) override { events.push_back(onTop ? "on top" : "not on top"); }
+    void FlashActiveWindow() override { events.push_back("flash"); }
+    std::vector<wxString> events;
+};
 
 // Records the job files written instead of writing them.
 class RecordingJobFiles : public JobFileStore {
@@ -240,6 +249,16 @@ TEST_F(SnapshotRequestsTest, CreatingAJobPresetsItsSourceAndTitleFromThePath)
     }
     EXPECT_TRUE(jobs()->GetJobs().empty()) << "every editor was cancelled";
     EXPECT_TRUE(files.saved.empty());
+}
+
+TEST_F(SnapshotRequestsTest, TheMainWindowStaysOnTopWhileTheEditorIsOpen)
+{
+    RecordingAttention attention;
+    Installed<MainWindowAttention> attentionInstalled(attention);
+    editor.edit = [&](Job&) { attention.events.push_back("editor"); };
+    editor.save = true;
+    engine->CreateJobForPath("/nowhere/a.txt");
+    EXPECT_EQ(attention.events, (std::vector<wxString>{"on top", "flash", "editor", "not on top"}));
 }
 
 TEST_F(SnapshotRequestsTest, ASavedNewJobIsListedAndItsFileWritten)

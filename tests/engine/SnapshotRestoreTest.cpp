@@ -251,6 +251,61 @@ TEST_F(SnapshotRestoreTest, ACancelWhileTheSaveDialogIsOpenEndsTheWait)
     EXPECT_TRUE(Notified("Docs: Snapshot Restore canceled.."));
 }
 
+TEST_F(SnapshotRestoreTest, AFileNamedInAnotherLetterCaseHasNoSnapshot)
+{
+    const Job job = ListedJob("Docs", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "report.txt", "report");
+    picker.pick = BackUp(job, BackupTypeFull);
+    EXPECT_FALSE(Snapshot(job, "Report.txt", picker.pick).has_value());
+    ASSERT_EQ(requestPrompts.messages.size(), 1u);
+    EXPECT_EQ(requestPrompts.messages[0].text, kMissingSnapshotText);
+}
+
+TEST_F(SnapshotRestoreTest, ASnapshotThatCannotBeWrittenIsReportedAsAFailure)
+{
+    const Job job = ListedJob("Docs", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "report.txt", "report");
+    picker.pick = BackUp(job, BackupTypeFull);
+    requestPrompts.saveTo = PathOf("no-such-folder/report.txt");
+
+    engine->ShowSnapshots(job.GetSource() + "report.txt");
+    ASSERT_TRUE(WaitForIdle());
+
+    EXPECT_FALSE(wxFileExists(requestPrompts.saveTo));
+    ASSERT_EQ(requestPrompts.messages.size(), 1u);
+    EXPECT_EQ(requestPrompts.messages[0].text,
+              wxString::Format("The snapshot could not be saved to \"%s\".", requestPrompts.saveTo));
+    EXPECT_EQ(requestPrompts.messages[0].icon, RequestPrompts::Icon::Error);
+    EXPECT_FALSE(LogHas(job, "Performing post-backup actions."));
+    EXPECT_TRUE(Notifications().back().StartsWith("Job: \"Docs\" Snapshot Restore Failed."));
+}
+
+// A backup of a kind that no snapshot knows retrieves nothing and is not
+// reported as a success.
+TEST_F(SnapshotRestoreTest, AnUnknownKindRetrievesNothingAndFails)
+{
+    const Job job = ListedJob("Docs", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "report.txt", "report");
+    const wxString full = BackUp(job, BackupTypeFull);
+    Job listed = Manager::Instance()->GetJobManager()->FindJob(job);
+    for (auto& entry : listed.GetBackups())
+        entry.second.second = "Weekly";
+    Manager::Instance()->GetJobManager()->ForEachListedJob([&](Job& each) {
+        if (each == listed)
+            each.GetBackups() = listed.GetBackups();
+    });
+    picker.pick = full;
+    requestPrompts.saveTo = PathOf("saved.txt");
+
+    engine->ShowSnapshots(job.GetSource() + "report.txt");
+    ASSERT_TRUE(WaitForIdle());
+
+    EXPECT_TRUE(requestPrompts.saveDialogs.empty());
+    EXPECT_FALSE(wxFileExists(requestPrompts.saveTo));
+    EXPECT_FALSE(LogHas(job, "Performing post-backup actions."));
+    EXPECT_TRUE(Notifications().back().StartsWith("Job: \"Docs\" Snapshot Restore Failed."));
+}
+
 TEST(SnapshotRestoreTexts, TheSaveDialogNamesTheFileAndItsType)
 {
     const struct {

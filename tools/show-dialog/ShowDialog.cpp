@@ -4,9 +4,10 @@
 //     xvfb-run -a build/tools/show-dialog NAME OUT.png
 //
 // NAME is one of: day-selector, day-selector-snapshots, backups-list,
-// backups-list-snapshots, job-choice, splash, AppFrame. The sample backups fall
-// on today and on days around it, so that the calendar opens on highlighted
-// days. AppFrame is the main window's form with its art and a few sample rows.
+// backups-list-snapshots, job-choice, splash, AppFrame, question. The sample
+// backups fall on today and on days around it, so that the calendar opens on
+// highlighted days. AppFrame is the main window's form with its art and a few
+// sample rows; question is the question with memory.
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/richmsgdlg.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -29,6 +31,7 @@
 #include "gui/ResourcePaths.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
+#include "gui/dialogs/UserQuestionDialogs.h"
 #include "gui/forms/AppFrame.h"
 #include "jobs/Job.h"
 
@@ -162,11 +165,18 @@ public:
                                               2, titles, nullptr, wxCHOICEDLG_STYLE);
         } else if (name == "AppFrame") {
             dialog = new SampleAppFrame;
+        } else if (name == "question") {
+            // A message box builds its controls when it is shown modally.
+            modalDialog = UserQuestionDialogs::NewQuestionDialog(nullptr, "Create Full Backup?", "Confirm Selection:");
+            dialog = modalDialog;
         } else {
             std::fprintf(stderr, "unknown dialog: %s\n", static_cast<const char*>(name.utf8_str()));
             return false;
         }
-        dialog->Show();
+        if (modalDialog)
+            CallAfter([this] { modalDialog->ShowModal(); });
+        else
+            dialog->Show();
         // The pointer rests on the middle of the screen, where a tool tip
         // would hide part of the dialog in the picture.
         CallAfter([] { wxUIActionSimulator().MouseMove(0, 0); });
@@ -189,12 +199,16 @@ private:
             std::fprintf(stderr, "could not save %s\n", static_cast<const char*>(output.utf8_str()));
             result = 1;
         }
+        if (modalDialog && modalDialog->IsModal())
+            modalDialog->EndModal(wxID_CANCEL);
         dialog->Destroy();
         ExitMainLoop();
     }
 
     BackupCatalogue backups;
     wxTopLevelWindow* dialog = nullptr;
+    // The dialog when it is shown modally.
+    wxDialog* modalDialog = nullptr;
     wxString output;
     wxTimer timer;
     int result = 0;
