@@ -173,6 +173,7 @@ int QuorvelApp::OnExit()
 {
     delete m_singleInstanceChecker;
     m_singleInstanceChecker = nullptr;
+    wxApp::OnExit();
     return 0;
 }
 
@@ -182,12 +183,19 @@ void QuorvelApp::CheckSingleInstance()
     // The lock lives in the user's private runtime folder when there is one.
     wxString lockFolder;
     wxGetEnv("XDG_RUNTIME_DIR", &lockFolder);
-    if (!m_singleInstanceChecker->Create(GetAppName() + "-" + wxGetUserId(), lockFolder)) {
-        delete m_singleInstanceChecker;
-        m_singleInstanceChecker = nullptr;
-        return;
+    bool anotherRuns = false;
+    {
+        // Nothing is said when the lock cannot be made, nor about the lock
+        // left by an instance that was killed.
+        wxLogNull quiet;
+        if (!m_singleInstanceChecker->Create(GetAppName() + "-" + wxGetUserId(), lockFolder)) {
+            delete m_singleInstanceChecker;
+            m_singleInstanceChecker = nullptr;
+            return;
+        }
+        anotherRuns = m_singleInstanceChecker->IsAnotherRunning();
     }
-    if (!m_singleInstanceChecker->IsAnotherRunning())
+    if (!anotherRuns)
         return;
 
     wxMessageDialog message(nullptr, "Another instance of Quorvel is already running.",

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <memory>
-
 #include <wx/app.h>
 #include <wx/snglinst.h>
 
 class QuorvelFrame;
-struct StartupCommand;
 
 // The application object: the whole start-up of the program (one instance
 // per user, the settings, the main window, its geometry, the command line,
@@ -26,16 +23,15 @@ public:
     // to fit the desktop.
     void RestoreWindowGeometry();
 
-    QuorvelFrame* GetMainFrame() const { return m_mainFrame; }
-
 private:
+    // What the program installs for its whole run: the system actions and
+    // the dialogs that the code below the windows reaches.
     struct Services;
 
     wxSingleInstanceChecker* m_singleInstanceChecker = nullptr;
+    // Set by OnInit; the toolkit owns the window, which ends the program
+    // when it goes.
     QuorvelFrame* m_mainFrame = nullptr;
-    // What the program installs for its whole run: the system actions and
-    // the dialogs that the code below the windows reaches.
-    std::unique_ptr<Services> m_services;
 };
 
 wxDECLARE_APP(QuorvelApp);

@@ -2,6 +2,7 @@
 // (after asking, where the settings say so) through JobManager or the
 // engine's launchers, which do the work and report their own failures.
 
+#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
@@ -27,12 +28,19 @@ JobManager& Jobs()
     return *Manager::Instance()->GetJobManager();
 }
 
-// Draws the user's eye to the window that is active now, once.
+// Draws the user's eye to the window that is active now, once. Looked up
+// among the live top-level windows: the toolkit's idea of the focused
+// window may still name one that is being destroyed.
 void FlashActiveWindow()
 {
-    wxWindow* active = wxGetActiveWindow();
-    if (auto* window = active ? wxDynamicCast(wxGetTopLevelParent(active), wxTopLevelWindow) : nullptr)
-        window->RequestUserAttention(wxUSER_ATTENTION_INFO);
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* topLevel = wxDynamicCast(window, wxTopLevelWindow);
+        if (topLevel && topLevel->IsShown() && topLevel->IsActive() &&
+            !wxTheApp->IsScheduledForDestruction(topLevel)) {
+            topLevel->RequestUserAttention(wxUSER_ATTENTION_INFO);
+            return;
+        }
+    }
 }
 
 // The start of every confirmed command: a selected job, the active window

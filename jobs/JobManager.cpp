@@ -515,25 +515,24 @@ bool JobManager::EditSelected(int page)
 
 void JobManager::DisableSelectedJob()
 {
-    if (GetSelectedRow() < 0)
-        return;
-    const Job selected = GetSelectedJob();
-    Job disabled;
-    {
-        ListLock lock(jobListLock);
-        const auto found = FindEqualLocked(selected);
-        if (found == jobs.end())
-            return;
-        Disable(*found);
-        disabled = *found;
+    if (GetSelectedRow() >= 0) {
+        const Job selected = GetSelectedJob();
+        Job disabled;
+        bool found = false;
+        {
+            ListLock lock(jobListLock);
+            const auto listed = FindEqualLocked(selected);
+            if (listed != jobs.end()) {
+                Disable(*listed);
+                disabled = *listed;
+                found = true;
+            }
+        }
+        if (found)
+            SaveJobFile(disabled);
     }
-    SaveJobFile(disabled);
-    // The row is made again, so that every cell shows the disabled job.
-    const int row = FindRow(disabled.GetTitle());
-    if (row >= 0) {
-        DeleteRow(row);
-        InsertRow(disabled, row);
-    }
+    // The list is shown anew in every case.
+    ShowAllJobs();
 }
 
 void JobManager::DuplicateSelectedJob()

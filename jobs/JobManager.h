@@ -140,7 +140,7 @@ public:
     // Enable: the same, with the editor opened on its Schedules page.
     bool EditSelectedJob();
     // Disables every schedule of the selected job, stops its timer, sets it
-    // Disabled and writes its file; its row shows the new status.
+    // Disabled and writes its file; then shows all jobs (ShowAllJobs).
     void DisableSelectedJob();
     // Lists a copy of the selected job titled "<title> - Copy", with no
     // backups, no notes and a timer of its own; its file is written. A copy

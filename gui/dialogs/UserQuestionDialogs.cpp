@@ -1,18 +1,27 @@
 #include "gui/dialogs/UserQuestionDialogs.h"
 
+#include <memory>
+
 #include <wx/richmsgdlg.h>
 #include <wx/textdlg.h>
 
 #include "gui/Bitmaps.h"
 
+wxRichMessageDialog* UserQuestionDialogs::NewQuestionDialog(wxWindow* parent, const wxString& question,
+                                                            const wxString& caption)
+{
+    auto* dialog = new wxRichMessageDialog(parent, question, caption, wxYES_NO | wxICON_INFORMATION | wxCENTRE);
+    dialog->SetIcons(LoadMainIcon());
+    dialog->ShowCheckBox("Don't show this again.");
+    return dialog;
+}
+
 UserQuestions::Answer UserQuestionDialogs::AskWithCheckBox(const wxString& question, const wxString& caption)
 {
-    wxRichMessageDialog dialog(parent.get(), question, caption, wxYES_NO | wxICON_INFORMATION | wxCENTRE);
-    dialog.SetIcons(LoadMainIcon());
-    dialog.ShowCheckBox("Don't show this again.");
+    std::unique_ptr<wxRichMessageDialog> dialog(NewQuestionDialog(parent.get(), question, caption));
     Answer answer;
-    answer.yes = dialog.ShowModal() == wxID_YES;
-    answer.dontShowAgain = dialog.IsCheckBoxChecked();
+    answer.yes = dialog->ShowModal() == wxID_YES;
+    answer.dontShowAgain = dialog->IsCheckBoxChecked();
     return answer;
 }
 

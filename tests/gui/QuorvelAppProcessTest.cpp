@@ -114,6 +114,12 @@ protected:
         TempDirTest::SetUp();
         ::setenv("NO_AT_BRIDGE", "1", 1);
         ::setenv("GDK_BACKEND", "x11", 1);
+#ifdef QUORVEL_SANITIZER_FOLDER
+        // The program of a sanitizer build runs with the tests' settings:
+        // the toolkit's caches are not reported as leaks.
+        ::setenv("LSAN_OPTIONS", "suppressions=" QUORVEL_SANITIZER_FOLDER "/lsan.supp:print_suppressions=0", 0);
+        ::setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 0);
+#endif
         // Started from the test's own folder, where no start-up marker lies.
         ASSERT_EQ(::chdir(Root().utf8_str()), 0);
     }

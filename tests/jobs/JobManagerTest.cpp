@@ -1153,6 +1153,7 @@ TEST_F(JobCommandsTest, DeleteAllEmptiesTheListRowsAndFilesAndSaysSoInTheTooltip
     EXPECT_TRUE(window.rows.empty());
     EXPECT_EQ(files.calls, (std::vector<wxString>{"delete Photos", "delete Music"}));
     EXPECT_FALSE(held.GetTimer()->IsRunning());
+    ASSERT_FALSE(tray.tooltips.empty());
     EXPECT_EQ(tray.tooltips.back(), Tooltip(0)) << "the tooltip no longer counts the deleted jobs";
 
     ForgetCalls();
@@ -1161,7 +1162,7 @@ TEST_F(JobCommandsTest, DeleteAllEmptiesTheListRowsAndFilesAndSaysSoInTheTooltip
     EXPECT_TRUE(files.calls.empty()) << "an empty list has nothing to delete";
 }
 
-TEST_F(JobCommandsTest, DisableStopsTheSelectedJobWritesItAndRefreshesItsRowInPlace)
+TEST_F(JobCommandsTest, DisableStopsTheSelectedJobWritesItAndShowsAllJobsAgain)
 {
     List(MakeJob("A"));
     List(ScheduledJob("Photos"));
@@ -1179,4 +1180,9 @@ TEST_F(JobCommandsTest, DisableStopsTheSelectedJobWritesItAndRefreshesItsRowInPl
     EXPECT_FALSE(held.GetTimer()->IsRunning());
     EXPECT_EQ(files.calls, std::vector<wxString>{"save Photos"});
     EXPECT_EQ(window.rows, (Titles{"A", "Photos", "C"}));
+
+    window.rows.clear();
+    window.selected = -1;
+    commands.DisableSelectedJob();
+    EXPECT_EQ(window.rows, (Titles{"A", "Photos", "C"})) << "refilled without a selection too";
 }

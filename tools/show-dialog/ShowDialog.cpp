@@ -4,11 +4,11 @@
 //     xvfb-run -a build/tools/show-dialog NAME OUT.png
 //
 // NAME is one of: day-selector, day-selector-snapshots, backups-list,
-// backups-list-snapshots, job-choice, splash, pickers, schedule-editor-0 ...
-// schedule-editor-3, job-editor-0 ... job-editor-5, AppFrame. The sample
-// backups fall on today and on days around it, so that the calendar opens on
-// highlighted days. AppFrame is the main window's form with its art and a
-// few sample rows.
+// backups-list-snapshots, job-choice, splash, AppFrame, question, pickers,
+// schedule-editor-0 ... schedule-editor-3, job-editor-0 ... job-editor-5.
+// The sample backups fall on today and on days around it, so that the
+// calendar opens on highlighted days. AppFrame is the main window's form with
+// its art and a few sample rows; question is the question with memory.
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -20,6 +20,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/richmsgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
@@ -33,6 +34,7 @@
 #include "gui/ResourcePaths.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
+#include "gui/dialogs/UserQuestionDialogs.h"
 #include "gui/editors/IntervalPickerCtrl.h"
 #include "gui/editors/JobDialog.h"
 #include "gui/editors/SchedulesDialog.h"
@@ -252,11 +254,18 @@ public:
                                               2, titles, nullptr, wxCHOICEDLG_STYLE);
         } else if (name == "AppFrame") {
             dialog = new SampleAppFrame;
+        } else if (name == "question") {
+            // A message box builds its controls when it is shown modally.
+            modalDialog = UserQuestionDialogs::NewQuestionDialog(nullptr, "Create Full Backup?", "Confirm Selection:");
+            dialog = modalDialog;
         } else {
             std::fprintf(stderr, "unknown dialog: %s\n", static_cast<const char*>(name.utf8_str()));
             return false;
         }
-        dialog->Show();
+        if (modalDialog)
+            CallAfter([this] { modalDialog->ShowModal(); });
+        else
+            dialog->Show();
         // The pointer rests on the middle of the screen, where a tool tip
         // would hide part of the dialog in the picture.
         CallAfter([] { wxUIActionSimulator().MouseMove(0, 0); });
@@ -279,6 +288,8 @@ private:
             std::fprintf(stderr, "could not save %s\n", static_cast<const char*>(output.utf8_str()));
             result = 1;
         }
+        if (modalDialog && modalDialog->IsModal())
+            modalDialog->EndModal(wxID_CANCEL);
         dialog->Destroy();
         ExitMainLoop();
     }
@@ -288,6 +299,8 @@ private:
     Job job;
     std::vector<Schedule> schedules{schedule};
     wxTopLevelWindow* dialog = nullptr;
+    // The dialog when it is shown modally.
+    wxDialog* modalDialog = nullptr;
     wxString output;
     wxTimer timer;
     int result = 0;

@@ -1,0 +1,591 @@
+// The main window's job and backup commands and its job selection, driven
+// on the real window by its menu items and tools, with the questions and
+// messages answered through wx's testing hook.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/dataview.h>
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/statusbr.h>
+#include <wx/toplevel.h>
+
+#include "QuestionExpectations.h"
+#include "app/QuorvelFrame.h"
+#include "core/ConfigManager.h"
+#include "core/Format.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "core/ui/BackupPicker.h"
+#include "core/ui/RestorePrompts.h"
+#include "engine/BackupEngine.h"
+#include "gui/dialogs/LogListDialog.h"
+#include "gui/dialogs/NotificationsDialog.h"
+#include "gui/editors/JobDialog.h"
+#include "jobs/Job.h"
+#include "jobs/JobManager.h"
+#include "jobs/ScheduleTestSupport.h"
+#include "support/EventLoop.h"
+#include "support/RecordingLauncher.h"
+#include "support/RecordingRestoreLauncher.h"
+#include "support/RecordingSystemActions.h"
+#include "support/WaitLimits.h"
+
+using quorvel::test::ExpectMessage;
+using quorvel::test::ExpectQuestion;
+using quorvel::test::ExpectTextEntry;
+using quorvel::test::RunEventLoopUntil;
+using Texts = std::vector<wxString>;
+
+namespace {
+
+// The real main window, with the parts a user sees and uses in reach.
+class CommandsFrame : public QuorvelFrame {
+public:
+    using AppFrame::m_backupsList;
+    using AppFrame::m_createToolbar;
+    using AppFrame::m_jobsList;
+    using AppFrame::m_manageToolbar;
+    using AppFrame::m_statusBar;
+
+    // A menu item's or a tool's command, sent where the toolkit sends it.
+    void Menu(wxMenuItem* item) { Send(this, item->GetId()); }
+    void Tool(wxAuiToolBar* bar, wxAuiToolBarItem* tool) { Send(bar, tool->GetId()); }
+
+    // The menu item and the tool of each command.
+    struct Command {
+        const char* name;
+        wxMenuItem* item;
+        wxAuiToolBar* bar;
+        wxAuiToolBarItem* tool;
+    };
+    Command CreateFull() { return {"Create Full", m_menuItemCreateFullBackup, m_createToolbar, m_toolCreateFullBackup}; }
+    Command CreateDifferential()
+    {
+        return {"Create Differential", m_menuItemCreateDifferentialBackup, m_createToolbar,
+                m_toolCreateDifferentialBackup};
+    }
+    Command CreateIncremental()
+    {
+        return {"Create Incremental", m_menuItemCreateIncrementalBackup, m_createToolbar,
+                m_toolCreateIncrementalBackup};
+    }
+    Command Rush() { return {"Rush", m_menuItemRushBackup, m_manageToolbar, m_toolRushBackup}; }
+    Command RestoreFull()
+    {
+        return {"Restore Full", m_menuItemRestoreFullBackup, m_createToolbar, m_toolRestoreFullBackup};
+    }
+    Command RestoreDifferential()
+    {
+        return {"Restore Differential", m_menuItemRestoreDifferentialBackup, m_createToolbar,
+                m_toolRestoreDifferentialBackup};
+    }
+    Command RestoreIncremental()
+    {
+        return {"Restore Incremental", m_menuItemRestoreIncrementalBackup, m_createToolbar,
+                m_toolRestoreIncrementalBackup};
+    }
+    Command RestoreMostRecent()
+    {
+        return {"Restore Most Recent", m_menuItemRestoreMostRecentBackup, m_createToolbar,
+                m_toolRestoreMostRecentBackup};
+    }
+    Command RestoreFile() { return {"Restore File", m_menuItemRestoreFile, m_createToolbar, m_toolRestoreFile}; }
+    Command Edit() { return {"Edit", m_menuItemEditJob, m_manageToolbar, m_toolEditJob}; }
+    Command Duplicate() { return {"Duplicate", m_menuItemDuplicateJob, m_manageToolbar, m_toolDuplicateJob}; }
+    Command Rename() { return {"Rename", m_menuItemRenameJob, m_manageToolbar, m_toolRenameJob}; }
+    Command Delete() { return {"Delete", m_menuItemDeleteJob, m_manageToolbar, m_toolDeleteJob}; }
+    Command NewJob() { return {"New Job", m_menuItemNewJob, m_manageToolbar, m_toolAddJob}; }
+    Command Refresh() { return {"Refresh", m_menuItemRefresh, m_manageToolbar, m_toolRefresh}; }
+    // Open Destination and Open Source have no tool.
+    wxMenuItem* OpenDestinationItem() { return m_menuItemOpenDestination; }
+    wxMenuItem* OpenSourceItem() { return m_menuItemOpenSource; }
+    wxAuiToolBarItem* ShowLogTool() { return m_toolShowLog; }
+
+    void Activate(int row)
+    {
+        wxDataViewEvent event(wxEVT_DATAVIEW_ITEM_ACTIVATED, m_jobsList, m_jobsList->RowToItem(row));
+        m_jobsList->ProcessWindowEvent(event);
+    }
+    // Selects the row (-1: none) as a click would, telling the window.
+    void SelectRow(int row)
+    {
+        if (row < 0)
+            m_jobsList->UnselectAll();
+        else
+            m_jobsList->SelectRow(static_cast<unsigned>(row));
+        wxDataViewEvent event(wxEVT_DATAVIEW_SELECTION_CHANGED, m_jobsList,
+                              row < 0 ? wxDataViewItem() : m_jobsList->RowToItem(row));
+        m_jobsList->ProcessWindowEvent(event);
+    }
+
+private:
+    // Carried out inside a running event loop, as the program's events are
+    // (the toolkit expects one, for instance when a window asks for the
+    // user's attention).
+    static void Send(wxWindow* to, int id)
+    {
+        bool done = false;
+        to->CallAfter([to, id, &done] {
+            wxCommandEvent command(wxEVT_MENU, id);
+            command.SetEventObject(to);
+            to->ProcessWindowEvent(command);
+            done = true;
+        });
+        EXPECT_TRUE(RunEventLoopUntil([&] { return done; }));
+    }
+};
+
+// Answers a dialog of type T with `answer`.
+template <class T>
+class ExpectDialogOf : public wxExpectModalBase<T, ExpectDialogOf<T>> {
+public:
+    explicit ExpectDialogOf(int answer) : answer(answer) {}
+
+protected:
+    int OnInvoked(T* /*dialog*/) const override { return answer; }
+
+    int answer;
+};
+
+// The file dialog of Restore File: its texts checked, `path` chosen (or
+// cancelled when empty).
+class ExpectRestoreFileDialog : public wxExpectModalBase<wxFileDialog, ExpectRestoreFileDialog> {
+public:
+    ExpectRestoreFileDialog(const wxString& folder, const wxString& path) : folder(folder), path(path) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage(), "Select any file to restore...");
+        EXPECT_EQ(dialog->GetWildcard(), "All files (*)|*") << "a file without an extension is offered too";
+        EXPECT_EQ(wxFileName::DirName(dialog->GetDirectory()).GetFullPath(), folder);
+        EXPECT_TRUE(dialog->HasFlag(wxFD_OPEN) && dialog->HasFlag(wxFD_FILE_MUST_EXIST));
+        if (path.empty())
+            return wxID_CANCEL;
+        dialog->SetPath(path);
+        // The toolkit's chooser takes the file once it has read its folder.
+        EXPECT_TRUE(RunEventLoopUntil([&] { return dialog->GetPath() == path; }));
+        return wxID_OK;
+    }
+
+private:
+    wxString folder;
+    wxString path;
+};
+
+// Picks the newest of the backups offered.
+class NewestBackupPicker : public BackupPicker {
+public:
+    PickedBackup Pick(const BackupCatalogue& backups, bool /*snapshots*/) override
+    {
+        ++offered;
+        if (backups.empty())
+            return {};
+        return {backups.rbegin()->second.first, backups.rbegin()->second.second};
+    }
+    int offered = 0;
+};
+
+// Restores into one folder, answering Yes to writing into it.
+class RestoreInto : public RestorePrompts {
+public:
+    explicit RestoreInto(const wxString& folder) : folder(folder) {}
+    wxString ChooseFolder(const wxString&, bool) override { return folder; }
+    Answer Ask(const wxString&, const wxString&) override { return Answer::Yes; }
+    wxString folder;
+};
+
+JobManager& Jobs()
+{
+    return *Manager::Instance()->GetJobManager();
+}
+
+ConfigManager& Config()
+{
+    return *Manager::Instance()->GetConfigManager();
+}
+
+// The number of open windows of type T.
+template <class T>
+int WindowsOf()
+{
+    int count = 0;
+    for (wxWindow* window : wxTopLevelWindows)
+        count += dynamic_cast<T*>(window) != nullptr;
+    return count;
+}
+
+class QuorvelFrameCommandsTest : public quorvel::test::DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        Config().LoadDefaults();
+        frame = new CommandsFrame;
+        // Installed after the window's own, so that these are the current ones.
+        systemInstalled = Installed<SystemActions>(system);
+        launcherInstalled = Installed<BackupLauncher>(launcher);
+        restoresInstalled = Installed<RestoreLauncher>(restores);
+    }
+
+    void TearDown() override
+    {
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        restoresInstalled.Uninstall();
+        launcherInstalled.Uninstall();
+        systemInstalled.Uninstall();
+        DialogTest::TearDown();
+    }
+
+    // A listed job with its row; its source folder exists.
+    Job List(const wxString& title, bool scheduled = false)
+    {
+        Job job;
+        job.SetTitle(title);
+        job.SetDescription(title + " files");
+        job.SetSource(PathOf("source-" + title));
+        job.SetDestination(PathOf("backups"));
+        job.SetDataType(JobDataDocuments);
+        job.SetComparisonMode(ComparisonCrc32Checksum);
+        if (scheduled) {
+            Schedule nightly;
+            nightly.SetTitle("Nightly");
+            nightly.SetEnabled(true);
+            nightly.full = quorvel::test::Daily({2, 0, 0});
+            job.AddSchedule(nightly);
+        }
+        EXPECT_TRUE(wxFileName::Mkdir(job.GetSource(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        EXPECT_TRUE(Jobs().AddJob(job, -1));
+        return job;
+    }
+
+    Texts RowTitles() const
+    {
+        Texts titles;
+        for (int row = 0; row < frame->m_jobsList->GetItemCount(); ++row)
+            titles.push_back(frame->m_jobsList->GetTextValue(row, 0));
+        return titles;
+    }
+
+    Texts StatusFields() const
+    {
+        Texts fields;
+        for (int field = 0; field < 4; ++field)
+            fields.push_back(frame->m_statusBar->GetStatusText(field));
+        return fields;
+    }
+
+    std::vector<Texts> BackupRows() const
+    {
+        std::vector<Texts> rows;
+        for (int row = 0; row < frame->m_backupsList->GetItemCount(); ++row) {
+            Texts cells;
+            for (unsigned column = 0; column < 4; ++column)
+                cells.push_back(frame->m_backupsList->GetTextValue(row, column));
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+
+    static void SetAsk(const char* key, bool ask) { Config().SetBool(key, ask); }
+    static bool Ask(const char* key)
+    {
+        bool ask = false;
+        Config().GetBool(key, ask);
+        return ask;
+    }
+
+    // What the launchers were asked to start, as "<kind> <job title>".
+    Texts Started() const
+    {
+        Texts started;
+        for (const auto& start : launcher.starts)
+            started.push_back(BackupTypeShortName(start.type) + " " + start.job.GetTitle());
+        for (const auto& restore : restores.restores)
+            started.push_back("Restore " +
+                              (restore.type == BackupTypeNone ? wxString("Most Recent") : BackupTypeShortName(restore.type)) +
+                              " " + restore.job.GetTitle());
+        return started;
+    }
+    void ForgetStarts()
+    {
+        launcher.starts.clear();
+        restores.restores.clear();
+        restores.snapshots.clear();
+    }
+
+    CommandsFrame* frame = nullptr;
+    quorvel::test::RecordingSystemActions system;
+    quorvel::test::RecordingLauncher launcher;
+    quorvel::test::RecordingRestoreLauncher restores;
+    Installed<SystemActions> systemInstalled;
+    Installed<BackupLauncher> launcherInstalled;
+    Installed<RestoreLauncher> restoresInstalled;
+};
+
+}  // namespace
+
+TEST_F(QuorvelFrameCommandsTest, WithoutASelectedJobTheJobCommandsSaySoAndDoNothing)
+{
+    List("Photos");
+    frame->SelectRow(-1);
+    SetAsk("AskBackupCreate", true);
+    SetAsk("AskBackupRestore", true);
+    SetAsk("AskJobDelete", true);
+    using Command = CommandsFrame::Command;
+    for (const Command& command :
+         {frame->CreateFull(), frame->CreateDifferential(), frame->CreateIncremental(), frame->Rush(),
+          frame->RestoreFull(), frame->RestoreDifferential(), frame->RestoreIncremental(),
+          frame->RestoreMostRecent(), frame->RestoreFile(), frame->Edit(), frame->Duplicate(), frame->Rename(),
+          frame->Delete()}) {
+        SCOPED_TRACE(command.name);
+        wxTEST_DIALOG(frame->Menu(command.item), ExpectMessage("Please select a backup job."));
+        wxTEST_DIALOG(frame->Tool(command.bar, command.tool), ExpectMessage("Please select a backup job."));
+    }
+    wxTEST_DIALOG(frame->Menu(frame->OpenDestinationItem()), ExpectMessage("Please select a backup job."));
+    wxTEST_DIALOG(frame->Menu(frame->OpenSourceItem()), ExpectMessage("Please select a backup job."));
+
+    EXPECT_TRUE(Started().empty());
+    EXPECT_TRUE(restores.snapshots.empty());
+    EXPECT_TRUE(system.Calls().empty());
+    EXPECT_EQ(RowTitles(), Texts{"Photos"});
+
+    // New Job needs no selection: the job editor opens all the same.
+    for (const bool byTool : {false, true}) {
+        wxTEST_DIALOG(byTool ? frame->Tool(frame->NewJob().bar, frame->NewJob().tool) : frame->Menu(frame->NewJob().item),
+                      ExpectDialogOf<JobDialog>(wxID_CANCEL));
+    }
+    // View Logs without a row opens the notifications, with no message.
+    const int before = WindowsOf<NotificationsDialog>();
+    frame->Tool(frame->m_manageToolbar, frame->ShowLogTool());
+    EXPECT_EQ(WindowsOf<NotificationsDialog>(), before + 1);
+    EXPECT_EQ(WindowsOf<LogListDialog>(), 0);
+}
+
+TEST_F(QuorvelFrameCommandsTest, ConfirmedCommandsAskUnderTheirOwnSettingAndStartWithTheSelectedJob)
+{
+    List("Music");
+    List("Photos", true);
+    frame->SelectRow(1);
+    using Command = CommandsFrame::Command;
+    const struct {
+        Command command;
+        const char* question;
+        const char* setting;
+        const char* otherSetting;
+        const char* started;
+    } cases[] = {
+        {frame->CreateFull(), "Create Full Backup?", "AskBackupCreate", "AskBackupRestore", "Full Photos"},
+        {frame->CreateDifferential(), "Create Differential Backup?", "AskBackupCreate", "AskBackupRestore",
+         "Differential Photos"},
+        {frame->CreateIncremental(), "Create Incremental Backup?", "AskBackupCreate", "AskBackupRestore",
+         "Incremental Photos"},
+        // The rush starts the kind due next: the nightly full backup.
+        {frame->Rush(), "Rush Backup Job?", "AskBackupCreate", "AskBackupRestore", "Full Photos"},
+        {frame->RestoreFull(), "Restore Full Backup?", "AskBackupRestore", "AskBackupCreate", "Restore Full Photos"},
+        {frame->RestoreDifferential(), "Restore Differential Backup?", "AskBackupRestore", "AskBackupCreate",
+         "Restore Differential Photos"},
+        {frame->RestoreIncremental(), "Restore Incremental Backup?", "AskBackupRestore", "AskBackupCreate",
+         "Restore Incremental Photos"},
+        {frame->RestoreMostRecent(), "Restore Most Recent Backup?", "AskBackupRestore", "AskBackupCreate",
+         "Restore Most Recent Photos"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.command.name);
+        SetAsk(each.setting, true);
+        SetAsk(each.otherSetting, true);
+        ForgetStarts();
+
+        // The menu item and the tool ask the same question.
+        wxTEST_DIALOG(frame->Menu(each.command.item), ExpectQuestion(each.question, wxID_NO));
+        wxTEST_DIALOG(frame->Tool(each.command.bar, each.command.tool), ExpectQuestion(each.question, wxID_YES));
+        EXPECT_EQ(Started(), Texts{each.started}) << "only Yes goes on";
+        EXPECT_TRUE(Ask(each.setting));
+
+        // A ticked box turns the question off whatever the answer, for this
+        // setting's commands only.
+        wxTEST_DIALOG(frame->Tool(each.command.bar, each.command.tool), ExpectQuestion(each.question, wxID_NO, true));
+        EXPECT_EQ(Started(), Texts{each.started});
+        EXPECT_FALSE(Ask(each.setting));
+        EXPECT_TRUE(Ask(each.otherSetting));
+
+        frame->Menu(each.command.item);  // no question any more
+        EXPECT_EQ(Started(), (Texts{each.started, each.started}));
+    }
+}
+
+TEST_F(QuorvelFrameCommandsTest, RestoreFileOffersEveryFileOfTheSourceAndRestoresTheChosenOne)
+{
+    const Job job = List("Photos");
+    WriteFile("source-Photos/README", "no extension");
+    frame->SelectRow(0);
+    SetAsk("AskBackupRestore", true);  // Restore File asks nothing
+
+    wxTEST_DIALOG(frame->Menu(frame->RestoreFile().item), ExpectRestoreFileDialog(job.GetSource(), wxString()));
+    EXPECT_TRUE(restores.snapshots.empty()) << "cancelled";
+
+    const wxString chosen = PathOf("source-Photos/README");
+    wxTEST_DIALOG(frame->Tool(frame->RestoreFile().bar, frame->RestoreFile().tool),
+                  ExpectRestoreFileDialog(job.GetSource(), chosen));
+    EXPECT_EQ(restores.snapshots, Texts{chosen});
+    EXPECT_TRUE(Started().empty());
+}
+
+TEST_F(QuorvelFrameCommandsTest, OpenSourceAndDestinationOpenOnlyExistingFoldersAndCreateNone)
+{
+    const Job job = List("Photos");
+    frame->SelectRow(0);
+
+    frame->Menu(frame->OpenSourceItem());
+    wxTEST_DIALOG(frame->Menu(frame->OpenDestinationItem()),
+                  ExpectMessage("Error: The backup destination is inaccessible."));
+    EXPECT_FALSE(wxDirExists(PathOf("backups"))) << "nothing is created on a destination that is not there";
+
+    ASSERT_TRUE(wxFileName::Mkdir(job.GetBackupFolder(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    frame->Menu(frame->OpenDestinationItem());
+    ASSERT_TRUE(wxFileName::Rmdir(job.GetSource()));
+    wxTEST_DIALOG(frame->Menu(frame->OpenSourceItem()), ExpectMessage("Error: The job source is inaccessible."));
+
+    Texts opened;
+    for (const auto& call : system.Calls())
+        opened.push_back(call.what + " " + call.arguments.at(0));
+    EXPECT_EQ(opened, (Texts{"Open " + job.GetSource(), "Open " + job.GetBackupFolder()}));
+}
+
+TEST_F(QuorvelFrameCommandsTest, JobCommandsChangeTheListThroughTheWindow)
+{
+    List("Music");
+    List("Photos", true);
+    SetAsk("AskJobDelete", true);
+
+    frame->SelectRow(1);
+    frame->Tool(frame->Duplicate().bar, frame->Duplicate().tool);
+    EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos", "Photos - Copy"}));
+
+    frame->SelectRow(2);
+    wxTEST_DIALOG(frame->Menu(frame->Rename().item), ExpectTextEntry("Pictures"));
+    EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos", "Pictures"}));
+    frame->SelectRow(2);  // the renamed job's row was made anew
+    wxTEST_DIALOG(frame->Tool(frame->Rename().bar, frame->Rename().tool), ExpectTextEntry("Ph:otos"),
+                  ExpectMessage("A job title can't contain these characters: /:?*\"<>| ."));
+    EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos", "Pictures"}));
+
+    // Edit, and a double click on a row, open the editor on the job.
+    wxTEST_DIALOG(frame->Menu(frame->Edit().item), ExpectDialogOf<JobDialog>(wxID_CANCEL));
+    frame->SelectRow(0);
+    wxTEST_DIALOG(frame->Activate(0), ExpectDialogOf<JobDialog>(wxID_CANCEL));
+
+    frame->SelectRow(2);
+    wxTEST_DIALOG(frame->Tool(frame->Delete().bar, frame->Delete().tool),
+                  ExpectQuestion("Are you sure you want to delete the selected job?", wxID_NO));
+    EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos", "Pictures"}));
+    frame->SelectRow(2);
+    wxTEST_DIALOG(frame->Menu(frame->Delete().item),
+                  ExpectQuestion("Are you sure you want to delete the selected job?", wxID_YES, true));
+    EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos"}));
+    EXPECT_FALSE(Ask("AskJobDelete"));
+    EXPECT_FALSE(wxFileExists(JobsFolder() + "Pictures.quorveljob"));
+
+    // Refresh shows every job again, in list order.
+    frame->m_jobsList->DeleteAllItems();
+    frame->Menu(frame->Refresh().item);
+    EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos"}));
+
+    // View Logs with a row opens that job's logs.
+    frame->SelectRow(1);
+    frame->Tool(frame->m_manageToolbar, frame->ShowLogTool());
+    EXPECT_EQ(WindowsOf<LogListDialog>(), 1);
+}
+
+TEST_F(QuorvelFrameCommandsTest, TheSelectedJobsDetailsOrTheSummaryFillTheStatusBarAndTheBackupsList)
+{
+    Job photos = List("Photos");
+    List("Music");
+    const wxDateTime created(1, wxDateTime::Mar, 2016, 9, 0, 0);
+    Jobs().AddBackup(photos, created, "/b/Photos_1.zip", "Full");
+    Jobs().SetBackupNote(photos, "/b/Photos_1.zip", "before the move");
+    Jobs().ForEachListedJob([](Job& job) {
+        job.SetSourceSize(2048);
+        job.SetSourceFileCount(3);
+    });
+
+    frame->SelectRow(0);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !BackupRows().empty(); }));
+    EXPECT_EQ(StatusFields(), (Texts{"Status: Scheduled", "Source Size: 2.00 KB", "Files In Source: 3",
+                                     "Backups Available: 1"}));
+    EXPECT_EQ(BackupRows(),
+              (std::vector<Texts>{{"Full", FormatDateTime(created), "/b/Photos_1.zip", "before the move"}}));
+
+    frame->SelectRow(-1);
+    EXPECT_EQ(StatusFields(),
+              (Texts{"Scheduled: 2 ", "Running: None", "Failed: None", "Collection Size: 4.00 KB"}));
+    EXPECT_TRUE(BackupRows().empty());
+
+    // With the status bar hidden the backups list still follows the job.
+    frame->m_statusBar->Hide();
+    frame->SelectRow(0);
+    EXPECT_TRUE(RunEventLoopUntil([&] { return BackupRows().size() == 1; }));
+
+    // A job selected and left at once never shows its details over the
+    // summary.
+    frame->SelectRow(1);
+    frame->SelectRow(-1);
+    quorvel::test::DrainEventLoop();
+    EXPECT_EQ(StatusFields()[0], "Scheduled: 2 ");
+    EXPECT_TRUE(BackupRows().empty());
+}
+
+// A job backed up and restored as a user would: the commands of the window,
+// the engine's real operations, the files compared byte for byte.
+TEST_F(QuorvelFrameCommandsTest, AJobIsBackedUpAndRestoredThroughTheWindowsCommands)
+{
+    restoresInstalled.Uninstall();
+    launcherInstalled.Uninstall();
+    const Job job = List("Photos");
+    const std::string binary("\x00\x01\xff\xfe zip me\n", 12);
+    const std::vector<std::pair<wxString, std::string>> files = {
+        {"README", "a file without an extension\n"},
+        {"album/one.jpg", binary + std::string(300000, 'x')},
+        {"album/deeper/two words.txt", "second"},
+        {"empty.dat", ""},
+    };
+    for (const auto& [name, bytes] : files)
+        WriteFile("source-Photos/" + name, bytes);
+    frame->SelectRow(0);
+    SetAsk("AskBackupCreate", true);
+    SetAsk("AskBackupRestore", false);
+    BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
+    const auto idle = [&] { return engine.GetActiveOperationCount() == 0 && !engine.IsAnyWorkerAlive(); };
+
+    wxTEST_DIALOG(frame->Menu(frame->CreateFull().item), ExpectQuestion("Create Full Backup?", wxID_YES));
+    ASSERT_TRUE(RunEventLoopUntil(idle, quorvel::test::WorkWaitLimit(1 << 20)));
+    quorvel::test::DrainEventLoop();
+    ASSERT_EQ(Jobs().FindJobByTitle("Photos").GetBackups().size(), 1u);
+
+    NewestBackupPicker picker;
+    RestoreInto prompts(PathOf("restored"));
+    Installed<BackupPicker> pickerInstalled(picker);
+    Installed<RestorePrompts> promptsInstalled(prompts);
+    frame->Tool(frame->RestoreFull().bar, frame->RestoreFull().tool);
+    ASSERT_TRUE(RunEventLoopUntil(idle, quorvel::test::WorkWaitLimit(1 << 20)));
+    quorvel::test::DrainEventLoop();
+
+    EXPECT_EQ(picker.offered, 1);
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const wxString restored = PathOf("restored/Photos/" + name);
+        ASSERT_TRUE(wxFileExists(restored));
+        EXPECT_TRUE(quorvel::test::ReadBytes(restored) == bytes);
+    }
+    const JobStatus status = Jobs().FindJobByTitle("Photos").GetStatus();
+    EXPECT_NE(status, JobStatusFailed);
+    EXPECT_NE(status, JobStatusRunning) << "both operations have ended";
+}
