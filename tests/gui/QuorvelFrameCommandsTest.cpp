@@ -27,6 +27,7 @@
 #include "engine/BackupEngine.h"
 #include "gui/dialogs/LogListDialog.h"
 #include "gui/dialogs/NotificationsDialog.h"
+#include "gui/dialogs/SettingsDialog.h"
 #include "gui/editors/JobDialog.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
@@ -107,6 +108,9 @@ public:
     wxMenuItem* OpenDestinationItem() { return m_menuItemOpenDestination; }
     wxMenuItem* OpenSourceItem() { return m_menuItemOpenSource; }
     wxAuiToolBarItem* ShowLogTool() { return m_toolShowLog; }
+    wxAuiToolBarItem* SettingsTool() { return m_toolSettings; }
+    // Menu items the form keeps no member for, by their fixed ids.
+    void MenuId(int id) { Send(this, id); }
 
     void Activate(int row)
     {
@@ -366,8 +370,13 @@ TEST_F(QuorvelFrameCommandsTest, WithoutASelectedJobTheJobCommandsSaySoAndDoNoth
     // View Logs without a row opens the notifications, with no message.
     const int before = WindowsOf<NotificationsDialog>();
     frame->Tool(frame->m_manageToolbar, frame->ShowLogTool());
-    EXPECT_EQ(WindowsOf<NotificationsDialog>(), before + 1);
+    frame->MenuId(AppFrame::ID_VIEW_LOGS);
+    EXPECT_EQ(WindowsOf<NotificationsDialog>(), before + 2);
     EXPECT_EQ(WindowsOf<LogListDialog>(), 0);
+    // Settings needs no selection either.
+    wxTEST_DIALOG(frame->MenuId(AppFrame::ID_SETTINGS), ExpectDialogOf<SettingsDialog>(wxID_CANCEL));
+    wxTEST_DIALOG(frame->Tool(frame->m_manageToolbar, frame->SettingsTool()),
+                  ExpectDialogOf<SettingsDialog>(wxID_CANCEL));
 }
 
 TEST_F(QuorvelFrameCommandsTest, ConfirmedCommandsAskUnderTheirOwnSettingAndStartWithTheSelectedJob)
@@ -502,7 +511,8 @@ TEST_F(QuorvelFrameCommandsTest, JobCommandsChangeTheListThroughTheWindow)
     // View Logs with a row opens that job's logs.
     frame->SelectRow(1);
     frame->Tool(frame->m_manageToolbar, frame->ShowLogTool());
-    EXPECT_EQ(WindowsOf<LogListDialog>(), 1);
+    frame->MenuId(AppFrame::ID_VIEW_LOGS);
+    EXPECT_EQ(WindowsOf<LogListDialog>(), 2);
 }
 
 TEST_F(QuorvelFrameCommandsTest, TheSelectedJobsDetailsOrTheSummaryFillTheStatusBarAndTheBackupsList)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -49,14 +50,20 @@ const char* const kTitleNotAFileName =
 JobManager* underTest = nullptr;
 
 // True when another thread could take the job list lock now, that is when
-// the calling thread does not hold it.
+// the calling thread does not hold it. A statistics thread of the
+// collection may hold it for a moment; the calling thread would hold it
+// throughout, so a few tries tell the two apart.
 bool ListLockIsFree()
 {
     bool free = false;
     std::thread([&] {
-        if (underTest->GetJobListLock().try_lock()) {
-            free = true;
-            underTest->GetJobListLock().unlock();
+        for (int attempt = 0; attempt < 200 && !free; ++attempt) {
+            if (underTest->GetJobListLock().try_lock()) {
+                free = true;
+                underTest->GetJobListLock().unlock();
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         }
     }).join();
     return free;
