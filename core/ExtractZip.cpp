@@ -88,6 +88,21 @@ ChunkBuffers& ThreadBuffers()
 
 }  // namespace
 
+const platform::ConfinedFolder* ZipFolderCache::Find(const wxString& wantedRoot,
+                                                      const std::vector<wxString>& wantedParts) const
+{
+    return folder.IsOpen() && wantedParts == parts && wantedRoot == root ? &folder : nullptr;
+}
+
+const platform::ConfinedFolder& ZipFolderCache::Keep(const wxString& newRoot, std::vector<wxString> newParts,
+                                                     platform::ConfinedFolder opened)
+{
+    root = newRoot;
+    parts = std::move(newParts);
+    folder = std::move(opened);
+    return folder;
+}
+
 ZipArchive::ZipArchive(const wxString& path)
 {
     directoryRead = ReadZipDirectory(path, entries);
@@ -185,16 +200,23 @@ ZipEntryOutcome ZipArchive::CopyData(const ZipDirectoryEntry& entry, platform::C
 }
 
 ZipEntryOutcome ZipArchive::ExtractFile(const ZipDirectoryEntry& entry, const wxString& root,
-                                        const wxString& relative, const std::atomic<bool>* stop) const
+                                        const wxString& relative, const std::atomic<bool>* stop,
+                                        ZipFolderCache* folders) const
 {
-    std::vector<wxString> folders = platform::PathParts(relative);
-    const wxString name = folders.back();
-    folders.pop_back();
-    platform::ConfinedFolder folder;
-    const platform::ConfinedResult opened = platform::ConfinedFolder::Open(root, folders, kFolderMode, folder);
-    if (opened != platform::ConfinedResult::Ok)
-        return FolderOutcome(opened);
-    platform::ConfinedNewFile out(folder, name);
+    std::vector<wxString> parts = platform::PathParts(relative);
+    const wxString name = parts.back();
+    parts.pop_back();
+    // A folder opened for an earlier file was reached without following a
+    // link then, and unpacking never replaces a folder.
+    const platform::ConfinedFolder* folder = folders ? folders->Find(root, parts) : nullptr;
+    platform::ConfinedFolder opened;
+    if (!folder) {
+        const platform::ConfinedResult result = platform::ConfinedFolder::Open(root, parts, kFolderMode, opened);
+        if (result != platform::ConfinedResult::Ok)
+            return FolderOutcome(result);
+        folder = folders ? &folders->Keep(root, std::move(parts), std::move(opened)) : &opened;
+    }
+    platform::ConfinedNewFile out(*folder, name);
     if (!out.IsOpen())
         return ZipEntryOutcome::NotWritten;
     const ZipEntryOutcome copied = CopyData(entry, out, stop);
@@ -203,7 +225,8 @@ ZipEntryOutcome ZipArchive::ExtractFile(const ZipDirectoryEntry& entry, const wx
     return out.Commit() ? ZipEntryOutcome::Written : ZipEntryOutcome::NotWritten;
 }
 
-ZipEntryOutcome ZipArchive::Extract(size_t index, const wxString& root, const std::atomic<bool>* stop) const
+ZipEntryOutcome ZipArchive::Extract(size_t index, const wxString& root, const std::atomic<bool>* stop,
+                                    ZipFolderCache* folders) const
 {
     const StoredZipName stored = Name(index);
     const wxString relative = NativeZipName(stored.name);
@@ -215,7 +238,7 @@ ZipEntryOutcome ZipArchive::Extract(size_t index, const wxString& root, const st
         return FolderOutcome(
             platform::ConfinedFolder::Open(root, platform::PathParts(relative), kFolderMode, folder));
     }
-    return ExtractFile(entries[index], root, relative, stop);
+    return ExtractFile(entries[index], root, relative, stop, folders);
 }
 
 ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination, const ZipEntryReport& report)

@@ -17,10 +17,7 @@
 #include <wx/string.h>
 
 #include "core/ZipNames.h"
-
-namespace platform {
-class ConfinedNewFile;
-}
+#include "platform/ConfinedFiles.h"
 
 enum class ZipEntryOutcome {
     Written,      // the entry's file or folder is in place, whole
@@ -28,6 +25,21 @@ enum class ZipEntryOutcome {
     ThroughLink,  // refused: a folder on its way is a symbolic link
     Damaged,      // its data cannot be read whole (nothing is written)
     NotWritten,   // read, but the file or folder could not be made
+};
+
+// The folder a thread last unpacked a file into, kept open for the next
+// file of the same folder (the files of a folder mostly follow each other).
+class ZipFolderCache {
+public:
+    // The open folder of `parts` below `root`, or null.
+    const platform::ConfinedFolder* Find(const wxString& root, const std::vector<wxString>& parts) const;
+    const platform::ConfinedFolder& Keep(const wxString& root, std::vector<wxString> parts,
+                                         platform::ConfinedFolder folder);
+
+private:
+    wxString root;
+    std::vector<wxString> parts;
+    platform::ConfinedFolder folder;
 };
 
 class ZipArchive {
@@ -51,13 +63,14 @@ public:
     // Unpacks one entry below `root`, an existing folder: a file replaces
     // the file or link at its name in one step, only once its data were
     // read whole; folders on its way are created. Entries may be unpacked
-    // on several threads at once; once `stop` is set, a file being
-    // unpacked is dropped (as Damaged).
-    ZipEntryOutcome Extract(size_t index, const wxString& root, const std::atomic<bool>* stop = nullptr) const;
+    // on several threads at once, each thread with its own `folders`; once
+    // `stop` is set, a file being unpacked is dropped (as Damaged).
+    ZipEntryOutcome Extract(size_t index, const wxString& root, const std::atomic<bool>* stop = nullptr,
+                            ZipFolderCache* folders = nullptr) const;
 
 private:
     ZipEntryOutcome ExtractFile(const ZipDirectoryEntry& entry, const wxString& root, const wxString& relative,
-                                const std::atomic<bool>* stop) const;
+                                const std::atomic<bool>* stop, ZipFolderCache* folders) const;
     ZipEntryOutcome CopyData(const ZipDirectoryEntry& entry, platform::ConfinedNewFile& out,
                              const std::atomic<bool>* stop) const;
     bool ReadAt(uint64_t offset, char* data, size_t size) const;

@@ -145,6 +145,7 @@ bool ParallelExtract::WaitForRoom(boost::unique_lock<boost::mutex>& lock, size_t
 
 void ParallelExtract::Work()
 {
+    ZipFolderCache folders;
     for (;;) {
         size_t index = 0;
         {
@@ -158,7 +159,7 @@ void ParallelExtract::Work()
                 return;
             inFlight += ChargeOf(index);
         }
-        const ZipEntryOutcome outcome = archive.Extract(index, root, &stopping);
+        const ZipEntryOutcome outcome = archive.Extract(index, root, &stopping, &folders);
         {
             boost::lock_guard<boost::mutex> lock(mutex);
             outcomes[index] = static_cast<uint8_t>(outcome);
