@@ -10,30 +10,46 @@ constexpr size_t kBlockSize = 64 * 1024;
 
 }  // namespace
 
+LogLines::LogLines(const LogLines& other) : blocks(other.blocks), places(other.places)
+{
+    // The last block is shared with `other`, which may still fill it: this
+    // copy's next line begins a block of its own.
+    lastBlockUsed = blocks.empty() ? 0 : blocks.back().capacity;
+}
+
+LogLines& LogLines::operator=(const LogLines& other)
+{
+    if (this != &other)
+        *this = LogLines(other);
+    return *this;
+}
+
 void LogLines::Add(const wxString& line)
 {
     const wxScopedCharBuffer utf8 = line.utf8_str();
     const size_t length = utf8.length();
-    if (blocks.empty() || blocks.back().size() + length > blocks.back().capacity()) {
-        blocks.emplace_back();
-        blocks.back().reserve(std::max(length, kBlockSize));
+    if (blocks.empty() || lastBlockUsed + length > blocks.back().capacity) {
+        const size_t capacity = std::max(length, kBlockSize);
+        blocks.push_back({std::shared_ptr<char[]>(new char[capacity]), capacity});
+        lastBlockUsed = 0;
     }
-    std::string& block = blocks.back();
-    places.push_back({static_cast<uint32_t>(blocks.size() - 1), static_cast<uint32_t>(block.size()),
+    std::copy(utf8.data(), utf8.data() + length, blocks.back().bytes.get() + lastBlockUsed);
+    places.push_back({static_cast<uint32_t>(blocks.size() - 1), static_cast<uint32_t>(lastBlockUsed),
                       static_cast<uint32_t>(length)});
-    block.append(utf8.data(), length);
+    lastBlockUsed += length;
 }
 
 void LogLines::Clear()
 {
     blocks.clear();
     places.clear();
+    lastBlockUsed = 0;
 }
 
 std::string_view LogLines::Utf8(size_t index) const
 {
     const Place& place = places[index];
-    return std::string_view(blocks[place.block]).substr(place.offset, place.length);
+    return std::string_view(blocks[place.block].bytes.get() + place.offset, place.length);
 }
 
 wxString LogLines::Line(size_t index) const

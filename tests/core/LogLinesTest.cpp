@@ -38,8 +38,19 @@ TEST(LogLinesTest, EveryLineComesBackExactlyAndInOrder)
     EXPECT_TRUE(lines.Holds(written.front()));
     EXPECT_FALSE(lines.Holds("File: \"/home/u/a.txt\""));
 
+    // A copy keeps its lines while the original goes on, and adds its own
+    // without touching the original's.
+    LogLines copy = lines;
+    lines.Add("only in the original");
+    copy.Add("only in the copy");
+    EXPECT_EQ(copy.Line(copy.Count() - 2), "the last of a round");
+    EXPECT_EQ(copy.Line(copy.Count() - 1), "only in the copy");
+    EXPECT_EQ(lines.Line(lines.Count() - 1), "only in the original");
+    EXPECT_EQ(lines.Line(lines.Count() - 2), "the last of a round");
+
     lines.Clear();
     EXPECT_TRUE(lines.Empty());
+    EXPECT_EQ(copy.Line(0), written.front());
     lines.Add("again");
     EXPECT_EQ(lines.ToList(), std::list<wxString>{"again"});
 }
