@@ -153,12 +153,17 @@ public:
     std::list<wxString> GetLogLines() const override
     {
         std::lock_guard<std::mutex> lock(mutex);
+        return lines.ToList();
+    }
+    LogLines GetSavedLines() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
         return lines;
     }
     void Clear() override
     {
         std::lock_guard<std::mutex> lock(mutex);
-        lines.clear();
+        lines.Clear();
     }
     void DestroyWindow() override {}
 
@@ -166,11 +171,12 @@ private:
     void Keep(const wxString& message)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        lines.push_back(message);
+        lines.Add(message);
     }
 
+    // Kept as the program's log window keeps them.
     mutable std::mutex mutex;
-    std::list<wxString> lines;
+    LogLines lines;
 };
 
 class BenchWindowFactory : public WindowFactory {
@@ -291,14 +297,12 @@ public:
     // the error output.
     bool LogHolds(const Job& job, const wxString& line)
     {
-        const std::list<wxString> lines = Manager::Instance()->GetLogger()->GetLogLines(&job);
-        if (std::find(lines.begin(), lines.end(), line) != lines.end())
+        const LogLines lines = Manager::Instance()->GetLogger()->GetSavedLines(&job);
+        if (lines.Holds(line))
             return true;
         std::fprintf(stderr, "backup_bench: \"%s\" is not in the log; its last lines:\n", line.utf8_string().c_str());
-        auto from = lines.begin();
-        std::advance(from, lines.size() > 10 ? lines.size() - 10 : 0);
-        for (auto it = from; it != lines.end(); ++it)
-            std::fprintf(stderr, "  %s\n", it->utf8_string().c_str());
+        for (size_t i = lines.Count() > 10 ? lines.Count() - 10 : 0; i < lines.Count(); ++i)
+            std::fprintf(stderr, "  %.*s\n", static_cast<int>(lines.Utf8(i).size()), lines.Utf8(i).data());
         return false;
     }
 

@@ -1,19 +1,31 @@
 #include "core/ExtractZip.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <boost/thread/thread.hpp>
-#include <wx/log.h>
-#include <wx/wfstream.h>
-#include <wx/zipstrm.h>
+#include <zlib.h>
 
 #include "core/Paths.h"
+#include "engine/ParallelDeflate.h"
+#include "engine/ParallelExtract.h"
 #include "platform/ConfinedFiles.h"
 #include "platform/Folders.h"
 
 namespace {
 
 constexpr int kFolderMode = 0777;
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr size_t kLocalHeaderSize = 30;
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
+constexpr uint16_t kEncryptedFlag = 1;
+// What one thread reads and inflates at a time: memory stays flat whatever
+// the size of an entry.
+constexpr size_t kChunkSize = 256 * 1024;
 
 ZipEntryOutcome FolderOutcome(platform::ConfinedResult result)
 {
@@ -28,111 +40,205 @@ ZipEntryOutcome FolderOutcome(platform::ConfinedResult result)
     return ZipEntryOutcome::NotWritten;
 }
 
+uint32_t Little(const unsigned char* bytes, int count)
+{
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+bool Stopped(const std::atomic<bool>* stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+// The inflate state of one entry's raw deflate data.
+class RawInflater {
+public:
+    RawInflater() { ok = inflateInit2(&stream, -MAX_WBITS) == Z_OK; }
+    ~RawInflater()
+    {
+        if (ok)
+            inflateEnd(&stream);
+    }
+    RawInflater(const RawInflater&) = delete;
+    RawInflater& operator=(const RawInflater&) = delete;
+
+    bool IsOk() const { return ok; }
+    z_stream& Stream() { return stream; }
+
+private:
+    z_stream stream{};
+    bool ok = false;
+};
+
+// One chunk of data read from the archive and one of data unpacked, per
+// thread.
+struct ChunkBuffers {
+    std::vector<char> in = std::vector<char>(kChunkSize);
+    std::vector<char> out = std::vector<char>(kChunkSize);
+};
+
+ChunkBuffers& ThreadBuffers()
+{
+    thread_local ChunkBuffers buffers;
+    return buffers;
+}
+
 }  // namespace
 
-ZipArchive::ZipArchive(const wxString& path) : path(path)
+const platform::ConfinedFolder* ZipFolderCache::Find(const wxString& wantedRoot,
+                                                      const std::vector<wxString>& wantedParts) const
 {
-    wxLogNull silence;
-    wxFFileInputStream directoryFile(path);
-    if (!directoryFile.IsOk())
-        return;
-    // On a seekable file the zip reader takes the entries from the central
-    // directory, so a damaged entry's data do not hide the entries after it.
-    wxZipInputStream directory(directoryFile, wxConvUTF8);
-    while (wxZipEntry* entry = directory.GetNextEntry())
-        entries.emplace_back(entry);
-    directoryRead = directory.GetLastError() == wxSTREAM_EOF;
-    TakeNames();
+    return folder.IsOpen() && wantedParts == parts && wantedRoot == root ? &folder : nullptr;
 }
 
-void ZipArchive::TakeNames()
+const platform::ConfinedFolder& ZipFolderCache::Keep(const wxString& newRoot, std::vector<wxString> newParts,
+                                                     platform::ConfinedFolder opened)
 {
-    if (ReadStoredZipNames(path, names) && names.size() == entries.size())
-        return;
-    // A directory the zip library reads differently: its names, as it
-    // gives them, are the best there are.
-    names.clear();
-    for (const auto& entry : entries)
-        names.push_back({entry->GetInternalName(), entry->IsDir()});
+    root = newRoot;
+    parts = std::move(newParts);
+    folder = std::move(opened);
+    return folder;
 }
 
-ZipArchive::~ZipArchive() = default;
-
-bool ZipArchive::OpenEntry(const wxZipEntry& entry)
+ZipArchive::ZipArchive(const wxString& path)
 {
-    // The reader is kept from entry to entry, and made anew after an entry
-    // that left it in error.
-    if (!zip || (!zip->IsOk() && zip->GetLastError() != wxSTREAM_EOF)) {
-        zip.reset();
-        file = std::make_unique<wxFFileInputStream>(path);
-        if (!file->IsOk())
+    directoryRead = ReadZipDirectory(path, entries);
+    fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        directoryRead = false;
+        entries.clear();
+    }
+}
+
+ZipArchive::~ZipArchive()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+StoredZipName ZipArchive::Name(size_t index) const
+{
+    StoredZipName stored;
+    StoredNameOf(entries[index].name, stored);  // a name that is not UTF-8 stays empty: it is refused
+    return stored;
+}
+
+bool ZipArchive::ReadAt(uint64_t offset, char* data, size_t size) const
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, data, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
             return false;
-        zip = std::make_unique<wxZipInputStream>(*file, wxConvUTF8);
+        data += got;
+        size -= static_cast<size_t>(got);
+        offset += static_cast<uint64_t>(got);
     }
-    wxZipEntry copy(entry);
-    if (zip->OpenEntry(copy))
-        return true;
-    zip.reset();
-    return false;
+    return true;
 }
 
-ZipEntryOutcome ZipArchive::CopyData(const wxZipEntry& entry, platform::ConfinedNewFile& out)
+ZipEntryOutcome ZipArchive::CopyData(const ZipDirectoryEntry& entry, platform::ConfinedNewFile& out,
+                                     const std::atomic<bool>* stop) const
 {
-    if (!OpenEntry(entry))
+    if ((entry.flags & kEncryptedFlag) || (entry.method != kStored && entry.method != kDeflated))
         return ZipEntryOutcome::Damaged;
-    // One buffer per thread; and each read asks for no more than the entry
-    // still holds (the zip reader clears all it is asked to fill), then one
-    // byte more to reach the entry's end and its CRC check.
-    thread_local std::vector<char> buffer(196608);
-    wxFileOffset remaining = entry.GetSize();
-    for (;;) {
-        const size_t want = remaining > 0 ? static_cast<size_t>(std::min<wxFileOffset>(remaining, buffer.size()))
-                                          : (remaining == 0 ? 1 : buffer.size());
-        zip->Read(buffer.data(), want);
-        const size_t got = zip->LastRead();
-        if (got > 0 && !out.Write(buffer.data(), got))
-            return ZipEntryOutcome::NotWritten;
-        if (remaining > 0)
-            remaining -= std::min<wxFileOffset>(remaining, static_cast<wxFileOffset>(got));
-        if (zip->Eof())
-            return zip->GetLastError() == wxSTREAM_EOF ? ZipEntryOutcome::Written : ZipEntryOutcome::Damaged;
-        if (got == 0 || !zip->IsOk())
+    unsigned char header[kLocalHeaderSize];
+    if (!ReadAt(entry.localHeader, reinterpret_cast<char*>(header), sizeof header) ||
+        Little(header, 4) != kLocalSignature)
+        return ZipEntryOutcome::Damaged;
+    uint64_t at = entry.localHeader + kLocalHeaderSize + Little(header + 26, 2) + Little(header + 28, 2);
+    uint64_t left = entry.compressedSize;
+    uint64_t written = 0;
+    uLong crc = crc32(0, Z_NULL, 0);
+    ChunkBuffers& buffers = ThreadBuffers();
+    RawInflater inflater;
+    z_stream& stream = inflater.Stream();
+    if (!inflater.IsOk())
+        return ZipEntryOutcome::Damaged;
+    bool ended = false;
+    while (!ended) {
+        if (Stopped(stop))
             return ZipEntryOutcome::Damaged;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(left, kChunkSize));
+        if (want > 0 && stream.avail_in == 0) {
+            if (!ReadAt(at, buffers.in.data(), want))
+                return ZipEntryOutcome::Damaged;
+            at += want;
+            left -= want;
+            stream.next_in = reinterpret_cast<Bytef*>(buffers.in.data());
+            stream.avail_in = static_cast<uInt>(want);
+        }
+        size_t produced = 0;
+        const char* data = buffers.out.data();
+        if (entry.method == kStored) {
+            produced = stream.avail_in;
+            data = reinterpret_cast<const char*>(stream.next_in);
+            stream.avail_in = 0;
+            ended = left == 0;
+        } else {
+            stream.next_out = reinterpret_cast<Bytef*>(buffers.out.data());
+            stream.avail_out = static_cast<uInt>(buffers.out.size());
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            produced = buffers.out.size() - stream.avail_out;
+            ended = result == Z_STREAM_END;
+            const bool starved = result == Z_BUF_ERROR && stream.avail_in == 0 && left == 0;
+            if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || starved)
+                return ZipEntryOutcome::Damaged;
+        }
+        written += produced;
+        if (written > entry.size)
+            return ZipEntryOutcome::Damaged;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(produced));
+        if (produced > 0 && !out.Write(data, produced))
+            return ZipEntryOutcome::NotWritten;
     }
+    return written == entry.size && crc == entry.crc ? ZipEntryOutcome::Written : ZipEntryOutcome::Damaged;
 }
 
-ZipEntryOutcome ZipArchive::ExtractFile(const wxZipEntry& entry, const wxString& root, const wxString& relative)
+ZipEntryOutcome ZipArchive::ExtractFile(const ZipDirectoryEntry& entry, const wxString& root,
+                                        const wxString& relative, const std::atomic<bool>* stop,
+                                        ZipFolderCache* folders) const
 {
-    std::vector<wxString> folders = platform::PathParts(relative);
-    const wxString name = folders.back();
-    folders.pop_back();
-    platform::ConfinedFolder folder;
-    const platform::ConfinedResult opened = platform::ConfinedFolder::Open(root, folders, kFolderMode, folder);
-    if (opened != platform::ConfinedResult::Ok)
-        return FolderOutcome(opened);
-    platform::ConfinedNewFile out(folder, name);
+    std::vector<wxString> parts = platform::PathParts(relative);
+    const wxString name = parts.back();
+    parts.pop_back();
+    // A folder opened for an earlier file was reached without following a
+    // link then, and unpacking never replaces a folder.
+    const platform::ConfinedFolder* folder = folders ? folders->Find(root, parts) : nullptr;
+    platform::ConfinedFolder opened;
+    if (!folder) {
+        const platform::ConfinedResult result = platform::ConfinedFolder::Open(root, parts, kFolderMode, opened);
+        if (result != platform::ConfinedResult::Ok)
+            return FolderOutcome(result);
+        folder = folders ? &folders->Keep(root, std::move(parts), std::move(opened)) : &opened;
+    }
+    platform::ConfinedNewFile out(*folder, name);
     if (!out.IsOpen())
         return ZipEntryOutcome::NotWritten;
-    const ZipEntryOutcome copied = CopyData(entry, out);
+    const ZipEntryOutcome copied = CopyData(entry, out, stop);
     if (copied != ZipEntryOutcome::Written)
         return copied;
     return out.Commit() ? ZipEntryOutcome::Written : ZipEntryOutcome::NotWritten;
 }
 
-ZipEntryOutcome ZipArchive::Extract(size_t index, const wxString& root)
+ZipEntryOutcome ZipArchive::Extract(size_t index, const wxString& root, const std::atomic<bool>* stop,
+                                    ZipFolderCache* folders) const
 {
-    wxLogNull silence;
-    const wxZipEntry& entry = *entries[index];
-    const wxString relative = NativeZipName(names[index].name);
+    const StoredZipName stored = Name(index);
+    const wxString relative = NativeZipName(stored.name);
     wxString target;
     if (!JoinInside(root, relative, target))
         return ZipEntryOutcome::Outside;
-    if (names[index].isFolder) {
+    if (stored.isFolder) {
         platform::ConfinedFolder folder;
         return FolderOutcome(
             platform::ConfinedFolder::Open(root, platform::PathParts(relative), kFolderMode, folder));
     }
-    return ExtractFile(entry, root, relative);
+    return ExtractFile(entries[index], root, relative, stop, folders);
 }
 
 ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination, const ZipEntryReport& report)
@@ -142,10 +248,13 @@ ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination
     if (root.empty() || !platform::MakeFolders(root, kFolderMode))
         return extraction;
     extraction.archiveRead = archive.IsOk();
+    // A cancel before the first entry writes nothing.
+    boost::this_thread::interruption_point();
+    ParallelExtract unpacked(archive, root, DeflateThreadCount());
     for (size_t i = 0; i < archive.Count(); ++i) {
         boost::this_thread::interruption_point();
-        const StoredZipName& stored = archive.Name(i);
-        const ZipEntryOutcome outcome = archive.Extract(i, root);
+        const ZipEntryOutcome outcome = unpacked.Take(i);
+        const StoredZipName stored = archive.Name(i);
         const wxString& name = stored.name;
         switch (outcome) {
         case ZipEntryOutcome::Written:

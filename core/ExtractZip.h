@@ -8,20 +8,16 @@
 // other character, a backslash included, belongs to the name. Nothing is
 // written through a symbolic link that lies below the destination folder.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
-#include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
 
 #include "core/ZipNames.h"
-
-class wxFFileInputStream;
-class wxZipEntry;
-class wxZipInputStream;
-namespace platform {
-class ConfinedNewFile;
-}
+#include "platform/ConfinedFiles.h"
 
 enum class ZipEntryOutcome {
     Written,      // the entry's file or folder is in place, whole
@@ -31,9 +27,24 @@ enum class ZipEntryOutcome {
     NotWritten,   // read, but the file or folder could not be made
 };
 
+// The folder a thread last unpacked a file into, kept open for the next
+// file of the same folder (the files of a folder mostly follow each other).
+class ZipFolderCache {
+public:
+    // The open folder of `parts` below `root`, or null.
+    const platform::ConfinedFolder* Find(const wxString& root, const std::vector<wxString>& parts) const;
+    const platform::ConfinedFolder& Keep(const wxString& root, std::vector<wxString> parts,
+                                         platform::ConfinedFolder folder);
+
+private:
+    wxString root;
+    std::vector<wxString> parts;
+    platform::ConfinedFolder folder;
+};
+
 class ZipArchive {
 public:
-    // Reads the archive's directory.
+    // Reads the archive's directory, once.
     explicit ZipArchive(const wxString& path);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
@@ -43,25 +54,30 @@ public:
     bool IsOk() const { return directoryRead; }
     size_t Count() const { return entries.size(); }
     // The entry's name exactly as stored.
-    const StoredZipName& Name(size_t index) const { return names[index]; }
+    StoredZipName Name(size_t index) const;
+    // The same as UTF-8 bytes, a folder's trailing '/' kept.
+    const std::string& RawName(size_t index) const { return entries[index].name; }
+    // The number of bytes its data take in the archive.
+    uint64_t StoredSize(size_t index) const { return entries[index].compressedSize; }
 
     // Unpacks one entry below `root`, an existing folder: a file replaces
     // the file or link at its name in one step, only once its data were
-    // read whole; folders on its way are created.
-    ZipEntryOutcome Extract(size_t index, const wxString& root);
+    // read whole; folders on its way are created. Entries may be unpacked
+    // on several threads at once, each thread with its own `folders`; once
+    // `stop` is set, a file being unpacked is dropped (as Damaged).
+    ZipEntryOutcome Extract(size_t index, const wxString& root, const std::atomic<bool>* stop = nullptr,
+                            ZipFolderCache* folders = nullptr) const;
 
 private:
-    ZipEntryOutcome ExtractFile(const wxZipEntry& entry, const wxString& root, const wxString& relative);
-    void TakeNames();
-    ZipEntryOutcome CopyData(const wxZipEntry& entry, platform::ConfinedNewFile& out);
-    bool OpenEntry(const wxZipEntry& entry);
+    ZipEntryOutcome ExtractFile(const ZipDirectoryEntry& entry, const wxString& root, const wxString& relative,
+                                const std::atomic<bool>* stop, ZipFolderCache* folders) const;
+    ZipEntryOutcome CopyData(const ZipDirectoryEntry& entry, platform::ConfinedNewFile& out,
+                             const std::atomic<bool>* stop) const;
+    bool ReadAt(uint64_t offset, char* data, size_t size) const;
 
-    wxString path;
+    int fd = -1;
     bool directoryRead = false;
-    std::vector<std::unique_ptr<wxZipEntry>> entries;
-    std::vector<StoredZipName> names;
-    std::unique_ptr<wxFFileInputStream> file;
-    std::unique_ptr<wxZipInputStream> zip;
+    std::vector<ZipDirectoryEntry> entries;
 };
 
 // What an extraction did, entry names as stored.
@@ -79,8 +95,12 @@ struct ZipExtraction {
 using ZipEntryReport = std::function<void(size_t index, const StoredZipName& name, ZipEntryOutcome outcome)>;
 
 // Unpacks every entry of `archive` into `destination` (created with its
-// parents when missing), in archive order, with a thread interruption point
-// before each entry.
+// parents when missing) on several threads; what became of each entry is
+// reported in archive order, with a thread interruption point before each
+// entry. Entries whose names meet (the same name, or a file's name on the
+// way to another entry) are unpacked one after the other in archive order,
+// so the outcome is that of unpacking the archive from its first entry to
+// its last.
 ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination,
                                 const ZipEntryReport& report = ZipEntryReport());
 

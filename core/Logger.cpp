@@ -165,6 +165,13 @@ void Logger::SetProgressRange(int range, const Job* job)
     WithLogWindow(job, [&](LogWindow& window) { window.SetProgressRange(range); });
 }
 
+LogLines Logger::GetSavedLines(const Job* job)
+{
+    LogLines lines;
+    WithLogWindow(job, [&](LogWindow& window) { lines = window.GetSavedLines(); });
+    return lines;
+}
+
 void Logger::SetProgressValue(int value, const Job* job)
 {
     WithLogWindow(job, [&](LogWindow& window) { window.SetProgressValue(value); });

@@ -6,6 +6,7 @@
 
 #include <wx/string.h>
 
+#include "core/ui/LogLines.h"
 #include "core/ui/NotificationsWindow.h"
 
 class InterfaceManager;
@@ -48,6 +49,8 @@ public:
     // A copy of the window's saved lines; holds every line written before
     // the call, from whatever thread. Empty without a window.
     std::list<wxString> GetLogLines(const Job* job);
+    // The same, compact: what an operation's end takes for its log file.
+    LogLines GetSavedLines(const Job* job);
     void SetProgressRange(int range, const Job* job);
     void SetProgressValue(int value, const Job* job);
     void PulseProgress(const Job* job);

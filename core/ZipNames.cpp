@@ -53,7 +53,8 @@ private:
 };
 
 struct Directory {
-    uint64_t start = 0;  // where it begins in the file
+    uint64_t start = 0;          // where it begins in the file
+    uint64_t recordedStart = 0;  // where the end records say it begins
     uint64_t size = 0;
     uint64_t entries = 0;
 };
@@ -99,6 +100,7 @@ bool FindDirectory(RawFile& file, Directory& directory)
     const auto* endFields = reinterpret_cast<const unsigned char*>(end.data());
     directory.entries = Little(endFields + 10, 2);
     directory.size = Little(endFields + 12, 4);
+    directory.recordedStart = Little(endFields + 16, 4);
     uint64_t directoryEnd = endPosition;
 
     std::string locator;
@@ -114,6 +116,7 @@ bool FindDirectory(RawFile& file, Directory& directory)
             return false;
         directory.entries = Little(fields + 32, 8);
         directory.size = Little(fields + 40, 8);
+        directory.recordedStart = Little(fields + 48, 8);
         directoryEnd = zip64End;
     }
     if (directory.size > directoryEnd || directory.size > kLargestDirectory)
@@ -139,36 +142,99 @@ wxString ExactNameZipEntry::GetName(wxPathFormat format) const
     return wxZipEntry::GetName(format);
 }
 
-bool ReadStoredZipNames(const wxString& archive, std::vector<StoredZipName>& names)
+namespace {
+
+constexpr uint32_t kMarkedAsZip64 = 0xffffffff;
+constexpr uint16_t kZip64ExtraField = 0x0001;
+
+// Takes the sizes and offset that the entry's zip64 extra field holds in
+// the place of those marked as too large for their 32 bits.
+void TakeZip64Fields(const unsigned char* extra, size_t length, bool sizeMarked, bool compressedMarked,
+                     bool offsetMarked, ZipDirectoryEntry& entry)
 {
-    names.clear();
+    size_t at = 0;
+    while (at + 4 <= length) {
+        const size_t id = Little(extra + at, 2);
+        const size_t fieldLength = Little(extra + at + 2, 2);
+        const unsigned char* field = extra + at + 4;
+        at += 4 + fieldLength;
+        if (id != kZip64ExtraField || at > length)
+            continue;
+        size_t used = 0;
+        for (auto [marked, value] : {std::pair<bool, uint64_t*>{sizeMarked, &entry.size},
+                                     {compressedMarked, &entry.compressedSize},
+                                     {offsetMarked, &entry.localHeader}}) {
+            if (!marked || used + 8 > fieldLength)
+                continue;
+            *value = Little(field + used, 8);
+            used += 8;
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+bool ReadZipDirectory(const wxString& archive, std::vector<ZipDirectoryEntry>& entries)
+{
+    entries.clear();
     RawFile file(archive);
     Directory directory;
     std::string bytes;
     if (!file.IsOpen() || !FindDirectory(file, directory) ||
         !file.ReadAt(directory.start, bytes, static_cast<size_t>(directory.size)))
         return false;
+    // Bytes in front of the archive move every entry by as much.
+    const uint64_t shift = directory.start - std::min(directory.start, directory.recordedStart);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t at = 0;
     while (at + kCentralSize <= bytes.size() && Little(data + at, 4) == kCentralSignature) {
-        const size_t nameLength = Little(data + at + 28, 2);
-        const size_t extraLength = Little(data + at + 30, 2);
-        const size_t commentLength = Little(data + at + 32, 2);
-        if (at + kCentralSize + nameLength > bytes.size())
+        const unsigned char* fields = data + at;
+        const size_t nameLength = Little(fields + 28, 2);
+        const size_t extraLength = Little(fields + 30, 2);
+        const size_t commentLength = Little(fields + 32, 2);
+        if (at + kCentralSize + nameLength + extraLength > bytes.size())
             return false;
-        const std::string raw(bytes, at + kCentralSize, nameLength);
-        StoredZipName stored;
-        stored.name = wxString::FromUTF8(raw.data(), raw.size());
-        if (stored.name.empty() != raw.empty())
-            return false;
-        stored.isFolder = !raw.empty() && raw.back() == '/';
-        if (stored.isFolder)
-            stored.name.RemoveLast();
-        names.push_back(stored);
+        ZipDirectoryEntry entry;
+        entry.flags = static_cast<uint16_t>(Little(fields + 8, 2));
+        entry.method = static_cast<uint16_t>(Little(fields + 10, 2));
+        entry.crc = static_cast<uint32_t>(Little(fields + 16, 4));
+        entry.compressedSize = Little(fields + 20, 4);
+        entry.size = Little(fields + 24, 4);
+        entry.localHeader = Little(fields + 42, 4);
+        TakeZip64Fields(fields + kCentralSize + nameLength, extraLength, entry.size == kMarkedAsZip64,
+                        entry.compressedSize == kMarkedAsZip64, entry.localHeader == kMarkedAsZip64, entry);
+        entry.localHeader += shift;
+        entry.name.assign(bytes, at + kCentralSize, nameLength);
+        entries.push_back(std::move(entry));
         at += kCentralSize + nameLength + extraLength + commentLength;
     }
     // An archive without zip64 records counts its entries in 16 bits.
-    return names.size() == directory.entries || (names.size() & 0xffff) == directory.entries;
+    return entries.size() == directory.entries || (entries.size() & 0xffff) == directory.entries;
+}
+
+bool ReadStoredZipNames(const wxString& archive, std::vector<StoredZipName>& names)
+{
+    names.clear();
+    std::vector<ZipDirectoryEntry> entries;
+    if (!ReadZipDirectory(archive, entries))
+        return false;
+    for (const ZipDirectoryEntry& entry : entries) {
+        StoredZipName stored;
+        if (!StoredNameOf(entry.name, stored))
+            return false;
+        names.push_back(stored);
+    }
+    return true;
+}
+
+bool StoredNameOf(const std::string& raw, StoredZipName& stored)
+{
+    stored.name = wxString::FromUTF8(raw.data(), raw.size());
+    stored.isFolder = !raw.empty() && raw.back() == '/';
+    if (stored.isFolder)
+        stored.name.RemoveLast();
+    return stored.name.empty() == raw.empty();
 }
 
 wxString NativeZipName(const wxString& storedName)

@@ -105,13 +105,12 @@ void BackupOperation::Finish(int endState)
     // file writing, done on the GUI thread one operation after another.
     // Held once, however often the hand-off is copied: a large backup logs
     // two lines per file.
-    const auto lines =
-        std::make_shared<const std::list<wxString>>(Manager::Instance()->GetLogger()->GetLogLines(&job));
+    const auto lines = std::make_shared<const LogLines>(Manager::Instance()->GetLogger()->GetSavedLines(&job));
     BackupOperation ended = *this;
     RunOnGuiThread([ended, lines] { ended.ReportEnd(*lines); });
 }
 
-void BackupOperation::ReportEnd(const std::list<wxString>& lines) const
+void BackupOperation::ReportEnd(const LogLines& lines) const
 {
     const wxString text = wxString::Format("Job: \"%s\" %s %s. Time taken: %s.", job.GetTitle(), caption, status,
                                            FormatDuration(durationSeconds));
@@ -122,7 +121,7 @@ void BackupOperation::ReportEnd(const std::list<wxString>& lines) const
     SaveLog(lines);
 }
 
-void BackupOperation::SaveLog(const std::list<wxString>& lines) const
+void BackupOperation::SaveLog(const LogLines& lines) const
 {
     const wxString folder = JobLogFolder(job);
     platform::MakeFolders(folder, 0777);
@@ -130,10 +129,17 @@ void BackupOperation::SaveLog(const std::list<wxString>& lines) const
     wxFile file;
     wxString path;
     if (CreateLogFile(folder, file, path)) {
+        // Written a block at a time: the lines are not copied whole.
+        constexpr size_t kBlock = 1 << 20;
         std::string bytes;
-        for (const wxString& line : lines)
-            bytes += line.utf8_string() + "\r\n";
-        file.Write(bytes.data(), bytes.size());
+        for (size_t i = 0; i < lines.Count(); ++i) {
+            bytes += lines.Utf8(i);
+            bytes += "\r\n";
+            if (bytes.size() >= kBlock || i + 1 == lines.Count()) {
+                file.Write(bytes.data(), bytes.size());
+                bytes.clear();
+            }
+        }
         file.Close();
     }
     AddToRecent(path);

@@ -13,6 +13,7 @@
 #include <wx/stopwatch.h>
 #include <wx/string.h>
 
+#include "core/ui/LogLines.h"
 #include "engine/JobStatusScope.h"
 #include "jobs/Job.h"
 
@@ -51,8 +52,8 @@ public:
     static wxString RecentLogsPath(const Job& job);
 
 private:
-    void ReportEnd(const std::list<wxString>& lines) const;
-    void SaveLog(const std::list<wxString>& lines) const;
+    void ReportEnd(const LogLines& lines) const;
+    void SaveLog(const LogLines& lines) const;
     void AddToRecent(const wxString& logFile) const;
     static bool CreateRecentLogsFile(const wxString& path);
 

@@ -87,8 +87,7 @@ void FullBackupInfoFileCreator::WriteHeader()
     NewElement(rootNode.get(), "JobName")->AddAttribute("Title", job->GetTitle());
     NewElement(rootNode.get(), "JobSource")->AddAttribute("Source", job->GetSource());
     NewElement(rootNode.get(), "JobType")->AddAttribute("Type", BackupEngine::GetBackupTypeShortName(BackupTypeFull));
-    lastChild = NewElement(rootNode.get(), "DateTime");
-    dateNode = NewElement(lastChild, "JobCreationDate");
+    dateNode = NewElement(NewElement(rootNode.get(), "DateTime"), "JobCreationDate");
     dateNode->AddAttribute("Date", created.FormatISOCombined('T'));
     records.clear();
 }
@@ -101,16 +100,17 @@ void FullBackupInfoFileCreator::SetCreated(const wxDateTime& createdAt)
 
 bool FullBackupInfoFileCreator::IsRecordedUnreadable(size_t index) const
 {
-    return index < records.size() && records[index]->GetAttribute("checksum") == kUnreadableChecksum;
+    return index < records.size() && records[index].checksum == kUnreadableChecksum.utf8_string();
 }
 
 int FullBackupInfoFileCreator::RecordStoredFiles(const std::vector<StoredFile>& stored)
 {
     int notStored = 0;
+    const std::string unreadable = kUnreadableChecksum.utf8_string();
     for (size_t i = 0; i < records.size(); ++i) {
         const bool kept = i < stored.size() && stored[i].stored;
-        SetAttributeValue(records[i], "checksum", kept ? wxString(Crc32ToHex(stored[i].crc)) : kUnreadableChecksum);
-        SetAttributeValue(records[i], "size", std::to_string(kept ? stored[i].size : -1));
+        records[i].checksum = kept ? Crc32ToHex(stored[i].crc) : unreadable;
+        records[i].size = kept ? static_cast<int64_t>(stored[i].size) : -1;
         if (!kept)
             ++notStored;
     }
@@ -188,28 +188,78 @@ void FullBackupInfoFileCreator::AddFileRecord(const wxString& path, const wxStri
     const wxString checksum = !checksumsFromArchive       ? FileCrc32(path)
                               : OpensForReading(path) ? wxString()
                                                       : wxString(kUnreadableChecksum);
-    // Appended after the last record in one step: AddChild walks the whole
-    // list of children, which grows with every file.
-    auto* record = new wxXmlNode(wxXML_ELEMENT_NODE, "File");
-    rootNode->InsertChildAfter(record, lastChild);
-    lastChild = record;
-    records.push_back(record);
-    record->AddAttribute("name", relative);
-    record->AddAttribute("checksum", checksum);
-    record->AddAttribute("size", std::to_string(FileSize(path)));
+    records.push_back({relative.utf8_string(), checksum.utf8_string(), static_cast<int64_t>(FileSize(path))});
     if (checksum == kUnreadableChecksum)
         Report().Log(wxString::Format("File could not be read: \"%s\".", relative), job);
+}
+
+namespace {
+
+// An attribute's value escaped as the document writer escapes it.
+void AppendEscaped(std::string& bytes, const std::string& value)
+{
+    for (const char c : value) {
+        switch (c) {
+        case '"':
+            bytes += "&quot;";
+            break;
+        case '&':
+            bytes += "&amp;";
+            break;
+        case '<':
+            bytes += "&lt;";
+            break;
+        case '>':
+            bytes += "&gt;";
+            break;
+        case '\t':
+            bytes += "&#x9;";
+            break;
+        case '\n':
+            bytes += "&#xA;";
+            break;
+        case '\r':
+            bytes += "&#xD;";
+            break;
+        default:
+            bytes += c;
+        }
+    }
+}
+
+}  // namespace
+
+void FullBackupInfoFileCreator::AppendRecords(std::string& bytes) const
+{
+    for (const FileRecord& record : records) {
+        bytes += "  <File name=\"";
+        AppendEscaped(bytes, record.name);
+        bytes += "\" checksum=\"";
+        AppendEscaped(bytes, record.checksum);
+        bytes += "\" size=\"";
+        bytes += std::to_string(record.size);
+        bytes += "\"/>\n";
+    }
 }
 
 bool FullBackupInfoFileCreator::SaveInfoFile(wxString* why)
 {
     if (rootNode)
         document.SetRoot(rootNode.release());
-    std::string bytes;
-    if (!XmlDocumentBytes(document, bytes)) {
+    // The header through the document writer; the records, written the
+    // same way, go before the root's end tag.
+    std::string header;
+    static const std::string kRootEnd = "</BackupInfo>";
+    const size_t rootEnd = XmlDocumentBytes(document, header) ? header.rfind(kRootEnd) : std::string::npos;
+    if (rootEnd == std::string::npos) {
         if (why)
             *why = "the file list could not be formed";
         return false;
     }
+    std::string bytes;
+    bytes.reserve(header.size() + records.size() * 96);
+    bytes += header.substr(0, rootEnd);
+    AppendRecords(bytes);
+    bytes += header.substr(rootEnd);
     return platform::WriteFileAtomically(infoFilePath, bytes, why);
 }

@@ -26,7 +26,9 @@
 // at an interruption point (boost::this_thread::interruption_point) in
 // every folder and file it visits.
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -90,11 +92,22 @@ public:
     const wxString& GetInfoFilePath() const { return infoFilePath; }
     // The files visited so far, excluded ones included.
     int GetFilesSeen() const { return filesSeen; }
-    // The saved document (empty before SaveInfoFile).
+    // The saved document's header elements, without the "File" records
+    // (empty before SaveInfoFile).
     const wxXmlDocument& GetDocument() const { return document; }
 
 private:
+    // A "File" record, kept compactly (a backup may hold millions): the
+    // attributes' texts as UTF-8.
+    struct FileRecord {
+        std::string name;
+        std::string checksum;
+        int64_t size = 0;
+    };
+
     void AddFileRecord(const wxString& path, const wxString& relative);
+    // The records as the document writer would write them under the root.
+    void AppendRecords(std::string& bytes) const;
 
     bool isShadowCopy;
     bool checksumsFromArchive = false;
@@ -106,7 +119,6 @@ private:
     wxDateTime created;
     wxXmlDocument document;
     std::unique_ptr<wxXmlNode> rootNode;
-    wxXmlNode* lastChild = nullptr;  // the last element under rootNode
-    wxXmlNode* dateNode = nullptr;   // the "JobCreationDate" element
-    std::vector<wxXmlNode*> records;  // the "File" element of each of `files`
+    wxXmlNode* dateNode = nullptr;     // the "JobCreationDate" element
+    std::vector<FileRecord> records;  // the record of each of `files`
 };

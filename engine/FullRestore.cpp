@@ -2,7 +2,10 @@
 // verification of every restored file against the backup's manifest.
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,7 +13,7 @@
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
-#include <wx/xml/xml.h>
+#include <expat.h>
 
 #include "core/AppConstants.h"
 #include "core/ExtractZip.h"
@@ -19,7 +22,6 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
-#include "core/XmlFile.h"
 #include "core/ui/RestorePrompts.h"
 #include "engine/BackupEngine.h"
 #include "engine/Checksums.h"
@@ -33,29 +35,84 @@ Logger* TheLogger()
     return Manager::Instance()->GetLogger();
 }
 
-// The manifest's files: relative name -> checksum; a later record of a name
-// replaces an earlier one.
-bool ReadChecksums(const wxString& manifest, std::map<wxString, wxString>& checksums)
-{
-    wxXmlDocument document;
-    if (!LoadXmlFile(manifest, document))
-        return false;
-    for (const wxXmlNode* child = document.GetRoot()->GetChildren(); child; child = child->GetNext()) {
+// The manifest's files: relative name -> checksum, as UTF-8 (ordered as
+// the names' characters are); a later record of a name replaces an earlier
+// one.
+using Checksums = std::map<std::string, std::string>;
+
+// Reads the "File" elements below the manifest's root while the file is
+// parsed: the manifest of a large backup is never held as a document.
+class ChecksumReader {
+public:
+    explicit ChecksumReader(Checksums& checksums) : checksums(checksums) {}
+
+    bool Read(const wxString& manifest)
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(manifest.fn_str(), "rb"), std::fclose);
+        std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr), XML_ParserFree);
+        if (!file || !parser)
+            return false;
+        XML_SetUserData(parser.get(), this);
+        XML_SetElementHandler(parser.get(), &ChecksumReader::Begin, &ChecksumReader::End);
+        std::vector<char> buffer(1 << 16);
+        bool parsed = true;
+        for (bool last = false; parsed && !last && !interrupted;) {
+            const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+            if (std::ferror(file.get()))
+                return false;
+            last = got < buffer.size();
+            parsed = XML_Parse(parser.get(), buffer.data(), static_cast<int>(got), last) == XML_STATUS_OK;
+        }
+        // A cancel is seen here: it cannot pass through the parser.
         boost::this_thread::interruption_point();
-        if (child->GetType() == wxXML_ELEMENT_NODE && child->GetName() == "File")
-            checksums[child->GetAttribute("name")] = child->GetAttribute("checksum");
+        return parsed && !interrupted && rooted;
     }
-    return true;
+
+private:
+    static void Begin(void* self, const XML_Char* name, const XML_Char** attributes)
+    {
+        static_cast<ChecksumReader*>(self)->OnBegin(name, attributes);
+    }
+    static void End(void* self, const XML_Char*) { --static_cast<ChecksumReader*>(self)->depth; }
+
+    void OnBegin(const XML_Char* name, const XML_Char** attributes)
+    {
+        rooted = true;
+        if (++depth != 2 || std::strcmp(name, "File") != 0)
+            return;
+        std::string recordName, checksum;
+        for (size_t i = 0; attributes[i] && attributes[i + 1]; i += 2) {
+            if (std::strcmp(attributes[i], "name") == 0)
+                recordName = attributes[i + 1];
+            else if (std::strcmp(attributes[i], "checksum") == 0)
+                checksum = attributes[i + 1];
+        }
+        checksums[recordName] = checksum;
+        if (++records % 1024 == 0 && boost::this_thread::interruption_requested())
+            interrupted = true;
+    }
+
+    Checksums& checksums;
+    int depth = 0;
+    size_t records = 0;
+    bool rooted = false;
+    bool interrupted = false;
+};
+
+bool ReadChecksums(const wxString& manifest, Checksums& checksums)
+{
+    return ChecksumReader(checksums).Read(manifest);
 }
 
 // Takes out of `checksums` the files that the backup records as not backed
 // up (they could not be read when it was made); returns their names.
-std::vector<wxString> TakeNotBackedUp(std::map<wxString, wxString>& checksums)
+std::vector<wxString> TakeNotBackedUp(Checksums& checksums)
 {
     std::vector<wxString> names;
+    const std::string unreadable = kUnreadableChecksum.utf8_string();
     for (auto entry = checksums.begin(); entry != checksums.end();) {
-        if (entry->second == kUnreadableChecksum) {
-            names.push_back(entry->first);
+        if (entry->second == unreadable) {
+            names.push_back(wxString::FromUTF8(entry->first));
             entry = checksums.erase(entry);
         } else {
             ++entry;
@@ -155,7 +212,7 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
 {
     VerifyResult result;
     Logger* logger = TheLogger();
-    std::map<wxString, wxString> checksums;
+    Checksums checksums;
     result.manifestLoaded = ReadChecksums(folder + AppConstants::InfoFileName, checksums);
     if (!result.manifestLoaded) {
         logger->Log(wxString::Format("The backup information \"%s\" could not be read: no file was verified.",
@@ -177,7 +234,7 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
     std::vector<size_t> readIndex(files.size(), SIZE_MAX);
     for (size_t i = 0; i < files.size(); ++i) {
         const wxString name = RelativePath(folder, files[i]);
-        if (name != AppConstants::InfoFileName && checksums.count(name) &&
+        if (name != AppConstants::InfoFileName && checksums.count(name.utf8_string()) &&
             !(damagedEntries && damagedEntries->count(name))) {
             readIndex[i] = toRead.size();
             const wxScopedCharBuffer native = files[i].fn_str();
@@ -190,7 +247,7 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
         const wxString name = RelativePath(folder, files[i]);
         if (name == AppConstants::InfoFileName)
             continue;
-        const auto recorded = checksums.find(name);
+        const auto recorded = checksums.find(name.utf8_string());
         if (recorded == checksums.end())
             continue;
         if (damagedEntries && damagedEntries->count(name)) {
@@ -201,7 +258,8 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
         }
         uint32_t crc = 0;
         const bool readWhole = read.Take(readIndex[i], crc);
-        if (ChecksumsMatch(readWhole ? wxString(Crc32ToHex(crc)) : wxString(kUnreadableChecksum), recorded->second)) {
+        if (ChecksumsMatch(readWhole ? wxString(Crc32ToHex(crc)) : wxString(kUnreadableChecksum),
+                           wxString::FromUTF8(recorded->second))) {
             logger->SetTaskText(
                 wxString::Format("File: \"%s\" restored successfully. File integrity verified.", files[i]), &job);
             ++result.verified;
@@ -226,10 +284,10 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
     // What the manifest holds but the folder does not; the damaged entries
     // were reported by the extraction already.
     for (const auto& entry : checksums) {
-        if (damagedEntries && damagedEntries->count(entry.first))
+        const wxString name = wxString::FromUTF8(entry.first);
+        if (damagedEntries && damagedEntries->count(name))
             continue;
-        logger->Log(wxString::Format("File: \"%s\" is missing from the restored backup.", folder + entry.first),
-                    &job);
+        logger->Log(wxString::Format("File: \"%s\" is missing from the restored backup.", folder + name), &job);
         ++result.missing;
     }
     return result;

@@ -18,6 +18,8 @@
 
 #include <wx/string.h>
 
+#include "core/ui/LogLines.h"
+
 class LogWindow {
 public:
     // A new row in the list and a new saved line: the message, or the local
@@ -43,6 +45,14 @@ public:
 
     // Every saved line since the window was made or last cleared, in order.
     virtual std::list<wxString> GetLogLines() const { return {}; }
+    // The same lines in their compact form.
+    virtual LogLines GetSavedLines() const
+    {
+        LogLines saved;
+        for (const wxString& line : GetLogLines())
+            saved.Add(line);
+        return saved;
+    }
 
     // Readies the window for a new operation: "Cancel" enabled, no rows, no
     // saved lines, progress 0 (its range kept), empty task and status lines.

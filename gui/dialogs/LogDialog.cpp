@@ -42,7 +42,7 @@ wxString LogDialog::BuildLine(const wxString& message)
 }
 
 void LogDialog::Enqueue(std::function<void(LogDialog&)> change,
-                        const std::function<void(std::list<wxString>&)>& editLines)
+                        const std::function<void(LogLines&)>& editLines)
 {
     {
         std::lock_guard<std::mutex> lock(linesMutex);
@@ -66,14 +66,14 @@ void LogDialog::AddLog(const wxString& message)
             values.push_back(wxVariant(row));
             dialog.logList->AppendItem(values);
         },
-        [&line](std::list<wxString>& saved) { saved.push_back(line); });
+        [&line](LogLines& saved) { saved.Add(line); });
 }
 
 void LogDialog::SetTaskText(const wxString& message)
 {
     const wxString line = BuildLine(message);
     Enqueue([shown = message.Clone()](LogDialog& dialog) { dialog.taskText->SetLabelText(shown); },
-            [&line](std::list<wxString>& saved) { saved.push_back(line); });
+            [&line](LogLines& saved) { saved.Add(line); });
 }
 
 void LogDialog::SetStatusText(const wxString& text)
@@ -112,10 +112,13 @@ void LogDialog::DisableCancel()
 std::list<wxString> LogDialog::GetLogLines() const
 {
     std::lock_guard<std::mutex> lock(linesMutex);
-    std::list<wxString> copy;
-    for (const wxString& line : lines)
-        copy.push_back(line.Clone());
-    return copy;
+    return lines.ToList();
+}
+
+LogLines LogDialog::GetSavedLines() const
+{
+    std::lock_guard<std::mutex> lock(linesMutex);
+    return lines;
 }
 
 void LogDialog::Clear()
@@ -128,7 +131,7 @@ void LogDialog::Clear()
             dialog.taskText->SetLabelText(wxEmptyString);
             dialog.statusText->SetLabelText(wxEmptyString);
         },
-        [](std::list<wxString>& saved) { saved.clear(); });
+        [](LogLines& saved) { saved.Clear(); });
 }
 
 void LogDialog::SetLogTitle(const wxString& title)

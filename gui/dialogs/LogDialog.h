@@ -31,6 +31,7 @@ public:
     void ResetProgress() override;
     void DisableCancel() override;
     std::list<wxString> GetLogLines() const override;
+    LogLines GetSavedLines() const override;
     void Clear() override;
     void SetLogTitle(const wxString& title) override;
     void ShowLog() override;
@@ -60,10 +61,10 @@ private:
     // changes keep the same order across threads; on the GUI thread every
     // queued change is applied before returning.
     void Enqueue(std::function<void(LogDialog&)> change,
-                 const std::function<void(std::list<wxString>&)>& editLines = nullptr);
+                 const std::function<void(LogLines&)>& editLines = nullptr);
     void HideByUser();
 
-    std::list<wxString> lines;
+    LogLines lines;  // the saved lines, compact: one backup may save millions
     mutable std::mutex linesMutex;
     std::shared_ptr<Target> target;
     std::atomic<bool> closed{false};

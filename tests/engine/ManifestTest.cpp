@@ -24,6 +24,7 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/ui/LogWindow.h"
+#include "core/XmlFile.h"
 #include "core/ui/WindowFactory.h"
 #include "engine/FullBackupInfoFileCreator.h"
 #include "jobs/Job.h"
@@ -170,6 +171,38 @@ TEST_F(ManifestTest, RecordsTheSelectedFilesInWalkOrderInTheWorkFolder)
                                           "Files found so far: 5.", "Files found so far: 7."}));
     EXPECT_EQ(Window().ranges, std::vector<int>{9});
     EXPECT_EQ(Window().values, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(ManifestTest, TheRecordsAreWrittenAsTheDocumentWriterWritesThem)
+{
+    // Every character the writer escapes, and some it passes through.
+    const std::vector<std::string> names = {
+        "tab\there", "new\nline", "carriage\rreturn", "quote\"amp&lt<gt>", "apostrophe's",
+        "\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\xc2\x85\xe2\x80\xa8", "sub/ spaces  inside "};
+    for (const std::string& name : names)
+        WriteFile("src/" + wxString::FromUTF8(name), name);
+    FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("work/"));
+    ASSERT_TRUE(creator.Traverse());
+    ASSERT_TRUE(creator.SaveInfoFile());
+    EXPECT_EQ(creator.GetFiles().size(), names.size());
+
+    // Read and written again by the document writer, the file is the same.
+    const std::string manifest = quorvel::test::ReadBytes(creator.GetInfoFilePath());
+    wxXmlDocument document;
+    ASSERT_TRUE(LoadXmlFile(creator.GetInfoFilePath(), document));
+    std::string rewritten;
+    ASSERT_TRUE(XmlDocumentBytes(document, rewritten));
+    EXPECT_EQ(manifest, rewritten);
+    size_t records = 0;
+    for (const wxXmlNode* child = document.GetRoot()->GetChildren(); child; child = child->GetNext()) {
+        if (child->GetName() != "File")
+            continue;
+        const std::string name = child->GetAttribute("name").utf8_string();
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        EXPECT_EQ(child->GetAttribute("checksum").utf8_string(), Crc(name));
+        ++records;
+    }
+    EXPECT_EQ(records, names.size());
 }
 
 TEST_F(ManifestTest, OnAShadowCopyEveryManifestIsSkippedSilentlyAndTheRealSourceRecorded)

@@ -1,0 +1,66 @@
+#pragma once
+
+// Unpacking the entries of a zip archive on several threads while one
+// consumer takes what became of each in archive order.
+//
+// Worker threads take the entries in order, each inflating and writing its
+// entry a chunk at a time, and run ahead of the consumer by a bounded
+// number of entries and of archive bytes. Entries whose names meet (two of
+// one name, or a file standing where another entry needs a folder) depend
+// on their order: those are unpacked by the consumer itself when it takes
+// them, so the outcome is that of unpacking from the first entry to the
+// last.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/mutex.hpp>
+#include <wx/string.h>
+
+#include "core/ExtractZip.h"
+
+class ParallelExtract {
+public:
+    // Starts unpacking `archive` below `root` (an existing folder, ending
+    // with the separator).
+    ParallelExtract(const ZipArchive& archive, const wxString& root, unsigned threads);
+    // Stops every thread promptly: a file being unpacked is dropped.
+    ~ParallelExtract();
+    ParallelExtract(const ParallelExtract&) = delete;
+    ParallelExtract& operator=(const ParallelExtract&) = delete;
+
+    // What became of entry `index`. Indexes are taken in increasing order;
+    // waits (a thread interruption point) for an entry not unpacked yet.
+    ZipEntryOutcome Take(size_t index);
+
+    // The entries that must be unpacked in archive order among themselves.
+    static std::vector<bool> EntriesInOrder(const ZipArchive& archive);
+
+private:
+    static constexpr uint8_t kPending = 0xff;
+
+    void Work();
+    // Waits until entry `index` may start; false when stopping.
+    bool WaitForRoom(boost::unique_lock<boost::mutex>& lock, size_t index);
+    size_t ChargeOf(size_t index) const;
+
+    const ZipArchive& archive;
+    const wxString root;
+    const std::vector<bool> inOrder;
+    std::vector<uint8_t> outcomes;  // ZipEntryOutcome, or kPending
+    size_t entriesAhead;
+    uint64_t bytesAhead;
+
+    boost::mutex mutex;
+    boost::condition_variable outcomeReady;  // for the consumer
+    boost::condition_variable roomMade;      // for the workers
+    std::atomic<bool> stopping{false};        // also seen between the chunks of an entry
+    size_t nextToStart = 0;
+    size_t taken = 0;
+    uint64_t inFlight = 0;  // bytes charged for entries started but not taken
+    std::vector<std::thread> workers;
+};

@@ -1,0 +1,239 @@
+// Unpacking on several threads: what became of each entry comes in archive
+// order, whatever thread finished first; a damaged entry among many spoils
+// only itself; entries whose names meet keep the outcome of unpacking in
+// archive order; a cancel part-way leaves no partial file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <boost/thread/thread.hpp>
+#include <wx/dir.h>
+#include <wx/wfstream.h>
+#include <zlib.h>
+
+#include "core/ExtractZip.h"
+#include "engine/ParallelExtract.h"
+#include "engine/ZipContainer.h"
+#include "support/TempDirTest.h"
+#include "support/ZipBuilder.h"
+
+namespace {
+
+class ParallelExtractThreads : public quorvel::test::TempDirTest {
+protected:
+    struct Entry {
+        std::string name;
+        std::string data;
+        bool stored = false;
+    };
+
+    // Writes `entries` through the program's own archive writer, deflated
+    // unless stored.
+    wxString WriteArchive(const wxString& name, const std::vector<Entry>& entries)
+    {
+        const wxString path = PathOf(name);
+        wxFFileOutputStream file(path);
+        ZipContainer zip(file);
+        for (const Entry& entry : entries) {
+            EXPECT_TRUE(zip.BeginEntry(entry.name, 6, entry.stored));
+            EXPECT_TRUE(zip.Write(entry.stored ? entry.data : RawDeflate(entry.data)));
+            const uint32_t crc = static_cast<uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size())));
+            EXPECT_TRUE(zip.EndEntry(entry.data.size(), crc));
+        }
+        EXPECT_TRUE(zip.Close());
+        return path;
+    }
+
+    static std::string RawDeflate(const std::string& data)
+    {
+        z_stream stream{};
+        deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        std::string out(deflateBound(&stream, data.size()), '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        stream.avail_in = static_cast<uInt>(data.size());
+        stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+        stream.avail_out = static_cast<uInt>(out.size());
+        deflate(&stream, Z_FINISH);
+        out.resize(stream.total_out);
+        deflateEnd(&stream);
+        return out;
+    }
+
+    // Changes a byte in the middle of the data of entry `index`.
+    void DamageEntry(const wxString& archive, size_t index)
+    {
+        std::vector<ZipDirectoryEntry> directory;
+        ASSERT_TRUE(ReadZipDirectory(archive, directory));
+        std::string bytes = quorvel::test::ReadBytes(archive);
+        const ZipDirectoryEntry& entry = directory.at(index);
+        const size_t nameLength = static_cast<unsigned char>(bytes[entry.localHeader + 26]) |
+                                  static_cast<unsigned char>(bytes[entry.localHeader + 27]) << 8;
+        const size_t extraLength = static_cast<unsigned char>(bytes[entry.localHeader + 28]) |
+                                   static_cast<unsigned char>(bytes[entry.localHeader + 29]) << 8;
+        bytes[entry.localHeader + 30 + nameLength + extraLength + entry.compressedSize / 2] ^= 0x5a;
+        quorvel::test::WriteBytes(archive, bytes);
+    }
+
+    static std::vector<wxString> FilesBelow(const wxString& folder)
+    {
+        wxArrayString files;
+        wxDir::GetAllFiles(folder, &files, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+        return std::vector<wxString>(files.begin(), files.end());
+    }
+};
+
+// Text that deflates, different for every index; some entries span several
+// of the chunks an entry is unpacked in.
+std::string Content(size_t index)
+{
+    const size_t length = index % 97 == 0 ? 700 * 1024 + index : 1 + index * 37 % 5000;
+    std::string text;
+    while (text.size() < length)
+        text += "line " + std::to_string(text.size() * 31 + index) + " of entry " + std::to_string(index) + "\n";
+    text.resize(length);
+    return text;
+}
+
+struct Reported {
+    size_t index;
+    wxString name;
+    ZipEntryOutcome outcome;
+};
+
+}  // namespace
+
+TEST_F(ParallelExtractThreads, ManyEntriesAreReportedInArchiveOrderAndADamagedOneSpoilsOnlyItself)
+{
+    constexpr size_t kCount = 1500;
+    constexpr size_t kDamaged = 777;
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < kCount; ++i) {
+        entries.push_back({"d" + std::to_string(i % 13) + "/e" + std::to_string(i % 5) + "/f" + std::to_string(i) +
+                               ".txt",
+                           Content(i), i % 11 == 0});
+    }
+    const wxString archive = WriteArchive("many.zip", entries);
+    DamageEntry(archive, kDamaged);
+    const wxString destination = PathOf("out/");
+    // What stood at the damaged entry's name is kept.
+    quorvel::test::WriteBytes(destination + entries[kDamaged].name, "older version");
+
+    ZipArchive zip(archive);
+    ASSERT_TRUE(zip.IsOk());
+    std::vector<Reported> reported;
+    const ZipExtraction extraction =
+        ExtractZipArchive(zip, destination, [&](size_t index, const StoredZipName& name, ZipEntryOutcome outcome) {
+            reported.push_back({index, name.name, outcome});
+        });
+
+    ASSERT_EQ(reported.size(), kCount);
+    for (size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(entries[i].name);
+        EXPECT_EQ(reported[i].index, i);
+        EXPECT_EQ(reported[i].name, wxString::FromUTF8(entries[i].name));
+        EXPECT_EQ(reported[i].outcome, i == kDamaged ? ZipEntryOutcome::Damaged : ZipEntryOutcome::Written);
+        EXPECT_EQ(quorvel::test::ReadBytes(destination + wxString::FromUTF8(entries[i].name)),
+                  i == kDamaged ? "older version" : entries[i].data);
+    }
+    EXPECT_EQ(extraction.damaged, std::vector<wxString>{wxString::FromUTF8(entries[kDamaged].name)});
+    EXPECT_EQ(extraction.filesWritten, static_cast<int>(kCount - 1));
+    EXPECT_TRUE(extraction.refused.empty());
+    EXPECT_TRUE(extraction.notWritten.empty());
+    EXPECT_EQ(FilesBelow(destination).size(), kCount) << "no partial file is left";
+}
+
+TEST_F(ParallelExtractThreads, EntriesWhoseNamesMeetKeepTheOutcomeOfArchiveOrder)
+{
+    // Many small pairs, so that racing workers would soon reverse one.
+    std::vector<Entry> entries;
+    std::vector<ZipEntryOutcome> expected;
+    for (size_t k = 0; k < 150; ++k) {
+        const std::string n = std::to_string(k);
+        // One name twice: the later data win.
+        entries.push_back({"same" + n, "first " + n});
+        entries.push_back({"same" + n, "second " + n});
+        // A file, then an entry below it: no folder can be made there.
+        entries.push_back({"file" + n, "a file " + n});
+        entries.push_back({"file" + n + "/inner", "below a file"});
+        // A folder, then a file of its name: the folder stays.
+        entries.push_back({"folder" + n + "/", ""});
+        entries.push_back({"folder" + n, "a file where a folder is"});
+        expected.insert(expected.end(), {ZipEntryOutcome::Written, ZipEntryOutcome::Written, ZipEntryOutcome::Written,
+                                         ZipEntryOutcome::NotWritten, ZipEntryOutcome::Written,
+                                         ZipEntryOutcome::NotWritten});
+    }
+    const wxString destination = PathOf("out/");
+    ZipArchive zip(WriteArchive("meeting.zip", entries));
+    std::vector<ZipEntryOutcome> outcomes;
+    ExtractZipArchive(zip, destination,
+                      [&](size_t, const StoredZipName&, ZipEntryOutcome outcome) { outcomes.push_back(outcome); });
+
+    ASSERT_EQ(outcomes, expected);
+    for (size_t k = 0; k < 150; ++k) {
+        const wxString n = wxString::Format("%zu", k);
+        EXPECT_EQ(quorvel::test::ReadBytes(destination + "same" + n), "second " + n.utf8_string());
+        EXPECT_EQ(quorvel::test::ReadBytes(destination + "file" + n), "a file " + n.utf8_string());
+        EXPECT_TRUE(wxDirExists(destination + "folder" + n));
+    }
+}
+
+TEST_F(ParallelExtractThreads, OnlyEntriesWhoseNamesMeetAreUnpackedInOrder)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<bool> inOrder;
+    };
+    const std::vector<Case> cases = {
+        {"distinct names", {"a.txt", "b/a.txt", "b/c/a.txt"}, {false, false, false}},
+        {"a folder entry and files below it", {"a/", "a/x", "a/y", "a/"}, {false, false, false, false}},
+        {"one name twice", {"dup", "other", "dup"}, {true, false, true}},
+        {"a file on the way to another entry", {"x", "x/y", "z"}, {true, true, false}},
+        {"the same, the deeper entry first", {"u/v/w", "u/v", "u/z"}, {true, true, false}},
+        {"a folder and a file of one name", {"f/", "f"}, {true, true}},
+        {"names that unpack to one place", {"./p//q", "p/q"}, {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorvel::test::ZipBuilder builder;
+        for (const std::string& name : c.names)
+            builder.Add(name, "data");
+        ZipArchive zip(WriteFile(wxString(c.what) + ".zip", builder.Bytes()));
+        ASSERT_EQ(zip.Count(), c.names.size());
+        EXPECT_EQ(ParallelExtract::EntriesInOrder(zip), c.inOrder);
+    }
+}
+
+TEST_F(ParallelExtractThreads, ACancelPartWayStopsTheWorkersAndLeavesNoPartialFile)
+{
+    constexpr size_t kCount = 4000;
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < kCount; ++i)
+        entries.push_back({"f" + std::to_string(i), Content(i)});
+    ZipArchive zip(WriteArchive("many.zip", entries));
+    const wxString destination = PathOf("out/");
+    bool interrupted = false;
+    boost::thread worker([&] {
+        try {
+            ExtractZipArchive(zip, destination, [](size_t index, const StoredZipName&, ZipEntryOutcome) {
+                if (index == 20)
+                    throw boost::thread_interrupted();  // as a cancel at the next interruption point
+            });
+        } catch (const boost::thread_interrupted&) {
+            interrupted = true;
+        }
+    });
+    worker.join();
+    EXPECT_TRUE(interrupted);
+    const std::vector<wxString> files = FilesBelow(destination);
+    EXPECT_LT(files.size(), kCount) << "the workers stopped well before the end";
+    for (const wxString& file : files) {
+        const wxString name = file.AfterLast('/');
+        ASSERT_TRUE(name.StartsWith("f")) << "a partial file is left: " << name;
+        EXPECT_EQ(quorvel::test::ReadBytes(file), Content(std::stoul(name.Mid(1).utf8_string())));
+    }
+}
