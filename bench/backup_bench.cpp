@@ -521,6 +521,7 @@ void RemoveAll(const fs::path& path)
 
 struct ProcessRun {
     bool ok = false;
+    int exitStatus = -1;  // -1 when the process did not exit by itself
     double seconds = 0;
     double peakMib = 0;
 };
@@ -559,8 +560,27 @@ ProcessRun RunProcess(const std::vector<std::string>& arguments, const fs::path&
     ProcessRun run;
     run.seconds = SecondsSince(began);
     run.peakMib = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.ok = run.exitStatus == 0;
     return run;
+}
+
+// unzip's exit status for a fault in the archive's format.
+constexpr int kUnzipFormatError = 3;
+
+// Info-ZIP's unzip ends with a format error, after it has unpacked every
+// entry, on an archive of 65,535 entries or more whose end record counts
+// 65,535 without zip64 end records. Its time still stands as the reference
+// when every file is there; the fault is named.
+void AcceptWholeUnzip(ProcessRun& run, const fs::path& unzipped, uint64_t expectedFiles)
+{
+    if (run.ok || run.exitStatus != kUnzipFormatError)
+        return;
+    const uint64_t found = MeasureTree(unzipped).files;
+    std::printf("  unzip ended with a format error (status %d) and unpacked %llu of %llu files: the archive's end "
+                "records do not satisfy it\n",
+                run.exitStatus, static_cast<unsigned long long>(found), static_cast<unsigned long long>(expectedFiles));
+    run.ok = found == expectedFiles;
 }
 
 // The peak of a process that does nothing, started now.
@@ -1056,6 +1076,7 @@ ChainFigures Bench::MeasureChain(const fs::path& from, const fs::path& folder, b
             PrintRun(what, run, facts.bytes);
     };
     fs::path full, differential, incremental;
+    const TreeFacts fullFacts = MeasureTree(from);
     ::sync();
     figures.full = OurBackup("--backup", from, destination, full);
     show("our full backup (level 5)", figures.full);
@@ -1110,6 +1131,8 @@ ChainFigures Bench::MeasureChain(const fs::path& from, const fs::path& folder, b
         for (const auto& step : steps) {
             ::sync();
             step.run = RunProcess({"unzip", "-q", "-o", step.archive.string(), "-d", unzipped.string()});
+            if (&step.archive == &full)
+                AcceptWholeUnzip(step.run, unzipped, fullFacts.files + 1);  // with the manifest
             show(step.what, step.run);
         }
     }

@@ -20,6 +20,41 @@ constexpr size_t kReadChunk = 256 * 1024;
 constexpr size_t kLongestNamePart = 255;  // bytes, as the file system allows
 constexpr size_t kLongestName = 4000;      // bytes, below the platform's path limit
 
+constexpr uint64_t kCentralHeaderSize = 46;
+constexpr size_t kEndRecordSize = 22;
+constexpr uint64_t kSixteenBitCount = 0xffff;
+
+constexpr uint64_t kEndUnknown = ~uint64_t(0);
+
+// Where the central directory ends by the archive's end record (the offset
+// of the directory plus its size): 0 when the record cannot be read,
+// kEndUnknown when its fields leave the values to zip64 records.
+uint64_t DirectoryEndByEndRecord(const wxString& path)
+{
+    BlockFile file(path, BlockFile::Mode::Read);
+    const uint64_t length = file.Length();
+    if (!file.IsOpen() || length < kEndRecordSize)
+        return 0;
+    const uint64_t tail = std::min<uint64_t>(length, kEndRecordSize + 0xffff);
+    std::vector<unsigned char> bytes(static_cast<size_t>(tail));
+    if (!file.ReadAt(length - tail, bytes.data(), bytes.size()))
+        return 0;
+    const auto little = [&](size_t at, int count) {
+        uint64_t value = 0;
+        for (int i = count - 1; i >= 0; --i)
+            value = (value << 8) | bytes[at + static_cast<size_t>(i)];
+        return value;
+    };
+    for (size_t at = bytes.size() - kEndRecordSize + 1; at-- > 0;) {
+        if (little(at, 4) != 0x06054b50 || at + kEndRecordSize + little(at + 20, 2) != bytes.size())
+            continue;
+        const uint64_t offset = little(at + 16, 4);
+        const uint64_t size = little(at + 12, 4);
+        return offset == 0xffffffff || size == 0xffffffff ? kEndUnknown : offset + size;
+    }
+    return 0;
+}
+
 unzFile Open(const wxString& path)
 {
     return unzOpen64(static_cast<const void*>(path.fn_str().data()));
@@ -91,6 +126,7 @@ ChainArchive::ChainArchive(const wxString& path) : path(path)
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK)
         return;
     std::vector<char> name;
+    uint64_t readTo = 0;  // the end of the last directory record read
     int status = unzGoToFirstFile(zip);
     while (status == UNZ_OK) {
         unz_file_info64 info{};
@@ -117,10 +153,20 @@ ChainArchive::ChainArchive(const wxString& path) : path(path)
         entry.directoryPosition = position.pos_in_zip_directory;
         entry.entryNumber = position.num_of_file;
         entries.push_back(entry);
+        readTo = position.pos_in_zip_directory + kCentralHeaderSize + info.size_filename + info.size_file_extra +
+                 info.size_file_comment;
         status = unzGoToNextFile(zip);
     }
-    ok = status == UNZ_END_OF_LIST_OF_FILE &&
-         (entries.size() == global.number_entry || (entries.size() & 0xffff) == global.number_entry);
+    // The directory must have been read to its end. An archive of 65,535
+    // entries or more whose directory lies below 4 GiB may count 65,535 in
+    // its end record without a zip64 record (the zip library leaves it out);
+    // minizip then reads on until the records end.
+    const uint64_t end = DirectoryEndByEndRecord(path);
+    if (status == UNZ_END_OF_LIST_OF_FILE)
+        ok = entries.size() == global.number_entry && (end == kEndUnknown || readTo == end || entries.empty());
+    else
+        ok = global.number_entry == kSixteenBitCount && entries.size() >= kSixteenBitCount && readTo == end;
+
 }
 
 ChainArchive::~ChainArchive()

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include <boost/thread/thread.hpp>
 #include <wx/datetime.h>
 #include <wx/log.h>
@@ -311,8 +313,11 @@ void ComparisonEngine::PatchIfModified(const ReferenceTree::File& referenceFile,
         return PatchIfModified(referenceFile.diskPath, sourceFile,
                                sourceIndex < sourceChecksums.size() ? &sourceChecksums[sourceIndex] : nullptr);
 
-    const int64_t sourceSize = FileSize(sourceFile);
-    const bool sizesDiffer = sourceSize < 0 || static_cast<uint64_t>(sourceSize) != size;
+    // The size by the file's status: a file that cannot be opened has its
+    // checksum marked unreadable and so differs anyway.
+    struct stat status {};
+    const bool sizesDiffer =
+        ::stat(sourceFile.fn_str(), &status) != 0 || static_cast<uint64_t>(status.st_size) != size;
     bool modified = false;
     switch (job->GetComparisonMode()) {
     case ComparisonByteByByte:
