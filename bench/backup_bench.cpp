@@ -521,9 +521,9 @@ void RemoveAll(const fs::path& path)
 
 struct ProcessRun {
     bool ok = false;
-    int exitStatus = -1;  // -1 when the process did not exit by itself
     double seconds = 0;
     double peakMib = 0;
+    int exitStatus = -1;  // -1 when the process did not exit by itself
 };
 
 // Starts the program with `arguments` (in `folder` when given) and waits for
