@@ -24,7 +24,9 @@
 //       the rounds and the 2 GiB file. Everything the bench writes, and
 //       HOME, XDG_* and TMPDIR of the processes it starts, lie in a new
 //       folder below FOLDER (default: TMPDIR), removed at the end. Exits 3
-//       when a goal is missed, 1 when a step fails.
+//       when a goal is missed, 1 when a step fails. unzip's format error on
+//       the full backup (its end records, with 65,535 entries or more) is
+//       named, and its time kept when it unpacked every file.
 //   backup_bench --backup|--differential|--incremental ENV SOURCE DESTINATION
 //   backup_bench --restore|--restore-incremental ENV SOURCE DESTINATION ARCHIVE TARGET
 //       One operation of the engine in this process (HOME and the rest in
