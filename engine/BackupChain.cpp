@@ -5,8 +5,20 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
+#include <boost/thread/thread.hpp>
+
 #include "core/Paths.h"
+#include "engine/BackupEngine.h"
 #include "jobs/Job.h"
+
+namespace {
+
+// A longer chain than this is taken for a damaged one.
+constexpr size_t kLongestChain = 10000;
+
+}  // namespace
 
 std::string CanonicalPath(const wxString& path)
 {
@@ -39,4 +51,32 @@ wxString ChainWalk::ResolveParent(const wxString& recorded, const wxString& chil
         return recorded;
     const wxString beside = ParentFolder(child) + LastPathComponent(recorded);
     return beside != recorded && IsAcceptable(beside) ? beside : wxString();
+}
+
+bool ArchivesOfChain(const Job& job, const wxString& archive, std::vector<wxString>& chain)
+{
+    chain.assign(1, archive);
+    const wxString type = BackupEngine::FindBackupType(archive);
+    if (type == "Full")
+        return true;
+    if (type != "Differential" && type != "Incremental")
+        return false;
+    const ChainWalk walk(job, archive);
+    std::set<std::string> visited{CanonicalPath(archive)};
+    for (size_t depth = 0; depth < kLongestChain; ++depth) {
+        boost::this_thread::interruption_point();
+        const wxString& current = chain.back();
+        const wxString parent = walk.ResolveParent(BackupEngine::FindParentBackup(current), current);
+        if (parent.empty() || !visited.insert(CanonicalPath(parent)).second)
+            return false;
+        const wxString parentType = BackupEngine::FindBackupType(parent);
+        chain.push_back(parent);
+        if (parentType == "Full") {
+            std::reverse(chain.begin(), chain.end());
+            return true;
+        }
+        if (parentType != "Differential" && parentType != "Incremental")
+            return false;
+    }
+    return false;
 }

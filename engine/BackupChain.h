@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -30,3 +31,10 @@ public:
 private:
     std::set<std::string> allowedFolders;
 };
+
+// The archives whose restore rebuilds the state `archive` recorded: the
+// full backup at the root of its chain, then every differential or
+// incremental step, oldest first, ending with `archive` (alone when it is a
+// full backup). Parents are taken as a restore takes them. False when the
+// chain is broken; a restore of `archive` says how.
+bool ArchivesOfChain(const Job& job, const wxString& archive, std::vector<wxString>& chain);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include <boost/thread/thread.hpp>
 #include <wx/datetime.h>
 #include <wx/log.h>
@@ -19,6 +21,9 @@
 #include "core/XmlFile.h"
 #include "engine/BackupEngine.h"
 #include "engine/BlockFile.h"
+#include "engine/Checksums.h"
+#include "engine/ParallelChecksums.h"
+#include "engine/ParallelDeflate.h"
 #include "engine/PatchInfo.h"
 #include "engine/Traversers.h"
 #include "jobs/Job.h"
@@ -92,8 +97,14 @@ bool SaveManifestFile(const wxXmlDocument& document, const wxString& path, wxStr
 
 ComparisonEngine::ComparisonEngine(const wxString& referenceFolder, const wxString& sourceRoot, int backupType,
                                    Job* job)
-    : referenceFolder(WithTrailingBackslash(referenceFolder)), sourceRoot(WithTrailingBackslash(sourceRoot)),
-      backupType(backupType), blockSize(kPatchBlockSize), job(job)
+    : ComparisonEngine(ReferenceTree::OfFolder(referenceFolder, *job), sourceRoot, backupType, job)
+{
+}
+
+ComparisonEngine::ComparisonEngine(std::unique_ptr<ReferenceTree> reference, const wxString& sourceRoot,
+                                   int backupType, Job* job)
+    : reference(std::move(reference)), sourceRoot(WithTrailingBackslash(sourceRoot)), backupType(backupType),
+      blockSize(kPatchBlockSize), job(job)
 {
     bufferA.resize(blockSize);
     bufferB.resize(blockSize);
@@ -103,8 +114,6 @@ ComparisonEngine::ComparisonEngine(const wxString& referenceFolder, const wxStri
     });
     for (const wxString& folder : sourceWalk.unreadable)
         unreadableFolders.push_back(RelativePath(this->sourceRoot, WithTrailingBackslash(folder)));
-    AllFilesTraverser referenceWalk(&referenceFiles);
-    TraverseFolder(this->referenceFolder, referenceWalk);
 }
 
 ComparisonEngine::~ComparisonEngine() = default;
@@ -192,13 +201,23 @@ void ComparisonEngine::GenerateBackupInfo()
 
     const int n = static_cast<int>(sourceFiles.size());
     Report().SetProgressRange(n, job);
+    // Read a little ahead on several threads; the comparison takes the
+    // checksums from here, so each source file is read once.
+    std::vector<std::string> paths;
+    paths.reserve(sourceFiles.size());
+    for (const wxString& file : sourceFiles)
+        paths.emplace_back(file.fn_str());
+    ParallelChecksums checksums(std::move(paths), DeflateThreadCount());
+    sourceChecksums.assign(sourceFiles.size(), wxString());
     for (int i = 0; i < n; ++i) {
         boost::this_thread::interruption_point();
         const wxString relative = RelativePath(sourceRoot, sourceFiles[i]);
         Report().SetTaskText(wxString::Format("Generating checksum for: \"%s\".", relative), job);
+        uint32_t crc = 0;
+        sourceChecksums[i] = checksums.Take(i, crc) ? wxString(Crc32ToHex(crc)) : kUnreadableChecksum;
         wxXmlNode* record = AppendRecord("File");
         record->AddAttribute("name", relative);
-        record->AddAttribute("checksum", GetFileCrc32(sourceFiles[i]));
+        record->AddAttribute("checksum", sourceChecksums[i]);
         Report().SetStatusText(wxString::Format("Checksums generated so far: %d.", i + 1), job);
         Report().SetProgressValue(i + 1, job);
     }
@@ -207,10 +226,11 @@ void ComparisonEngine::GenerateBackupInfo()
 void ComparisonEngine::DetectFileChanges()
 {
     // The reference's own manifest at its root is none of the source's files.
+    const std::vector<ReferenceTree::File>& referenceFiles = reference->Files();
     std::unordered_map<std::string, size_t> referenceIndex;
     std::vector<bool> matched(referenceFiles.size(), false);
     for (size_t j = 0; j < referenceFiles.size(); ++j) {
-        const wxString relative = RelativePath(referenceFolder, referenceFiles[j]);
+        const wxString& relative = referenceFiles[j].relative;
         if (relative == AppConstants::InfoFileName)
             matched[j] = true;
         else
@@ -228,7 +248,7 @@ void ComparisonEngine::DetectFileChanges()
         const auto found = referenceIndex.find(Key(relative));
         if (found != referenceIndex.end()) {
             matched[found->second] = true;
-            PatchIfModified(referenceFiles[found->second], sourceFiles[i]);
+            PatchIfModified(referenceFiles[found->second], static_cast<size_t>(i));
         } else {
             RecordAddedFile(sourceFiles[i]);
         }
@@ -239,7 +259,7 @@ void ComparisonEngine::DetectFileChanges()
     // What lies in a source folder that could not be opened keeps its
     // earlier version.
     for (size_t index = 0; index < referenceFiles.size(); ++index) {
-        if (!matched[index] && InUnreadableFolder(RelativePath(referenceFolder, referenceFiles[index])))
+        if (!matched[index] && InUnreadableFolder(referenceFiles[index].relative))
             matched[index] = true;
     }
     const int m = static_cast<int>(std::count(matched.begin(), matched.end(), false));
@@ -249,7 +269,7 @@ void ComparisonEngine::DetectFileChanges()
         if (matched[index])
             continue;
         boost::this_thread::interruption_point();
-        RecordDeletedFile(referenceFiles[index]);
+        RecordDeletedFile(referenceFiles[index].relative);
         ++j;
         Report().SetProgressValue(j, job);
         Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", j, m - j), job);
@@ -257,6 +277,12 @@ void ComparisonEngine::DetectFileChanges()
 }
 
 void ComparisonEngine::PatchIfModified(const wxString& referenceFile, const wxString& sourceFile)
+{
+    PatchIfModified(referenceFile, sourceFile, nullptr);
+}
+
+void ComparisonEngine::PatchIfModified(const wxString& referenceFile, const wxString& sourceFile,
+                                       const wxString* sourceChecksum)
 {
     bool modified = false;
     const bool sizesDiffer = FileSize(referenceFile) != FileSize(sourceFile);
@@ -268,13 +294,93 @@ void ComparisonEngine::PatchIfModified(const wxString& referenceFile, const wxSt
         modified = sizesDiffer || !ChecksumsMatch(GetFileSha1(referenceFile), GetFileSha1(sourceFile));
         break;
     case ComparisonCrc32Checksum:
-        modified = sizesDiffer || !ChecksumsMatch(GetFileCrc32(referenceFile), GetFileCrc32(sourceFile));
+        modified = sizesDiffer || !ChecksumsMatch(GetFileCrc32(referenceFile),
+                                                  sourceChecksum ? *sourceChecksum : GetFileCrc32(sourceFile));
         break;
     default:
         break;
     }
     if (modified)
         GeneratePatch(referenceFile, sourceFile);
+}
+
+void ComparisonEngine::PatchIfModified(const ReferenceTree::File& referenceFile, size_t sourceIndex)
+{
+    const wxString& sourceFile = sourceFiles[sourceIndex];
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    if (!reference->Recorded(referenceFile, size, crc))
+        return PatchIfModified(referenceFile.diskPath, sourceFile,
+                               sourceIndex < sourceChecksums.size() ? &sourceChecksums[sourceIndex] : nullptr);
+
+    // The size by the file's status: a file that cannot be opened has its
+    // checksum marked unreadable and so differs anyway.
+    struct stat status {};
+    const bool sizesDiffer =
+        ::stat(sourceFile.fn_str(), &status) != 0 || static_cast<uint64_t>(status.st_size) != size;
+    bool modified = false;
+    switch (job->GetComparisonMode()) {
+    case ComparisonByteByByte:
+        modified = sizesDiffer || !SameBytes(referenceFile, sourceFile, size);
+        break;
+    case ComparisonSha1Hash:
+        modified = sizesDiffer || !ChecksumsMatch(Sha1Of(referenceFile), GetFileSha1(sourceFile));
+        break;
+    case ComparisonCrc32Checksum:
+        modified = sizesDiffer || !ChecksumsMatch(wxString(Crc32ToHex(crc)), sourceIndex < sourceChecksums.size()
+                                                                                ? sourceChecksums[sourceIndex]
+                                                                                : GetFileCrc32(sourceFile));
+        break;
+    default:
+        break;
+    }
+    if (!modified)
+        return;
+    // Only a modified file is unpacked: its patch compares it block by block.
+    const wxString copy = reference->Materialise(referenceFile);
+    if (copy.empty()) {
+        Log(wxString::Format("File could not be read: \"%s\".", RelativePath(sourceRoot, sourceFile)));
+        return;
+    }
+    GeneratePatch(copy, sourceFile);
+    reference->Release(referenceFile, copy);
+}
+
+bool ComparisonEngine::SameBytes(const ReferenceTree::File& referenceFile, const wxString& sourceFile,
+                                 uint64_t size)
+{
+    BlockFile source(sourceFile, BlockFile::Mode::Read);
+    if (!source.IsOpen() || source.Length() != size)
+        return false;
+    uint64_t done = 0;
+    const bool read = reference->Read(referenceFile, [&](const char* data, size_t k) {
+        boost::this_thread::interruption_point();
+        if (k > size - done)
+            return false;
+        compareBuffer.resize(std::max(compareBuffer.size(), k));
+        if (!source.ReadAt(done, compareBuffer.data(), k) || !std::equal(data, data + k, compareBuffer.data()))
+            return false;
+        done += k;
+        return true;
+    });
+    return read && done == size;
+}
+
+wxString ComparisonEngine::Sha1Of(const ReferenceTree::File& referenceFile)
+{
+    SHA1 sha;
+    const bool read = reference->Read(referenceFile, [&](const char* data, size_t k) {
+        boost::this_thread::interruption_point();
+        sha.Input(reinterpret_cast<const uint8_t*>(data), static_cast<unsigned>(k));
+        return true;
+    });
+    uint32_t digest[5];
+    if (!read || !sha.Result(digest))
+        return kSha1ErrorText;
+    wxString text;
+    for (const uint32_t word : digest)
+        text += wxString::Format("%08x", word);
+    return text;
 }
 
 bool ComparisonEngine::CompareFilesByteByByte(const wxString& a, const wxString& b)
@@ -338,9 +444,8 @@ void ComparisonEngine::RecordAddedFile(const wxString& sourceFile)
     Log(wxString::Format("File added %s: \"%s\"", SinceText(), relative));
 }
 
-void ComparisonEngine::RecordDeletedFile(const wxString& referenceFile)
+void ComparisonEngine::RecordDeletedFile(const wxString& relative)
 {
-    const wxString relative = RelativePath(referenceFolder, referenceFile);
     deletedFiles.push_back(relative);
     Log(wxString::Format("File deleted %s: \"%s\"", SinceText(), relative));
 }
@@ -352,9 +457,8 @@ void ComparisonEngine::RecordAddedFolder(const wxString& sourceFolder)
     Log(wxString::Format("Folder added %s: \"%s\"", SinceText(), relative));
 }
 
-void ComparisonEngine::RecordDeletedFolder(const wxString& folder)
+void ComparisonEngine::RecordDeletedFolder(const wxString& relative)
 {
-    const wxString relative = RelativePath(referenceFolder, folder);
     deletedFolders.push_back(relative);
     Log(wxString::Format("Folder deleted %s: \"%s\"", SinceText(), relative));
 }
@@ -375,9 +479,7 @@ bool ComparisonEngine::HoldsAnyFile(const wxString& folder) const
 
 void ComparisonEngine::DetectFolderChanges()
 {
-    wxArrayString referenceFolders;
-    BasicFolderTraverser referenceWalk(&referenceFolders, *job, false, referenceFolder);
-    TraverseFolder(referenceFolder, referenceWalk);
+    const std::vector<wxString>& referenceFolders = reference->Folders();
     wxArrayString sourceFolders;
     BasicFolderTraverser sourceWalk(&sourceFolders, *job, true, sourceRoot);
     TraverseFolder(sourceRoot, sourceWalk);
@@ -385,7 +487,7 @@ void ComparisonEngine::DetectFolderChanges()
     std::unordered_map<std::string, size_t> referenceIndex;
     std::vector<bool> matched(referenceFolders.size(), false);
     for (size_t j = 0; j < referenceFolders.size(); ++j)
-        referenceIndex.emplace(Key(RelativePath(referenceFolder, referenceFolders[j])), j);
+        referenceIndex.emplace(Key(referenceFolders[j]), j);
 
     for (const wxString& folder : sourceFolders) {
         boost::this_thread::interruption_point();
@@ -396,7 +498,7 @@ void ComparisonEngine::DetectFolderChanges()
             RecordAddedFolder(folder);  // a new folder with files comes back with them
     }
     for (size_t j = 0; j < referenceFolders.size(); ++j) {
-        if (matched[j] || InUnreadableFolder(WithTrailingBackslash(RelativePath(referenceFolder, referenceFolders[j]))))
+        if (matched[j] || InUnreadableFolder(WithTrailingBackslash(referenceFolders[j])))
             continue;
         boost::this_thread::interruption_point();
         RecordDeletedFolder(referenceFolders[j]);

@@ -3,10 +3,11 @@
 // Finds what changed in a job's source since a reference backup and turns
 // the changes into a differential or incremental backup archive.
 //
-// The caller first rebuilds the reference backup as plain files in a work
-// folder; the engine compares the source with that folder, file by file
-// (an exact, case-sensitive match of the paths relative to both roots) and
-// folder by folder:
+// The reference is the state the reference backup's restore would rebuild
+// (engine/ReferenceTree.h): a folder holding it, or the backup's chain of
+// archives read in place. The engine compares the source with it, file by
+// file (an exact, case-sensitive match of the paths relative to both roots)
+// and folder by folder:
 // - a file only in the source is added: copied whole into ".newfiles";
 // - a file only in the reference is deleted;
 // - a file in both that differs (by the job's comparison mode; a new length
@@ -47,6 +48,8 @@
 #include <wx/string.h>
 #include <wx/xml/xml.h>
 
+#include "engine/ReferenceTree.h"
+
 class Job;
 class PatchInfo;
 
@@ -56,6 +59,12 @@ public:
     // folder backed up; both end with the separator. `backupType` is 1
     // (differential) or 2 (incremental). Lists both trees.
     ComparisonEngine(const wxString& referenceFolder, const wxString& sourceRoot, int backupType, Job* job);
+    // The same against a reference given as a tree. In the CRC-32 mode a
+    // file read from an archive is compared with the size and CRC-32 the
+    // archive records for it; the other modes read its bytes from the
+    // archive. Only a file found modified is unpacked, for its patch.
+    ComparisonEngine(std::unique_ptr<ReferenceTree> reference, const wxString& sourceRoot, int backupType,
+                     Job* job);
     ~ComparisonEngine();
     ComparisonEngine(const ComparisonEngine&) = delete;
     ComparisonEngine& operator=(const ComparisonEngine&) = delete;
@@ -97,6 +106,13 @@ public:
 private:
     enum class Prefix { Equal, Differs, Unreadable };
 
+    // `sourceChecksum`, when given, is the source's CRC-32 text taken for the
+    // manifest.
+    void PatchIfModified(const wxString& referenceFile, const wxString& sourceFile, const wxString* sourceChecksum);
+    void PatchIfModified(const ReferenceTree::File& referenceFile, size_t sourceIndex);
+    bool SameBytes(const ReferenceTree::File& referenceFile, const wxString& sourceFile, uint64_t size);
+    wxString Sha1Of(const ReferenceTree::File& referenceFile);
+
     Prefix HasEqualPrefix(const wxString& referenceFile, const wxString& sourceFile, uint64_t n);
     bool WriteChangedBlocks(PatchInfo& info, const wxString& referenceFile, const wxString& sourceFile,
                             uint64_t size);
@@ -107,9 +123,9 @@ private:
 
     void MarkFileToBePatched(const wxString& sourceFile, const wxString& patchInfoFile);
     void RecordAddedFile(const wxString& sourceFile);
-    void RecordDeletedFile(const wxString& referenceFile);
+    void RecordDeletedFile(const wxString& relative);
     void RecordAddedFolder(const wxString& sourceFolder);
-    void RecordDeletedFolder(const wxString& referenceFolder);
+    void RecordDeletedFolder(const wxString& relative);
     bool CopyAddedFile(const wxString& sourceFile, const wxString& copy);
     bool HoldsAnyFile(const wxString& folder) const;
     // True for a path (relative, a folder's ending with the separator) at
@@ -121,10 +137,10 @@ private:
     wxString SinceText() const;
     wxXmlNode* AppendRecord(const wxString& name);
 
-    wxString referenceFolder;
+    std::unique_ptr<ReferenceTree> reference;
     wxString sourceRoot;
-    wxArrayString referenceFiles;
     wxArrayString sourceFiles;
+    std::vector<wxString> sourceChecksums;  // the manifest's, by source file
     bool sourceListed = false;
     std::vector<wxString> unreadableFolders;  // relative, ending with the separator
     wxString workFolder;
@@ -137,6 +153,7 @@ private:
     std::vector<wxString> deletedFolders;
     std::vector<char> bufferA;
     std::vector<char> bufferB;
+    std::vector<char> compareBuffer;  // as long as an archive's read
     uint32_t blockSize;
     Job* job;
 

@@ -1,7 +1,12 @@
 // Differential and incremental backups: the launchers on the GUI thread,
-// the workers that rebuild the reference backup and hand it with the
+// the workers that take the reference backup's state and hand it with the
 // source to the change detector, and the refresh of the job's catalogue
 // from its backup folder.
+//
+// The reference is read in place from its chain of archives; only when the
+// chain holds something that a rebuild on disk would handle otherwise (a
+// damaged entry, a name or record it would refuse) is it rebuilt on disk in
+// a work folder, which then reports the fault as it always did.
 
 #include <mutex>
 #include <vector>
@@ -16,6 +21,8 @@
 #include "engine/BackupChain.h"
 #include "engine/BackupEngine.h"
 #include "engine/ComparisonEngine.h"
+#include "engine/ParallelDeflate.h"
+#include "engine/ReferenceTree.h"
 #include "engine/ProgressPulseScope.h"
 #include "engine/TempFolderScope.h"
 #include "jobs/BackupActions.h"
@@ -66,16 +73,27 @@ void CheckReference(const Job& job, const wxString& reference)
             "The backup \"%s\" is not a regular file in the job's backup folder. Backup Creation Failed.", reference));
 }
 
-// Compares `root` with the rebuilt reference and writes the archive.
-void CompareAndSave(Job& job, const wxString& referenceFolder, const wxString& root, const ChangesKind& kind,
-                    const wxString& reference)
+// The state `chain` rebuilds, read in place, with the scope's folder as
+// scratch space; null when it must be rebuilt on disk.
+std::unique_ptr<ReferenceTree> ReferenceInPlace(const std::vector<wxString>& chain, TempFolderScope& scope,
+                                                const ChangesKind& kind,
+                                                const ReferenceTree::CheckProgress& progress = nullptr)
+{
+    if (chain.empty())
+        return nullptr;
+    return ReferenceTree::OfChain(chain, WorkFolderOf(scope, kind), DeflateThreadCount(), progress);
+}
+
+// Compares `root` with the reference and writes the archive.
+void CompareAndSave(Job& job, std::unique_ptr<ReferenceTree> referenceTree, const wxString& root,
+                    const ChangesKind& kind, const wxString& reference)
 {
     // The reference may have been found beside a moved archive: the new one
     // still goes into the job's backup folder.
     job.CreateBackupFolder();
     TempFolderScope second;
     const wxString work = WorkFolderOf(second, kind);
-    ComparisonEngine engine(referenceFolder, root, kind.type, &job);
+    ComparisonEngine engine(std::move(referenceTree), root, kind.type, &job);
     engine.SetTempFolder(work);
     engine.parentBackup = reference;
     if (!engine.Run())
@@ -154,13 +172,24 @@ void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job
     CheckReference(job, reference);
     TheLogger()->Log("Analyzing the last full backup.", &job);
     TempFolderScope first;
-    const wxString referenceFolder = WorkFolderOf(first, kind);
-    if (!ExtractBackupZip(reference, referenceFolder, job))
-        throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole. Backup Creation Failed.",
-                                             reference),
-                            WorkerFailure::Ending::Failed);
+    std::unique_ptr<ReferenceTree> referenceTree =
+        ReferenceInPlace({reference}, first, kind, [&job](size_t, size_t entry, size_t entries, const wxString& name) {
+            if (entry == 0)
+                TheLogger()->SetProgressRange(static_cast<int>(entries), &job);
+            TheLogger()->SetTaskText(wxString::Format("Analyzed: \"%s\".", name), &job);
+            TheLogger()->SetStatusText(wxString::Format("Analyzed: %d", static_cast<int>(entry) + 1), &job);
+            TheLogger()->SetProgressValue(static_cast<int>(entry) + 1, &job);
+        });
+    if (!referenceTree) {
+        const wxString referenceFolder = WorkFolderOf(first, kind);
+        if (!ExtractBackupZip(reference, referenceFolder, job))
+            throw WorkerFailure(wxString::Format(
+                                    "The backup \"%s\" could not be read whole. Backup Creation Failed.", reference),
+                                WorkerFailure::Ending::Failed);
+        referenceTree = ReferenceTree::OfFolder(referenceFolder, job);
+    }
     TheLogger()->SetTaskText("Analyzing the Job source. Detecting changes made.", &job);
-    CompareAndSave(job, referenceFolder, root, kind, reference);
+    CompareAndSave(job, std::move(referenceTree), root, kind, reference);
     TheLogger()->SetTaskText("Analysis complete. Finalizing backup.", &job);
     LogAndShow("Differential backup completed successfully.", job);
     // The catalogue is whole before the operation ends: a backup started
@@ -193,25 +222,34 @@ void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job&
     TheLogger()->Log("Reconstructing the most recent backup.", &job);
 
     TempFolderScope first;
-    const wxString referenceFolder = WorkFolderOf(first, kind);
+    std::unique_ptr<ReferenceTree> referenceTree;
     {
         ProgressPulseScope pulse(&job);
-        if (recentType == "Differential") {
-            TheLogger()->SetStatusText("The last backup was a differential backup.", &job);
-            RestoreDifferentialBackupImpl(operationId, job, recent, true, referenceFolder);
-        } else if (recentType == "Incremental") {
-            TheLogger()->SetStatusText("The last backup was an incremental backup.", &job);
-            RestoreIncrementalBackupImpl(operationId, job, recent, true, referenceFolder);
-        } else {
-            TheLogger()->SetStatusText("The last backup was a full backup.", &job);
-            std::vector<wxString> refused;
-            if (!ExtractZip(recent, referenceFolder, &refused) || !refused.empty())
-                throw WorkerFailure(wxString::Format(
-                                        "The backup \"%s\" could not be read whole. Backup Creation Failed.", recent),
-                                    WorkerFailure::Ending::Failed);
+        TheLogger()->SetStatusText(recentType == "Differential"  ? "The last backup was a differential backup."
+                                   : recentType == "Incremental" ? "The last backup was an incremental backup."
+                                                                 : "The last backup was a full backup.",
+                                   &job);
+        std::vector<wxString> chain;
+        if (ArchivesOfChain(job, recent, chain))
+            referenceTree = ReferenceInPlace(chain, first, kind);
+        if (!referenceTree) {
+            const wxString referenceFolder = WorkFolderOf(first, kind);
+            if (recentType == "Differential") {
+                RestoreDifferentialBackupImpl(operationId, job, recent, true, referenceFolder);
+            } else if (recentType == "Incremental") {
+                RestoreIncrementalBackupImpl(operationId, job, recent, true, referenceFolder);
+            } else {
+                std::vector<wxString> refused;
+                if (!ExtractZip(recent, referenceFolder, &refused) || !refused.empty())
+                    throw WorkerFailure(
+                        wxString::Format("The backup \"%s\" could not be read whole. Backup Creation Failed.",
+                                         recent),
+                        WorkerFailure::Ending::Failed);
+            }
+            referenceTree = ReferenceTree::OfFolder(referenceFolder, job);
         }
     }
-    CompareAndSave(job, referenceFolder, root, kind, recent);
+    CompareAndSave(job, std::move(referenceTree), root, kind, recent);
     LogAndShow("Incremental backup completed successfully.", job);
     RescanListedJobs(job);
     FinishOperation(operationId, job);

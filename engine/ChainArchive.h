@@ -1,0 +1,64 @@
+#pragma once
+
+// One archive of a backup chain, read in place: its entries with the size
+// and CRC-32 its directory records, and each entry's bytes inflated on
+// demand, without unpacking the archive into a folder.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <wx/string.h>
+
+// True for a relative name that unpacking places below its folder exactly
+// as written (no empty, "." or ".." part), that the file system takes and
+// that a walk over the folder finds again.
+bool IsPlainRelativeName(const wxString& name);
+
+class ChainArchive {
+public:
+    struct Entry {
+        wxString relative;  // as unpacking would place it: native separators, no empty or "." parts
+        bool isFolder = false;
+        bool plain = true;  // false for a name an unpacking would refuse or could not write
+        uint64_t size = 0;
+        uint32_t crc = 0;
+        uint64_t directoryPosition = 0;  // where minizip finds the entry again
+        uint64_t entryNumber = 0;
+    };
+
+    // Reads the archive's directory.
+    explicit ChainArchive(const wxString& path);
+    ~ChainArchive();
+    ChainArchive(const ChainArchive&) = delete;
+    ChainArchive& operator=(const ChainArchive&) = delete;
+
+    // True when the directory was read whole and every name is UTF-8.
+    bool IsOk() const { return ok; }
+    const wxString& Path() const { return path; }
+    const std::vector<Entry>& Entries() const { return entries; }
+
+    // Hands the entry's bytes to `sink` in order, in pieces; false when the
+    // data cannot be read whole or do not match the recorded CRC-32, or
+    // when `sink` returns false.
+    bool Read(size_t index, const std::function<bool(const char* data, size_t size)>& sink);
+    // Writes the entry's bytes into a new file at `target`; a partial file
+    // is removed.
+    bool ExtractTo(size_t index, const wxString& target);
+
+    // Reads every entry whole, on up to `threads` threads, each with its
+    // own handle; `progress` is called on the calling thread with the index
+    // of each entry read, in order. False as soon as an entry is damaged.
+    // A thread interruption point between entries: the helpers stop before
+    // the interruption leaves.
+    bool VerifyAll(unsigned threads, const std::function<void(size_t index)>& progress);
+
+private:
+    wxString path;
+    bool ok = false;
+    std::vector<Entry> entries;
+    void* handle = nullptr;  // opened on first read
+    std::vector<char> buffer;
+};

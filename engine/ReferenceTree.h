@@ -1,0 +1,83 @@
+#pragma once
+
+// The files and folders of a differential or incremental backup's
+// reference: the state its restore would rebuild, listed in the order a
+// walk over the rebuilt folder gives (depth first, a folder's subfolders
+// before its own files, names sorted).
+//
+// It is either a folder that holds the rebuilt state, or a chain of
+// archives read in place: the full backup's entries with the change records
+// of every later step applied in memory. Only a file that a later step
+// patches is unpacked (into a scratch folder) and patched there; every other
+// file is the entry of the archive that brought it, whose size and CRC-32
+// the archive's directory records, and whose bytes are inflated on demand.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <wx/string.h>
+
+class ChainArchive;
+class Job;
+
+class ReferenceTree {
+public:
+    struct File {
+        wxString relative;  // below the reference's root
+        wxString diskPath;  // a file that holds its bytes; empty for an archive entry
+        int archive = -1;
+        size_t entry = 0;
+    };
+
+    // Called with an archive's index in the chain, its number of entries
+    // and each entry read while the chain's archives are checked whole.
+    using CheckProgress =
+        std::function<void(size_t archive, size_t entry, size_t entries, const wxString& name)>;
+
+    // The reference rebuilt in `folder`, walked without filters.
+    static std::unique_ptr<ReferenceTree> OfFolder(const wxString& folder, const Job& job);
+
+    // The state that `archives` (a full backup, then its differential or
+    // incremental steps, oldest first) rebuild. Every archive is read whole
+    // once, on `threads` threads. Null when anything would make a rebuild on
+    // disk go otherwise than in memory or fail (a damaged entry or manifest,
+    // a name it would refuse, a record that cannot be applied): the caller
+    // then rebuilds on disk, which reports it. `scratch` is an empty folder
+    // (ending with the separator) that holds the patched files.
+    static std::unique_ptr<ReferenceTree> OfChain(const std::vector<wxString>& archives, const wxString& scratch,
+                                                  unsigned threads, const CheckProgress& progress);
+
+    ~ReferenceTree();
+    ReferenceTree(const ReferenceTree&) = delete;
+    ReferenceTree& operator=(const ReferenceTree&) = delete;
+
+    const std::vector<File>& Files() const { return files; }
+    // Relative paths, parents before their subfolders.
+    const std::vector<wxString>& Folders() const { return folders; }
+
+    // The size and CRC-32 recorded for a file read from an archive; false
+    // for a file on disk, whose bytes must be read.
+    bool Recorded(const File& file, uint64_t& size, uint32_t& crc) const;
+    // Hands an archive entry's bytes to `sink` in order; false when they
+    // cannot be read whole or `sink` refused them.
+    bool Read(const File& file, const std::function<bool(const char*, size_t)>& sink);
+    // A file on disk that holds the file's bytes: its own path, or a copy
+    // unpacked into the scratch folder. Empty when it cannot be made.
+    wxString Materialise(const File& file);
+    // Drops a copy that Materialise made.
+    void Release(const File& file, const wxString& path);
+
+private:
+    ReferenceTree() = default;
+    class ChainState;
+    // Applies the change records of archives[index] to `state`.
+    bool ApplyStep(ChainState& state, int index);
+
+    std::vector<File> files;
+    std::vector<wxString> folders;
+    std::vector<std::unique_ptr<ChainArchive>> archives;
+    wxString scratch;
+    unsigned copies = 0;
+};

@@ -1,0 +1,204 @@
+// The reference of a differential or incremental backup read in place from
+// its chain of archives must be the very state that a restore of the chain
+// rebuilds on disk: the same files and folders, in the same walk order, with
+// the same bytes; and a chain that a rebuild would refuse is not read in
+// place at all.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include "engine/BackupChain.h"
+#include "engine/PatchInfo.h"
+#include "engine/ReferenceTree.h"
+#include "support/ZipBuilder.h"
+#include "ChangesFixture.h"
+
+namespace {
+
+using namespace quorvel::test::changes;
+
+const size_t kBlock = kPatchBlockSize;
+
+class ReferenceTreeTest : public ChangesFixture {
+protected:
+    // The state the archive's chain holds, read in place; null when it is
+    // not read in place.
+    std::unique_ptr<ReferenceTree> InPlace(const Job& job, const wxString& archive)
+    {
+        std::vector<wxString> chain;
+        if (!ArchivesOfChain(job, archive, chain))
+            return nullptr;
+        const wxString scratch = PathOf(wxString::Format("scratch-%d/", ++scratches));
+        wxFileName::Mkdir(scratch, 0700, wxPATH_MKDIR_FULL);
+        return ReferenceTree::OfChain(chain, scratch, 3, nullptr);
+    }
+
+    static std::string BytesOf(ReferenceTree& tree, const ReferenceTree::File& file)
+    {
+        const wxString path = tree.Materialise(file);
+        EXPECT_FALSE(path.empty()) << file.relative;
+        std::string bytes = ReadBytes(path);
+        std::string streamed;
+        if (tree.Read(file, [&](const char* data, size_t size) {
+                streamed.append(data, size);
+                return true;
+            })) {
+            EXPECT_EQ(streamed, bytes) << file.relative;
+        }
+        tree.Release(file, path);
+        return bytes;
+    }
+
+    // Compares the archive's state read in place with its restore on disk.
+    void ExpectSameAsRestored(const Job& job, int type, const wxString& archive)
+    {
+        std::unique_ptr<ReferenceTree> inPlace = InPlace(job, archive);
+        ASSERT_TRUE(inPlace) << "the chain of " << archive << " is read in place";
+        const wxString restored = Restore(job, type, archive);
+        std::unique_ptr<ReferenceTree> onDisk = ReferenceTree::OfFolder(restored, job);
+
+        EXPECT_EQ(inPlace->Folders(), onDisk->Folders());
+        ASSERT_EQ(inPlace->Files().size(), onDisk->Files().size());
+        for (size_t i = 0; i < onDisk->Files().size(); ++i) {
+            const ReferenceTree::File& mine = inPlace->Files()[i];
+            const ReferenceTree::File& theirs = onDisk->Files()[i];
+            ASSERT_EQ(mine.relative, theirs.relative) << "walk order, file " << i;
+            EXPECT_EQ(BytesOf(*inPlace, mine), ReadBytes(theirs.diskPath)) << mine.relative;
+        }
+    }
+
+    int scratches = 0;
+};
+
+}  // namespace
+
+TEST_F(ReferenceTreeTest, EveryStateOfAChainReadInPlaceIsItsRestore)
+{
+    Job job = ListedJob("InPlace", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    const std::string big = Pattern(12 * kBlock + 5, 1);
+    const Tree initial = {
+        {"keep.txt", "kept"},          {"big.bin", big},
+        {"docs/a.txt", "a"},           {"docs/b.txt", "b"},
+        {"gone/x.txt", "x"},           {"gone/sub/y.txt", "y"},
+        {"flip", "file, then folder"}, {"flipdir/inner.txt", "folder, then file"},
+        {"B.txt", "upper"},            {wxString::FromUTF8("a-z/\xc3\xa9.txt"), "accented"},
+        {"sub/.quorvelinfo", "a user's file of that name"},
+    };
+    for (const auto& file : initial)
+        WriteBytes(src + file.first, file.second);
+    std::vector<std::pair<int, wxString>> chain;
+    const auto backUp = [&](int type) {
+        chain.emplace_back(type, BackUp(job, type));
+        ASSERT_FALSE(chain.back().second.empty());
+    };
+    backUp(BackupTypeFull);
+
+    WriteBytes(src + "new/deep/n.txt", "new");
+    wxRemoveFile(src + "docs/b.txt");
+    std::string big1 = big;
+    big1[5 * kBlock + 2] ^= 0x21;
+    WriteBytes(src + "big.bin", big1);
+    wxFileName::Mkdir(src + "emptydir/inner", 0700, wxPATH_MKDIR_FULL);
+    backUp(BackupTypeIncremental);
+
+    RemoveTree(std::string((src + "gone").utf8_string()));
+    wxRemoveFile(src + "flip");
+    WriteBytes(src + "flip/now.txt", "inside");
+    RemoveTree(std::string((src + "flipdir").utf8_string()));
+    WriteBytes(src + "flipdir", "a file now");
+    std::string big2 = big1.substr(0, 7 * kBlock) + Pattern(kBlock, 3);
+    WriteBytes(src + "big.bin", big2);
+    backUp(BackupTypeIncremental);
+
+    WriteBytes(src + "docs/a.txt", "A changed");
+    backUp(BackupTypeDifferential);
+
+    for (const auto& backup : chain) {
+        SCOPED_TRACE(backup.second.utf8_string());
+        ExpectSameAsRestored(job, backup.first, backup.second);
+    }
+}
+
+// What a rebuild on disk would refuse or fail on is left to it: the state is
+// not read in place.
+TEST_F(ReferenceTreeTest, AChainARebuildWouldRefuseIsNotReadInPlace)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const Job& job, const wxString& full, const wxString& crafted)> make;
+    };
+    const auto manifest = [](const Job& job, const wxString& parent, const std::string& records) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"" +
+               job.GetTitle().utf8_string() + "\"/>\n  <JobType Type=\"Incremental\"/>\n  <AssociatedParentBackup "
+               "ParentBackup=\"" + parent.utf8_string() + "\"/>\n" + records + "</BackupInfo>\n";
+    };
+    const std::vector<Case> cases = {
+        {"damaged entry",
+         [](const Job&, const wxString& full, const wxString&) {
+             std::string bytes = ReadBytes(full);
+             const size_t at = bytes.find("first");
+             ASSERT_NE(at, std::string::npos);
+             bytes[at] ^= 0x20;
+             wxRemoveFile(full);
+             WriteBytes(full, bytes);
+         }},
+        {"record outside",
+         [&](const Job& job, const wxString& full, const wxString& crafted) {
+             WriteBytes(crafted, quorvel::test::ZipBuilder()
+                                     .Add(".quorvelinfo", manifest(job, full, "  <FileForDeletion file=\"../a.txt\"/>\n"))
+                                     .Bytes());
+         }},
+        {"entry outside",
+         [&](const Job& job, const wxString& full, const wxString& crafted) {
+             WriteBytes(crafted,
+                        quorvel::test::ZipBuilder().Add("../x", "x").Add(".quorvelinfo", manifest(job, full, "")).Bytes());
+         }},
+        {"file deletion of a folder",
+         [&](const Job& job, const wxString& full, const wxString& crafted) {
+             WriteBytes(crafted, quorvel::test::ZipBuilder()
+                                     .Add(".quorvelinfo", manifest(job, full, "  <FileForDeletion file=\"data\"/>\n"))
+                                     .Bytes());
+         }},
+        {"addition without its copy",
+         [&](const Job& job, const wxString& full, const wxString& crafted) {
+             WriteBytes(crafted,
+                        quorvel::test::ZipBuilder()
+                            .Add(".quorvelinfo",
+                                 manifest(job, full,
+                                          "  <FileForAddition source=\".newfiles/n\" destination=\"n\"/>\n"))
+                            .Bytes());
+         }},
+        {"patch of a missing file",
+         [&](const Job& job, const wxString& full, const wxString& crafted) {
+             WriteBytes(crafted, quorvel::test::ZipBuilder()
+                                     .Add(".patchdata/m.qvpinf",
+                                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PatchInfo>\n"
+                                          "  <PatchType option=\"ReductionEqual\"/>\n"
+                                          "  <FinalFileSize option=\"0\"/>\n</PatchInfo>\n")
+                                     .Add(".quorvelinfo", manifest(job, full,
+                                                                   "  <FileToBePatched destination=\"m\" "
+                                                                   "patchdata=\".patchdata/m.qvpinf\"/>\n"))
+                                     .Bytes());
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = ListedJob(wxString::Format("Refused%d", ++n), ComparisonCrc32Checksum);
+        WriteBytes(job.GetSource() + "a.txt", "first");
+        WriteBytes(job.GetSource() + "data/b.bin", Pattern(3000, 1));
+        const wxString full = BackUp(job, BackupTypeFull);
+        ASSERT_FALSE(full.empty());
+        ASSERT_TRUE(InPlace(job, full)) << "the sound backup is read in place";
+        const wxString crafted = job.GetBackupFolder() + "_i" + job.GetTitle() + "_2030-01-01-10-00-00.zip";
+        c.make(job, full, crafted);
+        EXPECT_FALSE(InPlace(job, wxFileExists(crafted) ? crafted : full));
+    }
+}
