@@ -573,12 +573,15 @@ TEST_F(QuorvelFrameTest, TheRequestTimersCarryOutQueuedRequestsAndAShutDownWaits
     Engine().PushShadowCopyToDelete("/snap/1");
     Engine().PushShadowCopyToDelete("/snap/2");
 
-    testing->SendTimer(testing->RequestTimer());
+    // The job editor opens for the folder of the create-job request.
+    wxTEST_DIALOG(testing->SendTimer(testing->RequestTimer()), ExpectDialog<JobDialog>(wxID_CANCEL));
     wxString left;
     EXPECT_TRUE(system.Calls().empty()) << "a backup runs";
     EXPECT_FALSE(Engine().PopCreateJobRequest(left)) << "the other requests go on";
 
     Engine().RemoveOperation(record);
+    // The create-job request was carried out at the first tick; this tick
+    // only shuts down.
     testing->SendTimer(testing->RequestTimer());
     ASSERT_EQ(system.Calls().size(), 1u);
     EXPECT_EQ(system.Calls()[0].what, "ShutDown");
