@@ -14,6 +14,9 @@ constexpr unsigned long kUtf8NamesFlag = 1u << 11;
 // minizip as the version needed).
 constexpr unsigned long kMadeByUnix = (3u << 8) | 20u;
 constexpr wxFileOffset kFarBelow4GiB = wxFileOffset(0xF0000000);
+// From these on, the end of the archive needs zip64 records.
+constexpr uint64_t kZip64EntryCount = 0xFFFF;
+constexpr wxFileOffset kZip64Offset = wxFileOffset(0xFFFFFFFF);
 constexpr unsigned long kStoredFileAttributes = static_cast<unsigned long>(S_IFREG | 0644) << 16;
 
 wxOutputStream& StreamOf(voidpf stream)
@@ -124,14 +127,79 @@ bool ZipContainer::EndEntry(uint64_t size, uint32_t crc)
     if (!entryOpen)
         return false;
     entryOpen = false;
-    return zipCloseFileInZipRaw64(static_cast<zipFile>(zip), size, crc) == ZIP_OK;
+    if (zipCloseFileInZipRaw64(static_cast<zipFile>(zip), size, crc) != ZIP_OK)
+        return false;
+    ++entryCount;
+    return true;
 }
 
 bool ZipContainer::Close()
 {
     if (!zip)
         return false;
+    const wxFileOffset directoryStart = output.TellO();
     const int result = zipClose(static_cast<zipFile>(zip), nullptr);
     zip = nullptr;
-    return result == ZIP_OK;
+    if (result != ZIP_OK)
+        return false;
+    // The library writes zip64 end records only for a directory that starts
+    // beyond 4 GiB; with 65,535 entries or more below that, its end record
+    // holds a count that says "see the zip64 record" and there is none, which
+    // readers refuse. Such an archive gets its zip64 end records here.
+    if (entryCount < kZip64EntryCount || directoryStart < 0 || directoryStart >= kZip64Offset)
+        return true;
+    return WriteZip64End(static_cast<uint64_t>(directoryStart));
+}
+
+namespace {
+
+void PutLittleEndian(std::string& bytes, uint64_t value, int length)
+{
+    for (int i = 0; i < length; ++i)
+        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+bool ZipContainer::WriteZip64End(uint64_t directoryStart)
+{
+    constexpr wxFileOffset kEndRecordLength = 22;
+    const wxFileOffset end = output.TellO();
+    if (end < kEndRecordLength)
+        return false;
+    const uint64_t endRecordAt = static_cast<uint64_t>(end - kEndRecordLength);
+    const uint64_t directorySize = endRecordAt - directoryStart;
+    constexpr uint64_t kMadeByUnixZip64 = (3u << 8) | 45u;
+
+    std::string tail;
+    // Zip64 end of central directory record, where the end record was.
+    PutLittleEndian(tail, 0x06064b50, 4);
+    PutLittleEndian(tail, 44, 8);
+    PutLittleEndian(tail, kMadeByUnixZip64, 2);
+    PutLittleEndian(tail, 45, 2);
+    PutLittleEndian(tail, 0, 4);
+    PutLittleEndian(tail, 0, 4);
+    PutLittleEndian(tail, entryCount, 8);
+    PutLittleEndian(tail, entryCount, 8);
+    PutLittleEndian(tail, directorySize, 8);
+    PutLittleEndian(tail, directoryStart, 8);
+    // Its locator.
+    PutLittleEndian(tail, 0x07064b50, 4);
+    PutLittleEndian(tail, 0, 4);
+    PutLittleEndian(tail, endRecordAt, 8);
+    PutLittleEndian(tail, 1, 4);
+    // The end record again, its counts pointing to the zip64 record.
+    PutLittleEndian(tail, 0x06054b50, 4);
+    PutLittleEndian(tail, 0, 2);
+    PutLittleEndian(tail, 0, 2);
+    PutLittleEndian(tail, 0xFFFF, 2);
+    PutLittleEndian(tail, 0xFFFF, 2);
+    PutLittleEndian(tail, directorySize, 4);
+    PutLittleEndian(tail, directoryStart, 4);
+    PutLittleEndian(tail, 0, 2);
+
+    if (output.SeekO(static_cast<wxFileOffset>(endRecordAt)) == wxInvalidOffset)
+        return false;
+    output.Write(tail.data(), tail.size());
+    return output.IsOk() && output.LastWrite() == tail.size();
 }

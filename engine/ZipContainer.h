@@ -31,11 +31,15 @@ public:
     bool Write(const std::string& deflated);
     // Ends the entry with the length and CRC-32 of its uncompressed data.
     bool EndEntry(uint64_t size, uint32_t crc);
-    // Writes the central directory.
+    // Writes the central directory and the end records, with zip64 ones
+    // where the count of entries or the offsets need them.
     bool Close();
 
 private:
+    bool WriteZip64End(uint64_t directoryStart);
+
     wxOutputStream& output;
     void* zip = nullptr;
     bool entryOpen = false;
+    uint64_t entryCount = 0;
 };
