@@ -31,6 +31,7 @@
 #include "gui/editors/JobDialog.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
+#include "core/SettingsFileParser.h"
 #include "jobs/ScheduleTestSupport.h"
 #include "support/EventLoop.h"
 #include "support/RecordingLauncher.h"
@@ -598,4 +599,74 @@ TEST_F(QuorvelFrameCommandsTest, AJobIsBackedUpAndRestoredThroughTheWindowsComma
     const JobStatus status = Jobs().FindJobByTitle("Photos").GetStatus();
     EXPECT_NE(status, JobStatusFailed);
     EXPECT_NE(status, JobStatusRunning) << "both operations have ended";
+}
+
+namespace {
+
+// The job editor's controls, reached through pointers to its members.
+struct JobEditorControls : JobDialog {
+    static constexpr auto title = &JobEditorControls::m_titleText;
+    static constexpr auto description = &JobEditorControls::m_descriptionText;
+    static constexpr auto documents = &JobEditorControls::m_documentsCheck;
+    static constexpr auto source = &JobEditorControls::m_sourcePicker;
+    static constexpr auto destination = &JobEditorControls::m_destinationPicker;
+    static constexpr auto save = &JobEditorControls::m_saveJobButton;
+};
+
+// Fills the job editor as a user would (`fill`), then presses Save Job.
+class ExpectJobEditorSaved : public wxExpectModalBase<JobDialog, ExpectJobEditorSaved> {
+public:
+    explicit ExpectJobEditorSaved(std::function<void(JobDialog&)> fill) : fill(std::move(fill)) {}
+
+protected:
+    int OnInvoked(JobDialog* editor) const override
+    {
+        fill(*editor);
+        quorvel::test::Press(editor->*JobEditorControls::save);
+        return editor->GetReturnCode();
+    }
+
+    std::function<void(JobDialog&)> fill;
+};
+
+}  // namespace
+
+TEST_F(QuorvelFrameCommandsTest, AJobIsCreatedEditedAndScheduledThroughTheEditor)
+{
+    const wxString source = PathOf("letters");
+    const wxString destination = PathOf("backups");
+    ASSERT_TRUE(wxFileName::Mkdir(source, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(wxFileName::Mkdir(destination, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    wxTEST_DIALOG(frame->Menu(frame->NewJob().item), ExpectJobEditorSaved([&](JobDialog& editor) {
+                      (editor.*JobEditorControls::title)->SetValue("Letters");
+                      (editor.*JobEditorControls::description)->SetValue("Letters and invoices");
+                      (editor.*JobEditorControls::documents)->SetValue(true);
+                      (editor.*JobEditorControls::source)->GetTextCtrl()->ChangeValue(source);
+                      (editor.*JobEditorControls::destination)->GetTextCtrl()->ChangeValue(destination);
+                      Schedule nightly;
+                      nightly.SetTitle("Nightly");
+                      nightly.SetDescription("Every night");
+                      nightly.SetEnabled(true);
+                      nightly.full = quorvel::test::Daily({2, 0, 0});
+                      editor.AppendSchedule(nightly);
+                  }));
+    EXPECT_EQ(RowTitles(), Texts{"Letters"});
+    const Job listed = Jobs().FindJobByTitle("Letters");
+    EXPECT_EQ(listed.GetStatus(), JobStatusScheduled);
+    ASSERT_NE(listed.GetActiveSchedule(), nullptr);
+    EXPECT_EQ(listed.GetSource(), source + "/");
+    EXPECT_NE(frame->m_jobsList->GetTextValue(0, MainWindowView::NextBackupColumn), "Disabled");
+    Job written;
+    ASSERT_TRUE(SettingsFileParser::ReadJobFile(SettingsFileParser::JobFilePath("Letters"), written));
+    EXPECT_EQ(written.GetDescription(), "Letters and invoices");
+    EXPECT_EQ(written.GetSchedules().size(), 1u);
+
+    // Edited: the new description reaches the list and the job file.
+    frame->SelectRow(0);
+    wxTEST_DIALOG(frame->Menu(frame->Edit().item), ExpectJobEditorSaved([](JobDialog& editor) {
+                      (editor.*JobEditorControls::description)->SetValue("Only letters");
+                  }));
+    EXPECT_EQ(Jobs().FindJobByTitle("Letters").GetDescription(), "Only letters");
+    ASSERT_TRUE(SettingsFileParser::ReadJobFile(SettingsFileParser::JobFilePath("Letters"), written));
+    EXPECT_EQ(written.GetDescription(), "Only letters");
 }
