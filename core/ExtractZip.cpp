@@ -14,6 +14,7 @@
 #include "engine/ParallelExtract.h"
 #include "platform/ConfinedFiles.h"
 #include "platform/Folders.h"
+#include "platform/NativePath.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ const platform::ConfinedFolder& ZipFolderCache::Keep(const wxString& newRoot, st
 ZipArchive::ZipArchive(const wxString& path)
 {
     directoryRead = ReadZipDirectory(path, entries);
-    fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         directoryRead = false;
         entries.clear();

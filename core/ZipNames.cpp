@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/Paths.h"
+#include "platform/NativePath.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ uint64_t Little(const unsigned char* bytes, int count)
 
 class RawFile {
 public:
-    explicit RawFile(const wxString& path) : file(std::fopen(path.fn_str(), "rb"), std::fclose) {}
+    explicit RawFile(const wxString& path) : file(std::fopen(NativePath(path).c_str(), "rb"), std::fclose) {}
     bool IsOpen() const { return file != nullptr; }
     bool Size(uint64_t& size)
     {

@@ -13,6 +13,7 @@
 #include "core/Paths.h"
 #include "core/ZipNames.h"
 #include "engine/BlockFile.h"
+#include "platform/NativePath.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ uint64_t DirectoryEndByEndRecord(const wxString& path)
 
 unzFile Open(const wxString& path)
 {
-    return unzOpen64(static_cast<const void*>(path.fn_str().data()));
+    const std::string native = NativePath(path);
+    return unzOpen64(static_cast<const void*>(native.c_str()));
 }
 
 // The characters that a walk over an unpacked folder leaves out, because

@@ -1,4 +1,5 @@
 #include "platform/ConfinedFiles.h"
+#include "platform/NativePath.h"
 
 #include <cerrno>
 #include <random>
@@ -16,12 +17,6 @@ namespace platform {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-std::string NativeName(const wxString& name)
-{
-    const wxScopedCharBuffer native = name.fn_str();
-    return native ? std::string(native.data(), native.length()) : std::string();
-}
 
 bool IsLinkAt(int folderFd, const std::string& name)
 {
@@ -87,7 +82,7 @@ ConfinedResult ConfinedFolder::Open(const wxString& root, const std::vector<wxSt
     folder.Close();
     // The target folder itself may be reached through links: it is the
     // folder the caller chose.
-    folder.fd = ::open(NativeName(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folder.fd = ::open(NativePath(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder.fd < 0) {
         if (blocking)
             *blocking = root;
@@ -95,7 +90,7 @@ ConfinedResult ConfinedFolder::Open(const wxString& root, const std::vector<wxSt
     }
     for (const wxString& part : parts) {
         int next = -1;
-        const ConfinedResult result = OpenOrCreateBelow(folder.fd, NativeName(part), mode, next);
+        const ConfinedResult result = OpenOrCreateBelow(folder.fd, NativePath(part), mode, next);
         if (result != ConfinedResult::Ok) {
             folder.Close();
             if (blocking)
@@ -109,7 +104,7 @@ ConfinedResult ConfinedFolder::Open(const wxString& root, const std::vector<wxSt
 }
 
 ConfinedNewFile::ConfinedNewFile(const ConfinedFolder& folder, const wxString& name)
-    : folderFd(folder.Descriptor()), name(NativeName(name))
+    : folderFd(folder.Descriptor()), name(NativePath(name))
 {
     if (folderFd < 0 || this->name.empty())
         return;

@@ -915,7 +915,14 @@ using quorvel::test::RecordingQuestions;
 
 // The commands start statistics threads that hold on to their collection,
 // so the collection under test lives on after the test, as the program's
-// one does.
+// one does, and stays reachable to the end of the process.
+JobManager& KeptCollection()
+{
+    static auto* kept = new std::vector<JobManager*>;
+    kept->push_back(new JobManager);
+    return *kept->back();
+}
+
 class JobCommandsTest : public JobManagerTest {
 protected:
     void SetUp() override
@@ -940,7 +947,7 @@ protected:
     Titles Listed() const { return TitlesOf(commands); }
     void SetAskJobDelete(bool ask) { Manager::Instance()->GetConfigManager()->SetBool("AskJobDelete", ask); }
 
-    JobManager& commands = *new JobManager;
+    JobManager& commands = KeptCollection();
     RecordingQuestions questions;
     Installed<UserQuestions> questionsInstalled;
 };
