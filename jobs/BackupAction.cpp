@@ -3,6 +3,7 @@
 const char* const BackupAction::SourcePlaceholder = "-qvsource";
 const char* const BackupAction::DestinationPlaceholder = "-qvdestination";
 const char* const BackupAction::FilePlaceholder = "-qvfile";
+const char* const BackupAction::FileRefusal = "The switch \"-qvfile\" is not valid for pre-backup actions.";
 
 namespace {
 
@@ -57,6 +58,6 @@ wxString BackupAction::ToString() const
 wxString BackupAction::PreBackupRefusal() const
 {
     if (kind == Kind::Command && argument.Contains(FilePlaceholder))
-        return "The switch \"-qvfile\" is not valid for pre-backup actions.";
+        return FileRefusal;
     return wxString();
 }

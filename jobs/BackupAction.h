@@ -38,6 +38,8 @@ public:
     static const char* const SourcePlaceholder;
     static const char* const DestinationPlaceholder;
     static const char* const FilePlaceholder;
+    // Why a command naming the archive may not run before a backup.
+    static const char* const FileRefusal;
 
 private:
     BackupAction(Kind kind, const wxString& argument) : kind(kind), argument(argument) {}

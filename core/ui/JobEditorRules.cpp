@@ -3,6 +3,7 @@
 #include <wx/filefn.h>
 
 #include "core/Paths.h"
+#include "jobs/BackupAction.h"
 #include "jobs/JobTitle.h"
 
 JobDataType DataTypeBoxes::Stored() const
@@ -121,5 +122,5 @@ void CopySchedulesInto(Job& target, const std::vector<Schedule>& schedules)
 
 bool IsRefusedPreBackupAction(const wxString& action)
 {
-    return action.Contains("-qvfile");
+    return action.Contains(BackupAction::FilePlaceholder);
 }

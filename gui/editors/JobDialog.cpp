@@ -11,14 +11,9 @@
 #include "gui/Bitmaps.h"
 #include "gui/editors/BackupActionDialog.h"
 #include "gui/editors/SchedulesDialog.h"
+#include "jobs/BackupAction.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
-
-namespace {
-
-const char* const kQvFileRefusal = "The switch \"-qvfile\" is not valid for pre-backup actions.";
-
-}  // namespace
 
 JobDialog::JobDialog(wxWindow* parent, Job* job, bool editing)
     : JobDialogBase(parent, wxID_ANY, "New Job", wxDefaultPosition, wxSize(833, 468)),
@@ -458,7 +453,7 @@ void JobDialog::AddAction(ActionList which, const wxString& caption)
         return;
     const wxString action = dialog.GetAction();
     if (which == ActionList::Pre && IsRefusedPreBackupAction(action)) {
-        ShowMessage(kQvFileRefusal, "Quorvel", wxOK | wxCENTRE);
+        ShowMessage(BackupAction::FileRefusal, "Quorvel", wxOK | wxCENTRE);
         return;
     }
     AppendAction(which, action);
@@ -474,7 +469,7 @@ void JobDialog::EditAction(ActionList which, const wxString& caption)
         return;
     const wxString action = dialog.GetAction();
     if (pre && IsRefusedPreBackupAction(action)) {
-        ShowMessage(kQvFileRefusal, "Quorvel", wxOK | wxCENTRE);
+        ShowMessage(BackupAction::FileRefusal, "Quorvel", wxOK | wxCENTRE);
         return;
     }
     RemoveEntry(pre ? m_job->GetPreBackupActions() : m_job->GetPostBackupActions(), list, oldAction);

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <wx/wfstream.h>
 
+#include "core/ZipNames.h"
 #include "engine/ChainArchive.h"
 #include "engine/ZipContainer.h"
 #include "support/TempDirTest.h"
@@ -107,4 +110,21 @@ TEST_F(ChainArchiveTest, ADamagedEntryFailsTheCheckAndItsRead)
     EXPECT_FALSE(wxFileExists(PathOf("b-copy"))) << "no partial copy is left";
     EXPECT_TRUE(archive.ExtractTo(2, PathOf("c-copy")));
     EXPECT_EQ(ReadBytes(PathOf("c-copy")), "last");
+}
+
+// From 65,535 entries on, the end of the archive needs zip64 records: without
+// them unzip reports an error and the program's own reader refuses the
+// archive, so a large backup could not be restored.
+TEST_F(ChainArchiveTest, WrittenArchivesOfEveryEntryCountAreReadWhole)
+{
+    for (const size_t count : {size_t(65534), size_t(65535), size_t(70000)}) {
+        SCOPED_TRACE(count);
+        const wxString archive = WrittenArchive(count);
+        std::vector<ZipDirectoryEntry> entries;
+        ASSERT_TRUE(ReadZipDirectory(archive, entries));
+        ASSERT_EQ(entries.size(), count);
+        EXPECT_EQ(entries.back().name, "f/" + std::to_string(count - 1));
+        const std::string test = "unzip -tqq '" + std::string(archive.utf8_str()) + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(test.c_str()), 0);
+    }
 }
