@@ -1,0 +1,78 @@
+#include "platform/FileStamps.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/NativePath.h"
+
+namespace platform {
+
+namespace {
+
+// Only the read, write and execute bits of owner, group and others.
+constexpr mode_t kRestoredBits = 0777;
+
+FileStamp StampOfStatus(const struct stat& status)
+{
+    FileStamp stamp;
+    stamp.mode = static_cast<uint32_t>(status.st_mode);
+    stamp.modified = static_cast<int64_t>(status.st_mtim.tv_sec);
+    return stamp;
+}
+
+}  // namespace
+
+bool StampOfDescriptor(int fd, FileStamp& stamp)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return false;
+    stamp = StampOfStatus(status);
+    return true;
+}
+
+bool StampOf(const wxString& path, FileStamp& stamp)
+{
+    struct stat status {};
+    if (::stat(NativePath(path).c_str(), &status) != 0)
+        return false;
+    stamp = StampOfStatus(status);
+    return true;
+}
+
+bool ApplyStampToDescriptor(int fd, const FileStamp& stamp)
+{
+    const bool moded = ::fchmod(fd, static_cast<mode_t>(stamp.mode) & kRestoredBits) == 0;
+    struct timespec times[2] {};
+    times[0].tv_sec = static_cast<time_t>(stamp.modified);
+    times[1].tv_sec = static_cast<time_t>(stamp.modified);
+    const bool dated = ::futimens(fd, times) == 0;
+    return moded && dated;
+}
+
+bool ApplyStamp(const wxString& path, const FileStamp& stamp)
+{
+    // A file may be readable or writable only by its owner: either opening
+    // serves.
+    const std::string native = NativePath(path);
+    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(native.c_str(), O_RDONLY | kFlags);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(native.c_str(), O_WRONLY | kFlags);
+    if (fd < 0)
+        return false;
+    const bool applied = ApplyStampToDescriptor(fd, stamp);
+    ::close(fd);
+    return applied;
+}
+
+bool CopyStamp(const wxString& from, const wxString& to)
+{
+    FileStamp stamp;
+    return StampOf(from, stamp) && ApplyStamp(to, stamp);
+}
+
+}  // namespace platform

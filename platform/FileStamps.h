@@ -1,0 +1,32 @@
+#pragma once
+
+// A file's permission bits and modification time: what archives record of
+// each file beside its bytes, and what restores set back on the files they
+// write.
+
+#include <cstdint>
+
+#include <wx/string.h>
+
+namespace platform {
+
+struct FileStamp {
+    uint32_t mode = 0;     // the file's mode bits as stat gives them (type included)
+    int64_t modified = 0;  // modification time, seconds since 1970 (UTC)
+};
+
+// The stamp of an open file.
+bool StampOfDescriptor(int fd, FileStamp& stamp);
+// The stamp of a file; a link to a file gives its target's.
+bool StampOf(const wxString& path, FileStamp& stamp);
+
+// Sets the permission bits (set-id and sticky bits are never set) and the
+// modification time (also as the access time) on an open file.
+bool ApplyStampToDescriptor(int fd, const FileStamp& stamp);
+// The same on a file by its path; a link at the path is never followed.
+bool ApplyStamp(const wxString& path, const FileStamp& stamp);
+
+// Gives `to` the permission bits and modification time of `from`.
+bool CopyStamp(const wxString& from, const wxString& to);
+
+}  // namespace platform
