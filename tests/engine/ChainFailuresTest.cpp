@@ -19,6 +19,7 @@
 
 #include "engine/ChangeRecords.h"
 #include "engine/Checksums.h"
+#include "support/Unprivileged.h"
 #include "support/ZipBuilder.h"
 #include "ChangesFixture.h"
 
@@ -356,8 +357,8 @@ TEST_F(ChainFailuresTest, AnAddedFileThatCannotBeCopiedIsLoggedAndNotRecorded)
 // be listed makes no backup at all.
 TEST_F(ChainFailuresTest, WhatCannotBeListedKeepsItsEarlierVersion)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "every folder opens for root";
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
     Job job = ListedJob("Locked", ComparisonCrc32Checksum);
     const wxString src = job.GetSource();
     WriteBytes(src + "open.txt", "open");

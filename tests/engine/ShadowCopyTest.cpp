@@ -198,6 +198,43 @@ TEST_F(ShadowCopyTest, TheBackupReadsTheFolderThatHoldsTheSourceOnTheShadowCopy)
     EXPECT_EQ(TakeShadowCopiesToDelete(), std::vector<wxString>{shadowCopy});
 }
 
+// Differential and incremental backups compare the shadow copy, not the
+// live source, with their reference: the live source here holds other
+// contents throughout.
+TEST_F(ShadowCopyTest, ChangesBackupsReadTheShadowCopyAndNotTheLiveSource)
+{
+    Job job = ShadowCopyJob("Docs");
+    const wxString shadowCopy = PathOf("shadow-copy");
+    const wxString copyRoot = ShadowCopyRoot(shadowCopy, job.GetSource());
+    WriteBytes(copyRoot + "a.txt", "alpha as copied");
+    WriteBytes(copyRoot + "sub/b.txt", "beta as copied");
+    UseHelper("echo \"CREATED 7 " + shadowCopy.utf8_string() + "\"");
+
+    const Tree first = TreeOf(copyRoot);
+    const wxString full = BackUp(job, BackupTypeFull);
+    ASSERT_FALSE(full.empty());
+
+    WriteBytes(copyRoot + "a.txt", "alpha changed in the copy");
+    WriteBytes(copyRoot + "c.txt", "gamma, only in the copy");
+    const Tree second = TreeOf(copyRoot);
+    const wxString differential = BackUp(job, BackupTypeDifferential);
+    ASSERT_FALSE(differential.empty());
+
+    wxRemoveFile(copyRoot + "sub/b.txt");
+    WriteBytes(copyRoot + "d.txt", "delta");
+    const Tree third = TreeOf(copyRoot);
+    const wxString incremental = BackUp(job, BackupTypeIncremental);
+    ASSERT_FALSE(incremental.empty());
+
+    ExpectSameTree(Restored(Restore(job, BackupTypeFull, full)), first);
+    ExpectSameTree(Restored(Restore(job, BackupTypeDifferential, differential)), second);
+    const wxString restored = Restore(job, BackupTypeIncremental, incremental);
+    ExpectSameTree(Restored(restored), third);
+    const std::string manifest = ReadBytes(restored + ".quorvelinfo");
+    EXPECT_NE(manifest.find("Source=\"" + job.GetSource().utf8_string() + "\""), std::string::npos) << manifest;
+    EXPECT_EQ(manifest.find(shadowCopy.utf8_string()), std::string::npos) << manifest;
+}
+
 TEST_F(ShadowCopyTest, AHelperThatGivesNoUsableShadowCopyEndsItsBackupAndNothingIsWritten)
 {
     const struct {

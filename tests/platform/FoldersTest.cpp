@@ -15,6 +15,7 @@
 #include "platform/FileEntries.h"
 #include "platform/Folders.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -89,12 +90,22 @@ TEST_F(PlatformTest, AtomicWriteReplacesTheFileAndLeavesNothingBehind)
     EXPECT_FALSE(platform::WriteFileAtomically(PathOf("missing/data.xml"), "x", &why));
     EXPECT_FALSE(why.empty());
 
+    wxArrayString files;
+    wxDir::GetAllFiles(Root(), &files);
+    EXPECT_EQ(files.size(), 1u);
+}
+
+TEST_F(PlatformTest, AnAtomicWriteThatCannotBeMadeKeepsTheOldFile)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const wxString path = WriteFile("data.xml", "old");
     ::chmod(Root().fn_str(), 0500);
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(platform::WriteFileAtomically(path, "lost"));
-        EXPECT_EQ(quorvel::test::ReadBytes(path), "new content");
-    }
+    wxString why;
+    EXPECT_FALSE(platform::WriteFileAtomically(path, "lost", &why));
     ::chmod(Root().fn_str(), 0700);
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(quorvel::test::ReadBytes(path), "old");
 
     wxArrayString files;
     wxDir::GetAllFiles(Root(), &files);
