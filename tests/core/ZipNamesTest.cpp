@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "core/ExtractZip.h"
 #include "core/ZipNames.h"
@@ -114,4 +117,93 @@ TEST_F(ZipNamesTest, NamesAreReadAsStoredWhereverTheDirectoryIs)
     EXPECT_FALSE(ReadStoredZipNames(WriteFile("truncated.zip", plain.substr(0, plain.size() - 30)), names));
     EXPECT_FALSE(ReadStoredZipNames(WriteFile("garbage.zip", "not a zip archive at all"), names));
     EXPECT_FALSE(ReadStoredZipNames(PathOf("missing.zip"), names));
+}
+
+TEST_F(ZipNamesTest, ANameHoldingANulOrNoUtf8IsRefusedButShown)
+{
+    struct Case {
+        std::string raw;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {quorvel::test::LiteralBytes("..\0/x.txt"), "..\\x00/x.txt"},
+        {quorvel::test::LiteralBytes("a\0"), "a\\x00"},
+        {quorvel::test::LiteralBytes("dir\0/"), "dir\\x00"},
+        {"caf\xe9.txt", "caf\\xE9.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        StoredZipName stored;
+        stored.name = "stale";
+        EXPECT_FALSE(StoredNameOf(c.raw, stored));
+        EXPECT_TRUE(stored.name.empty());
+        EXPECT_EQ(stored.shown, c.shown);
+
+        std::vector<StoredZipName> names;
+        const wxString archive =
+            WriteFile("refused.zip", quorvel::test::ZipBuilder().Add("fine.txt", "1").Add(c.raw, "2").Bytes());
+        EXPECT_FALSE(ReadStoredZipNames(archive, names));
+    }
+    StoredZipName plain;
+    ASSERT_TRUE(StoredNameOf("d\xc3\xa9j\xc3\xa0/", plain));
+    EXPECT_EQ(plain.name, wxString::FromUTF8("d\xc3\xa9j\xc3\xa0"));
+    EXPECT_EQ(plain.shown, plain.name);
+    EXPECT_TRUE(plain.isFolder);
+}
+
+TEST_F(ZipNamesTest, AnEntryGivesTheModeAndTimeItRecords)
+{
+    // 2001-02-03 04:05:06 as a DOS date and time.
+    const uint32_t dos = (((2001u - 1980u) << 9 | 2u << 5 | 3u) << 16) | (4u << 11 | 5u << 5 | 3u);
+    std::tm local{};
+    local.tm_year = 101;
+    local.tm_mon = 1;
+    local.tm_mday = 3;
+    local.tm_hour = 4;
+    local.tm_min = 5;
+    local.tm_sec = 6;
+    local.tm_isdst = -1;
+    const int64_t dosTime = static_cast<int64_t>(std::mktime(&local));
+
+    struct Case {
+        const char* name;
+        uint16_t madeBy;
+        uint32_t mode;
+        bool hasUnixTime;
+        uint32_t expectedMode;
+        int64_t expectedTime;
+    };
+    const std::vector<Case> cases = {
+        {"Unix, extended time stamp", 0x031e, S_IFREG | 04755, true, S_IFREG | 04755, 981173107},
+        {"Unix, DOS time only", 0x031e, S_IFREG | 0640, false, S_IFREG | 0640, dosTime},
+        {"Unix without a mode", 0x031e, 0, false, 0, dosTime},
+        {"made on DOS", 0x0014, S_IFREG | 0777, true, 0, 981173107},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipDirectoryEntry entry;
+        entry.madeBy = c.madeBy;
+        entry.externalAttributes = c.mode << 16;
+        entry.dosDateTime = dos;
+        entry.hasUnixTime = c.hasUnixTime;
+        entry.unixTime = 981173107;
+        const platform::FileStamp stamp = StampOfEntry(entry);
+        EXPECT_EQ(stamp.mode, c.expectedMode);
+        EXPECT_EQ(stamp.modified, c.expectedTime);
+    }
+
+    // The same fields as the directory holds them.
+    const wxString archive = WriteFile("stamped.zip", quorvel::test::ZipBuilder()
+                                                          .AddStamped("a", "1", S_IFREG | 0751, dos, 981173107)
+                                                          .AddStamped("b", "2", S_IFREG | 0600, dos)
+                                                          .Add("c", "3")
+                                                          .Bytes());
+    std::vector<ZipDirectoryEntry> entries;
+    ASSERT_TRUE(ReadZipDirectory(archive, entries));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(StampOfEntry(entries[0]).mode, S_IFREG | 0751u);
+    EXPECT_EQ(StampOfEntry(entries[0]).modified, 981173107);
+    EXPECT_EQ(StampOfEntry(entries[1]).mode, S_IFREG | 0600u);
+    EXPECT_EQ(StampOfEntry(entries[1]).modified, dosTime);
+    EXPECT_EQ(StampOfEntry(entries[2]).mode, 0u);
 }

@@ -30,7 +30,7 @@ protected:
         wxFileOutputStream file(path);
         ZipContainer zip(file);
         for (size_t i = 0; i < count; ++i) {
-            EXPECT_TRUE(zip.BeginEntry("f/" + std::to_string(i), 5, true, true));
+            EXPECT_TRUE(zip.BeginEntry("f/" + std::to_string(i), platform::FileStamp(), 5, true, true));
             EXPECT_TRUE(zip.EndEntry(0, 0));
         }
         EXPECT_TRUE(zip.Close());
