@@ -128,3 +128,24 @@ TEST_F(ChainArchiveTest, WrittenArchivesOfEveryEntryCountAreReadWhole)
         EXPECT_EQ(std::system(test.c_str()), 0);
     }
 }
+
+// A name that unpacking would refuse is marked so, and names itself only for
+// messages: a NUL in it is never cut off to leave a shorter path.
+TEST_F(ChainArchiveTest, ANameHoldingANulIsNotPlainAndOnlyShown)
+{
+    const wxString path = PathOf("nul.zip");
+    WriteBytes(path, quorvel::test::ZipBuilder()
+                         .Add(quorvel::test::LiteralBytes("..\0/x.txt"), "escape")
+                         .Add(quorvel::test::LiteralBytes("a\0b"), "cut")
+                         .Add("plain/name.txt", "fine")
+                         .Bytes());
+    ChainArchive archive(path);
+    ASSERT_TRUE(archive.IsOk());
+    ASSERT_EQ(archive.Entries().size(), 3u);
+    EXPECT_FALSE(archive.Entries()[0].plain);
+    EXPECT_EQ(archive.Entries()[0].relative, "..\\x00/x.txt");
+    EXPECT_FALSE(archive.Entries()[1].plain);
+    EXPECT_EQ(archive.Entries()[1].relative, "a\\x00b");
+    EXPECT_TRUE(archive.Entries()[2].plain);
+    EXPECT_EQ(archive.Entries()[2].relative, "plain/name.txt");
+}

@@ -255,11 +255,13 @@ TEST_F(ChainFailuresTest, ADifferentialWithoutAFullBackupMakesNothing)
 {
     Job job = ListedJob("NoFull", ComparisonCrc32Checksum);
     WriteBytes(job.GetSource() + "a.txt", "a");
+    // The logger keeps the notifications of earlier tests in the process.
+    const size_t notified = Notifications().size();
     EXPECT_TRUE(BackUp(job, BackupTypeDifferential).empty());
     EXPECT_TRUE(LogHas(job, "Differential backup beginning."));
     EXPECT_TRUE(LogHas(job, "Differential backup aborted: No recent full backups found."));
     EXPECT_EQ(StatusOf(job), JobStatusFailed);
-    EXPECT_TRUE(Notifications().empty());
+    EXPECT_EQ(Notifications().size(), notified);
 }
 
 // The comparison mode that never finds a file modified carries additions
