@@ -66,9 +66,9 @@ public:
     // the file or link at its name in one step, only once its data were
     // read whole, with the mode (set-id and sticky bits left out) and
     // modification time the entry records; folders on its way are created
-    // with the default mode. Entries may be unpacked
-    // on several threads at once, each thread with its own `folders`; once
-    // `stop` is set, a file being unpacked is dropped (as Damaged).
+    // with the default mode. Entries may be unpacked on several threads at
+    // once, each thread with its own `folders`; once `stop` is set, a file
+    // being unpacked is dropped (as Damaged).
     ZipEntryOutcome Extract(size_t index, const wxString& root, const std::atomic<bool>* stop = nullptr,
                             ZipFolderCache* folders = nullptr) const;
 

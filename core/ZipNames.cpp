@@ -201,6 +201,19 @@ int64_t TimeOfDos(uint32_t dosDateTime)
     return static_cast<int64_t>(std::mktime(&local));
 }
 
+// The length of the UTF-8 character that begins with `lead`; 0 for a
+// byte that begins none.
+size_t Utf8Length(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        return 2;
+    if (lead >= 0xe0 && lead <= 0xef)
+        return 3;
+    return lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+}
+
 // The stored name for messages: its text, with each byte that is not part
 // of a UTF-8 character, and each NUL, written as \xNN.
 wxString ShownName(const std::string& raw)
@@ -209,8 +222,7 @@ wxString ShownName(const std::string& raw)
     size_t at = 0;
     while (at < raw.size()) {
         const auto lead = static_cast<unsigned char>(raw[at]);
-        const size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
-                                                : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+        const size_t length = Utf8Length(lead);
         const wxString character = length > 0 && lead != 0 && at + length <= raw.size()
                                        ? wxString::FromUTF8(raw.data() + at, length)
                                        : wxString();

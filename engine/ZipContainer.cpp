@@ -23,7 +23,8 @@ constexpr char kModificationTimeFlag = 1;
 // The DOS date and time of 1980-01-01 00:00:00 and of 2107-12-31 23:59:58,
 // the first and last moments the fields can hold.
 constexpr unsigned long kFirstDosDateTime = ((0ul << 9) | (1ul << 5) | 1ul) << 16;
-constexpr unsigned long kLastDosDateTime = (((127ul << 9) | (12ul << 5) | 31ul) << 16) | (23ul << 11) | (59ul << 5) | 29ul;
+constexpr unsigned long kLastDosDateTime =
+    (((127ul << 9) | (12ul << 5) | 31ul) << 16) | (23ul << 11) | (59ul << 5) | 29ul;
 
 wxOutputStream& StreamOf(voidpf stream)
 {
@@ -153,7 +154,8 @@ bool ZipContainer::BeginEntry(const std::string& utf8Name, const platform::FileS
     // offset included, can reach 4 GiB.
     const bool zip64 = !smallData || output.TellO() >= kFarBelow4GiB;
     entryOpen = zipOpenNewFileInZip4_64(static_cast<zipFile>(zip), utf8Name.c_str(), &info, times.data(), timesLength,
-                                        times.data(), timesLength, nullptr, stored ? 0 : Z_DEFLATED, stored ? 0 : level, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                        times.data(), timesLength, nullptr, stored ? 0 : Z_DEFLATED,
+                                        stored ? 0 : level, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
                                         kMadeByUnix, kUtf8NamesFlag, zip64 ? 1 : 0) == ZIP_OK;
     return entryOpen;
 }

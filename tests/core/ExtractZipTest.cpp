@@ -207,17 +207,9 @@ TEST_F(ExtractZipTest, FilesTakeTheModeAndTimeTheirEntriesRecord)
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    // 2003-04-05 06:07:08 as a DOS date and time.
-    const uint32_t dos = (((2003u - 1980u) << 9 | 4u << 5 | 5u) << 16) | (6u << 11 | 7u << 5 | 4u);
-    std::tm local{};
-    local.tm_year = 103;
-    local.tm_mon = 3;
-    local.tm_mday = 5;
-    local.tm_hour = 6;
-    local.tm_min = 7;
-    local.tm_sec = 8;
-    local.tm_isdst = -1;
-    const time_t dosTime = std::mktime(&local);
+    const quorvel::test::DosMoment moment = quorvel::test::LocalDosMoment(2003, 4, 5, 6, 7, 8);
+    const uint32_t dos = moment.dosDateTime;
+    const time_t dosTime = static_cast<time_t>(moment.time);
 
     struct Case {
         const char* name;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -153,17 +152,9 @@ TEST_F(ZipNamesTest, ANameHoldingANulOrNoUtf8IsRefusedButShown)
 
 TEST_F(ZipNamesTest, AnEntryGivesTheModeAndTimeItRecords)
 {
-    // 2001-02-03 04:05:06 as a DOS date and time.
-    const uint32_t dos = (((2001u - 1980u) << 9 | 2u << 5 | 3u) << 16) | (4u << 11 | 5u << 5 | 3u);
-    std::tm local{};
-    local.tm_year = 101;
-    local.tm_mon = 1;
-    local.tm_mday = 3;
-    local.tm_hour = 4;
-    local.tm_min = 5;
-    local.tm_sec = 6;
-    local.tm_isdst = -1;
-    const int64_t dosTime = static_cast<int64_t>(std::mktime(&local));
+    const quorvel::test::DosMoment moment = quorvel::test::LocalDosMoment(2001, 2, 3, 4, 5, 6);
+    const uint32_t dos = moment.dosDateTime;
+    const int64_t dosTime = moment.time;
 
     struct Case {
         const char* name;

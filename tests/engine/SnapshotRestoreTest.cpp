@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -395,22 +394,12 @@ TEST_F(SnapshotRestoreTest, ASnapshotCarriesTheModeAndTimeOfItsBackup)
 TEST_F(SnapshotRestoreTest, EntriesWithoutAModeGetOneDefaultAndTheirDosTimeOnEveryRoute)
 {
     const Job job = ListedJob("Legacy", ComparisonCrc32Checksum);
-    // 2004-05-06 07:08:10 and 2005-06-07 08:09:10, local time.
-    const uint32_t firstDos = (((2004u - 1980u) << 9 | 5u << 5 | 6u) << 16) | (7u << 11 | 8u << 5 | 5u);
-    const uint32_t laterDos = (((2005u - 1980u) << 9 | 6u << 5 | 7u) << 16) | (8u << 11 | 9u << 5 | 5u);
-    const auto local = [](int year, int month, int day, int hour, int minute, int second) {
-        std::tm fields{};
-        fields.tm_year = year - 1900;
-        fields.tm_mon = month - 1;
-        fields.tm_mday = day;
-        fields.tm_hour = hour;
-        fields.tm_min = minute;
-        fields.tm_sec = second;
-        fields.tm_isdst = -1;
-        return static_cast<int64_t>(std::mktime(&fields));
-    };
-    const int64_t firstTime = local(2004, 5, 6, 7, 8, 10);
-    const int64_t laterTime = local(2005, 6, 7, 8, 9, 10);
+    const quorvel::test::DosMoment first = quorvel::test::LocalDosMoment(2004, 5, 6, 7, 8, 10);
+    const quorvel::test::DosMoment later = quorvel::test::LocalDosMoment(2005, 6, 7, 8, 9, 10);
+    const uint32_t firstDos = first.dosDateTime;
+    const uint32_t laterDos = later.dosDateTime;
+    const int64_t firstTime = first.time;
+    const int64_t laterTime = later.time;
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const unsigned defaultMode = 0666 & ~mask;

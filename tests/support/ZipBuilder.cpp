@@ -1,6 +1,7 @@
 #include "support/ZipBuilder.h"
 
 #include <cstdint>
+#include <ctime>
 
 #include <zlib.h>
 
@@ -23,6 +24,24 @@ void Put32(std::string& out, uint32_t value)
 constexpr uint32_t kUtf8Flag = 0x0800;
 
 }  // namespace
+
+DosMoment LocalDosMoment(int year, int month, int day, int hour, int minute, int second)
+{
+    DosMoment moment;
+    const auto field = [](int value) { return static_cast<uint32_t>(value); };
+    moment.dosDateTime = ((field(year - 1980) << 9 | field(month) << 5 | field(day)) << 16) |
+                         (field(hour) << 11 | field(minute) << 5 | field(second / 2));
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    moment.time = static_cast<int64_t>(std::mktime(&local));
+    return moment;
+}
 
 ZipBuilder& ZipBuilder::Add(const std::string& name, const std::string& data)
 {

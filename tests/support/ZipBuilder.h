@@ -15,6 +15,14 @@ std::string LiteralBytes(const char (&literal)[N])
     return std::string(literal, N - 1);
 }
 
+// A local date and time (even seconds) as a zip entry's DOS date (high 16
+// bits) and time, and as seconds since 1970.
+struct DosMoment {
+    uint32_t dosDateTime = 0;
+    int64_t time = 0;
+};
+DosMoment LocalDosMoment(int year, int month, int day, int hour, int minute, int second);
+
 // Builds a small zip archive byte by byte, with entry names exactly as given
 // (hostile ones included), stored without compression, UTF-8 flag set.
 // Entries added plainly record no mode and a DOS date and time of zero.
