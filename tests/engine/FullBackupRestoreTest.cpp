@@ -186,7 +186,10 @@ protected:
     Job ListedJob(const wxString& title)
     {
         Job job = MakeJob(title);
-        Manager::Instance()->GetJobManager()->AddToJobsList(job);
+        // The job list outlives a test: an earlier test of the process may
+        // have listed a job of the same title.
+        Manager::Instance()->GetJobManager()->DeleteJob(-1, job);
+        EXPECT_TRUE(Manager::Instance()->GetJobManager()->AddToJobsList(job)) << title;
         return job;
     }
 
