@@ -9,6 +9,8 @@
 #include <boost/thread/thread.hpp>
 #include <zlib.h>
 
+#include "core/Logger.h"
+#include "core/Manager.h"
 #include "core/Paths.h"
 #include "engine/ParallelDeflate.h"
 #include "engine/ParallelExtract.h"
@@ -35,6 +37,8 @@ ZipEntryOutcome FolderOutcome(platform::ConfinedResult result)
         return ZipEntryOutcome::Written;
     case platform::ConfinedResult::LinkOnTheWay:
         return ZipEntryOutcome::ThroughLink;
+    case platform::ConfinedResult::NotAName:
+        return ZipEntryOutcome::Outside;
     case platform::ConfinedResult::Failed:
         break;
     }
@@ -123,7 +127,7 @@ ZipArchive::~ZipArchive()
 StoredZipName ZipArchive::Name(size_t index) const
 {
     StoredZipName stored;
-    StoredNameOf(entries[index].name, stored);  // a name that is not UTF-8 stays empty: it is refused
+    StoredNameOf(entries[index].name, stored);  // a name that is no usable text stays empty: it is refused
     return stored;
 }
 
@@ -223,6 +227,8 @@ ZipEntryOutcome ZipArchive::ExtractFile(const ZipDirectoryEntry& entry, const wx
     const ZipEntryOutcome copied = CopyData(entry, out, stop);
     if (copied != ZipEntryOutcome::Written)
         return copied;
+    // The file takes its name with the mode and time the entry records.
+    out.SetStamp(StampOfEntry(entry));
     return out.Commit() ? ZipEntryOutcome::Written : ZipEntryOutcome::NotWritten;
 }
 
@@ -256,7 +262,7 @@ ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination
         boost::this_thread::interruption_point();
         const ZipEntryOutcome outcome = unpacked.Take(i);
         const StoredZipName stored = archive.Name(i);
-        const wxString& name = stored.name;
+        const wxString& name = stored.shown;
         switch (outcome) {
         case ZipEntryOutcome::Written:
             if (!stored.isFolder)
@@ -279,11 +285,46 @@ ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination
     return extraction;
 }
 
+wxString ZipEntryProblem(const StoredZipName& entry, ZipEntryOutcome outcome, const wxString& root)
+{
+    const wxString& name = entry.shown;
+    switch (outcome) {
+    case ZipEntryOutcome::Written:
+        break;
+    case ZipEntryOutcome::Outside:
+        return wxString::Format("Refused archive entry \"%s\": it would be written outside \"%s\".", name, root);
+    case ZipEntryOutcome::ThroughLink:
+        return wxString::Format(
+            "Refused archive entry \"%s\": one of its folders in \"%s\" is a symbolic link, which is not followed.",
+            name, root);
+    case ZipEntryOutcome::Damaged:
+        return wxString::Format("Damaged archive entry \"%s\": its data could not be read whole; it was not unpacked.",
+                                name);
+    case ZipEntryOutcome::NotWritten:
+        return wxString::Format("Archive entry \"%s\" could not be written into \"%s\".", name, root);
+    }
+    return wxString();
+}
+
 bool ExtractZip(const wxString& zipPath, const wxString& destination, std::vector<wxString>* refused)
 {
     ZipArchive archive(zipPath);
     const ZipExtraction extraction = ExtractZipArchive(archive, destination);
     if (refused)
         refused->insert(refused->end(), extraction.refused.begin(), extraction.refused.end());
+    return extraction.Complete();
+}
+
+bool ExtractZipLogged(const wxString& zipPath, const wxString& destination, const Job& job)
+{
+    ZipArchive archive(zipPath);
+    const wxString root = WithTrailingBackslash(destination);
+    Logger* logger = Manager::Instance()->GetLogger();
+    const ZipExtraction extraction =
+        ExtractZipArchive(archive, root, [&](size_t, const StoredZipName& entry, ZipEntryOutcome outcome) {
+            const wxString problem = ZipEntryProblem(entry, outcome, root);
+            if (!problem.empty())
+                logger->Log(problem, &job);
+        });
     return extraction.Complete();
 }

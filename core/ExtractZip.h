@@ -19,6 +19,8 @@
 #include "core/ZipNames.h"
 #include "platform/ConfinedFiles.h"
 
+class Job;
+
 enum class ZipEntryOutcome {
     Written,      // the entry's file or folder is in place, whole
     Outside,      // refused: its name would land outside the destination
@@ -62,9 +64,11 @@ public:
 
     // Unpacks one entry below `root`, an existing folder: a file replaces
     // the file or link at its name in one step, only once its data were
-    // read whole; folders on its way are created. Entries may be unpacked
-    // on several threads at once, each thread with its own `folders`; once
-    // `stop` is set, a file being unpacked is dropped (as Damaged).
+    // read whole, with the mode (set-id and sticky bits left out) and
+    // modification time the entry records; folders on its way are created
+    // with the default mode. Entries may be unpacked on several threads at
+    // once, each thread with its own `folders`; once `stop` is set, a file
+    // being unpacked is dropped (as Damaged).
     ZipEntryOutcome Extract(size_t index, const wxString& root, const std::atomic<bool>* stop = nullptr,
                             ZipFolderCache* folders = nullptr) const;
 
@@ -80,7 +84,7 @@ private:
     std::vector<ZipDirectoryEntry> entries;
 };
 
-// What an extraction did, entry names as stored.
+// What an extraction did, entry names as shown (StoredZipName::shown).
 struct ZipExtraction {
     bool archiveRead = false;  // the archive's directory could be read
     int filesWritten = 0;
@@ -109,3 +113,11 @@ ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination
 // refused entries are added to `refused`.
 bool ExtractZip(const wxString& zipPath, const wxString& destination,
                 std::vector<wxString>* refused = nullptr);
+
+// The same, logging in the job's log window, by name, each entry that was
+// not unpacked whole (ZipEntryProblem).
+bool ExtractZipLogged(const wxString& zipPath, const wxString& destination, const Job& job);
+
+// The log line for an entry that was not unpacked whole below `root`;
+// empty for one that was.
+wxString ZipEntryProblem(const StoredZipName& entry, ZipEntryOutcome outcome, const wxString& root);

@@ -155,7 +155,8 @@ bool ExtensionInList(const wxString& path, const wxString& list)
 bool JoinInside(const wxString& folder, const wxString& relative, wxString& joined)
 {
     joined.clear();
-    if (relative.empty() || relative[0] == kPathSeparator)
+    // A NUL would end the path where the system takes it, after the check.
+    if (relative.empty() || relative[0] == kPathSeparator || relative.find(wxUniChar(0)) != wxString::npos)
         return false;
     wxString result = WithTrailingBackslash(folder);
     bool any = false;

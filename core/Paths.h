@@ -46,7 +46,8 @@ std::vector<wxString> SplitExtensionList(const wxString& list);
 bool ExtensionInList(const wxString& path, const wxString& list);
 
 // Joins a relative path that came from outside (an archive entry, a manifest,
-// a data file) onto `folder`. Refuses an empty or absolute path and any ".."
-// component, so that the result always lies inside `folder`. Empty and "."
-// components are dropped. Returns false, leaving `joined` empty, on refusal.
+// a data file) onto `folder`. Refuses an empty or absolute path, any ".."
+// component and a NUL character, so that the result always lies inside
+// `folder`. Empty and "." components are dropped. Returns false, leaving
+// `joined` empty, on refusal.
 bool JoinInside(const wxString& folder, const wxString& relative, wxString& joined);

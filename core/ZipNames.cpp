@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "core/Paths.h"
@@ -147,10 +148,14 @@ namespace {
 
 constexpr uint32_t kMarkedAsZip64 = 0xffffffff;
 constexpr uint16_t kZip64ExtraField = 0x0001;
+constexpr uint16_t kExtendedTimeStampField = 0x5455;
+constexpr unsigned kModificationTimeFlag = 1;
+constexpr unsigned kMadeOnUnix = 3;
 
-// Takes the sizes and offset that the entry's zip64 extra field holds in
-// the place of those marked as too large for their 32 bits.
-void TakeZip64Fields(const unsigned char* extra, size_t length, bool sizeMarked, bool compressedMarked,
+// Takes what the entry's extra fields add: the sizes and offset that a
+// zip64 field holds in the place of those marked as too large for their 32
+// bits, and the modification time of an extended time stamp.
+void TakeExtraFields(const unsigned char* extra, size_t length, bool sizeMarked, bool compressedMarked,
                      bool offsetMarked, ZipDirectoryEntry& entry)
 {
     size_t at = 0;
@@ -159,7 +164,13 @@ void TakeZip64Fields(const unsigned char* extra, size_t length, bool sizeMarked,
         const size_t fieldLength = Little(extra + at + 2, 2);
         const unsigned char* field = extra + at + 4;
         at += 4 + fieldLength;
-        if (id != kZip64ExtraField || at > length)
+        if (at > length)
+            return;
+        if (id == kExtendedTimeStampField && fieldLength >= 5 && (field[0] & kModificationTimeFlag)) {
+            entry.hasUnixTime = true;
+            entry.unixTime = static_cast<int32_t>(Little(field + 1, 4));
+        }
+        if (id != kZip64ExtraField)
             continue;
         size_t used = 0;
         for (auto [marked, value] : {std::pair<bool, uint64_t*>{sizeMarked, &entry.size},
@@ -170,11 +181,72 @@ void TakeZip64Fields(const unsigned char* extra, size_t length, bool sizeMarked,
             *value = Little(field + used, 8);
             used += 8;
         }
-        return;
     }
 }
 
+// The seconds since 1970 of a DOS date and time taken as local time; a
+// field out of its range is held to it.
+int64_t TimeOfDos(uint32_t dosDateTime)
+{
+    const uint32_t date = dosDateTime >> 16;
+    const uint32_t time = dosDateTime & 0xffff;
+    std::tm local{};
+    local.tm_year = static_cast<int>(1980 + (date >> 9) - 1900);
+    local.tm_mon = static_cast<int>(std::clamp<uint32_t>((date >> 5) & 0x0f, 1, 12) - 1);
+    local.tm_mday = static_cast<int>(std::clamp<uint32_t>(date & 0x1f, 1, 31));
+    local.tm_hour = static_cast<int>(std::min<uint32_t>(time >> 11, 23));
+    local.tm_min = static_cast<int>(std::min<uint32_t>((time >> 5) & 0x3f, 59));
+    local.tm_sec = static_cast<int>(std::min<uint32_t>((time & 0x1f) * 2, 59));
+    local.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&local));
+}
+
+// The length of the UTF-8 character that begins with `lead`; 0 for a
+// byte that begins none.
+size_t Utf8Length(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        return 2;
+    if (lead >= 0xe0 && lead <= 0xef)
+        return 3;
+    return lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+}
+
+// The stored name for messages: its text, with each byte that is not part
+// of a UTF-8 character, and each NUL, written as \xNN.
+wxString ShownName(const std::string& raw)
+{
+    wxString shown;
+    size_t at = 0;
+    while (at < raw.size()) {
+        const auto lead = static_cast<unsigned char>(raw[at]);
+        const size_t length = Utf8Length(lead);
+        const wxString character = length > 0 && lead != 0 && at + length <= raw.size()
+                                       ? wxString::FromUTF8(raw.data() + at, length)
+                                       : wxString();
+        if (character.empty()) {
+            shown += wxString::Format("\\x%02X", static_cast<unsigned>(lead));
+            ++at;
+        } else {
+            shown += character;
+            at += length;
+        }
+    }
+    return shown;
+}
+
 }  // namespace
+
+platform::FileStamp StampOfEntry(const ZipDirectoryEntry& entry)
+{
+    platform::FileStamp stamp;
+    if ((entry.madeBy >> 8) == kMadeOnUnix)
+        stamp.mode = entry.externalAttributes >> 16;
+    stamp.modified = entry.hasUnixTime ? entry.unixTime : TimeOfDos(entry.dosDateTime);
+    return stamp;
+}
 
 bool ReadZipDirectory(const wxString& archive, std::vector<ZipDirectoryEntry>& entries)
 {
@@ -197,13 +269,16 @@ bool ReadZipDirectory(const wxString& archive, std::vector<ZipDirectoryEntry>& e
         if (at + kCentralSize + nameLength + extraLength > bytes.size())
             return false;
         ZipDirectoryEntry entry;
+        entry.madeBy = static_cast<uint16_t>(Little(fields + 4, 2));
         entry.flags = static_cast<uint16_t>(Little(fields + 8, 2));
         entry.method = static_cast<uint16_t>(Little(fields + 10, 2));
+        entry.dosDateTime = static_cast<uint32_t>((Little(fields + 14, 2) << 16) | Little(fields + 12, 2));
         entry.crc = static_cast<uint32_t>(Little(fields + 16, 4));
         entry.compressedSize = Little(fields + 20, 4);
         entry.size = Little(fields + 24, 4);
+        entry.externalAttributes = static_cast<uint32_t>(Little(fields + 38, 4));
         entry.localHeader = Little(fields + 42, 4);
-        TakeZip64Fields(fields + kCentralSize + nameLength, extraLength, entry.size == kMarkedAsZip64,
+        TakeExtraFields(fields + kCentralSize + nameLength, extraLength, entry.size == kMarkedAsZip64,
                         entry.compressedSize == kMarkedAsZip64, entry.localHeader == kMarkedAsZip64, entry);
         entry.localHeader += shift;
         entry.name.assign(bytes, at + kCentralSize, nameLength);
@@ -231,11 +306,20 @@ bool ReadStoredZipNames(const wxString& archive, std::vector<StoredZipName>& nam
 
 bool StoredNameOf(const std::string& raw, StoredZipName& stored)
 {
-    stored.name = wxString::FromUTF8(raw.data(), raw.size());
     stored.isFolder = !raw.empty() && raw.back() == '/';
+    stored.shown = ShownName(stored.isFolder ? raw.substr(0, raw.size() - 1) : raw);
+    stored.name.clear();
+    // A NUL ends the name wherever the system takes it: what was checked
+    // would not be what is used.
+    if (raw.find('\0') != std::string::npos)
+        return false;
+    wxString name = wxString::FromUTF8(raw.data(), raw.size());
+    if (name.empty() != raw.empty())
+        return false;
     if (stored.isFolder)
-        stored.name.RemoveLast();
-    return stored.name.empty() == raw.empty();
+        name.RemoveLast();
+    stored.name = name;
+    return true;
 }
 
 wxString NativeZipName(const wxString& storedName)

@@ -14,6 +14,8 @@
 #include <wx/string.h>
 #include <wx/zipstrm.h>
 
+#include "platform/FileStamps.h"
+
 // A zip entry written under exactly the name given (the zip writer asks an
 // entry for its name when it writes the headers).
 class ExactNameZipEntry : public wxZipEntry {
@@ -30,9 +32,13 @@ private:
     wxString exactName;
 };
 
+// An entry's name as read from the archive. A name that is no usable text
+// (not UTF-8, or holding a NUL byte) is refused: `name` stays empty, and
+// only `shown` names it.
 struct StoredZipName {
     wxString name;  // without the trailing '/' of a folder
     bool isFolder = false;
+    wxString shown;  // the stored name for messages, bytes that are no text as \xNN
 };
 
 // An entry of the central directory: its name and where and how its data
@@ -45,7 +51,17 @@ struct ZipDirectoryEntry {
     uint32_t crc = 0;
     uint16_t method = 0;
     uint16_t flags = 0;
+    uint16_t madeBy = 0;              // the system (high byte) and zip version that made it
+    uint32_t externalAttributes = 0;  // a Unix mode in the high 16 bits when made on Unix
+    uint32_t dosDateTime = 0;         // local date (high 16 bits) and time
+    bool hasUnixTime = false;         // an extended time stamp gives the modification time
+    int64_t unixTime = 0;
 };
+
+// The mode and modification time an entry records for its file: the mode
+// only when the entry was made on Unix with one (else 0: not recorded), the
+// time from its extended time stamp, else from its DOS date and time.
+platform::FileStamp StampOfEntry(const ZipDirectoryEntry& entry);
 
 // The central directory's entries, in its order. False when the directory
 // cannot be found or read whole; the entries read before the fault are kept.
@@ -55,8 +71,8 @@ bool ReadZipDirectory(const wxString& archive, std::vector<ZipDirectoryEntry>& e
 // the directory cannot be found or read, or a name is not UTF-8.
 bool ReadStoredZipNames(const wxString& archive, std::vector<StoredZipName>& names);
 
-// A stored name from its UTF-8 bytes as the directory holds them; false
-// when they are not UTF-8.
+// A stored name from its UTF-8 bytes as the directory holds them; false,
+// with an empty name, when they are not UTF-8 or hold a NUL byte.
 bool StoredNameOf(const std::string& raw, StoredZipName& stored);
 
 // A stored name with the platform's separator in the place of '/'.

@@ -385,8 +385,10 @@ bool ArchiveWriter::AddFile(ParallelDeflate& deflate, const ArchiveItem& item, S
     wxString name = item.relative;
     name.Replace(wxString(kPathSeparator), "/");
     const wxScopedCharBuffer utf8 = name.utf8_str();
-    // A file of one piece is known whole before its entry begins.
-    if (!zip.BeginEntry(std::string(utf8.data(), utf8.length()), level, piece.stored, piece.last) || !Writing())
+    // A file of one piece is known whole before its entry begins. The
+    // entry records the mode and time of the file as it was opened.
+    if (!zip.BeginEntry(std::string(utf8.data(), utf8.length()), piece.stamp, level, piece.stored, piece.last) ||
+        !Writing())
         return WriteFailed(why);
     uint32_t crc = 0;
     uint64_t size = 0;

@@ -246,32 +246,6 @@ wxString BackupEngine::FindMostRecentBackup(const Job& job, const wxString& type
     return best == candidates.end() ? wxString() : best->path;
 }
 
-namespace {
-
-// The log line for an entry that was not unpacked whole; empty for one that was.
-wxString ProblemLine(const StoredZipName& entry, ZipEntryOutcome outcome, const wxString& root)
-{
-    const wxString& name = entry.name;
-    switch (outcome) {
-    case ZipEntryOutcome::Written:
-        break;
-    case ZipEntryOutcome::Outside:
-        return wxString::Format("Refused archive entry \"%s\": it would be written outside \"%s\".", name, root);
-    case ZipEntryOutcome::ThroughLink:
-        return wxString::Format(
-            "Refused archive entry \"%s\": one of its folders in \"%s\" is a symbolic link, which is not followed.",
-            name, root);
-    case ZipEntryOutcome::Damaged:
-        return wxString::Format("Damaged archive entry \"%s\": its data could not be read whole; it was not unpacked.",
-                                name);
-    case ZipEntryOutcome::NotWritten:
-        return wxString::Format("Archive entry \"%s\" could not be written into \"%s\".", name, root);
-    }
-    return wxString();
-}
-
-}  // namespace
-
 bool BackupEngine::ExtractBackupZip(const wxString& archive, const wxString& destination, const Job& job,
                                     ZipExtraction* result)
 {
@@ -286,10 +260,10 @@ bool BackupEngine::ExtractBackupZip(const wxString& archive, const wxString& des
     logger->SetProgressRange(static_cast<int>(zip.Count()), &job);
     const ZipExtraction extraction =
         ExtractZipArchive(zip, root, [&](size_t index, const StoredZipName& entry, ZipEntryOutcome outcome) {
-            const wxString problem = ProblemLine(entry, outcome, root);
+            const wxString problem = ZipEntryProblem(entry, outcome, root);
             if (!problem.empty())
                 logger->Log(problem, &job);
-            logger->SetTaskText(wxString::Format("Analyzed: \"%s\".", NativeZipName(entry.name)), &job);
+            logger->SetTaskText(wxString::Format("Analyzed: \"%s\".", NativeZipName(entry.shown)), &job);
             const int analyzed = static_cast<int>(index) + 1;
             logger->SetStatusText(wxString::Format("Analyzed: %d", analyzed), &job);
             logger->SetProgressValue(analyzed, &job);

@@ -142,14 +142,13 @@ ChainArchive::ChainArchive(const wxString& path) : path(path)
             return;
         const std::string raw(name.data(), info.size_filename);
         Entry entry;
-        wxString stored = wxString::FromUTF8(raw.data(), raw.size());
-        if (stored.empty() != raw.empty())
+        StoredZipName stored;
+        if (!StoredNameOf(raw, stored) && raw.find('\0') == std::string::npos)
             return;  // not UTF-8
-        entry.isFolder = !raw.empty() && raw.back() == '/';
-        if (entry.isFolder)
-            stored.RemoveLast();
-        entry.relative = NativeZipName(stored);
-        entry.plain = IsPlainRelativeName(entry.relative);
+        // A name holding a NUL is never used as a path: only shown.
+        entry.isFolder = stored.isFolder;
+        entry.relative = stored.name.empty() ? stored.shown : NativeZipName(stored.name);
+        entry.plain = !stored.name.empty() && IsPlainRelativeName(entry.relative);
         entry.size = info.uncompressed_size;
         entry.crc = static_cast<uint32_t>(info.crc);
         entry.directoryPosition = position.pos_in_zip_directory;

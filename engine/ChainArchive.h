@@ -22,7 +22,8 @@ public:
     struct Entry {
         wxString relative;  // as unpacking would place it: native separators, no empty or "." parts
         bool isFolder = false;
-        bool plain = true;  // false for a name an unpacking would refuse or could not write
+        bool plain = true;  // false for a name an unpacking would refuse or could not write; then
+                            // `relative` only names it (a name holding a NUL is shown with \x00)
         uint64_t size = 0;
         uint32_t crc = 0;
         uint64_t directoryPosition = 0;  // where minizip finds the entry again

@@ -101,8 +101,7 @@ BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString
 // the newest, oldest first: the state of the restored backup's parent.
 void RebuildParent(BackupEngine& engine, Job& job, const BackupChain& chain, const wxString& folder)
 {
-    std::vector<wxString> refused;
-    if (!ExtractZip(chain.full, folder, &refused) || !refused.empty())
+    if (!ExtractZipLogged(chain.full, folder, job))
         FailDamaged(chain.full);
     for (size_t i = chain.steps.size(); i-- > 1;) {
         if (!engine.AddChanges(chain.steps[i], folder, job, true))
@@ -165,11 +164,11 @@ Verification VerifyRecords(const ChangeRecords& records, const wxString& folder,
 
 // Extracts the archive into the scope's folder and reads its manifest.
 // False when either cannot be read whole.
-bool ExtractWithManifest(const wxString& archive, TempFolderScope& scope, wxString& folder, wxXmlDocument& manifest)
+bool ExtractWithManifest(const wxString& archive, TempFolderScope& scope, wxString& folder, wxXmlDocument& manifest,
+                         const Job& job)
 {
     folder = scope.GetPath();
-    std::vector<wxString> refused;
-    return !folder.empty() && ExtractZip(archive, folder, &refused) && refused.empty() &&
+    return !folder.empty() && ExtractZipLogged(archive, folder, job) &&
            LoadXmlFile(folder + AppConstants::InfoFileName, manifest);
 }
 
@@ -180,7 +179,7 @@ bool BackupEngine::AddChanges(const wxString& zipPath, const wxString& folder, J
     TempFolderScope scope;
     wxString work;
     wxXmlDocument manifest;
-    if (!ExtractWithManifest(zipPath, scope, work, manifest))
+    if (!ExtractWithManifest(zipPath, scope, work, manifest, job))
         return false;
     const ChangeRecords records = ReadChangeRecords(manifest);
     if (!ApplyChangeRecords(records, work, WithTrailingBackslash(folder), job, false))
@@ -209,9 +208,8 @@ bool BackupEngine::RestoreDifferentialBackupImpl(const wxString& operationId, Jo
     }
     TempFolderScope scope;
     wxString work = scope.GetPath();
-    std::vector<wxString> refused;
-    const bool extracted = !work.empty() && (interactive ? ExtractBackupZip(zipPath, work, job)
-                                                         : ExtractZip(zipPath, work, &refused) && refused.empty());
+    const bool extracted =
+        !work.empty() && (interactive ? ExtractBackupZip(zipPath, work, job) : ExtractZipLogged(zipPath, work, job));
     wxXmlDocument manifest;
     if (!extracted || !LoadXmlFile(work + AppConstants::InfoFileName, manifest))
         FailDamaged(zipPath);

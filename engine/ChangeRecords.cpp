@@ -19,6 +19,7 @@
 #include "engine/BlockFile.h"
 #include "engine/PatchApplier.h"
 #include "engine/TempFolderScope.h"
+#include "platform/FileStamps.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -51,7 +52,8 @@ wxString WithoutTrailingSeparator(wxString path)
 }
 
 // Copies `source` to a new file at `target`, replacing a file (or a link)
-// standing there; a partial copy is removed.
+// standing there, with the mode and time of `source`; a partial copy is
+// removed.
 bool CopyReplacing(const wxString& source, const wxString& target)
 {
     BlockFile from(source, BlockFile::Mode::Read);
@@ -72,6 +74,8 @@ bool CopyReplacing(const wxString& source, const wxString& target)
     complete = to.Close() && complete;
     if (!complete)
         ::unlink(target.fn_str());
+    else
+        platform::CopyStamp(source, target);
     return complete;
 }
 
@@ -227,9 +231,19 @@ bool BackupEngine::ApplyChangeRecords(const ChangeRecords& records, const wxStri
         if (!run.Target(patch.first, path) || !run.Source(patch.second, info))
             continue;
         run.Task(wxString::Format("File modified: \"%s\".", path));
+        // The earlier version's mode may forbid the rebuilding; the new
+        // version's mode and time, which its patch record carries, come last.
+        platform::FileStamp earlier;
+        const bool stamped = platform::StampOf(path, earlier);
+        platform::AllowOwnerReadWrite(path);
         wxString why;
-        if (!PatchApplier(path, info, run.work).Apply(&why))
+        if (PatchApplier(path, info, run.work).Apply(&why)) {
+            platform::CopyStamp(info, path);
+        } else {
+            if (stamped)
+                platform::ApplyStamp(path, earlier);
             run.Failed(wxString::Format("File could not be rebuilt: \"%s\" (%s).", path, why));
+        }
     }
     return run.ok;
 }

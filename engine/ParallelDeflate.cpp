@@ -33,6 +33,8 @@ public:
         if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)))
             Close();
         expected = static_cast<size_t>(std::max<off_t>(info.st_size, 0));
+        stamp.mode = static_cast<uint32_t>(info.st_mode);
+        stamp.modified = static_cast<int64_t>(info.st_mtim.tv_sec);
         if (fd >= 0)
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
@@ -41,6 +43,8 @@ public:
     SourceFile& operator=(const SourceFile&) = delete;
 
     bool IsOpen() const { return fd >= 0; }
+    // The mode and modification time of the file opened, as it was then.
+    const platform::FileStamp& Stamp() const { return stamp; }
 
     // Fills `buffer` up to `size` bytes, less only at the end of the file;
     // false on a read error.
@@ -79,6 +83,7 @@ private:
     int fd = -1;
     size_t expected = 0;  // the file's length when it was opened
     size_t position = 0;
+    platform::FileStamp stamp;
 };
 
 namespace {
@@ -276,6 +281,7 @@ bool ParallelDeflate::ReadFile(size_t file)
             DeflatedPiece failed;
             failed.kind = DeflatedPiece::Kind::ReadFailed;
             failed.file = file;
+            failed.stamp = source.Stamp();
             Publish(nextSequence++, std::move(failed), currentCharge);
             return false;
         }
@@ -296,6 +302,7 @@ bool ParallelDeflate::ReadFile(size_t file)
         task.file = file;
         task.last = last;
         task.charge = currentCharge;
+        task.stamp = source.Stamp();
         task.dictionary = std::move(dictionary);
         if (!last)
             dictionary = current.substr(current.size() - std::min(current.size(), kDictionarySize));
@@ -326,6 +333,7 @@ void ParallelDeflate::Compress()
         DeflatedPiece piece;
         piece.file = task.file;
         piece.last = task.last;
+        piece.stamp = task.stamp;
         piece.size = task.data.size();
         piece.crc = static_cast<uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(task.data.data()), static_cast<uInt>(task.data.size())));

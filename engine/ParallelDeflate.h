@@ -23,6 +23,8 @@
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/mutex.hpp>
 
+#include "platform/FileStamps.h"
+
 // One piece of one listed file, as the consumer receives it.
 struct DeflatedPiece {
     enum class Kind {
@@ -37,6 +39,7 @@ struct DeflatedPiece {
     uint32_t crc = 0;      // CRC-32 of the uncompressed bytes of this piece
     uint64_t size = 0;     // the number of uncompressed bytes
     bool last = true;      // the file's last piece
+    platform::FileStamp stamp;  // the file's mode and time when it was opened (Data, ReadFailed)
 };
 
 // The number of compressing threads: the cores this process may use, at
@@ -68,6 +71,7 @@ private:
         std::string dictionary;
         bool last = true;
         size_t charge = 0;
+        platform::FileStamp stamp;
     };
     class SourceFile;
 

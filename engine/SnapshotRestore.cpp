@@ -24,6 +24,7 @@
 #include "engine/TempFolderScope.h"
 #include "engine/WorkerFailure.h"
 #include "jobs/Job.h"
+#include "platform/FileStamps.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ void TellUser(const wxString& text, const wxString& caption, RequestPrompts::Ico
 }
 
 // Copies `source` to `target` through a new file beside the target, which
-// takes the target's place only when it is complete.
+// takes the target's place, with the mode and time of `source`, only when it
+// is complete.
 bool CopyInPlaceOf(const wxString& source, const wxString& target)
 {
     const int64_t size = FileSize(source);
@@ -68,8 +70,11 @@ bool CopyInPlaceOf(const wxString& source, const wxString& target)
     const wxString temporary = CreateTempFileIn(ParentFolder(target));
     if (temporary.empty())
         return false;
-    if (CopyFilePrefix(temporary, source, size) && ReplaceFile(target, temporary))
-        return true;
+    if (CopyFilePrefix(temporary, source, size)) {
+        platform::CopyStamp(source, temporary);
+        if (ReplaceFile(target, temporary))
+            return true;
+    }
     wxLogNull quiet;
     wxRemoveFile(temporary);
     return false;
@@ -231,8 +236,7 @@ void SnapshotRestore::ApplyStep(const wxString& archive, const wxString& folder)
         return;  // the step left the file as it was
     TempFolderScope archiveScope;
     const wxString work = archiveScope.GetPath();
-    std::vector<wxString> refused;
-    if (work.empty() || !ExtractZip(archive, work, &refused) || !refused.empty())
+    if (work.empty() || !ExtractZipLogged(archive, work, *job))
         FailUnreadable(archive);
     if (!BackupEngine::ApplyChangeRecords(records, work, folder, *job, false))
         FailUnreadable(archive);

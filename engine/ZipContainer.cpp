@@ -1,8 +1,8 @@
 #include "engine/ZipContainer.h"
 
+#include <climits>
+#include <cstdint>
 #include <ctime>
-
-#include <sys/stat.h>
 
 #include <wx/stream.h>
 #include <zip.h>
@@ -17,7 +17,14 @@ constexpr wxFileOffset kFarBelow4GiB = wxFileOffset(0xF0000000);
 // From these on, the end of the archive needs zip64 records.
 constexpr uint64_t kZip64EntryCount = 0xFFFF;
 constexpr wxFileOffset kZip64Offset = wxFileOffset(0xFFFFFFFF);
-constexpr unsigned long kStoredFileAttributes = static_cast<unsigned long>(S_IFREG | 0644) << 16;
+// The extended time stamp field, holding the modification time only.
+constexpr uint16_t kExtendedTimeStampId = 0x5455;
+constexpr char kModificationTimeFlag = 1;
+// The DOS date and time of 1980-01-01 00:00:00 and of 2107-12-31 23:59:58,
+// the first and last moments the fields can hold.
+constexpr unsigned long kFirstDosDateTime = ((0ul << 9) | (1ul << 5) | 1ul) << 16;
+constexpr unsigned long kLastDosDateTime =
+    (((127ul << 9) | (12ul << 5) | 31ul) << 16) | (23ul << 11) | (59ul << 5) | 29ul;
 
 wxOutputStream& StreamOf(voidpf stream)
 {
@@ -64,19 +71,52 @@ int ZCALLBACK StreamError(voidpf, voidpf stream)
     return StreamOf(stream).IsOk() ? 0 : 1;
 }
 
-zip_fileinfo DatedNow()
+void PutLittleEndian(std::string& bytes, uint64_t value, int length)
+{
+    for (int i = 0; i < length; ++i)
+        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// The local date and time of `when` as the DOS date (high 16 bits) and
+// time (low 16 bits) of a zip entry, held to the years the field can hold.
+unsigned long DosDateTime(int64_t when)
+{
+    const std::time_t moment = static_cast<std::time_t>(when);
+    std::tm local{};
+    if (!localtime_r(&moment, &local) || local.tm_year + 1900 < 1980)
+        return kFirstDosDateTime;
+    if (local.tm_year + 1900 > 2107)
+        return kLastDosDateTime;
+    const unsigned long date = (static_cast<unsigned long>(local.tm_year + 1900 - 1980) << 9) |
+                               (static_cast<unsigned long>(local.tm_mon + 1) << 5) |
+                               static_cast<unsigned long>(local.tm_mday);
+    const unsigned long time = (static_cast<unsigned long>(local.tm_hour) << 11) |
+                               (static_cast<unsigned long>(local.tm_min) << 5) |
+                               static_cast<unsigned long>(local.tm_sec / 2);
+    return (date << 16) | time;
+}
+
+// The extended time stamp field with the modification time, the same in
+// the local header and the central directory; empty for a time that its 32
+// bits cannot hold (before 1970 or after 2038), which the DOS time then
+// gives alone.
+std::string ExtendedTimeStamp(int64_t modified)
+{
+    std::string field;
+    if (modified < 0 || modified > INT32_MAX)
+        return field;
+    PutLittleEndian(field, kExtendedTimeStampId, 2);
+    PutLittleEndian(field, 5, 2);
+    field.push_back(kModificationTimeFlag);
+    PutLittleEndian(field, static_cast<uint64_t>(modified), 4);
+    return field;
+}
+
+zip_fileinfo InfoOf(const platform::FileStamp& stamp)
 {
     zip_fileinfo info{};
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
-    info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
-    info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
-    info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
-    info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
-    info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
-    info.external_fa = kStoredFileAttributes;
+    info.dosDate = DosDateTime(stamp.modified);
+    info.external_fa = static_cast<unsigned long>(stamp.mode & 0xFFFF) << 16;
     return info;
 }
 
@@ -102,16 +142,20 @@ ZipContainer::~ZipContainer()
         zipClose(static_cast<zipFile>(zip), nullptr);
 }
 
-bool ZipContainer::BeginEntry(const std::string& utf8Name, int level, bool stored, bool smallData)
+bool ZipContainer::BeginEntry(const std::string& utf8Name, const platform::FileStamp& stamp, int level, bool stored,
+                              bool smallData)
 {
     if (!zip)
         return false;
-    const zip_fileinfo info = DatedNow();
+    const zip_fileinfo info = InfoOf(stamp);
+    const std::string times = ExtendedTimeStamp(stamp.modified);
+    const auto timesLength = static_cast<uInt>(times.size());
     // Zip64 records are left out only where nothing of the entry, its
     // offset included, can reach 4 GiB.
     const bool zip64 = !smallData || output.TellO() >= kFarBelow4GiB;
-    entryOpen = zipOpenNewFileInZip4_64(static_cast<zipFile>(zip), utf8Name.c_str(), &info, nullptr, 0, nullptr, 0,
-                                        nullptr, stored ? 0 : Z_DEFLATED, stored ? 0 : level, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
+    entryOpen = zipOpenNewFileInZip4_64(static_cast<zipFile>(zip), utf8Name.c_str(), &info, times.data(), timesLength,
+                                        times.data(), timesLength, nullptr, stored ? 0 : Z_DEFLATED,
+                                        stored ? 0 : level, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
                                         kMadeByUnix, kUtf8NamesFlag, zip64 ? 1 : 0) == ZIP_OK;
     return entryOpen;
 }
@@ -150,16 +194,6 @@ bool ZipContainer::Close()
         return true;
     return WriteZip64End(static_cast<uint64_t>(directoryStart));
 }
-
-namespace {
-
-void PutLittleEndian(std::string& bytes, uint64_t value, int length)
-{
-    for (int i = 0; i < length; ++i)
-        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-}  // namespace
 
 bool ZipContainer::WriteZip64End(uint64_t directoryStart)
 {

@@ -3,12 +3,17 @@
 // The container of a new zip archive, written through minizip into a
 // seekable output stream: entries whose data come already compressed (raw
 // deflate), zip64 records where sizes or offsets need them, names as
-// given, flagged UTF-8, made on Unix with the mode 0644, so that readers
-// take the names as they are.
+// given, flagged UTF-8, made on Unix, so that readers take the names as
+// they are. Each entry records the permission bits and modification time of
+// its file as Unix zip tools do: the mode in the high 16 bits of the
+// external attributes, the time as the local DOS date and time and in an
+// extended time stamp field.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/FileStamps.h"
 
 class wxOutputStream;
 
@@ -21,11 +26,12 @@ public:
     ZipContainer& operator=(const ZipContainer&) = delete;
 
     bool IsOpen() const { return zip != nullptr; }
-    // Starts an entry named `utf8Name` ('/' between folders), deflated at
-    // `level` (or stored as it is with `stored`), dated now. Unless
-    // `smallData` (a few MiB at most, known whole) and the archive still far
-    // below 4 GiB, its local header makes room for zip64 sizes.
-    bool BeginEntry(const std::string& utf8Name, int level, bool stored = false, bool smallData = false);
+    // Starts an entry named `utf8Name` ('/' between folders) for a file of
+    // that `stamp`, deflated at `level` (or stored as it is with `stored`).
+    // Unless `smallData` (a few MiB at most, known whole) and the archive
+    // still far below 4 GiB, its local header makes room for zip64 sizes.
+    bool BeginEntry(const std::string& utf8Name, const platform::FileStamp& stamp, int level, bool stored = false,
+                    bool smallData = false);
     // Appends the entry's data: raw deflate data, or the bytes of a stored
     // entry.
     bool Write(const std::string& deflated);

@@ -37,6 +37,16 @@ ConfinedResult OpenOrCreateBelow(int folderFd, const std::string& name, int mode
     return IsLinkAt(folderFd, name) ? ConfinedResult::LinkOnTheWay : ConfinedResult::Failed;
 }
 
+// The part as the system calls take it; false unless it is exactly one
+// name below a folder: not empty, "." or "..", without a separator, and
+// without a NUL that would end it early.
+bool NativeName(const wxString& part, std::string& native)
+{
+    native = NativePath(part);
+    return part.find(wxUniChar(0)) == wxString::npos && !native.empty() && native != "." && native != ".." &&
+           native.find('/') == std::string::npos;
+}
+
 std::string TemporaryName()
 {
     thread_local std::mt19937_64 random{std::random_device{}()};
@@ -90,7 +100,9 @@ ConfinedResult ConfinedFolder::Open(const wxString& root, const std::vector<wxSt
     }
     for (const wxString& part : parts) {
         int next = -1;
-        const ConfinedResult result = OpenOrCreateBelow(folder.fd, NativePath(part), mode, next);
+        std::string native;
+        const ConfinedResult result =
+            NativeName(part, native) ? OpenOrCreateBelow(folder.fd, native, mode, next) : ConfinedResult::NotAName;
         if (result != ConfinedResult::Ok) {
             folder.Close();
             if (blocking)
@@ -104,9 +116,9 @@ ConfinedResult ConfinedFolder::Open(const wxString& root, const std::vector<wxSt
 }
 
 ConfinedNewFile::ConfinedNewFile(const ConfinedFolder& folder, const wxString& name)
-    : folderFd(folder.Descriptor()), name(NativePath(name))
+    : folderFd(folder.Descriptor())
 {
-    if (folderFd < 0 || this->name.empty())
+    if (folderFd < 0 || !NativeName(name, this->name))
         return;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporaryName = TemporaryName();
@@ -138,6 +150,11 @@ bool ConfinedNewFile::Write(const char* data, size_t size)
         size -= static_cast<size_t>(wrote);
     }
     return fd >= 0;
+}
+
+bool ConfinedNewFile::SetStamp(const FileStamp& stamp)
+{
+    return fd >= 0 && ApplyStampToDescriptor(fd, stamp);
 }
 
 bool ConfinedNewFile::Commit()

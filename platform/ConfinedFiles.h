@@ -10,12 +10,15 @@
 
 #include <wx/string.h>
 
+#include "platform/FileStamps.h"
+
 namespace platform {
 
 enum class ConfinedResult {
     Ok,
     LinkOnTheWay,  // a folder on the way is a symbolic link
     Failed,        // cannot be created or opened (a file in the way, no room...)
+    NotAName,      // a part is not one plain name in the file system's encoding
 };
 
 // An open folder below a target folder, reached without following links.
@@ -46,7 +49,8 @@ private:
 // A new file in a confined folder: written under a temporary name, then put
 // in the place of `name` in one step by Commit (a file or a link standing
 // there is replaced; a link is never written through). Dropped when not
-// committed, leaving what stood at `name` untouched.
+// committed, leaving what stood at `name` untouched. A `name` that is not
+// one plain name in the file system's encoding is never opened.
 class ConfinedNewFile {
 public:
     ConfinedNewFile(const ConfinedFolder& folder, const wxString& name);
@@ -56,6 +60,9 @@ public:
 
     bool IsOpen() const { return fd >= 0; }
     bool Write(const char* data, size_t size);
+    // Gives the file the permission bits and modification time of `stamp`,
+    // once its data are written.
+    bool SetStamp(const FileStamp& stamp);
     // Closes the file and gives it its name; false when that fails.
     bool Commit();
 

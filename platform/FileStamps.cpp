@@ -23,6 +23,18 @@ FileStamp StampOfStatus(const struct stat& status)
     return stamp;
 }
 
+// Opens a file to set its stamp, never through a link. A file may be
+// readable or writable only by its owner: either opening serves.
+int OpenToStamp(const wxString& path)
+{
+    const std::string native = NativePath(path);
+    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    const int fd = ::open(native.c_str(), O_RDONLY | kFlags);
+    if (fd < 0 && errno == EACCES)
+        return ::open(native.c_str(), O_WRONLY | kFlags);
+    return fd;
+}
+
 }  // namespace
 
 bool StampOfDescriptor(int fd, FileStamp& stamp)
@@ -45,7 +57,7 @@ bool StampOf(const wxString& path, FileStamp& stamp)
 
 bool ApplyStampToDescriptor(int fd, const FileStamp& stamp)
 {
-    const bool moded = ::fchmod(fd, static_cast<mode_t>(stamp.mode) & kRestoredBits) == 0;
+    const bool moded = stamp.mode == 0 || ::fchmod(fd, static_cast<mode_t>(stamp.mode) & kRestoredBits) == 0;
     struct timespec times[2] {};
     times[0].tv_sec = static_cast<time_t>(stamp.modified);
     times[1].tv_sec = static_cast<time_t>(stamp.modified);
@@ -55,13 +67,7 @@ bool ApplyStampToDescriptor(int fd, const FileStamp& stamp)
 
 bool ApplyStamp(const wxString& path, const FileStamp& stamp)
 {
-    // A file may be readable or writable only by its owner: either opening
-    // serves.
-    const std::string native = NativePath(path);
-    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = ::open(native.c_str(), O_RDONLY | kFlags);
-    if (fd < 0 && errno == EACCES)
-        fd = ::open(native.c_str(), O_WRONLY | kFlags);
+    const int fd = OpenToStamp(path);
     if (fd < 0)
         return false;
     const bool applied = ApplyStampToDescriptor(fd, stamp);
@@ -73,6 +79,17 @@ bool CopyStamp(const wxString& from, const wxString& to)
 {
     FileStamp stamp;
     return StampOf(from, stamp) && ApplyStamp(to, stamp);
+}
+
+bool AllowOwnerReadWrite(const wxString& path)
+{
+    const int fd = OpenToStamp(path);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    const bool allowed = ::fstat(fd, &status) == 0 && ::fchmod(fd, (status.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0;
+    ::close(fd);
+    return allowed;
 }
 
 }  // namespace platform

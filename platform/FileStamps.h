@@ -11,7 +11,7 @@
 namespace platform {
 
 struct FileStamp {
-    uint32_t mode = 0;     // the file's mode bits as stat gives them (type included)
+    uint32_t mode = 0;     // the file's mode bits as stat gives them (type included); 0: not known
     int64_t modified = 0;  // modification time, seconds since 1970 (UTC)
 };
 
@@ -20,13 +20,19 @@ bool StampOfDescriptor(int fd, FileStamp& stamp);
 // The stamp of a file; a link to a file gives its target's.
 bool StampOf(const wxString& path, FileStamp& stamp);
 
-// Sets the permission bits (set-id and sticky bits are never set) and the
-// modification time (also as the access time) on an open file.
+// Sets the permission bits (set-id and sticky bits are never set; a mode
+// not known leaves the file's own) and the modification time (also as the
+// access time) on an open file.
 bool ApplyStampToDescriptor(int fd, const FileStamp& stamp);
 // The same on a file by its path; a link at the path is never followed.
 bool ApplyStamp(const wxString& path, const FileStamp& stamp);
 
 // Gives `to` the permission bits and modification time of `from`.
 bool CopyStamp(const wxString& from, const wxString& to);
+
+// Lets the file's owner read and write the file (a link at the path is
+// never followed), whatever mode it had; for a file to be rebuilt in place
+// before it takes its final stamp.
+bool AllowOwnerReadWrite(const wxString& path);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <clocale>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -181,4 +182,72 @@ TEST_F(ExtractZipTest, ADamagedEntrySpoilsOnlyItself)
         EXPECT_EQ(quorvel::test::ReadBytes(destination + "third.txt"), third);
         EXPECT_EQ(FilesBelow(destination), 3u) << "no partial file is left";
     }
+}
+
+TEST_F(ExtractZipTest, ANameHoldingANulIsRefusedWhereverItPoints)
+{
+    const wxString zip = MakeZip(quorvel::test::ZipBuilder()
+                                     .Add(quorvel::test::LiteralBytes("..\0/beside.txt"), "x")
+                                     .Add(quorvel::test::LiteralBytes("a/..\0/..\0/beside2.txt"), "x")
+                                     .Add(quorvel::test::LiteralBytes("sub\0/harmless.txt"), "x")
+                                     .Add(quorvel::test::LiteralBytes("..\0/"), "")
+                                     .Add("inside.txt", "kept"));
+    const wxString destination = PathOf("jail/dest");
+    std::vector<wxString> refused;
+    EXPECT_FALSE(ExtractZip(zip, destination, &refused));
+
+    const std::vector<wxString> expected = {"..\\x00/beside.txt", "a/..\\x00/..\\x00/beside2.txt",
+                                            "sub\\x00/harmless.txt", "..\\x00"};
+    EXPECT_EQ(refused, expected);
+    EXPECT_EQ(quorvel::test::ReadBytes(destination + "/inside.txt"), "kept");
+    EXPECT_EQ(FilesBelow(PathOf("")), 2u) << "the archive and the one file inside";
+}
+
+TEST_F(ExtractZipTest, FilesTakeTheModeAndTimeTheirEntriesRecord)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const quorvel::test::DosMoment moment = quorvel::test::LocalDosMoment(2003, 4, 5, 6, 7, 8);
+    const uint32_t dos = moment.dosDateTime;
+    const time_t dosTime = static_cast<time_t>(moment.time);
+
+    struct Case {
+        const char* name;
+        uint32_t recorded;  // 0: no mode
+        int64_t unixTime;   // -1: none
+        mode_t mode;
+        time_t time;
+    };
+    const std::vector<Case> cases = {
+        {"run.sh", S_IFREG | 0755, 1000000001, 0755, 1000000001},
+        {"sub/private.txt", S_IFREG | 0600, 1000000003, 0600, 1000000003},
+        {"shared.txt", S_IFREG | 0640, -1, 0640, dosTime},
+        {"setuid", S_IFREG | 04755, 1000000005, 0755, 1000000005},
+        {"read-only.txt", S_IFREG | 0444, 1000000007, 0444, 1000000007},
+        {"from-elsewhere.txt", 0, -1, 0666 & ~mask, dosTime},
+    };
+    quorvel::test::ZipBuilder builder;
+    for (const Case& c : cases)
+        builder.AddStamped(c.name, c.name, c.recorded, dos, c.unixTime);
+    builder.Add("plain.txt", "no mode, no date");
+    const wxString destination = PathOf("dest/");
+    // A read-only file already there is replaced all the same.
+    quorvel::test::WriteBytes(destination + "read-only.txt", "older");
+    ASSERT_EQ(::chmod((destination + "read-only.txt").fn_str(), 0444), 0);
+    ASSERT_TRUE(ExtractZip(MakeZip(builder), destination));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat info {};
+        ASSERT_EQ(::lstat((destination + c.name).fn_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(info.st_mtim.tv_sec, c.time);
+        EXPECT_EQ(quorvel::test::ReadBytes(destination + c.name), c.name);
+    }
+    struct stat plain {};
+    ASSERT_EQ(::lstat((destination + "plain.txt").fn_str(), &plain), 0);
+    EXPECT_EQ(plain.st_mode & 07777, 0666 & ~mask);
+    struct stat folder {};
+    ASSERT_EQ(::lstat((destination + "sub").fn_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0777 & ~mask) << "folders keep the default mode";
 }

@@ -123,6 +123,13 @@ TEST(PathsTest, JoinInsideRefusesWhatWouldLeaveTheFolder)
         EXPECT_EQ(accepted, c.expected != nullptr) << c.relative;
         EXPECT_EQ(joined, c.expected ? N(c.expected) : wxString()) << c.relative;
     }
+    // A NUL ends a path where the system takes it: "..\\0" would be "..".
+    for (const wxString& withNul : {wxString("..", 2) + wxUniChar(0) + N("\\x"), N("a\\") + wxUniChar(0),
+                                    wxString("x") + wxUniChar(0) + "y"}) {
+        wxString joined = "stale";
+        EXPECT_FALSE(JoinInside(root, withNul, joined));
+        EXPECT_TRUE(joined.empty());
+    }
 }
 
 class AppFoldersTest : public quorvel::test::TempDirTest {};

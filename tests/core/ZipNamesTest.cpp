@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "core/ExtractZip.h"
 #include "core/ZipNames.h"
 #include "support/TempDirTest.h"
@@ -114,4 +116,85 @@ TEST_F(ZipNamesTest, NamesAreReadAsStoredWhereverTheDirectoryIs)
     EXPECT_FALSE(ReadStoredZipNames(WriteFile("truncated.zip", plain.substr(0, plain.size() - 30)), names));
     EXPECT_FALSE(ReadStoredZipNames(WriteFile("garbage.zip", "not a zip archive at all"), names));
     EXPECT_FALSE(ReadStoredZipNames(PathOf("missing.zip"), names));
+}
+
+TEST_F(ZipNamesTest, ANameHoldingANulOrNoUtf8IsRefusedButShown)
+{
+    struct Case {
+        std::string raw;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {quorvel::test::LiteralBytes("..\0/x.txt"), "..\\x00/x.txt"},
+        {quorvel::test::LiteralBytes("a\0"), "a\\x00"},
+        {quorvel::test::LiteralBytes("dir\0/"), "dir\\x00"},
+        {"caf\xe9.txt", "caf\\xE9.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        StoredZipName stored;
+        stored.name = "stale";
+        EXPECT_FALSE(StoredNameOf(c.raw, stored));
+        EXPECT_TRUE(stored.name.empty());
+        EXPECT_EQ(stored.shown, c.shown);
+
+        std::vector<StoredZipName> names;
+        const wxString archive =
+            WriteFile("refused.zip", quorvel::test::ZipBuilder().Add("fine.txt", "1").Add(c.raw, "2").Bytes());
+        EXPECT_FALSE(ReadStoredZipNames(archive, names));
+    }
+    StoredZipName plain;
+    ASSERT_TRUE(StoredNameOf("d\xc3\xa9j\xc3\xa0/", plain));
+    EXPECT_EQ(plain.name, wxString::FromUTF8("d\xc3\xa9j\xc3\xa0"));
+    EXPECT_EQ(plain.shown, plain.name);
+    EXPECT_TRUE(plain.isFolder);
+}
+
+TEST_F(ZipNamesTest, AnEntryGivesTheModeAndTimeItRecords)
+{
+    const quorvel::test::DosMoment moment = quorvel::test::LocalDosMoment(2001, 2, 3, 4, 5, 6);
+    const uint32_t dos = moment.dosDateTime;
+    const int64_t dosTime = moment.time;
+
+    struct Case {
+        const char* name;
+        uint16_t madeBy;
+        uint32_t mode;
+        bool hasUnixTime;
+        uint32_t expectedMode;
+        int64_t expectedTime;
+    };
+    const std::vector<Case> cases = {
+        {"Unix, extended time stamp", 0x031e, S_IFREG | 04755, true, S_IFREG | 04755, 981173107},
+        {"Unix, DOS time only", 0x031e, S_IFREG | 0640, false, S_IFREG | 0640, dosTime},
+        {"Unix without a mode", 0x031e, 0, false, 0, dosTime},
+        {"made on DOS", 0x0014, S_IFREG | 0777, true, 0, 981173107},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipDirectoryEntry entry;
+        entry.madeBy = c.madeBy;
+        entry.externalAttributes = c.mode << 16;
+        entry.dosDateTime = dos;
+        entry.hasUnixTime = c.hasUnixTime;
+        entry.unixTime = 981173107;
+        const platform::FileStamp stamp = StampOfEntry(entry);
+        EXPECT_EQ(stamp.mode, c.expectedMode);
+        EXPECT_EQ(stamp.modified, c.expectedTime);
+    }
+
+    // The same fields as the directory holds them.
+    const wxString archive = WriteFile("stamped.zip", quorvel::test::ZipBuilder()
+                                                          .AddStamped("a", "1", S_IFREG | 0751, dos, 981173107)
+                                                          .AddStamped("b", "2", S_IFREG | 0600, dos)
+                                                          .Add("c", "3")
+                                                          .Bytes());
+    std::vector<ZipDirectoryEntry> entries;
+    ASSERT_TRUE(ReadZipDirectory(archive, entries));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(StampOfEntry(entries[0]).mode, S_IFREG | 0751u);
+    EXPECT_EQ(StampOfEntry(entries[0]).modified, 981173107);
+    EXPECT_EQ(StampOfEntry(entries[1]).mode, S_IFREG | 0600u);
+    EXPECT_EQ(StampOfEntry(entries[1]).modified, dosTime);
+    EXPECT_EQ(StampOfEntry(entries[2]).mode, 0u);
 }

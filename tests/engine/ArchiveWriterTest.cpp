@@ -15,6 +15,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <cstdlib>
 #include <future>
@@ -35,6 +37,7 @@
 #include "core/Manager.h"
 #include "core/ExtractZip.h"
 #include "core/Format.h"
+#include "core/ZipNames.h"
 #include "core/ui/LogWindow.h"
 #include "core/ui/WindowFactory.h"
 #include "engine/BackupEngine.h"
@@ -240,7 +243,6 @@ TEST_F(ArchiveWriterTest, StoresTheListUnderRelativeUtf8NamesInAStandardZip)
     }
     const timeval old[2] = {{978307200, 0}, {978307200, 0}};  // 2001
     ASSERT_EQ(::utimes(PathOf("src/top.txt").fn_str(), old), 0);
-    const wxDateTime before = wxDateTime::Now() - wxTimeSpan::Seconds(2);
 
     wxString why;
     ASSERT_TRUE(BackupEngine::WriteFullBackupZip(PathOf("src/"), Sources(names), ZipPath(), job, &why)) << why;
@@ -252,8 +254,13 @@ TEST_F(ArchiveWriterTest, StoresTheListUnderRelativeUtf8NamesInAStandardZip)
     for (size_t i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i].name, sources[i].first);
         EXPECT_EQ(items[i].content, sources[i].second) << items[i].name;
-        EXPECT_FALSE(items[i].time.IsEarlierThan(before)) << "entry time is the time of the backup";
+        struct stat status {};
+        ASSERT_EQ(::stat(PathOf("src/" + wxString::FromUTF8(sources[i].first)).fn_str(), &status), 0);
+        // The DOS time holds even seconds only.
+        EXPECT_LE(std::abs((items[i].time - wxDateTime(status.st_mtime)).GetSeconds().ToLong()), 1)
+            << "the entry is dated with its file's time: " << items[i].name;
     }
+    EXPECT_EQ(items[0].time, wxDateTime(time_t(978307200)));
     EXPECT_TRUE(items[3].flags & wxZIP_LANG_ENC_UTF8);
 
     EXPECT_EQ(Window().rows, (Strings{"Adding file to full backup: \"top.txt\".",
@@ -294,6 +301,69 @@ TEST_F(ArchiveWriterTest, TheInfoFolderFollowsTheListAsTheLastEntries)
     ASSERT_EQ(only.size(), 1u);
     EXPECT_EQ(only[0].name, ".quorvelinfo");
     EXPECT_TRUE(UnzipAccepts(second));
+}
+
+// Each entry records its file's mode and modification time, as Unix zip
+// tools do: `unzip` gives them back, set-id bits left out as it leaves them.
+TEST_F(ArchiveWriterTest, EachEntryRecordsItsFilesModeAndTimeForUnzip)
+{
+    struct Source {
+        const char* name;
+        mode_t mode;
+        time_t modified;
+    };
+    const std::vector<Source> sources = {
+        {"run.sh", 0755, 1000000001},   {"secret.txt", 0600, 1100000003}, {"shared/doc.txt", 0640, 1200000005},
+        {"setuid", 04755, 1300000007},  {"read-only.txt", 0444, 978307201},
+    };
+    const auto make = [&](const wxString& folder) {
+        wxArrayString paths;
+        for (const Source& source : sources) {
+            const wxString path = WriteFile(folder + source.name, std::string("content of ") + source.name);
+            const timeval times[2] = {{source.modified, 0}, {source.modified, 0}};
+            EXPECT_EQ(::utimes(path.fn_str(), times), 0);
+            EXPECT_EQ(::chmod(path.fn_str(), source.mode), 0);
+            paths.Add(path);
+        }
+        return paths;
+    };
+    struct Writer {
+        const char* name;
+        std::function<bool(const wxString& zip)> write;
+        wxString prefix;  // of the entries' names
+    };
+    const wxArrayString full = make("src/");
+    make("work/.newfiles/");
+    const std::vector<Writer> writers = {
+        {"full backup",
+         [&](const wxString& zip) { return BackupEngine::WriteFullBackupZip(PathOf("src/"), full, zip, job); }, ""},
+        {"changes",
+         [&](const wxString& zip) { return BackupEngine::WriteChangesZip(PathOf("work/"), zip, job); }, ".newfiles/"},
+    };
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const wxString zip = PathOf(wxString("dest/") + writer.name + ".zip");
+        ASSERT_TRUE(writer.write(zip));
+
+        std::vector<ZipDirectoryEntry> read;
+        ASSERT_TRUE(ReadZipDirectory(zip, read));
+        std::map<std::string, platform::FileStamp> entries;
+        for (const ZipDirectoryEntry& entry : read)
+            entries[entry.name] = StampOfEntry(entry);
+        ASSERT_EQ(entries.size(), sources.size());
+        const wxString out = PathOf(wxString("unzipped-") + writer.name + "/");
+        ASSERT_EQ(std::system(("unzip -qq '" + zip.utf8_string() + "' -d '" + out.utf8_string() + "'").c_str()), 0);
+        for (const Source& source : sources) {
+            SCOPED_TRACE(source.name);
+            const platform::FileStamp& recorded = entries[(writer.prefix + source.name).utf8_string()];
+            EXPECT_EQ(recorded.mode, S_IFREG | source.mode);
+            EXPECT_EQ(recorded.modified, source.modified);
+            struct stat unzipped {};
+            ASSERT_EQ(::stat((out + writer.prefix + source.name).fn_str(), &unzipped), 0);
+            EXPECT_EQ(unzipped.st_mode & 07777, source.mode & 0777);
+            EXPECT_EQ(unzipped.st_mtime, source.modified);
+        }
+    }
 }
 
 TEST_F(ArchiveWriterTest, TheJobsCompressionLevelIsUsed)

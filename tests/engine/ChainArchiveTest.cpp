@@ -30,7 +30,7 @@ protected:
         wxFileOutputStream file(path);
         ZipContainer zip(file);
         for (size_t i = 0; i < count; ++i) {
-            EXPECT_TRUE(zip.BeginEntry("f/" + std::to_string(i), 5, true, true));
+            EXPECT_TRUE(zip.BeginEntry("f/" + std::to_string(i), platform::FileStamp(), 5, true, true));
             EXPECT_TRUE(zip.EndEntry(0, 0));
         }
         EXPECT_TRUE(zip.Close());
@@ -127,4 +127,25 @@ TEST_F(ChainArchiveTest, WrittenArchivesOfEveryEntryCountAreReadWhole)
         const std::string test = "unzip -tqq '" + std::string(archive.utf8_str()) + "' >/dev/null 2>&1";
         EXPECT_EQ(std::system(test.c_str()), 0);
     }
+}
+
+// A name that unpacking would refuse is marked so, and names itself only for
+// messages: a NUL in it is never cut off to leave a shorter path.
+TEST_F(ChainArchiveTest, ANameHoldingANulIsNotPlainAndOnlyShown)
+{
+    const wxString path = PathOf("nul.zip");
+    WriteBytes(path, quorvel::test::ZipBuilder()
+                         .Add(quorvel::test::LiteralBytes("..\0/x.txt"), "escape")
+                         .Add(quorvel::test::LiteralBytes("a\0b"), "cut")
+                         .Add("plain/name.txt", "fine")
+                         .Bytes());
+    ChainArchive archive(path);
+    ASSERT_TRUE(archive.IsOk());
+    ASSERT_EQ(archive.Entries().size(), 3u);
+    EXPECT_FALSE(archive.Entries()[0].plain);
+    EXPECT_EQ(archive.Entries()[0].relative, "..\\x00/x.txt");
+    EXPECT_FALSE(archive.Entries()[1].plain);
+    EXPECT_EQ(archive.Entries()[1].relative, "a\\x00b");
+    EXPECT_TRUE(archive.Entries()[2].plain);
+    EXPECT_EQ(archive.Entries()[2].relative, "plain/name.txt");
 }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <list>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include "core/ZipNames.h"
 #include "engine/ChangeRecords.h"
 #include "engine/Checksums.h"
 #include "support/Unprivileged.h"
@@ -57,6 +60,15 @@ protected:
     size_t CatalogueSize(const Job& job) const
     {
         return Manager::Instance()->GetJobManager()->FindJob(job).GetBackups().size();
+    }
+
+    // A manifest of a full backup of the job.
+    static std::string FullManifest(const Job& job)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"" +
+               job.GetTitle().utf8_string() + "\"/>\n  <JobSource Source=\"" + job.GetSource().utf8_string() +
+               "\"/>\n  <JobType Type=\"Full\"/>\n  <DateTime>\n    <JobCreationDate "
+               "Date=\"2019-01-01T10:00:00\"/>\n  </DateTime>\n</BackupInfo>\n";
     }
 
     // A manifest of an incremental backup that names `parent`.
@@ -244,11 +256,13 @@ TEST_F(ChainFailuresTest, ADifferentialWithoutAFullBackupMakesNothing)
 {
     Job job = ListedJob("NoFull", ComparisonCrc32Checksum);
     WriteBytes(job.GetSource() + "a.txt", "a");
+    // The logger keeps the notifications of earlier tests in the process.
+    const size_t notified = Notifications().size();
     EXPECT_TRUE(BackUp(job, BackupTypeDifferential).empty());
     EXPECT_TRUE(LogHas(job, "Differential backup beginning."));
     EXPECT_TRUE(LogHas(job, "Differential backup aborted: No recent full backups found."));
     EXPECT_EQ(StatusOf(job), JobStatusFailed);
-    EXPECT_TRUE(Notifications().empty());
+    EXPECT_EQ(Notifications().size(), notified);
 }
 
 // The comparison mode that never finds a file modified carries additions
@@ -401,24 +415,55 @@ TEST_F(ChainFailuresTest, ADifferentialWhoseFullBackupIsGoneRestoresNothing)
     EXPECT_FALSE(LogHas(job, "Differential backup restore beginning."));
 }
 
-// A step of the chain holding an entry that would land outside its folder
-// is a chain that cannot be rebuilt: nothing lands there, the restore fails.
+// A backup of the chain holding an entry that would land outside its folder
+// is a chain that cannot be rebuilt: nothing lands there, the entry is
+// named in the log, the restore fails.
 TEST_F(ChainFailuresTest, AnEntryOutsideItsFolderBreaksTheChain)
 {
-    Job job = ListedJob("Refused", ComparisonCrc32Checksum);
-    const std::vector<wxString> chain = MakeChain(job);
-    const wxString crafted = job.GetBackupFolder() + "_iRefused_2030-01-01-10-00-00.zip";
-    WriteBytes(crafted, quorvel::test::ZipBuilder()
-                            .Add("../../escaped.txt", "out")
-                            .Add(".quorvelinfo", IncrementalManifest(job, chain[2]))
-                            .Bytes());
-    const wxString restored = Restore(job, BackupTypeIncremental, crafted);
-    EXPECT_EQ(StatusOf(job), JobStatusFailed);
-    EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
-    EXPECT_TRUE(LogHas(job, wxString::Format("The backup \"%s\" could not be read whole.", crafted)));
-    wxArrayString anywhere;
-    wxDir::GetAllFiles(Root(), &anywhere, "escaped.txt", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
-    EXPECT_TRUE(anywhere.empty());
+    struct Case {
+        const char* name;
+        std::string entry;
+        bool inTheFullBackup;  // else in the newest step
+    };
+    const std::vector<Case> cases = {
+        {"up", "../../escaped.txt", false},
+        {"up through a NUL", quorvel::test::LiteralBytes("..\0/..\0/escaped.txt"), false},
+        {"up from the added files", quorvel::test::LiteralBytes(".newfiles/..\0/..\0/..\0/escaped.txt"), false},
+        {"up from the full backup", quorvel::test::LiteralBytes("..\0/..\0/escaped.txt"), true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = ListedJob(wxString::Format("Refused%d", ++n), ComparisonCrc32Checksum);
+        std::vector<wxString> chain = MakeChain(job);
+        if (c.inTheFullBackup) {
+            chain[2] = job.GetBackupFolder() + "_f" + job.GetTitle() + "_2029-01-01-10-00-00.zip";
+            WriteBytes(chain[2], quorvel::test::ZipBuilder()
+                                     .Add("a.txt", "first")
+                                     .Add(c.entry, "out")
+                                     .Add(".quorvelinfo", FullManifest(job))
+                                     .Bytes());
+        }
+        const wxString crafted = job.GetBackupFolder() + "_i" + job.GetTitle() + "_2030-01-01-10-00-00.zip";
+        quorvel::test::ZipBuilder step;
+        if (!c.inTheFullBackup)
+            step.Add(c.entry, "out");
+        WriteBytes(crafted, step.Add(".quorvelinfo", IncrementalManifest(job, chain[2])).Bytes());
+        Restore(job, BackupTypeIncremental, crafted);
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
+        EXPECT_TRUE(LogHas(job, wxString::Format("The backup \"%s\" could not be read whole.",
+                                                 c.inTheFullBackup ? chain[2] : crafted)));
+        StoredZipName shown;
+        StoredNameOf(c.entry, shown);
+        const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const wxString& line) {
+            return line.StartsWith("Refused archive entry \"" + shown.shown + "\": it would be written outside");
+        })) << shown.shown;
+        wxArrayString anywhere;
+        wxDir::GetAllFiles(Root(), &anywhere, "escaped.txt", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+        EXPECT_TRUE(anywhere.empty());
+    }
 }
 
 // A restore whose result does not match the backup's checksums is no

@@ -7,11 +7,16 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -21,11 +26,13 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
+#include "engine/ChangeRecords.h"
 #include "engine/PatchInfo.h"
 #include "core/ui/RestorePrompts.h"
 #include "jobs/JobManager.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
+#include "support/StampedTree.h"
 #include "ChangesFixture.h"
 
 namespace {
@@ -142,3 +149,156 @@ TEST_P(ChainRoundTripTest, EveryBackupOfAChainRestoresToItsSource)
 
 INSTANTIATE_TEST_SUITE_P(ComparisonModes, ChainRoundTripTest,
                          ::testing::Values(ComparisonByteByByte, ComparisonSha1Hash, ComparisonCrc32Checksum));
+
+namespace {
+
+class ChainStampsTest : public ChangesFixture {};
+
+}  // namespace
+
+// Every backup of a chain restores its files with the modes and times they
+// had when it was made: an unchanged file keeps the stamp of the backup that
+// last stored it, an added file takes its copy's, a patched file its patch
+// record's; unzip gives the added files of a changes archive the same.
+TEST_F(ChainStampsTest, ModesAndTimesOfEveryBackupOfAChainComeBack)
+{
+    using quorvel::test::StampedTree;
+    using quorvel::test::WriteStamped;
+    Job job = ListedJob("Stamps", ComparisonCrc32Checksum);
+    StampWorkFilesFromSource(job);
+    const wxString src = job.GetSource();
+    const std::string big = Pattern(3 * kBlock + 100, 3);
+    WriteStamped(src + "run.sh", "#!/bin/sh\necho run\n", 0755, 1000000001);
+    WriteStamped(src + "secret.txt", "secret", 0600, 1000000002);
+    WriteStamped(src + "group/doc.txt", "shared with the group", 0640, 1000000003);
+    WriteStamped(src + "setuid-tool", "a tool", 04755, 1000000004);
+    WriteStamped(src + "read-only.txt", "read only, then changed", 0444, 1000000005);
+    WriteStamped(src + "big.bin", big, 0640, 1000000006);
+    WriteStamped(src + "unchanged.txt", "never changes", 0604, 1000000007);
+
+    struct Point {
+        int type;
+        wxString archive;
+        StampedTree expected;
+    };
+    std::vector<Point> chain;
+    const auto record = [&](int type) {
+        const wxString archive = BackUp(job, type);
+        ASSERT_FALSE(archive.empty());
+        chain.push_back({type, archive, quorvel::test::AsRestored(quorvel::test::StampedTreeOf(src))});
+    };
+    record(BackupTypeFull);
+
+    // A differential: an added file, a read-only file changed, a block of a
+    // large file changed with its mode, a file deleted.
+    WriteStamped(src + "new/tool", "added later", 0750, 1100000001);
+    WriteStamped(src + "read-only.txt", "read only, then CHANGED", 0444, 1100000002);
+    std::string big1 = big;
+    big1[kBlock + 7] ^= 0x21;
+    WriteStamped(src + "big.bin", big1, 0600, 1100000003);
+    wxRemoveFile(src + "secret.txt");
+    record(BackupTypeDifferential);
+
+    // An incremental: a file grown with a new mode, a file added read-only,
+    // the file the differential added changed.
+    WriteStamped(src + "run.sh", "#!/bin/sh\necho run\necho again\n", 0700, 1200000001);
+    WriteStamped(src + "later.txt", "only its owner reads it", 0400, 1200000002);
+    WriteStamped(src + "new/tool", "added later, changed", 0755, 1200000003);
+    record(BackupTypeIncremental);
+
+    // An incremental that finds nothing changed.
+    record(BackupTypeIncremental);
+
+    for (size_t i = 0; i < chain.size(); ++i) {
+        SCOPED_TRACE(wxString::Format("backup %d", static_cast<int>(i)).utf8_string());
+        StampedTree restored = quorvel::test::StampedTreeOf(Restore(job, chain[i].type, chain[i].archive));
+        EXPECT_EQ(restored.erase(".quorvelinfo"), 1u);
+        quorvel::test::ExpectSameStampedTree(restored, chain[i].expected);
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
+
+        if (chain[i].type == BackupTypeFull)
+            continue;
+        const wxString unzipped = PathOf(wxString::Format("unzipped-%d/", static_cast<int>(i)));
+        ASSERT_EQ(std::system(("unzip -qq '" + chain[i].archive.utf8_string() + "' -d '" + unzipped.utf8_string() +
+                               "'")
+                                  .c_str()),
+                  0);
+        for (const auto& file : quorvel::test::StampedTreeOf(unzipped + ".newfiles/")) {
+            SCOPED_TRACE(file.first.utf8_string());
+            ASSERT_TRUE(chain[i].expected.count(file.first));
+            EXPECT_EQ(file.second.mode, chain[i].expected.at(file.first).mode);
+            EXPECT_EQ(file.second.modified, chain[i].expected.at(file.first).modified);
+        }
+    }
+}
+
+namespace {
+
+// File access on this thread as the unprivileged user 65534 while the
+// object lives: `folder` and all in it are given to that user, and the
+// folders above it made searchable by others meanwhile. A process that is
+// not root is unprivileged already and keeps its own user.
+class UnprivilegedFileAccess {
+public:
+    explicit UnprivilegedFileAccess(const wxString& folder)
+    {
+        if (::geteuid() != 0)
+            return;
+        const std::filesystem::path root(folder.utf8_string());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+            EXPECT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+        EXPECT_EQ(::lchown(root.c_str(), kNobody, kNobody), 0);
+        for (std::filesystem::path above = root.parent_path(); above != above.parent_path();
+             above = above.parent_path()) {
+            struct stat status {};
+            if (::stat(above.c_str(), &status) == 0 && !(status.st_mode & S_IXOTH) &&
+                ::chmod(above.c_str(), (status.st_mode & 07777) | S_IXOTH) == 0)
+                opened.emplace_back(above, status.st_mode & 07777);
+        }
+        ::setfsgid(kNobody);
+        ::setfsuid(kNobody);
+        active = true;
+        EXPECT_EQ(::setfsuid(static_cast<uid_t>(-1)), kNobody) << "the thread's file access is unprivileged";
+    }
+    ~UnprivilegedFileAccess()
+    {
+        if (!active)
+            return;
+        ::setfsuid(0);
+        ::setfsgid(0);
+        for (const auto& [path, mode] : opened)
+            ::chmod(path.c_str(), mode);
+    }
+    UnprivilegedFileAccess(const UnprivilegedFileAccess&) = delete;
+    UnprivilegedFileAccess& operator=(const UnprivilegedFileAccess&) = delete;
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool active = false;
+    std::vector<std::pair<std::filesystem::path, mode_t>> opened;  // and their modes before
+};
+
+}  // namespace
+
+// An earlier version whose mode forbids writing it is rebuilt all the same
+// by its owner, and then takes the mode and time of its new version.
+TEST_F(ChainStampsTest, AReadOnlyEarlierVersionIsRebuiltAndTakesItsNewStamp)
+{
+    Job job = MakeJob("ReadOnly");
+    const wxString target = PathOf("tree/target/");
+    const wxString work = PathOf("tree/work/");
+    quorvel::test::WriteStamped(target + "doc.txt", "abcdef", 0444, 1000000001);
+    quorvel::test::WriteStamped(work + ".patchdata/doc.qvpinf",
+                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PatchInfo>\n"
+                                "  <PatchType option=\"ReductionEqual\"/>\n  <FinalFileSize option=\"3\"/>\n"
+                                "</PatchInfo>\n",
+                                0640, 1100000001);
+    ChangeRecords records;
+    records.patches.emplace_back("doc.txt", ".patchdata/doc.qvpinf");
+    {
+        UnprivilegedFileAccess unprivileged(PathOf("tree"));
+        EXPECT_TRUE(BackupEngine::ApplyChangeRecords(records, work, target, job, false));
+    }
+    quorvel::test::ExpectSameStampedTree(quorvel::test::StampedTreeOf(target),
+                                         {{"doc.txt", {"abc", 0640, 1100000001}}});
+}

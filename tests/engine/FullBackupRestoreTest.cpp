@@ -41,6 +41,7 @@
 #include "support/CurrentFolderScope.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
+#include "support/StampedTree.h"
 #include "support/ZipBuilder.h"
 
 namespace {
@@ -185,7 +186,10 @@ protected:
     Job ListedJob(const wxString& title)
     {
         Job job = MakeJob(title);
-        Manager::Instance()->GetJobManager()->AddToJobsList(job);
+        // The job list outlives a test: an earlier test of the process may
+        // have listed a job of the same title.
+        Manager::Instance()->GetJobManager()->DeleteJob(-1, job);
+        EXPECT_TRUE(Manager::Instance()->GetJobManager()->AddToJobsList(job)) << title;
         return job;
     }
 
@@ -309,6 +313,52 @@ TEST_F(FullBackupRestoreTest, ABackedUpTreeRestoresByteForByte)
     EXPECT_EQ(restored, expected);
     EXPECT_NE(StatusOf(job), JobStatusFailed);
     EXPECT_TRUE(LogWindowOf(job)->GetLogLines().back() == "Performing post-backup actions.");
+}
+
+// Files come back with their permission bits (set-id and sticky bits left
+// out) and modification times, from a restore and from unzip alike;
+// folders keep the default mode.
+TEST_F(FullBackupRestoreTest, ModesAndTimesComeBackFromARestoreAndFromUnzip)
+{
+    Job job = ListedJob("Stamped");
+    const wxString source = job.GetSource();
+    const struct {
+        const char* name;
+        unsigned mode;
+        int64_t modified;
+    } files[] = {
+        {"run.sh", 0755, 1000000001},         {"private.txt", 0600, 1100000002},
+        {"group/shared.txt", 0640, 1200000003}, {"tools/setuid", 04755, 1300000004},
+        {"read-only.txt", 0444, 978307205},   {"empty.txt", 0604, 1400000006},
+    };
+    for (const auto& file : files)
+        quorvel::test::WriteStamped(source + file.name, std::string("content of ") + file.name, file.mode,
+                                    file.modified);
+    ASSERT_EQ(::chmod((source + "group").fn_str(), 0700), 0);
+    const quorvel::test::StampedTree expected = quorvel::test::AsRestored(quorvel::test::StampedTreeOf(source));
+
+    const wxString archive = BackUp(job);
+    ASSERT_FALSE(archive.empty());
+    engine->RestoreFullBackupFile(job, archive);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_NE(StatusOf(job), JobStatusFailed);
+    const wxString restored = prompts.folder + "/Stamped/";
+    quorvel::test::StampedTree tree = quorvel::test::StampedTreeOf(restored);
+    EXPECT_EQ(tree.erase(".quorvelinfo"), 1u);
+    quorvel::test::ExpectSameStampedTree(tree, expected);
+
+    const wxString unzipped = PathOf("unzipped/");
+    ASSERT_EQ(std::system(("unzip -qq '" + archive.utf8_string() + "' -d '" + unzipped.utf8_string() + "'").c_str()),
+              0);
+    tree = quorvel::test::StampedTreeOf(unzipped);
+    EXPECT_EQ(tree.erase(".quorvelinfo"), 1u);
+    quorvel::test::ExpectSameStampedTree(tree, expected);
+
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat folder {};
+    ASSERT_EQ(::stat((restored + "group").fn_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0777 & ~mask);
 }
 
 TEST_F(FullBackupRestoreTest, TheJobsFiltersSelectTheSameFilesOnRestore)
@@ -608,14 +658,22 @@ TEST_F(FullBackupRestoreTest, RestoringNeverWritesOutsideTheChosenFolder)
     const wxString hostile = WriteFile("hostile.zip", quorvel::test::ZipBuilder()
                                                           .Add("../escaped.txt", "x")
                                                           .Add("a/../../../escaped2.txt", "x")
+                                                          .Add(quorvel::test::LiteralBytes("..\0/escaped3.txt"), "x")
+                                                          .Add(quorvel::test::LiteralBytes("a/..\0/..\0/..\0/escaped4.txt"), "x")
                                                           .Add("fine.txt", "fine")
                                                           .Bytes());
-    engine->RestoreFullBackupFile(job, hostile);
-    ASSERT_TRUE(WaitForIdle());
-    EXPECT_FALSE(wxFileExists(PathOf("restored/escaped.txt")));
-    EXPECT_FALSE(wxFileExists(PathOf("escaped.txt")));
-    EXPECT_FALSE(wxFileExists(PathOf("escaped2.txt")));
+    const std::vector<wxString> lines = RestoreLines(job, hostile);
+    for (const char* name : {"restored/escaped.txt", "escaped.txt", "escaped2.txt", "restored/escaped3.txt",
+                             "restored/escaped4.txt", "escaped4.txt"})
+        EXPECT_FALSE(wxFileExists(PathOf(name))) << name;
     EXPECT_EQ(ReadBytes(PathOf("restored/Hostile/fine.txt")), "fine");
+    const wxString root = prompts.folder + "/Hostile/";
+    for (const char* shown : {"../escaped.txt", "..\\x00/escaped3.txt", "a/..\\x00/..\\x00/..\\x00/escaped4.txt"})
+        EXPECT_TRUE(HasLine(lines, wxString::Format("Refused archive entry \"%s\": it would be written outside \"%s\".",
+                                                    shown, root)))
+            << shown;
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    EXPECT_TRUE(lines.back().StartsWith("Full backup restore failed:")) << lines.back();
 }
 
 TEST_F(FullBackupRestoreTest, AnOverwriteQuestionNotAnsweredYesWritesNothing)

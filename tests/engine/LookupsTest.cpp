@@ -194,6 +194,8 @@ TEST_F(LookupsTest, AManifestOnlyDeeperInsideIsUsedAndHostileNamesAreSkipped)
 {
     const wxString archive = PathOf("nested.zip");
     WriteBytes(archive, ZipBuilder()
+                            .Add(quorvel::test::LiteralBytes("..\0/.quorvelinfo"),
+                                 Manifest("/hostile/", "Full", "2030-01-01T00:00:00"))
                             .Add("../../.quorvelinfo", Manifest("/hostile/", "Full", "2030-01-01T00:00:00"))
                             .Add("..\\.quorvelinfo", Manifest("/hostile/", "Full", "2030-01-01T00:00:00"))
                             .Add("deeper/inside/.quorvelinfo", Manifest(source, "Differential", "2016-05-14T13:45:10"))

@@ -38,7 +38,7 @@ protected:
         wxFFileOutputStream file(path);
         ZipContainer zip(file);
         for (const Entry& entry : entries) {
-            EXPECT_TRUE(zip.BeginEntry(entry.name, 6, entry.stored));
+            EXPECT_TRUE(zip.BeginEntry(entry.name, platform::FileStamp(), 6, entry.stored));
             EXPECT_TRUE(zip.Write(entry.stored ? entry.data : RawDeflate(entry.data)));
             const uint32_t crc = static_cast<uint32_t>(
                 crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size())));

@@ -160,6 +160,13 @@ TEST_F(ReferenceTreeTest, AChainARebuildWouldRefuseIsNotReadInPlace)
              WriteBytes(crafted,
                         quorvel::test::ZipBuilder().Add("../x", "x").Add(".quorvelinfo", manifest(job, full, "")).Bytes());
          }},
+        {"entry holding a NUL",
+         [&](const Job& job, const wxString& full, const wxString& crafted) {
+             WriteBytes(crafted, quorvel::test::ZipBuilder()
+                                     .Add(quorvel::test::LiteralBytes(".newfiles/..\0/..\0/x"), "x")
+                                     .Add(".quorvelinfo", manifest(job, full, ""))
+                                     .Bytes());
+         }},
         {"file deletion of a folder",
          [&](const Job& job, const wxString& full, const wxString& crafted) {
              WriteBytes(crafted, quorvel::test::ZipBuilder()

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <wx/filefn.h>
 
 #include "core/Logger.h"
@@ -17,9 +19,13 @@
 #include "core/Paths.h"
 #include "core/ui/Installed.h"
 #include "engine/BackupEngine.h"
+#include "engine/Checksums.h"
+#include "engine/PatchInfo.h"
 #include "engine/SnapshotRestore.h"
 #include "jobs/JobEnums.h"
 #include "jobs/JobManager.h"
+#include "support/StampedTree.h"
+#include "support/ZipBuilder.h"
 #include "ChangesFixture.h"
 #include "RequestFakes.h"
 
@@ -35,6 +41,13 @@ const wxString kMissingSnapshotText =
     "A snapshot of the file you have selected does not exist. It is possible the file did not exist at the time of "
     "the backup. It also possible it was deleted when the backup was made or was excluded from the backup "
     "altogether.";
+
+std::string Crc32Text(const std::string& bytes)
+{
+    uint32_t state = 0;
+    Crc32Update(state, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    return Crc32ToHex(state);
+}
 
 // The file's content when a backup was made; nothing when it did not exist.
 using FileStates = std::map<wxString, std::optional<std::string>>;
@@ -324,3 +337,121 @@ TEST(SnapshotRestoreTexts, TheSaveDialogNamesTheFileAndItsType)
 }
 
 }  // namespace
+
+// A snapshot saves the file with the mode and time it had at the backup:
+// taken from the full backup, from an added file's copy, or from the patch
+// record of its last change.
+TEST_F(SnapshotRestoreTest, ASnapshotCarriesTheModeAndTimeOfItsBackup)
+{
+    using quorvel::test::WriteStamped;
+    const Job job = ListedJob("Stamps", ComparisonCrc32Checksum);
+    StampWorkFilesFromSource(job);
+    const wxString src = job.GetSource();
+    const std::string big = Pattern(2 * kPatchBlockSize + 10, 4);
+    std::string changed = big;
+    changed[5] ^= 0x11;
+    struct State {
+        const char* name;
+        std::string content;
+        unsigned mode;
+        int64_t modified;
+    };
+    // One state of the changed files per backup: full, differential, incremental.
+    const std::vector<std::pair<int, std::vector<State>>> rounds = {
+        {BackupTypeFull, {{"tool", "v1", 04755, 1000000001}, {"big.bin", big, 0640, 1000000002}}},
+        {BackupTypeDifferential, {{"big.bin", changed, 0600, 1100000001}, {"added.txt", "new", 0444, 1100000002}}},
+        {BackupTypeIncremental, {{"tool", "v2, longer", 0700, 1200000001}, {"added.txt", "changed", 0640, 1200000002}}},
+    };
+    std::vector<wxString> archives;
+    std::vector<std::map<wxString, State>> kept;
+    std::map<wxString, State> now;
+    for (const auto& round : rounds) {
+        for (const State& state : round.second) {
+            WriteStamped(src + state.name, state.content, state.mode, state.modified);
+            now[state.name] = state;
+        }
+        archives.push_back(BackUp(job, round.first));
+        ASSERT_FALSE(archives.back().empty());
+        kept.push_back(now);
+    }
+    for (size_t b = 0; b < archives.size(); ++b) {
+        for (const auto& file : kept[b]) {
+            SCOPED_TRACE(wxString::Format("backup %zu, %s", b, file.first).utf8_string());
+            const std::optional<std::string> saved = Snapshot(job, file.first, archives[b]);
+            ASSERT_TRUE(saved.has_value());
+            EXPECT_TRUE(*saved == file.second.content);
+            struct stat status {};
+            ASSERT_EQ(::lstat(requestPrompts.saveTo.fn_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, file.second.mode & 0777);
+            EXPECT_EQ(status.st_mtim.tv_sec, file.second.modified);
+        }
+    }
+}
+
+// Entries that record no mode (written before, or by another tool) get the
+// mode a new file gets and their DOS time on every route: full restore,
+// chain restore (an added file), snapshot.
+TEST_F(SnapshotRestoreTest, EntriesWithoutAModeGetOneDefaultAndTheirDosTimeOnEveryRoute)
+{
+    const Job job = ListedJob("Legacy", ComparisonCrc32Checksum);
+    const quorvel::test::DosMoment first = quorvel::test::LocalDosMoment(2004, 5, 6, 7, 8, 10);
+    const quorvel::test::DosMoment later = quorvel::test::LocalDosMoment(2005, 6, 7, 8, 9, 10);
+    const uint32_t firstDos = first.dosDateTime;
+    const uint32_t laterDos = later.dosDateTime;
+    const int64_t firstTime = first.time;
+    const int64_t laterTime = later.time;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const unsigned defaultMode = 0666 & ~mask;
+
+    const auto manifest = [&](const char* type, const wxString& parent, const std::string& records) {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"Legacy\"/>\n"
+                          "  <JobSource Source=\"" + job.GetSource().utf8_string() + "\"/>\n  <JobType Type=\"" +
+                          type + "\"/>\n  <DateTime>\n    <JobCreationDate Date=\"2020-01-01T10:00:00\"/>\n"
+                          "  </DateTime>\n";
+        if (!parent.empty())
+            xml += "  <AssociatedParentBackup ParentBackup=\"" + parent.utf8_string() + "\"/>\n";
+        return xml + records + "</BackupInfo>\n";
+    };
+    const wxString full = job.GetBackupFolder() + "_fLegacy_2020-01-01-10-00-00.zip";
+    WriteBytes(full, quorvel::test::ZipBuilder()
+                         .AddStamped("old.txt", "old", 0, firstDos)
+                         .AddStamped(".quorvelinfo", manifest("Full", "", "  <File name=\"old.txt\" checksum=\"" +
+                                                                                 Crc32Text(("old")) + "\"/>\n"),
+                                     0, firstDos)
+                         .Bytes());
+    const wxString differential = job.GetBackupFolder() + "_dLegacy_2020-01-02-10-00-00.zip";
+    WriteBytes(differential,
+               quorvel::test::ZipBuilder()
+                   .AddStamped(".newfiles/added.txt", "added", 0, laterDos)
+                   .AddStamped(".quorvelinfo",
+                               manifest("Differential", full,
+                                        "  <FileForAddition source=\".newfiles/added.txt\" destination=\"added.txt\"/>\n"
+                                        "  <File name=\"old.txt\" checksum=\"" + Crc32Text(("old")) + "\"/>\n"
+                                        "  <File name=\"added.txt\" checksum=\"" + Crc32Text(("added")) +
+                                            "\"/>\n"),
+                               0, laterDos)
+                   .Bytes());
+
+    JobManager* jobs = Manager::Instance()->GetJobManager();
+    jobs->AddBackup(job, wxDateTime(time_t(1577872800)), full, "Full");
+    jobs->AddBackup(job, wxDateTime(time_t(1577959200)), differential, "Differential");
+
+    const auto expectStamp = [&](const wxString& path, int64_t modified) {
+        struct stat status {};
+        ASSERT_EQ(::lstat(path.fn_str(), &status), 0) << path;
+        EXPECT_EQ(status.st_mode & 07777, defaultMode) << path;
+        EXPECT_EQ(status.st_mtim.tv_sec, modified) << path;
+    };
+    const wxString fullRestore = Restore(job, BackupTypeFull, full);
+    EXPECT_NE(StatusOf(job), JobStatusFailed);
+    expectStamp(fullRestore + "old.txt", firstTime);
+    const wxString chainRestore = Restore(job, BackupTypeDifferential, differential);
+    EXPECT_NE(StatusOf(job), JobStatusFailed);
+    expectStamp(chainRestore + "old.txt", firstTime);
+    expectStamp(chainRestore + "added.txt", laterTime);
+    ASSERT_TRUE(Snapshot(job, "added.txt", differential).has_value());
+    expectStamp(requestPrompts.saveTo, laterTime);
+    ASSERT_TRUE(Snapshot(job, "old.txt", differential).has_value());
+    expectStamp(requestPrompts.saveTo, firstTime);
+}

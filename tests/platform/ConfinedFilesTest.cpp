@@ -42,6 +42,11 @@ TEST_F(ConfinedFilesTest, FoldersAreMadeBelowTheRootAndLinksOnTheWayStopTheWalk)
         {{"link", "inside"}, platform::ConfinedResult::LinkOnTheWay, "link"},
         {{"new", "link"}, platform::ConfinedResult::Ok, ""},
         {{"a-file", "inside"}, platform::ConfinedResult::Failed, "a-file"},
+        // Each part is taken as exactly one name below the folder before it.
+        {{".."}, platform::ConfinedResult::NotAName, ".."},
+        {{"new", wxString("..") + wxUniChar(0)}, platform::ConfinedResult::NotAName, wxString("..") + wxUniChar(0)},
+        {{"new/deeper"}, platform::ConfinedResult::NotAName, "new/deeper"},
+        {{"."}, platform::ConfinedResult::NotAName, "."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(wxJoin(wxArrayString(c.parts.size(), c.parts.data()), '/'));
@@ -80,4 +85,39 @@ TEST_F(ConfinedFilesTest, ANewFileTakesItsNameOnlyWhenCommitted)
     ASSERT_EQ(::lstat((root + "link.txt").fn_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(quorvel::test::ReadBytes(root + "link.txt"), "mine");
+}
+
+TEST_F(ConfinedFilesTest, ANewFileIsNeverOpenedUnderAnythingButOnePlainName)
+{
+    const wxString root = PathOf("root/");
+    ASSERT_TRUE(wxMkdir(root));
+    platform::ConfinedFolder folder;
+    ASSERT_EQ(platform::ConfinedFolder::Open(root, {}, 0777, folder), platform::ConfinedResult::Ok);
+    for (const wxString& name : {wxString(".."), wxString("."), wxString(""), wxString("sub/x.txt"),
+                                 wxString("x") + wxUniChar(0) + "y", wxString("..") + wxUniChar(0)}) {
+        platform::ConfinedNewFile file(folder, name);
+        EXPECT_FALSE(file.IsOpen()) << name;
+        EXPECT_FALSE(file.Commit()) << name;
+    }
+    EXPECT_EQ(EntriesIn(root), 0u);
+}
+
+TEST_F(ConfinedFilesTest, ANewFileCarriesItsStampWhenItTakesItsName)
+{
+    const wxString root = PathOf("root/");
+    ASSERT_TRUE(wxMkdir(root));
+    platform::ConfinedFolder folder;
+    ASSERT_EQ(platform::ConfinedFolder::Open(root, {}, 0777, folder), platform::ConfinedResult::Ok);
+    platform::FileStamp stamp;
+    stamp.mode = S_IFREG | 0444;  // the data are written before the mode forbids it
+    stamp.modified = 1234567891;
+    platform::ConfinedNewFile file(folder, "read-only.txt");
+    ASSERT_TRUE(file.Write("data", 4));
+    ASSERT_TRUE(file.SetStamp(stamp));
+    ASSERT_TRUE(file.Commit());
+    struct stat info {};
+    ASSERT_EQ(::lstat((root + "read-only.txt").fn_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    EXPECT_EQ(info.st_mtim.tv_sec, 1234567891);
+    EXPECT_EQ(quorvel::test::ReadBytes(root + "read-only.txt"), "data");
 }

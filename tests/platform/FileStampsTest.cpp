@@ -74,3 +74,30 @@ TEST_F(FileStampsTest, CopyGivesTheSecondFileTheFirstOnesBitsAndTime)
     EXPECT_EQ(status.st_mode & 07777, 0751u);
     EXPECT_EQ(status.st_mtim.tv_sec, 1500000000);
 }
+
+TEST_F(FileStampsTest, AModeNotKnownLeavesTheFilesOwnAndSetsTheTime)
+{
+    WriteFile("file", "x");
+    ASSERT_EQ(::chmod(PathOf("file").fn_str(), 0640), 0);
+    platform::FileStamp stamp;
+    stamp.modified = 1600000000;
+    ASSERT_TRUE(platform::ApplyStamp(PathOf("file"), stamp));
+    const struct stat status = StatusOf(PathOf("file"));
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_mtim.tv_sec, 1600000000);
+}
+
+TEST_F(FileStampsTest, TheOwnerMayReadAndWriteAFileWhateverItsMode)
+{
+    for (const mode_t mode : {0444, 0555, 0400, 0640}) {
+        const wxString file = WriteFile(wxString::Format("file-%o", mode), "x");
+        ASSERT_EQ(::chmod(file.fn_str(), mode), 0);
+        ASSERT_TRUE(platform::AllowOwnerReadWrite(file)) << std::oct << mode;
+        EXPECT_EQ(StatusOf(file).st_mode & 07777, mode | 0600) << std::oct << mode;
+    }
+    WriteFile("target", "x");
+    ASSERT_EQ(::chmod(PathOf("target").fn_str(), 0444), 0);
+    ASSERT_EQ(::symlink(PathOf("target").fn_str(), PathOf("link").fn_str()), 0);
+    EXPECT_FALSE(platform::AllowOwnerReadWrite(PathOf("link")));
+    EXPECT_EQ(StatusOf(PathOf("target")).st_mode & 07777, 0444u) << "a link is never followed";
+}

@@ -1,6 +1,7 @@
 #include "support/ZipBuilder.h"
 
 #include <cstdint>
+#include <ctime>
 
 #include <zlib.h>
 
@@ -24,9 +25,41 @@ constexpr uint32_t kUtf8Flag = 0x0800;
 
 }  // namespace
 
+DosMoment LocalDosMoment(int year, int month, int day, int hour, int minute, int second)
+{
+    DosMoment moment;
+    const auto field = [](int value) { return static_cast<uint32_t>(value); };
+    moment.dosDateTime = ((field(year - 1980) << 9 | field(month) << 5 | field(day)) << 16) |
+                         (field(hour) << 11 | field(minute) << 5 | field(second / 2));
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    moment.time = static_cast<int64_t>(std::mktime(&local));
+    return moment;
+}
+
 ZipBuilder& ZipBuilder::Add(const std::string& name, const std::string& data)
 {
-    entries.push_back({name, data});
+    entries.push_back({name, data, 0, 0, std::string()});
+    return *this;
+}
+
+ZipBuilder& ZipBuilder::AddStamped(const std::string& name, const std::string& data, uint32_t mode,
+                                   uint32_t dosDateTime, int64_t unixTime)
+{
+    std::string extra;
+    if (unixTime >= 0) {
+        Put16(extra, 0x5455);
+        Put16(extra, 5);
+        extra += '\1';
+        Put32(extra, static_cast<uint32_t>(unixTime));
+    }
+    entries.push_back({name, data, mode << 16, dosDateTime, extra});
     return *this;
 }
 
@@ -43,13 +76,15 @@ std::string ZipBuilder::Bytes() const
         Put16(out, 20);
         Put16(out, kUtf8Flag);
         Put16(out, 0);  // stored
-        Put32(out, 0);  // time and date
+        Put16(out, entry.dosDateTime & 0xffff);
+        Put16(out, entry.dosDateTime >> 16);
         Put32(out, crc);
         Put32(out, size);
         Put32(out, size);
         Put16(out, static_cast<uint32_t>(entry.name.size()));
-        Put16(out, 0);
+        Put16(out, static_cast<uint32_t>(entry.extra.size()));
         out += entry.name;
+        out += entry.extra;
         out += entry.data;
 
         Put32(central, 0x02014b50);
@@ -57,18 +92,20 @@ std::string ZipBuilder::Bytes() const
         Put16(central, 20);
         Put16(central, kUtf8Flag);
         Put16(central, 0);
-        Put32(central, 0);
+        Put16(central, entry.dosDateTime & 0xffff);
+        Put16(central, entry.dosDateTime >> 16);
         Put32(central, crc);
         Put32(central, size);
         Put32(central, size);
         Put16(central, static_cast<uint32_t>(entry.name.size()));
+        Put16(central, static_cast<uint32_t>(entry.extra.size()));
         Put16(central, 0);
         Put16(central, 0);
         Put16(central, 0);
-        Put16(central, 0);
-        Put32(central, 0);
+        Put32(central, entry.attributes);
         Put32(central, offset);
         central += entry.name;
+        central += entry.extra;
     }
     const uint32_t centralOffset = static_cast<uint32_t>(out.size());
     out += central;

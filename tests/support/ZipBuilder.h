@@ -1,21 +1,48 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace quorvel::test {
 
+// The bytes of a literal, the NUL bytes inside it included: names such as
+// "..\0/x.txt".
+template <size_t N>
+std::string LiteralBytes(const char (&literal)[N])
+{
+    return std::string(literal, N - 1);
+}
+
+// A local date and time (even seconds) as a zip entry's DOS date (high 16
+// bits) and time, and as seconds since 1970.
+struct DosMoment {
+    uint32_t dosDateTime = 0;
+    int64_t time = 0;
+};
+DosMoment LocalDosMoment(int year, int month, int day, int hour, int minute, int second);
+
 // Builds a small zip archive byte by byte, with entry names exactly as given
 // (hostile ones included), stored without compression, UTF-8 flag set.
+// Entries added plainly record no mode and a DOS date and time of zero.
 class ZipBuilder {
 public:
     ZipBuilder& Add(const std::string& name, const std::string& data);
+    // An entry made on Unix with `mode` in its external attributes, dated
+    // `dosDateTime` (date in the high 16 bits), with an extended time stamp
+    // of `unixTime` unless it is negative.
+    ZipBuilder& AddStamped(const std::string& name, const std::string& data, uint32_t mode, uint32_t dosDateTime,
+                           int64_t unixTime = -1);
     std::string Bytes() const;
 
 private:
     struct Entry {
         std::string name;
         std::string data;
+        uint32_t attributes = 0;
+        uint32_t dosDateTime = 0;
+        std::string extra;
     };
     std::vector<Entry> entries;
 };
