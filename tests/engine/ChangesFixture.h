@@ -19,6 +19,7 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
@@ -87,6 +88,11 @@ protected:
         EngineFixture::SetUp();
         promptsInstalled = Installed<RestorePrompts>(prompts);
         engine = Manager::Instance()->GetBackupEngine();
+        // The tests of a binary share one process: none sees the
+        // notifications queued by the tests before it.
+        Logger* logger = Manager::Instance()->GetLogger();
+        std::lock_guard<std::mutex> lock(logger->GetNotificationsMutex());
+        logger->GetNotifications().clear();
     }
 
     void TearDown() override
@@ -99,7 +105,11 @@ protected:
     {
         Job job = MakeJob(title);
         job.SetComparisonMode(mode);
-        Manager::Instance()->GetJobManager()->AddToJobsList(job);
+        // A job of that title that an earlier test in this process listed
+        // gives way.
+        JobManager* jobs = Manager::Instance()->GetJobManager();
+        jobs->DeleteJob(-1, job);
+        EXPECT_TRUE(jobs->AddToJobsList(job));
         return job;
     }
 
