@@ -12,12 +12,14 @@
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/regex.h>
 
 #include "core/Manager.h"
 #include "engine/ComparisonEngine.h"
 #include "engine/PatchApplier.h"
 #include "engine/PatchInfo.h"
 #include "jobs/Job.h"
+#include "platform/FileStamps.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -72,7 +74,14 @@ protected:
         return info;
     }
 
-    wxString InfoPath() const { return work + ".patchdata/dir/f.bin.qvpinf"; }
+    // The one patch information file written; empty when there is none.
+    wxString InfoPath() const
+    {
+        wxArrayString found;
+        if (wxDirExists(work + ".patchdata"))
+            wxDir::GetAllFiles(work + ".patchdata", &found, "*.qvpinf", wxDIR_FILES | wxDIR_HIDDEN);
+        return found.size() == 1 ? found[0] : wxString();
+    }
 
     // Applies the written patch to a copy of `before`; returns the result.
     std::string ApplyTo(const std::string& before, bool* applied = nullptr)
@@ -144,13 +153,16 @@ TEST_F(BlockPatchTest, EveryKindOfChangeRoundTripsThroughItsPatch)
         if (row.kind != PatchKind::Constant) {
             EXPECT_EQ(info.finalSize.value_or(0), row.after.size());
         }
+        // The patch's files are named by the engine, not after the file.
+        EXPECT_TRUE(wxRegEx("/\\.patchdata/[0-9]+\\.qvpinf$").Matches(InfoPath())) << InfoPath();
         if (row.dataSize < 0) {
             EXPECT_FALSE(info.dataFile.has_value());
         } else {
             ASSERT_TRUE(info.dataFile.has_value());
             EXPECT_EQ(static_cast<int64_t>(ReadBytes(work + *info.dataFile).size()), row.dataSize);
-            const size_t letters = row.kind == PatchKind::IncreaseEqual ? 18 : 10;
-            EXPECT_EQ(info.dataFile->length(), wxString(".patchdata/dir/f.bin").length() + letters);
+            const char* letters = row.kind == PatchKind::IncreaseEqual ? "{18}" : "{10}";
+            EXPECT_TRUE(wxRegEx(wxString("^\\.patchdata/[0-9]+[a-z]") + letters + "$").Matches(*info.dataFile))
+                << *info.dataFile;
         }
         bool applied = false;
         EXPECT_EQ(ApplyTo(row.before, &applied), row.after);
@@ -266,9 +278,43 @@ TEST_F(BlockPatchTest, AnUnreadableSourceYieldsNoPatch)
     ComparisonEngine engine(reference, job.GetSource(), 1, &job);
     engine.SetTempFolder(work);
     engine.GenerateBackupInfo();
-    engine.GeneratePatch(reference + "dir/f.bin", job.GetSource() + "dir/f.bin");
-    EXPECT_FALSE(wxFileExists(InfoPath()));
+    uint32_t crc = 0;
+    EXPECT_EQ(engine.GeneratePatch(reference + "dir/f.bin", job.GetSource() + "dir/f.bin", crc),
+              ComparisonEngine::Outcome::Unreadable);
     wxArrayString left;
     wxDir::GetAllFiles(work + ".patchdata", &left, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
     EXPECT_TRUE(left.empty());
+}
+
+// The work files that stand for source files (the patch information of a
+// modified file, the copy of an added one) carry the source file's
+// permission bits and modification time, for the archive to record.
+TEST_F(BlockPatchTest, WorkFilesCarryTheStampsOfTheirSourceFiles)
+{
+    const wxString modified = job.GetSource() + "dir/f.bin";
+    const wxString added = job.GetSource() + "new/added.txt";
+    WriteBytes(reference + "dir/f.bin", "old");
+    WriteBytes(modified, "new content");
+    WriteBytes(added, "added");
+    const platform::FileStamp modifiedStamp{S_IFREG | 0640, 1000000000};
+    const platform::FileStamp addedStamp{S_IFREG | 0604, 1100000000};
+    ASSERT_TRUE(platform::ApplyStamp(modified, modifiedStamp));
+    ASSERT_TRUE(platform::ApplyStamp(added, addedStamp));
+
+    ComparisonEngine engine(reference, job.GetSource(), 1, &job);
+    engine.SetTempFolder(work);
+    engine.GenerateBackupInfo();
+    engine.DetectFileChanges();
+
+    const std::vector<std::pair<wxString, platform::FileStamp>> expected = {
+        {InfoPath(), modifiedStamp},
+        {work + ".newfiles/new/added.txt", addedStamp},
+    };
+    for (const auto& file : expected) {
+        SCOPED_TRACE(file.first.utf8_string());
+        platform::FileStamp stamp;
+        ASSERT_TRUE(platform::StampOf(file.first, stamp));
+        EXPECT_EQ(stamp.mode & 07777, file.second.mode & 07777);
+        EXPECT_EQ(stamp.modified, file.second.modified);
+    }
 }
