@@ -181,7 +181,10 @@ ComparisonEngine::Outcome ComparisonEngine::WriteChangedBlocks(PatchInfo& info, 
             (inReference > 0 && !reference.ReadAt(done, bufferB.data(), inReference)))
             return fail(Outcome::Unreadable);
         AddToCrc(crc, bufferA, k);
-        if (!std::equal(bufferA.begin(), bufferA.begin() + k, bufferB.begin())) {
+        // The block that ends a grown file is always recorded, so that the
+        // applier can tell a sound final size from one nothing fills.
+        const bool endsGrownFile = size > referenceLength && done + k == size;
+        if (endsGrownFile || !std::equal(bufferA.begin(), bufferA.begin() + k, bufferB.begin())) {
             if (!Wrote(data.WriteAt(dataLength, bufferA.data(), k)))
                 return fail(Outcome::NotWritten);
             dataLength += k;

@@ -15,7 +15,9 @@
 // file of any size. A "PatchData" names one changed block (offset, length);
 // its new bytes are the next "size" bytes of the data file that
 // "BinaryPatchData" names, relative to the folder the backup's work folder
-// was extracted into. "FinalFileSize" is the new length.
+// was extracted into. "FinalFileSize" is the new length. A file that grew
+// always has the block that ends at its new length recorded, so that its
+// blocks reach its end.
 
 #include <cstdint>
 #include <optional>

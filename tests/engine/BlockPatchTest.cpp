@@ -132,9 +132,13 @@ TEST_F(BlockPatchTest, EveryKindOfChangeRoundTripsThroughItsPatch)
          2 * kBlock + 5},
         {"1,000 to 1,100, first byte changed", thousand, Changed(thousand, 0) + Pattern(100, 13),
          PatchKind::IncreaseNotEqual, 1, 1100},
-        {"grown by a block of zero bytes", Pattern(kBlock, 10), grownByZeros, PatchKind::IncreaseNotEqual, 1, kBlock},
+        {"grown by a block of zero bytes", Pattern(kBlock, 10), grownByZeros, PatchKind::IncreaseNotEqual, 2,
+         2 * kBlock},
         {"straddling block of zero bytes", Changed(Pattern(kBlock + 50, 11), 0),
-         Pattern(kBlock + 50, 11) + std::string(50, '\0'), PatchKind::IncreaseNotEqual, 1, kBlock},
+         Pattern(kBlock + 50, 11) + std::string(50, '\0'), PatchKind::IncreaseNotEqual, 2, kBlock + 100},
+        {"grown by zero blocks after a changed one", Pattern(kBlock, 14),
+         Changed(Pattern(kBlock, 14), 1) + std::string(2 * kBlock + 7, '\0'), PatchKind::IncreaseNotEqual, 2,
+         kBlock + 7},
         {"straddling block with new bytes", Changed(straddling.substr(0, kBlock + 50), 0), straddling,
          PatchKind::IncreaseNotEqual, 2, kBlock + 100},
     };
@@ -152,6 +156,9 @@ TEST_F(BlockPatchTest, EveryKindOfChangeRoundTripsThroughItsPatch)
         }
         if (row.kind != PatchKind::Constant) {
             EXPECT_EQ(info.finalSize.value_or(0), row.after.size());
+        }
+        if (row.kind == PatchKind::IncreaseNotEqual && !info.blocks.empty()) {
+            EXPECT_EQ(info.blocks.back().pos + info.blocks.back().size, row.after.size()) << "the new end is covered";
         }
         // The patch's files are named by the engine, not after the file.
         EXPECT_TRUE(wxRegEx("/\\.patchdata/[0-9]+\\.qvpinf$").Matches(InfoPath())) << InfoPath();
@@ -232,6 +239,8 @@ TEST_F(BlockPatchTest, UnsoundPatchRecordsLeaveTheTargetAlone)
         {"no final size", R"(<PatchType option="ReductionEqual"/>)"},
         {"growth called a reduction", R"(<PatchType option="ReductionEqual"/><FinalFileSize option="5000"/>)"},
         {"unknown kind only", R"(<PatchType option="Sideways"/>)"},
+        {"final size past the last block", R"(<PatchData pos="0" size="1000"/><BinaryPatchData option=".patchdata/data"/><PatchType option="IncreaseNotEqual"/><FinalFileSize option="5000000"/>)"},
+        {"growth without blocks", R"(<BinaryPatchData option=".patchdata/data"/><PatchType option="IncreaseNotEqual"/><FinalFileSize option="5000"/>)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
