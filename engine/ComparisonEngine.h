@@ -15,9 +15,9 @@
 //   under names of the engine's own (a number per patched file), never
 //   derived from the file's name: any name of the source fits, and no two
 //   patches meet;
-// - a file that cannot be read (added or modified) is logged, counted and
-//   recorded as not backed up, and keeps its earlier version; so does what
-//   lies in a source folder that cannot be opened;
+// - a file that cannot be read is logged, counted and recorded as not
+//   backed up: an added one is left out, a modified one keeps its earlier
+//   version, as does what lies in a source folder that cannot be opened;
 // - an empty folder only in the source is added, a folder only in the
 //   reference is deleted.
 // The new manifest ".quorvelinfo" lists every source file with its CRC-32,
