@@ -24,6 +24,8 @@ public:
     BlockFile& operator=(const BlockFile&) = delete;
 
     bool IsOpen() const { return fd >= 0; }
+    // The open file's descriptor (-1 when it is not open), for its stamp.
+    int Descriptor() const { return fd; }
     // The file's length when it was opened (kept up to date by SetLength).
     uint64_t Length() const { return length; }
 

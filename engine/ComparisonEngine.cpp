@@ -4,6 +4,8 @@
 #include "engine/ComparisonEngine.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -148,8 +150,14 @@ bool ComparisonEngine::Run()
     }
     GenerateBackupInfo();
     DetectFileChanges();
+    if (!failure.empty())
+        return false;
     DetectFolderChanges();
-    return PopulateIncrementalBackupInfoFile() && SaveChanges();
+    if (!PopulateIncrementalBackupInfoFile() || !SaveChanges())
+        return false;
+    if (unreadableFiles > 0)
+        Log(wxString::Format("Files that could not be read: %d.", unreadableFiles));
+    return true;
 }
 
 wxString ComparisonEngine::GetFileCrc32(const wxString& path)
@@ -209,6 +217,7 @@ void ComparisonEngine::GenerateBackupInfo()
         paths.emplace_back(file.fn_str());
     ParallelChecksums checksums(std::move(paths), DeflateThreadCount());
     sourceChecksums.assign(sourceFiles.size(), wxString());
+    fileRecords.assign(sourceFiles.size(), nullptr);
     for (int i = 0; i < n; ++i) {
         boost::this_thread::interruption_point();
         const wxString relative = RelativePath(sourceRoot, sourceFiles[i]);
@@ -218,6 +227,7 @@ void ComparisonEngine::GenerateBackupInfo()
         wxXmlNode* record = AppendRecord("File");
         record->AddAttribute("name", relative);
         record->AddAttribute("checksum", sourceChecksums[i]);
+        fileRecords[i] = record;
         Report().SetStatusText(wxString::Format("Checksums generated so far: %d.", i + 1), job);
         Report().SetProgressValue(i + 1, job);
     }
@@ -250,8 +260,10 @@ void ComparisonEngine::DetectFileChanges()
             matched[found->second] = true;
             PatchIfModified(referenceFiles[found->second], static_cast<size_t>(i));
         } else {
-            RecordAddedFile(sourceFiles[i]);
+            RecordAddedFile(static_cast<size_t>(i));
         }
+        if (!failure.empty())
+            return;
         Report().SetProgressValue(i + 1, job);
         Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", i + 1, n - 1 - i), job);
     }
@@ -276,32 +288,34 @@ void ComparisonEngine::DetectFileChanges()
     }
 }
 
-void ComparisonEngine::PatchIfModified(const wxString& referenceFile, const wxString& sourceFile)
+void ComparisonEngine::PatchIfModified(const wxString& referenceFile, size_t sourceIndex)
 {
-    PatchIfModified(referenceFile, sourceFile, nullptr);
-}
-
-void ComparisonEngine::PatchIfModified(const wxString& referenceFile, const wxString& sourceFile,
-                                       const wxString* sourceChecksum)
-{
+    const wxString& sourceFile = sourceFiles[sourceIndex];
     bool modified = false;
+    // The reference's checksum, once known: a file found unchanged is
+    // rebuilt from the reference.
+    wxString referenceChecksum;
     const bool sizesDiffer = FileSize(referenceFile) != FileSize(sourceFile);
     switch (job->GetComparisonMode()) {
-    case ComparisonByteByByte:
-        modified = sizesDiffer || !CompareFilesByteByByte(referenceFile, sourceFile);
+    case ComparisonByteByByte: {
+        uint32_t crc = 0;
+        modified = sizesDiffer || !SameFileBytes(referenceFile, sourceFile, &crc);
+        referenceChecksum = Crc32ToHex(crc);
         break;
+    }
     case ComparisonSha1Hash:
         modified = sizesDiffer || !ChecksumsMatch(GetFileSha1(referenceFile), GetFileSha1(sourceFile));
         break;
     case ComparisonCrc32Checksum:
-        modified = sizesDiffer || !ChecksumsMatch(GetFileCrc32(referenceFile),
-                                                  sourceChecksum ? *sourceChecksum : GetFileCrc32(sourceFile));
+        referenceChecksum = GetFileCrc32(referenceFile);
+        modified = sizesDiffer || !ChecksumsMatch(referenceChecksum, sourceChecksums[sourceIndex]);
         break;
     default:
         break;
     }
     if (modified)
-        GeneratePatch(referenceFile, sourceFile);
+        return Patch(referenceFile, sourceIndex);
+    SetChecksum(sourceIndex, referenceChecksum.empty() ? GetFileCrc32(referenceFile) : referenceChecksum);
 }
 
 void ComparisonEngine::PatchIfModified(const ReferenceTree::File& referenceFile, size_t sourceIndex)
@@ -310,8 +324,7 @@ void ComparisonEngine::PatchIfModified(const ReferenceTree::File& referenceFile,
     uint64_t size = 0;
     uint32_t crc = 0;
     if (!reference->Recorded(referenceFile, size, crc))
-        return PatchIfModified(referenceFile.diskPath, sourceFile,
-                               sourceIndex < sourceChecksums.size() ? &sourceChecksums[sourceIndex] : nullptr);
+        return PatchIfModified(referenceFile.diskPath, sourceIndex);
 
     // The size by the file's status: a file that cannot be opened has its
     // checksum marked unreadable and so differs anyway.
@@ -327,22 +340,19 @@ void ComparisonEngine::PatchIfModified(const ReferenceTree::File& referenceFile,
         modified = sizesDiffer || !ChecksumsMatch(Sha1Of(referenceFile), GetFileSha1(sourceFile));
         break;
     case ComparisonCrc32Checksum:
-        modified = sizesDiffer || !ChecksumsMatch(wxString(Crc32ToHex(crc)), sourceIndex < sourceChecksums.size()
-                                                                                ? sourceChecksums[sourceIndex]
-                                                                                : GetFileCrc32(sourceFile));
+        modified = sizesDiffer || !ChecksumsMatch(wxString(Crc32ToHex(crc)), sourceChecksums[sourceIndex]);
         break;
     default:
         break;
     }
     if (!modified)
-        return;
-    // Only a modified file is unpacked: its patch compares it block by block.
+        return SetChecksum(sourceIndex, Crc32ToHex(crc));
+    // Only a modified file is unpacked, into the scratch folder: its patch
+    // compares it block by block.
     const wxString copy = reference->Materialise(referenceFile);
-    if (copy.empty()) {
-        Log(wxString::Format("File could not be read: \"%s\".", RelativePath(sourceRoot, sourceFile)));
-        return;
-    }
-    GeneratePatch(copy, sourceFile);
+    if (copy.empty())
+        return NotStored(sourceIndex, Outcome::NotWritten);
+    Patch(copy, sourceIndex);
     reference->Release(referenceFile, copy);
 }
 
@@ -385,6 +395,11 @@ wxString ComparisonEngine::Sha1Of(const ReferenceTree::File& referenceFile)
 
 bool ComparisonEngine::CompareFilesByteByByte(const wxString& a, const wxString& b)
 {
+    return SameFileBytes(a, b, nullptr);
+}
+
+bool ComparisonEngine::SameFileBytes(const wxString& a, const wxString& b, uint32_t* crc)
+{
     BlockFile first(a, BlockFile::Mode::Read);
     BlockFile second(b, BlockFile::Mode::Read);
     if (!first.IsOpen() || !second.IsOpen() || first.Length() != second.Length())
@@ -395,6 +410,8 @@ bool ComparisonEngine::CompareFilesByteByByte(const wxString& a, const wxString&
         if (!first.ReadAt(done, bufferA.data(), k) || !second.ReadAt(done, bufferB.data(), k) ||
             !std::equal(bufferA.begin(), bufferA.begin() + k, bufferB.begin()))
             return false;
+        if (crc)
+            Crc32Update(*crc, reinterpret_cast<const uint8_t*>(bufferA.data()), static_cast<uint32_t>(k));
         done += k;
     }
     return true;
@@ -409,39 +426,83 @@ void ComparisonEngine::MarkFileToBePatched(const wxString& sourceFile, const wxS
     Log(wxString::Format("File modified %s: \"%s\"", SinceText(), relative));
 }
 
-bool ComparisonEngine::CopyAddedFile(const wxString& sourceFile, const wxString& copy)
+ComparisonEngine::Outcome ComparisonEngine::CopyAddedFile(const wxString& sourceFile, const wxString& copy,
+                                                          uint32_t& crc)
 {
     BlockFile source(sourceFile, BlockFile::Mode::Read);
-    if (!source.IsOpen() || !CreateParentFolders(copy))
-        return false;
+    if (!source.IsOpen())
+        return Outcome::Unreadable;
+    platform::FileStamp stamp;
+    const bool stamped = WorkFileStamp(source, stamp);
+    if (!Wrote(CreateParentFolders(copy)))
+        return Outcome::NotWritten;
     BlockFile target(copy, BlockFile::Mode::CreateNew);
-    if (!target.IsOpen())
-        return false;
+    if (!Wrote(target.IsOpen()))
+        return Outcome::NotWritten;
     const uint64_t size = source.Length();
     for (uint64_t done = 0; done < size;) {
         boost::this_thread::interruption_point();
         const size_t k = static_cast<size_t>(std::min<uint64_t>(blockSize, size - done));
-        if (!source.ReadAt(done, bufferA.data(), k) || !target.WriteAt(done, bufferA.data(), k))
-            return false;
+        // A file that grew while it was copied is taken as it was when
+        // opened; one that shrank fails its read.
+        if (!source.ReadAt(done, bufferA.data(), k))
+            return Outcome::Unreadable;
+        if (!Wrote(target.WriteAt(done, bufferA.data(), k)))
+            return Outcome::NotWritten;
+        Crc32Update(crc, reinterpret_cast<const uint8_t*>(bufferA.data()), static_cast<uint32_t>(k));
         done += k;
     }
-    // A file that grew while it was copied is taken as it was when opened;
-    // one that shrank fails its read above.
-    return target.Close();
+    if (stamped && !Wrote(platform::ApplyStampToDescriptor(target.Descriptor(), stamp)))
+        return Outcome::NotWritten;
+    return Wrote(target.Close()) ? Outcome::Stored : Outcome::NotWritten;
 }
 
-void ComparisonEngine::RecordAddedFile(const wxString& sourceFile)
+void ComparisonEngine::RecordAddedFile(size_t sourceIndex)
 {
+    const wxString& sourceFile = sourceFiles[sourceIndex];
     const wxString relative = RelativePath(sourceRoot, sourceFile);
     const wxString copy = newFilesFolder + relative;
-    if (!CopyAddedFile(sourceFile, copy)) {
+    uint32_t crc = 0;
+    const Outcome outcome = CopyAddedFile(sourceFile, copy, crc);
+    if (outcome != Outcome::Stored) {
         wxLogNull quiet;
         wxRemoveFile(copy);
-        Log(wxString::Format("File could not be read: \"%s\".", relative));
-        return;
+        return NotStored(sourceIndex, outcome);
     }
+    SetChecksum(sourceIndex, Crc32ToHex(crc));
     addedFiles.emplace_back(RelativePath(workFolder, copy), sourceFile);
     Log(wxString::Format("File added %s: \"%s\"", SinceText(), relative));
+}
+
+void ComparisonEngine::SetChecksum(size_t sourceIndex, const wxString& checksum)
+{
+    for (wxXmlAttribute* attribute = fileRecords[sourceIndex]->GetAttributes(); attribute;
+         attribute = attribute->GetNext()) {
+        if (attribute->GetName() == "checksum")
+            attribute->SetValue(checksum);
+    }
+}
+
+void ComparisonEngine::NotStored(size_t sourceIndex, Outcome outcome)
+{
+    const wxString relative = RelativePath(sourceRoot, sourceFiles[sourceIndex]);
+    if (outcome == Outcome::Unreadable) {
+        SetChecksum(sourceIndex, kUnreadableChecksum);
+        ++unreadableFiles;
+        Log(wxString::Format("File could not be read: \"%s\".", relative));
+    } else if (failure.empty()) {
+        failure = wxString::Format("the changes of \"%s\" could not be saved", relative);
+        if (writeError != 0)
+            failure += wxString::Format(" (%s)", wxString::FromUTF8(std::strerror(writeError)));
+        failure += ".";
+    }
+}
+
+bool ComparisonEngine::Wrote(bool written)
+{
+    if (!written && writeError == 0)
+        writeError = errno;
+    return written;
 }
 
 void ComparisonEngine::RecordDeletedFile(const wxString& relative)

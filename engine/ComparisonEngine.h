@@ -11,9 +11,13 @@
 // - a file only in the source is added: copied whole into ".newfiles";
 // - a file only in the reference is deleted;
 // - a file in both that differs (by the job's comparison mode; a new length
-//   always differs) gets a block patch in ".patchdata" (engine/PatchInfo.h);
-//   a file that cannot be read gets none and keeps its earlier version, and
-//   so does what lies in a source folder that cannot be opened;
+//   always differs) gets a block patch in ".patchdata" (engine/PatchInfo.h),
+//   under names of the engine's own (a number per patched file), never
+//   derived from the file's name: any name of the source fits, and no two
+//   patches meet;
+// - a file that cannot be read is logged, counted and recorded as not
+//   backed up: an added one is left out, a modified one keeps its earlier
+//   version, as does what lies in a source folder that cannot be opened;
 // - an empty folder only in the source is added, a folder only in the
 //   reference is deleted.
 // The new manifest ".quorvelinfo" lists every source file with its CRC-32,
@@ -23,12 +27,18 @@
 //     <DateTime><JobCreationDate Date="YYYY-MM-DDThh:mm:ss"/></DateTime>
 //     <AssociatedParentBackup ParentBackup="<reference archive>"/>
 //     <File name="rel" checksum="8 hex digits"/> ...
-//     <FileToBePatched destination="rel" patchdata=".patchdata/rel.qvpinf"/> ...
+//     <FileToBePatched destination="rel" patchdata=".patchdata/7.qvpinf"/> ...
 //     <FileForAddition source=".newfiles/rel" destination="rel"/> ...
 //     <FileForDeletion file="rel"/> ...
 //     <FolderForAddition folder="rel"/> ...
 //     <FolderForDeletion folder="rel"/> ...
 //   </BackupInfo>
+// Each "File" checksum is that of the file a restore of the new backup
+// rebuilds, taken from the very read that made its copy or patch (for a
+// file found unchanged, the reference's), so that a file rewritten while it
+// is backed up never fails that restore. A change that cannot be written
+// into the work folder fails the whole backup, naming the file: no manifest
+// claims a change the archive lacks.
 // The manifest and the patch records are held in memory and each file is
 // written once. Finally the work folder becomes the archive "_d" or "_i" +
 // title + "_" + time stamp + ".zip" in the job's backup folder, which is
@@ -49,7 +59,9 @@
 #include <wx/xml/xml.h>
 
 #include "engine/ReferenceTree.h"
+#include "platform/FileStamps.h"
 
+class BlockFile;
 class Job;
 class PatchInfo;
 
@@ -74,8 +86,8 @@ public:
     void SetTempFolder(const wxString& folder);
 
     // Makes the backup: manifest, detection, records, archive, catalogue.
-    // False, with the reason in GetFailure(), when the manifest or the
-    // archive could not be written; nothing is then left or catalogued.
+    // False, with the reason in GetFailure(), when a change, the manifest or
+    // the archive could not be written; nothing is then left or catalogued.
     bool Run();
     const wxString& GetFailure() const { return failure; }
     // The archive written by Run; empty before and after a failure.
@@ -88,17 +100,19 @@ public:
     bool PopulateIncrementalBackupInfoFile();
     bool SaveChanges();
 
-    // Decides whether a file present on both sides changed and, if so,
-    // patches it.
-    void PatchIfModified(const wxString& referenceFile, const wxString& sourceFile);
     // True when both files can be read and hold the same bytes.
     bool CompareFilesByteByByte(const wxString& a, const wxString& b);
     static wxString GetFileCrc32(const wxString& path);
     static wxString GetFileSha1(const wxString& path);
 
-    // Writes the patch of one modified file and records it. A pair that
-    // cannot be read whole gets no patch and a log line.
-    void GeneratePatch(const wxString& referenceFile, const wxString& sourceFile);
+    // What became of a change: stored in the work folder, not stored
+    // because its source or reference could not be read whole, or not
+    // stored because the work folder could not be written.
+    enum class Outcome { Stored, Unreadable, NotWritten };
+
+    // Writes the patch of one modified file and records it. `crc` receives
+    // the CRC-32 of the file a restore rebuilds with the patch.
+    Outcome GeneratePatch(const wxString& referenceFile, const wxString& sourceFile, uint32_t& crc);
 
     // The full path of the reference backup's archive, named in the manifest.
     wxString parentBackup;
@@ -106,27 +120,45 @@ public:
 private:
     enum class Prefix { Equal, Differs, Unreadable };
 
-    // `sourceChecksum`, when given, is the source's CRC-32 text taken for the
-    // manifest.
-    void PatchIfModified(const wxString& referenceFile, const wxString& sourceFile, const wxString* sourceChecksum);
+    // Decides whether the source file (by its index) changed against a
+    // reference file on disk and, if so, patches it.
+    void PatchIfModified(const wxString& referenceFile, size_t sourceIndex);
     void PatchIfModified(const ReferenceTree::File& referenceFile, size_t sourceIndex);
+    // Patches a modified file and settles its record.
+    void Patch(const wxString& referenceFile, size_t sourceIndex);
     bool SameBytes(const ReferenceTree::File& referenceFile, const wxString& sourceFile, uint64_t size);
     wxString Sha1Of(const ReferenceTree::File& referenceFile);
+    // True when both files can be read and hold the same bytes; `crc`, when
+    // given, then receives their CRC-32.
+    bool SameFileBytes(const wxString& a, const wxString& b, uint32_t* crc);
 
-    Prefix HasEqualPrefix(const wxString& referenceFile, const wxString& sourceFile, uint64_t n);
-    bool WriteChangedBlocks(PatchInfo& info, const wxString& referenceFile, const wxString& sourceFile,
-                            uint64_t size);
-    bool AppendTail(PatchInfo& info, const wxString& sourceFile, uint64_t from, uint64_t to);
-    // A new, empty data file beside the patch information: the file's
-    // relative path followed by `letters` random letters.
-    wxString CreateDataFile(const wxString& relative, int letters);
+    // `crc` takes in the source's bytes read.
+    Prefix HasEqualPrefix(BlockFile& reference, BlockFile& source, uint64_t n, uint32_t& crc);
+    Outcome WriteChangedBlocks(PatchInfo& info, BlockFile& reference, BlockFile& source, uint64_t size,
+                               uint32_t& crc);
+    Outcome AppendTail(PatchInfo& info, BlockFile& source, uint64_t from, uint64_t to, uint32_t& crc);
+    // A new, empty data file beside the patch information: the patch's
+    // number followed by `letters` random letters.
+    wxString CreateDataFile(int letters);
+    // The stamp of an open source file, for the work file that stands for
+    // it; false when it cannot be taken.
+    static bool WorkFileStamp(const BlockFile& source, platform::FileStamp& stamp);
 
     void MarkFileToBePatched(const wxString& sourceFile, const wxString& patchInfoFile);
-    void RecordAddedFile(const wxString& sourceFile);
+    void RecordAddedFile(size_t sourceIndex);
     void RecordDeletedFile(const wxString& relative);
     void RecordAddedFolder(const wxString& sourceFolder);
     void RecordDeletedFolder(const wxString& relative);
-    bool CopyAddedFile(const wxString& sourceFile, const wxString& copy);
+    Outcome CopyAddedFile(const wxString& sourceFile, const wxString& copy, uint32_t& crc);
+    // The manifest's checksum of a source file becomes that of the file a
+    // restore rebuilds.
+    void SetChecksum(size_t sourceIndex, const wxString& checksum);
+    // Settles a change that was not stored: one that could not be read is
+    // logged, counted and recorded as not backed up; one that could not be
+    // written fails the backup.
+    void NotStored(size_t sourceIndex, Outcome outcome);
+    // Notes the system's reason of a failed write (the first one).
+    bool Wrote(bool written);
     bool HoldsAnyFile(const wxString& folder) const;
     // True for a path (relative, a folder's ending with the separator) at
     // or below a source folder that could not be opened.
@@ -140,7 +172,11 @@ private:
     std::unique_ptr<ReferenceTree> reference;
     wxString sourceRoot;
     wxArrayString sourceFiles;
-    std::vector<wxString> sourceChecksums;  // the manifest's, by source file
+    std::vector<wxString> sourceChecksums;  // as first read, by source file
+    std::vector<wxXmlNode*> fileRecords;    // the manifest's "File", by source file
+    int unreadableFiles = 0;
+    unsigned patchNumber = 0;  // names the files of the patch being written
+    int writeError = 0;        // errno of the first failed write
     bool sourceListed = false;
     std::vector<wxString> unreadableFolders;  // relative, ending with the separator
     wxString workFolder;

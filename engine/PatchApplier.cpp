@@ -93,6 +93,11 @@ bool PatchApplier::Apply(wxString* why)
     uint64_t total = 0;
     if (!BlocksAreSound(info, BlockLimit(kind, finalSize, current), total, why))
         return false;
+    // Growth is filled by the blocks, which reach the new end: a final size
+    // beyond the last block would be bytes that nothing in the backup holds.
+    const uint64_t lastBlockEnd = info.blocks.empty() ? 0 : info.blocks.back().pos + info.blocks.back().size;
+    if (kind == PatchKind::IncreaseNotEqual && finalSize > std::max(current, lastBlockEnd))
+        return Refuse(why, "the final size lies beyond the patch's last block");
     if (data.Length() < total)
         return Refuse(why, "the patch data is shorter than its blocks");
     if (kind == PatchKind::IncreaseNotEqual && !target.SetLength(finalSize))

@@ -6,10 +6,11 @@
 //
 // Everything the records say is checked before the first byte is written:
 // the kind, the final size, every block (at most one block long, at a block
-// boundary, ascending, inside the final length), the data file (inside the
-// extraction folder, long enough for every block or the tail) and the
-// target (a regular file reached without a link). A patch that fails a check
-// leaves the target as it was.
+// boundary, ascending, inside the final length), the final size (filled by
+// the target and the blocks or the tail: a grown file's last block ends at
+// its final size), the data file (inside the extraction folder, long enough
+// for every block or the tail) and the target (a regular file reached
+// without a link). A patch that fails a check leaves the target as it was.
 
 #include <vector>
 

@@ -103,13 +103,14 @@ bool PatchInfo::ToBytes(std::string& bytes) const
     return XmlDocumentBytes(document, bytes);
 }
 
-bool PatchInfo::Save(const wxString& path) const
+bool PatchInfo::Save(const wxString& path, const platform::FileStamp* stamp) const
 {
     std::string bytes;
     if (!ToBytes(bytes))
         return false;
     BlockFile file(path, BlockFile::Mode::CreateNew);
-    return file.IsOpen() && file.WriteAt(0, bytes.data(), bytes.size()) && file.Close();
+    return file.IsOpen() && file.WriteAt(0, bytes.data(), bytes.size()) &&
+           (!stamp || platform::ApplyStampToDescriptor(file.Descriptor(), *stamp)) && file.Close();
 }
 
 bool PatchInfo::Load(const wxString& path, wxString* why)

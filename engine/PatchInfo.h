@@ -6,7 +6,7 @@
 //   <?xml version="1.0" encoding="UTF-8"?>
 //   <PatchInfo>
 //     <PatchData pos="196608" size="103392"/>
-//     <BinaryPatchData option=".patchdata/docs/report.docqwertyuiop"/>
+//     <BinaryPatchData option=".patchdata/7qwertyuiop"/>
 //     <PatchType option="Constant"/>
 //   </PatchInfo>
 //
@@ -15,13 +15,17 @@
 // file of any size. A "PatchData" names one changed block (offset, length);
 // its new bytes are the next "size" bytes of the data file that
 // "BinaryPatchData" names, relative to the folder the backup's work folder
-// was extracted into. "FinalFileSize" is the new length.
+// was extracted into. "FinalFileSize" is the new length. A file that grew
+// always has the block that ends at its new length recorded, so that its
+// blocks reach its end.
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include <wx/string.h>
+
+#include "platform/FileStamps.h"
 
 // Files are compared, and patches made and applied, in blocks of this size.
 constexpr uint32_t kPatchBlockSize = 196608;
@@ -53,8 +57,9 @@ public:
     void AddFinalFileSize(uint64_t size);
 
     // Writes the records in the order added into a new file (nothing may
-    // be at the path yet); false when it could not be written.
-    bool Save(const wxString& path) const;
+    // be at the path yet), which then carries `stamp` when one is given;
+    // false when it could not be written.
+    bool Save(const wxString& path, const platform::FileStamp* stamp = nullptr) const;
     // The file's bytes as Save writes them.
     bool ToBytes(std::string& bytes) const;
 

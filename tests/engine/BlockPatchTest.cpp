@@ -12,12 +12,14 @@
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/regex.h>
 
 #include "core/Manager.h"
 #include "engine/ComparisonEngine.h"
 #include "engine/PatchApplier.h"
 #include "engine/PatchInfo.h"
 #include "jobs/Job.h"
+#include "platform/FileStamps.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -72,7 +74,14 @@ protected:
         return info;
     }
 
-    wxString InfoPath() const { return work + ".patchdata/dir/f.bin.qvpinf"; }
+    // The one patch information file written; empty when there is none.
+    wxString InfoPath() const
+    {
+        wxArrayString found;
+        if (wxDirExists(work + ".patchdata"))
+            wxDir::GetAllFiles(work + ".patchdata", &found, "*.qvpinf", wxDIR_FILES | wxDIR_HIDDEN);
+        return found.size() == 1 ? found[0] : wxString();
+    }
 
     // Applies the written patch to a copy of `before`; returns the result.
     std::string ApplyTo(const std::string& before, bool* applied = nullptr)
@@ -123,9 +132,13 @@ TEST_F(BlockPatchTest, EveryKindOfChangeRoundTripsThroughItsPatch)
          2 * kBlock + 5},
         {"1,000 to 1,100, first byte changed", thousand, Changed(thousand, 0) + Pattern(100, 13),
          PatchKind::IncreaseNotEqual, 1, 1100},
-        {"grown by a block of zero bytes", Pattern(kBlock, 10), grownByZeros, PatchKind::IncreaseNotEqual, 1, kBlock},
+        {"grown by a block of zero bytes", Pattern(kBlock, 10), grownByZeros, PatchKind::IncreaseNotEqual, 2,
+         2 * kBlock},
         {"straddling block of zero bytes", Changed(Pattern(kBlock + 50, 11), 0),
-         Pattern(kBlock + 50, 11) + std::string(50, '\0'), PatchKind::IncreaseNotEqual, 1, kBlock},
+         Pattern(kBlock + 50, 11) + std::string(50, '\0'), PatchKind::IncreaseNotEqual, 2, kBlock + 100},
+        {"grown by zero blocks after a changed one", Pattern(kBlock, 14),
+         Changed(Pattern(kBlock, 14), 1) + std::string(2 * kBlock + 7, '\0'), PatchKind::IncreaseNotEqual, 2,
+         kBlock + 7},
         {"straddling block with new bytes", Changed(straddling.substr(0, kBlock + 50), 0), straddling,
          PatchKind::IncreaseNotEqual, 2, kBlock + 100},
     };
@@ -144,13 +157,19 @@ TEST_F(BlockPatchTest, EveryKindOfChangeRoundTripsThroughItsPatch)
         if (row.kind != PatchKind::Constant) {
             EXPECT_EQ(info.finalSize.value_or(0), row.after.size());
         }
+        if (row.kind == PatchKind::IncreaseNotEqual && !info.blocks.empty()) {
+            EXPECT_EQ(info.blocks.back().pos + info.blocks.back().size, row.after.size()) << "the new end is covered";
+        }
+        // The patch's files are named by the engine, not after the file.
+        EXPECT_TRUE(wxRegEx("/\\.patchdata/[0-9]+\\.qvpinf$").Matches(InfoPath())) << InfoPath();
         if (row.dataSize < 0) {
             EXPECT_FALSE(info.dataFile.has_value());
         } else {
             ASSERT_TRUE(info.dataFile.has_value());
             EXPECT_EQ(static_cast<int64_t>(ReadBytes(work + *info.dataFile).size()), row.dataSize);
-            const size_t letters = row.kind == PatchKind::IncreaseEqual ? 18 : 10;
-            EXPECT_EQ(info.dataFile->length(), wxString(".patchdata/dir/f.bin").length() + letters);
+            const char* letters = row.kind == PatchKind::IncreaseEqual ? "{18}" : "{10}";
+            EXPECT_TRUE(wxRegEx(wxString("^\\.patchdata/[0-9]+[a-z]") + letters + "$").Matches(*info.dataFile))
+                << *info.dataFile;
         }
         bool applied = false;
         EXPECT_EQ(ApplyTo(row.before, &applied), row.after);
@@ -220,6 +239,8 @@ TEST_F(BlockPatchTest, UnsoundPatchRecordsLeaveTheTargetAlone)
         {"no final size", R"(<PatchType option="ReductionEqual"/>)"},
         {"growth called a reduction", R"(<PatchType option="ReductionEqual"/><FinalFileSize option="5000"/>)"},
         {"unknown kind only", R"(<PatchType option="Sideways"/>)"},
+        {"final size past the last block", R"(<PatchData pos="0" size="1000"/><BinaryPatchData option=".patchdata/data"/><PatchType option="IncreaseNotEqual"/><FinalFileSize option="5000000"/>)"},
+        {"growth without blocks", R"(<BinaryPatchData option=".patchdata/data"/><PatchType option="IncreaseNotEqual"/><FinalFileSize option="5000"/>)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -266,9 +287,43 @@ TEST_F(BlockPatchTest, AnUnreadableSourceYieldsNoPatch)
     ComparisonEngine engine(reference, job.GetSource(), 1, &job);
     engine.SetTempFolder(work);
     engine.GenerateBackupInfo();
-    engine.GeneratePatch(reference + "dir/f.bin", job.GetSource() + "dir/f.bin");
-    EXPECT_FALSE(wxFileExists(InfoPath()));
+    uint32_t crc = 0;
+    EXPECT_EQ(engine.GeneratePatch(reference + "dir/f.bin", job.GetSource() + "dir/f.bin", crc),
+              ComparisonEngine::Outcome::Unreadable);
     wxArrayString left;
     wxDir::GetAllFiles(work + ".patchdata", &left, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
     EXPECT_TRUE(left.empty());
+}
+
+// The work files that stand for source files (the patch information of a
+// modified file, the copy of an added one) carry the source file's
+// permission bits and modification time, for the archive to record.
+TEST_F(BlockPatchTest, WorkFilesCarryTheStampsOfTheirSourceFiles)
+{
+    const wxString modified = job.GetSource() + "dir/f.bin";
+    const wxString added = job.GetSource() + "new/added.txt";
+    WriteBytes(reference + "dir/f.bin", "old");
+    WriteBytes(modified, "new content");
+    WriteBytes(added, "added");
+    const platform::FileStamp modifiedStamp{S_IFREG | 0640, 1000000000};
+    const platform::FileStamp addedStamp{S_IFREG | 0604, 1100000000};
+    ASSERT_TRUE(platform::ApplyStamp(modified, modifiedStamp));
+    ASSERT_TRUE(platform::ApplyStamp(added, addedStamp));
+
+    ComparisonEngine engine(reference, job.GetSource(), 1, &job);
+    engine.SetTempFolder(work);
+    engine.GenerateBackupInfo();
+    engine.DetectFileChanges();
+
+    const std::vector<std::pair<wxString, platform::FileStamp>> expected = {
+        {InfoPath(), modifiedStamp},
+        {work + ".newfiles/new/added.txt", addedStamp},
+    };
+    for (const auto& file : expected) {
+        SCOPED_TRACE(file.first.utf8_string());
+        platform::FileStamp stamp;
+        ASSERT_TRUE(platform::StampOf(file.first, stamp));
+        EXPECT_EQ(stamp.mode & 07777, file.second.mode & 07777);
+        EXPECT_EQ(stamp.modified, file.second.modified);
+    }
 }

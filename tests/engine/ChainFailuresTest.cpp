@@ -57,6 +57,28 @@ protected:
         return chain;
     }
 
+    // Runs a differential backup of `job` on a disk that is full, for files
+    // beyond 1,000,000 bytes, from the moment the backup logs `line`. False
+    // when the backup did not end in time.
+    bool DifferentialFillingTheDiskAt(const Job& job, const wxString& line)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        LogWindowOf(job)->onLine = [&](const wxString& logged) {
+            if (logged == line) {
+                rlimit small = previous;
+                small.rlim_cur = 1000000;
+                setrlimit(RLIMIT_FSIZE, &small);
+            }
+        };
+        engine->CreateDifferentialBackup(job);
+        const bool idle = WaitForIdle();
+        setrlimit(RLIMIT_FSIZE, &previous);
+        LogWindowOf(job)->onLine = nullptr;
+        return idle;
+    }
+
     size_t CatalogueSize(const Job& job) const
     {
         return Manager::Instance()->GetJobManager()->FindJob(job).GetBackups().size();
@@ -316,26 +338,45 @@ TEST_F(ChainFailuresTest, AFailedArchiveWriteEndsFailedAndLeavesNothing)
 
     // The disk fills once the changes are assembled, while the archive is
     // written.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    LogWindowOf(job)->onLine = [&](const wxString& line) {
-        if (line == "Saving backup.") {
-            rlimit small = previous;
-            small.rlim_cur = 1000000;
-            setrlimit(RLIMIT_FSIZE, &small);
-        }
-    };
     const std::set<wxString> before = ArchivesOf(job);
-    engine->CreateDifferentialBackup(job);
-    const bool idle = WaitForIdle();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    ASSERT_TRUE(idle);
+    ASSERT_TRUE(DifferentialFillingTheDiskAt(job, "Saving backup."));
     EXPECT_EQ(StatusOf(job), JobStatusFailed);
     EXPECT_EQ(ArchivesOf(job), before) << "no archive and no partial file";
     EXPECT_EQ(CatalogueSize(job), 1u);
     EXPECT_FALSE(LogHas(job, "Differential backup completed successfully."));
     EXPECT_FALSE(LogHas(job, "Performing post-backup actions."));
+}
+
+// A change that cannot be written into the work folder (here the disk
+// fills while the changes are assembled) fails the backup, naming the file:
+// no archive claims a change it lacks.
+TEST_F(ChainFailuresTest, AChangeThatCannotBeSavedFailsTheBackup)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+    };
+    // The added file is copied whole; the grown one's patch holds it all.
+    const std::vector<Case> cases = {{"an added file", "added.bin"}, {"a modified file", "grown.bin"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Job job = ListedJob(wxString::Format("Unsaved%d", ++n), ComparisonCrc32Checksum);
+        WriteBytes(job.GetSource() + "first.txt", "first");
+        WriteBytes(job.GetSource() + "grown.bin", Pattern(1000, 7));
+        BackUp(job, BackupTypeFull);
+        WriteBytes(job.GetSource() + c.file, Pattern(3000000, 8));
+        const std::set<wxString> before = ArchivesOf(job);
+        ASSERT_TRUE(DifferentialFillingTheDiskAt(job, "Generating backup information."));
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        EXPECT_TRUE(LogHas(job, wxString::Format("Differential backup failed: the changes of \"%s\" could not be "
+                                                 "saved (File too large).",
+                                                 c.file)));
+        EXPECT_FALSE(LogHas(job, wxString::Format("File could not be read: \"%s\".", c.file)));
+        EXPECT_FALSE(LogHas(job, "Differential backup completed successfully."));
+        EXPECT_EQ(ArchivesOf(job), before);
+        EXPECT_EQ(CatalogueSize(job), 1u);
+    }
 }
 
 // A new file that vanishes before it is copied is logged and not recorded

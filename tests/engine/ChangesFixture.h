@@ -21,6 +21,7 @@
 #include <wx/zipstrm.h>
 
 #include "core/ConfigManager.h"
+#include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
@@ -91,6 +92,11 @@ protected:
         EngineFixture::SetUp();
         promptsInstalled = Installed<RestorePrompts>(prompts);
         engine = Manager::Instance()->GetBackupEngine();
+        // The tests of a binary share one process: none sees the
+        // notifications queued by the tests before it.
+        Logger* logger = Manager::Instance()->GetLogger();
+        std::lock_guard<std::mutex> lock(logger->GetNotificationsMutex());
+        logger->GetNotifications().clear();
     }
 
     void TearDown() override
@@ -103,10 +109,11 @@ protected:
     {
         Job job = MakeJob(title);
         job.SetComparisonMode(mode);
-        // The job list outlives a test: an earlier test of the process may
-        // have listed a job of the same title.
-        Manager::Instance()->GetJobManager()->DeleteJob(-1, job);
-        EXPECT_TRUE(Manager::Instance()->GetJobManager()->AddToJobsList(job)) << title;
+        // A job of that title that an earlier test in this process listed
+        // gives way.
+        JobManager* jobs = Manager::Instance()->GetJobManager();
+        jobs->DeleteJob(-1, job);
+        EXPECT_TRUE(jobs->AddToJobsList(job));
         return job;
     }
 
@@ -226,36 +233,6 @@ protected:
                 return true;
         }
         return false;
-    }
-
-    // Gives the copies of added files and the patch records in the work
-    // folder of the job's changes backups the mode and time of the source
-    // files they stand for, as the backup is to do itself, just before the
-    // archive is written from them. Work folders are made below the test's
-    // folder from now on.
-    void StampWorkFilesFromSource(const Job& job)
-    {
-        const wxString workRoot = PathOf("work-root/");
-        ASSERT_TRUE(wxFileName::Mkdir(workRoot, 0700, wxPATH_MKDIR_FULL));
-        Manager::Instance()->GetConfigManager()->SetString("TempFolder", workRoot);
-        const wxString source = job.GetSource();
-        factory.onLine = [workRoot, source](const wxString& line) {
-            if (line != "Saving backup.")
-                return;
-            wxArrayString manifests;
-            wxDir::GetAllFiles(workRoot, &manifests, ".quorvelinfo", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
-            for (const wxString& manifest : manifests) {
-                const wxString work = ParentFolder(manifest);
-                wxXmlDocument document;
-                if (!wxDirExists(work + ".newfiles") || !document.Load(manifest, "UTF-8"))
-                    continue;
-                const ChangeRecords records = BackupEngine::ReadChangeRecords(document);
-                for (const auto& addition : records.fileAdditions)
-                    EXPECT_TRUE(platform::CopyStamp(source + addition.second, work + addition.first));
-                for (const auto& patch : records.patches)
-                    EXPECT_TRUE(platform::CopyStamp(source + patch.first, work + patch.second));
-            }
-        };
     }
 
     int restores = 0;

@@ -75,7 +75,7 @@ TEST_F(ChangesManifestTest, TheDifferentialManifestListsFilesThenEachKindOfChang
         "  <File name=\"add/new.txt\" checksum=\"" + Crc(src + "add/new.txt") + "\"/>\n"
         "  <File name=\"mod.txt\" checksum=\"" + Crc(src + "mod.txt") + "\"/>\n"
         "  <File name=\"same.txt\" checksum=\"" + Crc(src + "same.txt") + "\"/>\n"
-        "  <FileToBePatched destination=\"mod.txt\" patchdata=\".patchdata/mod.txt.qvpinf\"/>\n"
+        "  <FileToBePatched destination=\"mod.txt\" patchdata=\".patchdata/1.qvpinf\"/>\n"
         "  <FileForAddition source=\".newfiles/add/new.txt\" destination=\"add/new.txt\"/>\n"
         "  <FileForDeletion file=\"olddir/x.txt\"/>\n"
         "  <FileForDeletion file=\"del.txt\"/>\n"
@@ -87,8 +87,8 @@ TEST_F(ChangesManifestTest, TheDifferentialManifestListsFilesThenEachKindOfChang
     const std::vector<wxString> entries = EntriesOf(archive);
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[0], ".newfiles/add/new.txt");
-    EXPECT_EQ(entries[1], ".patchdata/mod.txt.qvpinf");
-    EXPECT_TRUE(wxRegEx("^\\.patchdata/mod\\.txt[a-z]{10}$").Matches(entries[2])) << entries[2];
+    EXPECT_EQ(entries[1], ".patchdata/1.qvpinf");
+    EXPECT_TRUE(wxRegEx("^\\.patchdata/1[a-z]{10}$").Matches(entries[2])) << entries[2];
     EXPECT_EQ(entries[3], ".quorvelinfo");
 
     for (const char* line : {"Differential backup beginning.", "Analyzing the last full backup.",

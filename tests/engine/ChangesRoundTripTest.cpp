@@ -165,7 +165,6 @@ TEST_F(ChainStampsTest, ModesAndTimesOfEveryBackupOfAChainComeBack)
     using quorvel::test::StampedTree;
     using quorvel::test::WriteStamped;
     Job job = ListedJob("Stamps", ComparisonCrc32Checksum);
-    StampWorkFilesFromSource(job);
     const wxString src = job.GetSource();
     const std::string big = Pattern(3 * kBlock + 100, 3);
     WriteStamped(src + "run.sh", "#!/bin/sh\necho run\n", 0755, 1000000001);
@@ -301,4 +300,65 @@ TEST_F(ChainStampsTest, AReadOnlyEarlierVersionIsRebuiltAndTakesItsNewStamp)
     }
     quorvel::test::ExpectSameStampedTree(quorvel::test::StampedTreeOf(target),
                                          {{"doc.txt", {"abc", 0640, 1100000001}}});
+}
+
+// Names of any legal length, and names that look like the patch files of
+// other names, are changed in every way a patch knows and restored at every
+// point of the chain; the archive's patch files are named by the engine.
+TEST_P(ChainRoundTripTest, LongNamesAndPatchLikeNamesRoundTrip)
+{
+    Job job = ListedJob("Names", GetParam());
+    const wxString src = job.GetSource();
+    const wxString name246 = wxString('l', 242) + ".txt";
+    const wxString name255 = "deep/" + wxString('m', 251) + ".bin";
+    const std::vector<wxString> names = {name246, name255, "a", "a.qvpinf/b", "b", "b.qvpinf/b.qvpinf"};
+    const std::string big = Pattern(2 * kBlock + 10, 3);
+    for (const wxString& name : names)
+        WriteBytes(src + name, big);
+
+    std::vector<ChainEntry> chain;
+    const auto record = [&](int type) {
+        ChainEntry entry;
+        entry.type = type;
+        entry.archive = BackUp(job, type);
+        entry.expected = TreeOf(src);
+        chain.push_back(entry);
+        ASSERT_FALSE(chain.back().archive.empty()) << "backup " << chain.size();
+    };
+    // Each round changes every file the same way: in place, grown, cut,
+    // grown past a changed start.
+    const std::vector<std::function<std::string(const std::string&)>> rounds = {
+        [](std::string bytes) {
+            bytes[kBlock + 1] ^= 0x40;
+            return bytes;
+        },
+        [](const std::string& bytes) { return bytes + Pattern(kBlock / 3, 4); },
+        [](const std::string& bytes) { return bytes.substr(0, kBlock + 3); },
+        [](std::string bytes) {
+            bytes[0] ^= 0x40;
+            return bytes + Pattern(kBlock, 5);
+        },
+    };
+    const int kinds[] = {BackupTypeDifferential, BackupTypeIncremental, BackupTypeIncremental,
+                         BackupTypeDifferential};
+    record(BackupTypeFull);
+    for (size_t round = 0; round < rounds.size(); ++round) {
+        for (const wxString& name : names)
+            WriteBytes(src + name, rounds[round](ReadBytes(src + name)));
+        record(kinds[round]);
+    }
+
+    const wxRegEx engineNames("^\\.patchdata/[0-9]+(\\.qvpinf|[a-z]{10}|[a-z]{18})$");
+    for (size_t i = 0; i < chain.size(); ++i) {
+        SCOPED_TRACE(wxString::Format("backup %d", static_cast<int>(i)).utf8_string());
+        const ChainEntry& entry = chain[i];
+        for (const wxString& name : EntriesOf(entry.archive)) {
+            if (name.StartsWith(".patchdata/")) {
+                EXPECT_TRUE(engineNames.Matches(name)) << name;
+            }
+        }
+        ExpectSameTree(Restored(Restore(job, entry.type, entry.archive)), entry.expected);
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
+    }
+    EXPECT_FALSE(LogHas(job, "File could not be read: \"" + name246 + "\"."));
 }

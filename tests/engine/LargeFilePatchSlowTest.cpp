@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <wx/dir.h>
 #include <wx/filename.h>
 
 #include "engine/ComparisonEngine.h"
@@ -60,8 +61,11 @@ TEST_F(LargeFilePatchSlow, AChangePastFourGibibytesIsPatchedAtItsOffset)
     engine.GenerateBackupInfo();
     engine.DetectFileChanges();
 
+    wxArrayString infoFiles;
+    wxDir::GetAllFiles(work + ".patchdata", &infoFiles, "*.qvpinf", wxDIR_FILES | wxDIR_HIDDEN);
+    ASSERT_EQ(infoFiles.size(), 1u);
     PatchInfo info;
-    ASSERT_TRUE(info.Load(work + ".patchdata/huge.bin.qvpinf"));
+    ASSERT_TRUE(info.Load(infoFiles[0]));
     ASSERT_EQ(info.kind, PatchKind::Constant);
     ASSERT_EQ(info.blocks.size(), 1u);
     EXPECT_EQ(info.blocks[0].pos, kChangedAt / kPatchBlockSize * kPatchBlockSize);
@@ -69,7 +73,7 @@ TEST_F(LargeFilePatchSlow, AChangePastFourGibibytesIsPatchedAtItsOffset)
     const wxString target = PathOf("target/huge.bin");
     MakeSparse(target, 'a');
     wxString why;
-    ASSERT_TRUE(PatchApplier(target, work + ".patchdata/huge.bin.qvpinf", work).Apply(&why)) << why;
+    ASSERT_TRUE(PatchApplier(target, infoFiles[0], work).Apply(&why)) << why;
     EXPECT_EQ(ByteAt(target, kChangedAt), 'b');
     EXPECT_EQ(ByteAt(target, kChangedAt & 0xffffffffu), '\0') << "nothing written at the offset cut to 32 bits";
     EXPECT_EQ(ByteAt(target, 0), 's');

@@ -14,6 +14,7 @@
 #include <wx/filename.h>
 
 #include "engine/BackupChain.h"
+#include "engine/Checksums.h"
 #include "engine/PatchInfo.h"
 #include "engine/ReferenceTree.h"
 #include "support/ZipBuilder.h"
@@ -208,4 +209,64 @@ TEST_F(ReferenceTreeTest, AChainARebuildWouldRefuseIsNotReadInPlace)
         c.make(job, full, crafted);
         EXPECT_FALSE(InPlace(job, wxFileExists(crafted) ? crafted : full));
     }
+}
+
+// Long names and names that look like other names' patch files are read in
+// place through the records that name their patches.
+TEST_F(ReferenceTreeTest, LongAndPatchLikeNamesAreReadInPlace)
+{
+    Job job = ListedJob("Names", ComparisonByteByByte);
+    const wxString src = job.GetSource();
+    const std::vector<wxString> names = {wxString('l', 246), "deep/" + wxString('m', 255), "a", "a.qvpinf/b", "b",
+                                         "b.qvpinf/b.qvpinf"};
+    for (const wxString& name : names)
+        WriteBytes(src + name, Pattern(kBlock + 9, 2));
+    std::vector<std::pair<int, wxString>> chain;
+    chain.emplace_back(BackupTypeFull, BackUp(job, BackupTypeFull));
+    for (int round = 0; round < 2; ++round) {
+        for (const wxString& name : names)
+            WriteBytes(src + name, Pattern(kBlock + 9 + round, 10 + round));
+        chain.emplace_back(BackupTypeIncremental, BackUp(job, BackupTypeIncremental));
+    }
+    for (const auto& backup : chain) {
+        SCOPED_TRACE(backup.second.utf8_string());
+        ASSERT_FALSE(backup.second.empty());
+        ExpectSameAsRestored(job, backup.first, backup.second);
+    }
+}
+
+// A backup written when the patch files were named after the files they
+// patch is still read, in place and by a restore.
+TEST_F(ReferenceTreeTest, PatchesNamedAfterTheirFilesAreStillRead)
+{
+    Job job = ListedJob("Earlier", ComparisonCrc32Checksum);
+    const std::string before = Pattern(kBlock + 50, 6);
+    WriteBytes(job.GetSource() + "docs/report.doc", before);
+    const wxString full = BackUp(job, BackupTypeFull);
+    ASSERT_FALSE(full.empty());
+    std::string after = before;
+    after[kBlock + 7] ^= 0x11;
+    const std::string block = after.substr(kBlock);
+    uint32_t crc = 0;
+    Crc32Update(crc, reinterpret_cast<const uint8_t*>(after.data()), static_cast<uint32_t>(after.size()));
+    const wxString earlier = job.GetBackupFolder() + "_iEarlier_2030-01-01-10-00-00.zip";
+    WriteBytes(earlier,
+               quorvel::test::ZipBuilder()
+                   .Add(".patchdata/docs/report.doc.qvpinf",
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PatchInfo>\n"
+                        "  <PatchData pos=\"196608\" size=\"50\"/>\n"
+                        "  <BinaryPatchData option=\".patchdata/docs/report.docabcdefghij\"/>\n"
+                        "  <PatchType option=\"Constant\"/>\n</PatchInfo>\n")
+                   .Add(".patchdata/docs/report.docabcdefghij", block)
+                   .Add(".quorvelinfo",
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"Earlier\"/>\n"
+                        "  <JobType Type=\"Incremental\"/>\n  <AssociatedParentBackup ParentBackup=\"" +
+                            full.utf8_string() + "\"/>\n  <File name=\"docs/report.doc\" checksum=\"" +
+                            Crc32ToHex(crc) +
+                            "\"/>\n  <FileToBePatched destination=\"docs/report.doc\" "
+                            "patchdata=\".patchdata/docs/report.doc.qvpinf\"/>\n</BackupInfo>\n")
+                   .Bytes());
+    ExpectSameAsRestored(job, BackupTypeIncremental, earlier);
+    ExpectSameTree(Restored(Restore(job, BackupTypeIncremental, earlier)), Tree{{"docs/report.doc", after}});
+    EXPECT_NE(StatusOf(job), JobStatusFailed);
 }

@@ -345,7 +345,6 @@ TEST_F(SnapshotRestoreTest, ASnapshotCarriesTheModeAndTimeOfItsBackup)
 {
     using quorvel::test::WriteStamped;
     const Job job = ListedJob("Stamps", ComparisonCrc32Checksum);
-    StampWorkFilesFromSource(job);
     const wxString src = job.GetSource();
     const std::string big = Pattern(2 * kPatchBlockSize + 10, 4);
     std::string changed = big;

@@ -14,8 +14,12 @@ void FakeLogWindow::AddLog(const wxString& message)
 
 void FakeLogWindow::SetTaskText(const wxString& message)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    lines.push_back(message);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.push_back(message);
+    }
+    if (onTask)
+        onTask(message);
 }
 
 void FakeLogWindow::DisableCancel()

@@ -31,6 +31,8 @@ public:
     // Called with every added line, outside the window's lock, on the
     // thread that logs it (a test can hold a worker here).
     std::function<void(const wxString&)> onLine;
+    // The same for every task text.
+    std::function<void(const wxString&)> onTask;
 
 private:
     mutable std::mutex mutex;
