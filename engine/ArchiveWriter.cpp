@@ -307,24 +307,36 @@ bool TemporaryArchive::Commit(ArchiveName& name, wxString* why)
     return true;
 }
 
+// How an archive's entries are shown (`text`, with the entry's name) and
+// whether logged too; and whether a file that cannot be opened is left out
+// (a source file of a full backup: logged, and marked in its manifest) or
+// fails the archive (a file of a changes backup's work folder, which the
+// manifest already names as stored).
+struct EntryStyle {
+    const char* text;
+    bool logged;
+    bool everyFileRequired;
+};
+
+const EntryStyle kFullBackupEntries{"Adding file to full backup: \"%s\".", true, false};
+const EntryStyle kChangesEntries{"Adding file to backup: \"%s\".", false, true};
+
 // Writes the archive's entries and closes it, reporting each stored file
 // and the progress over `total` entries; the temporary file is left for the
 // caller to commit or drop. The files are read and compressed on every core
 // while the entries are written in the order given.
 class ArchiveWriter {
 public:
-    // `entryText` (with the entry's name) is shown for each file, and
-    // logged too with `logEntries`.
-    ArchiveWriter(const Job& job, ArchiveFileStream& output, int total, const wxString& entryText, bool logEntries)
-        : job(job), output(output), zip(output), level(CompressionLevelOf(job)), total(total), entryText(entryText),
-          logEntries(logEntries)
+    ArchiveWriter(const Job& job, ArchiveFileStream& output, int total, const EntryStyle& style)
+        : job(job), output(output), zip(output), level(CompressionLevelOf(job)), total(total), style(style)
     {
         Report().SetProgressRange(total, &job);
     }
 
     // Stores the files in order, each after an interruption point. False
-    // when the archive failed; a file that cannot be opened is logged and
-    // left out (its `stored` says so) and the writing goes on.
+    // when the archive failed; a file that cannot be opened is logged and,
+    // unless the style requires every file, left out (its `stored` says so)
+    // while the writing goes on.
     bool Add(const std::vector<ArchiveItem>& items, std::vector<StoredFile>& stored, wxString* why);
     // Ends the archive (central directory); false when it failed.
     bool Close(wxString* why);
@@ -340,8 +352,7 @@ private:
     int level;
     int total;
     int done = 0;
-    wxString entryText;
-    bool logEntries;
+    EntryStyle style;
 };
 
 bool ArchiveWriter::Add(const std::vector<ArchiveItem>& items, std::vector<StoredFile>& stored, wxString* why)
@@ -375,11 +386,14 @@ bool ArchiveWriter::AddFile(ParallelDeflate& deflate, const ArchiveItem& item, S
     DeflatedPiece piece = deflate.Next();
     if (piece.kind == DeflatedPiece::Kind::Unopened) {
         Report().Log(wxString::Format("File could not be read: \"%s\".", item.relative), &job);
-        return true;
+        if (!style.everyFileRequired)
+            return true;
+        SetWhy(why, wxString::Format("\"%s\" could not be read", item.path));
+        return false;
     }
-    const wxString message = wxString::Format(entryText, item.relative);
+    const wxString message = wxString::Format(style.text, item.relative);
     Report().SetTaskText(message, &job);
-    if (logEntries)
+    if (style.logged)
         Report().Log(message, &job);
 
     wxString name = item.relative;
@@ -421,15 +435,11 @@ bool ArchiveWriter::WriteFailed(wxString* why)
     return false;
 }
 
-const char* const kFullBackupEntryText = "Adding file to full backup: \"%s\".";
-
 // Writes `items` into a new archive under `name`; with `finishManifest`,
 // the manifest it gives, once the name is reserved, is the last entry.
-// `entryText` (with the entry's name) is shown for each file, and logged
-// too with `logEntries`.
 bool WriteArchive(const std::vector<ArchiveItem>& items, ArchiveName& name, const Job& job,
                   const BackupEngine::ManifestFinisher& finishManifest, std::vector<StoredFile>& stored,
-                  wxString* why, const wxString& entryText = kFullBackupEntryText, bool logEntries = true)
+                  wxString* why, const EntryStyle& style = kFullBackupEntries)
 {
     wxLogNull silence;
     TemporaryArchive archive(name.Path());
@@ -437,7 +447,7 @@ bool WriteArchive(const std::vector<ArchiveItem>& items, ArchiveName& name, cons
         return false;
     {
         const int total = static_cast<int>(items.size()) + (finishManifest ? 1 : 0);
-        ArchiveWriter writer(job, archive.Stream(), total, entryText, logEntries);
+        ArchiveWriter writer(job, archive.Stream(), total, style);
         if (!writer.Add(items, stored, why))
             return false;
         // Most of the archive reaches the disk before its name is taken, so
@@ -467,11 +477,11 @@ bool WriteArchive(const std::vector<ArchiveItem>& items, ArchiveName& name, cons
 }
 
 bool WriteArchiveAt(const std::vector<ArchiveItem>& items, const wxString& zipPath, const Job& job, wxString* why,
-                    const wxString& entryText = kFullBackupEntryText, bool logEntries = true)
+                    const EntryStyle& style = kFullBackupEntries)
 {
     ArchiveName name(zipPath);
     std::vector<StoredFile> stored;
-    return WriteArchive(items, name, job, BackupEngine::ManifestFinisher(), stored, why, entryText, logEntries);
+    return WriteArchive(items, name, job, BackupEngine::ManifestFinisher(), stored, why, style);
 }
 
 std::vector<ArchiveItem> ItemsBelow(const wxString& root, const wxArrayString& files)
@@ -524,5 +534,5 @@ bool BackupEngine::WriteChangesZip(const wxString& workFolder, const wxString& z
     std::vector<ArchiveItem> items;
     ListFolderFiles(folder, folder, items);
     Report().Log("Saving backup.", &job);
-    return WriteArchiveAt(items, zipPath, job, why, "Adding file to backup: \"%s\".", false);
+    return WriteArchiveAt(items, zipPath, job, why, kChangesEntries);
 }

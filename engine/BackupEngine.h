@@ -369,7 +369,8 @@ public:
 
     // The archive of a differential or incremental backup: every file below
     // `workFolder`, named relative to it, written like the archives above
-    // (the file names shown as task texts only).
+    // (the file names shown as task texts only). Its manifest already names
+    // each file as stored, so one that cannot be read fails the archive.
     static bool WriteChangesZip(const wxString& workFolder, const wxString& zipPath, const Job& job,
                                 wxString* why = nullptr);
 

@@ -45,6 +45,7 @@
 #include "support/Cancelled.h"
 #include "support/RecordingLogWindow.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -402,6 +403,23 @@ TEST_F(ArchiveWriterTest, AFileThatCannotBeOpenedIsLoggedAndLeftOutWhileTheCount
     EXPECT_EQ(Window().rows, (Strings{"Adding file to full backup: \"a.txt\".", "File could not be read: \"gone.txt\".",
                                       "File could not be read: \"pipe\".", "Adding file to full backup: \"c.txt\"."}));
     EXPECT_EQ(Window().statuses.back(), "Completed: 4 , Remaining: 0");
+}
+
+// A changes archive's manifest names every file of its work folder as
+// stored: one that cannot be read fails the archive instead of leaving it out.
+TEST_F(ArchiveWriterTest, AWorkFileThatCannotBeReadFailsTheChangesArchive)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    WriteFile("work/.newfiles/a.txt", "a");
+    WriteFile("work/.newfiles/locked.txt", "locked");
+    WriteFile("work/.quorvelinfo", "<BackupInfo/>");
+    ASSERT_EQ(::chmod(PathOf("work/.newfiles/locked.txt").fn_str(), 0), 0);
+
+    wxString why;
+    EXPECT_FALSE(BackupEngine::WriteChangesZip(PathOf("work/"), ZipPath(), job, &why));
+    EXPECT_NE(why.Find("locked.txt"), wxNOT_FOUND) << why;
+    EXPECT_TRUE(DestinationContent().empty()) << "no archive is left";
 }
 
 TEST_F(ArchiveWriterTest, AnExistingArchiveIsNeverReplaced)
