@@ -687,16 +687,17 @@ TEST_F(QuorvelFrameTest, MinimizeToTrayHidesTheWindowOnlyWhereANotificationAreaC
     }
 }
 
-// The request timer keeps ticking while the window is hidden in the
-// notification area: a queued request is carried out all the same.
+// The request timer ticks while the window is hidden (as it is after a
+// start without the splash screen): a queued request is carried out all the
+// same.
 TEST_F(QuorvelFrameTest, AHiddenWindowStillCarriesOutQueuedRequests)
 {
     MakeFrame();
-    frame->Show();
-    frame->Hide();
+    ASSERT_FALSE(frame->IsShown());
     Engine().PushShutdownRequest(ShutDownRequest);
     ASSERT_TRUE(RunEventLoopUntil([&] { return !system.Calls().empty(); }));
     EXPECT_EQ(system.Calls()[0].what, "ShutDown");
+    EXPECT_FALSE(frame->IsShown());
 }
 
 TEST_F(QuorvelFrameTest, EveryAcceleratorIsItsOwnKeyAndReachesACommandOfTheMenus)

@@ -32,7 +32,7 @@ public:
     using TaskBarIcon::CreatePopupMenu;
 };
 
-// Keeps the errors and warnings logged through the toolkit.
+// Keeps what the toolkit's log would show the user in a message box.
 class RecordingLog : public wxLog {
 public:
     std::vector<wxString> messages;
@@ -40,7 +40,7 @@ public:
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override
     {
-        if (level <= wxLOG_Warning)
+        if (level <= wxLOG_Message)
             messages.push_back(message);
     }
 };
@@ -232,21 +232,18 @@ TEST_F(TaskBarIconTest, ExitWithoutRunningBackupsEndsTheMainWindowAndTheIcon)
 TEST_F(TaskBarIconTest, ABalloonWithoutANotificationServiceShowsNothingAndAsksNothing)
 {
     // No notification service answers on this bus.
-    const wxString bus = wxGetenv("DBUS_SESSION_BUS_ADDRESS");
     wxSetEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + PathOf("no-bus"));
-    // What the toolkit would show the user as a message box.
     RecordingLog log;
     wxLog* previous = wxLog::SetActiveTarget(&log);
+    const size_t windows = wxTopLevelWindows.size();
     {
+        StrictModalHook noDialog(__FILE__, __LINE__, "no dialog is expected");
         TaskBarIcon icon;
         icon.ShowBalloon("Quorvel notification...", "Documents: Full Backup Creation completed successfully.");
         DrainEventLoop();
+        EXPECT_EQ(wxTopLevelWindows.size(), windows) << "no window stands in for the notification";
     }
     wxLog::SetActiveTarget(previous);
-    if (bus.empty())
-        wxUnsetEnv("DBUS_SESSION_BUS_ADDRESS");
-    else
-        wxSetEnv("DBUS_SESSION_BUS_ADDRESS", bus);
     EXPECT_EQ(log.messages, std::vector<wxString>{});
 }
 
