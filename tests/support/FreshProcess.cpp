@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <unistd.h>
@@ -11,10 +12,28 @@
 #include <wx/toplevel.h>
 #endif
 
+#include <gtest/gtest.h>
+
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/ui/BackupLauncher.h"
+#include "core/ui/BackupPicker.h"
+#include "core/ui/Clock.h"
+#include "core/ui/Installed.h"
+#include "core/ui/JobEditor.h"
+#include "core/ui/MainWindowAttention.h"
+#include "core/ui/MainWindowView.h"
+#include "core/ui/OperationCanceller.h"
+#include "core/ui/RequestPrompts.h"
+#include "core/ui/RestoreLauncher.h"
+#include "core/ui/RestorePrompts.h"
+#include "core/ui/SystemActions.h"
+#include "core/ui/TrayIconView.h"
+#include "core/ui/UserMessages.h"
+#include "core/ui/UserQuestions.h"
+#include "core/ui/WindowFactory.h"
 #include "engine/BackupEngine.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
@@ -78,6 +97,18 @@ void ForgetServices()
     delete registry->ForgetServices();
 }
 
+// An installation nothing can take away any more: its handle went without
+// uninstalling (a window or fake that was never destroyed). It would reach
+// this test in place of the test's own, or of none.
+template <class... Interfaces>
+void ExpectNothingInstalled()
+{
+    const bool left[] = {Installed<Interfaces>::Current() != nullptr...};
+    const char* const names[] = {typeid(Interfaces).name()...};
+    for (size_t i = 0; i < sizeof...(Interfaces); ++i)
+        EXPECT_FALSE(left[i]) << "an earlier test left an implementation of " << names[i] << " installed";
+}
+
 }  // namespace
 
 void RememberStartingPoint()
@@ -97,6 +128,9 @@ void StartAsANewProcess()
     DestroyOpenWindows();
 #endif
     DrainEventLoop();
+    ExpectNothingInstalled<BackupLauncher, BackupPicker, Clock, JobEditor, MainWindowAttention, MainWindowView,
+                           OperationCanceller, RequestPrompts, RestoreLauncher, RestorePrompts, SystemActions,
+                           TrayIconView, UserMessages, UserQuestions, WindowFactory>();
     ForgetServices();
     RestoreEnvironment();
     if (::chdir(Remembered().folder.c_str()) != 0)

@@ -11,7 +11,8 @@ void RememberStartingPoint();
 // open are destroyed, the hand-offs still queued for the GUI thread carried
 // out, the services (settings, job list, engine, logger, InterfaceManager)
 // forgotten and made afresh on their next request, and the environment and
-// current folder those remembered. TestMain calls it before every test,
+// current folder those remembered. An implementation still installed
+// through core/ui then fails the test: nothing can take it away. TestMain calls it before every test,
 // before the test's fixture is made.
 void StartAsANewProcess();
 
