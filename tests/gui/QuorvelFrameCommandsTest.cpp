@@ -333,11 +333,17 @@ protected:
     // ended and its worker is gone (it writes the catalogue last).
     void RunToTheEnd(const CommandsFrame::Command& command)
     {
+        SCOPED_TRACE(command.name);
         frame->Menu(command.item);
+        WaitForTheEngine();
+    }
+
+    // Waits until no operation is listed and no worker is alive.
+    static void WaitForTheEngine()
+    {
         BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
         EXPECT_TRUE(RunEventLoopUntil([&] { return engine.GetActiveOperationCount() == 0 && !engine.IsAnyWorkerAlive(); },
-                                      quorvel::test::WorkWaitLimit(1 << 20)))
-            << command.name;
+                                      quorvel::test::WorkWaitLimit(1 << 20)));
         quorvel::test::DrainEventLoop();
     }
 
@@ -703,6 +709,29 @@ TEST_F(QuorvelFrameCommandsTest, TheSelectedJobsStatusFollowsItsRestoresAsTheyEn
     EXPECT_TRUE(RunEventLoopUntil([&] { return StatusFields()[0] == "Status: Scheduled"; })) << StatusFields()[0];
     EXPECT_EQ(StatusFields()[3], "Backups Available: 1");
     EXPECT_EQ(BackupRows().size(), 1u);
+}
+
+// With no job selected the status bar sums all jobs up: an operation that
+// ends meanwhile (started by a timer, or before the selection went) shows
+// there too.
+TEST_F(QuorvelFrameCommandsTest, WithNoJobSelectedTheSummaryFollowsTheOperationsAsTheyEnd)
+{
+    UseTheEngine();
+    List("Photos", true);
+    Jobs().AddBackup(Jobs().FindJobByTitle("Photos"), wxDateTime::Now(), PathOf("backups/gone.zip"), "Full");
+    frame->SelectRow(-1);
+    ASSERT_EQ(StatusFields(), (Texts{"Scheduled: 1 ", "Running: None", "Failed: None", "Collection Size: 0.00 KB"}));
+
+    NewestBackupPicker picker;
+    RestoreInto prompts(PathOf("restored"));
+    Installed<BackupPicker> pickerInstalled(picker);
+    Installed<RestorePrompts> promptsInstalled(prompts);
+    Job listed = Jobs().FindJobByTitle("Photos");
+    Manager::Instance()->GetBackupEngine()->RestoreFullBackup(listed);
+    WaitForTheEngine();
+    ASSERT_EQ(Jobs().FindJobByTitle("Photos").GetStatus(), JobStatusFailed) << "the archive is missing";
+    EXPECT_TRUE(RunEventLoopUntil([&] { return StatusFields()[2] == "Failed: 1 "; })) << StatusFields()[2];
+    EXPECT_EQ(StatusFields()[0], "Scheduled: None");
 }
 
 namespace {
