@@ -25,12 +25,6 @@ protected:
         runtime = std::getenv("XDG_RUNTIME_DIR");
         temporary = std::getenv("TMPDIR");
     }
-    void TearDown() override
-    {
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        TempDirTest::TearDown();
-    }
-
     // Where the folder goes without XDG_RUNTIME_DIR.
     std::string InTemporary() const { return temporary + "/quorvel-" + std::to_string(::getuid()); }
     std::string InRuntime() const { return runtime + "/quorvel"; }

@@ -57,11 +57,12 @@ StartingPoint& Remembered()
 }
 
 // The services of earlier tests, never deleted (a worker thread of an
-// earlier test may still use one) but kept in reach.
+// earlier test may still use one) but kept in reach to the end, also of
+// the leak check that follows the static destructors.
 std::vector<const void*>& Forgotten()
 {
-    static std::vector<const void*> services;
-    return services;
+    static auto* const services = new std::vector<const void*>;
+    return *services;
 }
 
 void RestoreEnvironment()
