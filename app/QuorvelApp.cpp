@@ -28,6 +28,7 @@
 #include "gui/dialogs/BackupChoiceDialogs.h"
 #include "gui/dialogs/RequestDialogs.h"
 #include "gui/dialogs/RestoreQuestions.h"
+#include "platform/Folders.h"
 #include "platform/LinuxSystemActions.h"
 
 // What the program installs for its whole run (the main window installs its
@@ -179,10 +180,13 @@ int QuorvelApp::OnExit()
 
 void QuorvelApp::CheckSingleInstance()
 {
+    // The lock lives in the program's private runtime folder, never in the
+    // home folder (the toolkit's choice without one): without that folder
+    // the check is skipped, as when the lock cannot be made.
+    const wxString lockFolder = platform::RuntimeFolder();
+    if (lockFolder.empty())
+        return;
     m_singleInstanceChecker = new wxSingleInstanceChecker;
-    // The lock lives in the user's private runtime folder when there is one.
-    wxString lockFolder;
-    wxGetEnv("XDG_RUNTIME_DIR", &lockFolder);
     bool anotherRuns = false;
     {
         // Nothing is said when the lock cannot be made, nor about the lock

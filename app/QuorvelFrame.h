@@ -169,6 +169,10 @@ public:
     // unless the selection changed again meanwhile; with no job selected,
     // the summary of all jobs is shown at once.
     void OnJobListSelectionChanged(wxDataViewEvent& event) override;
+    // A job's status or backups changed (an operation started or ended):
+    // shown anew when it is the selected job, or in the summary when no job
+    // is selected.
+    void JobChanged(const wxString& jobTitle) override;
     // Shows the four status-bar fields and the backups list's rows, whole.
     void ApplyJobDetails(const JobDetails& details);
 
@@ -191,6 +195,8 @@ private:
     void AppendLoadLayoutItem(const wxString& name);
     void ApplyLayout(const wxString& name, const wxString& perspective);
     void ShowInfoMessageNow(const wxString& text, int flags);
+    // The selected job's details, or the summary of all jobs without one.
+    void ShowSelectionDetails();
     void SetJobCellTextNow(const wxString& text, const wxString& jobTitle, unsigned column);
     // The job list's column of each of the seven job columns, in order.
     std::vector<wxDataViewColumn*> JobColumns() const;

@@ -10,6 +10,19 @@
 
 void QuorvelFrame::OnJobListSelectionChanged(wxDataViewEvent& /*event*/)
 {
+    ShowSelectionDetails();
+}
+
+void QuorvelFrame::JobChanged(const wxString& jobTitle)
+{
+    const int row = GetSelectedJobRow();
+    if (row >= 0 && GetJobRowTitle(row) != jobTitle)
+        return;
+    ShowSelectionDetails();
+}
+
+void QuorvelFrame::ShowSelectionDetails()
+{
     JobManager& jobs = *Manager::Instance()->GetJobManager();
     // The details are shown whether the status bar is or not: the backups
     // list beside it must follow the selection either way.

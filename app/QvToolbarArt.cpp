@@ -4,13 +4,6 @@
 
 const wxColour QvToolbarArt::kBaseColour(210, 210, 210);
 
-const wxColour& DisabledTextColour()
-{
-    static const wxColour colour(wxColour::AlphaBlend(0, 255, 0.4), wxColour::AlphaBlend(0, 255, 0.4),
-                                 wxColour::AlphaBlend(0, 255, 0.4));
-    return colour;
-}
-
 QvToolbarArt::QvToolbarArt()
 {
     UseBaseColour();

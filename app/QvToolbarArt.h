@@ -3,10 +3,6 @@
 #include <wx/aui/auibar.h>
 #include <wx/colour.h>
 
-// The label colour of a disabled tool: black blended over white at 0.4,
-// RGB(153,153,153).
-const wxColour& DisabledTextColour();
-
 // Draws the main window's tool bars as the library's generic tool-bar art
 // does, but on a flat grey, RGB(210,210,210), whatever the system's colours
 // are: the background has no gradient, and the gripper and separators take

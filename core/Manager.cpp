@@ -105,3 +105,21 @@ InterfaceManager* Manager::RemoveInterfaceManager()
     interfaceManagerRemoved = true;
     return removed;
 }
+
+InterfaceManager* Manager::ForgetServices()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    InterfaceManager* forgotten = interfaceManager;
+    backupEngine = nullptr;
+    BackupEngine::instance = nullptr;
+    configManager = nullptr;
+    ConfigManager::instance = nullptr;
+    interfaceManager = nullptr;
+    InterfaceManager::instance = nullptr;
+    interfaceManagerRemoved = false;
+    jobManager = nullptr;
+    JobManager::instance = nullptr;
+    logger = nullptr;
+    Logger::instance = nullptr;
+    return forgotten;
+}

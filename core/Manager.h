@@ -39,6 +39,13 @@ public:
     // AddInterfaceManager puts one in place again.
     InterfaceManager* RemoveInterfaceManager();
 
+    // Back to the registry of a new process: every slot empty, each service
+    // made again on its next request, the InterfaceManager too. Nothing is
+    // deleted (a thread may still hold a service); the InterfaceManager in
+    // place is handed to the caller. For tests that run one after another
+    // in one process.
+    InterfaceManager* ForgetServices();
+
     // Held while a service is looked up or created; recursive, so that a
     // service's own Instance() can register itself under the same hold.
     std::recursive_mutex& Mutex() { return mutex; }

@@ -56,6 +56,17 @@ MainWindowView* MainWindow()
     return InterfaceManager::MainFrame();
 }
 
+// The main window shows the job's details anew, on the GUI thread, after
+// every change made before this call.
+void ShowJobChanged(const wxString& title)
+{
+    // A deep copy: the caller's text may change or go once this returns.
+    RunOnGuiThread([title = title.Clone()] {
+        if (MainWindowView* window = MainWindow())
+            window->JobChanged(title);
+    });
+}
+
 void ShowJobCount(size_t count)
 {
     InterfaceManager::SetTrayTooltip(wxString::Format("%d job(s) created.", static_cast<int>(count)));
@@ -195,15 +206,21 @@ void JobManager::SetJobStatus(const Job& job, JobStatus status)
     // The row update goes to the GUI thread, with the lock released.
     for (int i = 0; i < changed; ++i)
         InterfaceManager::SetJobStatus(job, status);
+    if (changed > 0)
+        ShowJobChanged(job.GetTitle());
 }
 
 void JobManager::AddBackup(const Job& job, const wxDateTime& created, const wxString& path,
                            const wxString& type)
 {
-    ListLock lock(jobListLock);
-    const auto found = FindEqualLocked(job);
-    if (found != jobs.end())
+    {
+        ListLock lock(jobListLock);
+        const auto found = FindEqualLocked(job);
+        if (found == jobs.end())
+            return;
         found->AddBackup(created, path, type);
+    }
+    ShowJobChanged(job.GetTitle());
 }
 
 void JobManager::RemoveBackup(const Job& job, const wxString& path)

@@ -61,7 +61,8 @@ public:
     int GetSelectedRow() const;
     Job GetSelectedJob() const;
 
-    // Changes of listed jobs.
+    // Changes of listed jobs. A new status or a new backup is also shown in
+    // the main window's details of the job (handed to the GUI thread).
     void SetJobStatus(const Job& job, JobStatus status);
     void AddBackup(const Job& job, const wxDateTime& created, const wxString& path, const wxString& type);
     void RemoveBackup(const Job& job, const wxString& path);

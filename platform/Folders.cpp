@@ -100,6 +100,15 @@ bool EnsurePrivateFolder(const wxString& path, wxString* why)
     return true;
 }
 
+wxString RuntimeFolder(wxString* why)
+{
+    const wxString runtime = FromEnvironment("XDG_RUNTIME_DIR");
+    const wxString folder = !runtime.empty() && wxIsAbsolutePath(runtime)
+                                ? WithSeparator(runtime) + "quorvel"
+                                : SystemTempDir() + "quorvel-" + UserIdText();
+    return EnsurePrivateFolder(folder, why) ? WithSeparator(folder) : wxString();
+}
+
 bool MakeFolderExclusive(const wxString& path)
 {
     wxString folder = path;

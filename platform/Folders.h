@@ -23,6 +23,14 @@ bool MakeFolders(const wxString& path, int mode = 0700);
 // user. `why` receives the reason of a refusal.
 bool EnsurePrivateFolder(const wxString& path, wxString* why = nullptr);
 
+// The program's own folder for what lives only while it runs (the
+// single-instance lock, the command listener's socket):
+// $XDG_RUNTIME_DIR/quorvel, or without that variable a folder
+// quorvel-<user id> in the system's temporary folder; made and checked as
+// EnsurePrivateFolder does. With separator; empty, with the reason in `why`,
+// when it cannot be made or is refused.
+wxString RuntimeFolder(wxString* why = nullptr);
+
 // Creates exactly this folder, 0700; fails when anything already exists
 // there, so a folder is never shared with another caller.
 bool MakeFolderExclusive(const wxString& path);

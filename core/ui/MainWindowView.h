@@ -45,6 +45,11 @@ public:
     // there is one.
     virtual void RemoveLoadLayoutMenuItem(const wxString& label) = 0;
 
+    // The listed job titled `jobTitle` changed (its status, its backups):
+    // where the window shows that job's details, or the summary of all jobs,
+    // it shows them anew. The default does nothing.
+    virtual void JobChanged(const wxString& /*jobTitle*/) {}
+
     // The rows of the job list, one per shown job, keyed by the text of the
     // Title column. The main window implements all of them; the defaults
     // serve views that have no job list and do nothing.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <wx/aui/aui.h>
@@ -10,6 +11,7 @@
 #include <wx/image.h>
 
 #include "DialogTesting.h"
+#include "app/QuorvelFrame.h"
 #include "app/QvDockArt.h"
 #include "app/QvToolbarArt.h"
 #include "support/EventLoop.h"
@@ -45,6 +47,29 @@ int CountColour(const wxImage& image, const wxColour& colour)
     return count;
 }
 
+// True when every pixel is a shade between the two colours (text drawn
+// smoothly over a flat fill), channel by channel.
+bool OnlyShadesBetween(const wxImage& image, const wxColour& one, const wxColour& other)
+{
+    const auto within = [](int value, int a, int b) { return value >= std::min(a, b) && value <= std::max(a, b); };
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (!within(image.GetRed(x, y), one.Red(), other.Red()) ||
+                !within(image.GetGreen(x, y), one.Green(), other.Green()) ||
+                !within(image.GetBlue(x, y), one.Blue(), other.Blue()))
+                return false;
+    return true;
+}
+
+// The real main window, with its docking manager and tool bars in reach.
+class MainWindow : public QuorvelFrame {
+public:
+    using AppFrame::m_auiManager;
+    using AppFrame::m_backupsToolbar;
+    using AppFrame::m_createToolbar;
+    using AppFrame::m_manageToolbar;
+};
+
 class AppFrameArtTest : public quorvel::test::DialogTest {
 protected:
     void SetUp() override
@@ -55,11 +80,20 @@ protected:
     void TearDown() override
     {
         frame->Destroy();
+        if (window)
+            window->Destroy();
         quorvel::test::DrainEventLoop();
         DialogTest::TearDown();
     }
 
+    MainWindow& MakeMainWindow()
+    {
+        window = new MainWindow;
+        return *window;
+    }
+
     wxFrame* frame = nullptr;
+    MainWindow* window = nullptr;
 };
 
 }  // namespace
@@ -100,29 +134,14 @@ TEST_F(AppFrameArtTest, ToolBarSeparatorAndGripperTakeTheirShadesFromTheGrey)
     EXPECT_GT(CountColour(gripper, wxColour(210, 210, 210).ChangeLightness(60)), 0);
 }
 
-TEST_F(AppFrameArtTest, ADisabledToolsLabelIsDrawnInTheDisabledGrey)
+TEST_F(AppFrameArtTest, TheMainWindowsToolBarsDrawOnTheFlatGrey)
 {
-    EXPECT_EQ(DisabledTextColour(), wxColour(153, 153, 153));
-
-    auto* toolbar = new wxAuiToolBar(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_TEXT);
-    auto* art = new QvToolbarArt;
-    toolbar->SetArtProvider(art);
-    wxBitmap picture(16, 16, 24);
-    {
-        wxMemoryDC dc(picture);
-        dc.SetBackground(*wxBLACK_BRUSH);
-        dc.Clear();
+    MainWindow& window = MakeMainWindow();
+    for (wxAuiToolBar* bar : {window.m_createToolbar, window.m_manageToolbar, window.m_backupsToolbar}) {
+        wxAuiToolBarArt* art = bar->GetArtProvider();
+        const wxImage image = Picture([&](wxDC& dc) { art->DrawBackground(dc, bar, wxRect(0, 0, kWidth, kHeight)); });
+        EXPECT_EQ(CountColour(image, wxColour(210, 210, 210)), kWidth * kHeight) << bar->GetName();
     }
-    wxAuiToolBarItem* tool = toolbar->AddTool(wxID_ANY, "WWWWWWWW", picture, "tip");
-    toolbar->Realize();
-    toolbar->EnableTool(tool->GetId(), false);
-
-    const wxImage image = Picture(
-        [&](wxDC& dc) {
-            dc.SetFont(art->GetFont());
-            art->DrawButton(dc, toolbar, *tool, wxRect(0, 0, kWidth, kHeight));
-        });
-    EXPECT_GT(CountColour(image, DisabledTextColour()), 0) << "the label's pixels";
 }
 
 TEST_F(AppFrameArtTest, DockArtKeepsTheWindowsColoursWhenTheSystemsChange)
@@ -153,28 +172,41 @@ TEST_F(AppFrameArtTest, DockArtKeepsTheWindowsColoursWhenTheSystemsChange)
     }
 }
 
-TEST_F(AppFrameArtTest, DockArtDrawsEveryPartOfAPaneOnAManagedFrame)
+TEST_F(AppFrameArtTest, TheMainWindowsDockArtDrawsCaptionsSashesAndBackgroundInTheWindowsColours)
 {
-    wxAuiManager manager(frame);
-    auto* art = new QvDockArt;
-    manager.SetArtProvider(art);
-    auto* panel = new wxPanel(frame);
-    manager.AddPane(panel, wxAuiPaneInfo().Name("Navigation").Caption("Navigate").Left().PinButton(true)
-                               .MaximizeButton(true).Gripper(true));
-    frame->Show();
-    manager.Update();
-    wxAuiPaneInfo& pane = manager.GetPane("Navigation");
+    MainWindow& window = MakeMainWindow();
+    wxAuiDockArt* art = window.m_auiManager.GetArtProvider();
+    wxAuiPaneInfo& pane = window.m_auiManager.GetPane("Navigation");
+    ASSERT_TRUE(pane.IsOk());
+    const wxColour grey(183, 183, 183);
+    const int area = (kWidth - 2) * 17;
 
-    const wxImage image = Picture([&](wxDC& dc) {
-        art->DrawBackground(dc, frame, wxHORIZONTAL, wxRect(0, 0, kWidth, kHeight));
-        art->DrawSash(dc, frame, wxVERTICAL, wxRect(0, 0, 4, kHeight));
-        art->DrawCaption(dc, frame, "A caption far too long for the room it has", wxRect(0, 0, kWidth, 17), pane);
-        art->DrawGripper(dc, frame, wxRect(0, 20, 9, 20), pane);
-        art->DrawBorder(dc, frame, wxRect(0, 0, kWidth, kHeight), pane);
-        for (const int button : {wxAUI_BUTTON_CLOSE, wxAUI_BUTTON_PIN, wxAUI_BUTTON_MAXIMIZE_RESTORE})
-            for (const int state : {wxAUI_BUTTON_STATE_NORMAL, wxAUI_BUTTON_STATE_HOVER, wxAUI_BUTTON_STATE_PRESSED})
-                art->DrawPaneButton(dc, frame, button, state, wxRect(100, 2, 14, 14), pane);
-    });
-    EXPECT_LT(CountColour(image, *wxWHITE), kWidth * kHeight) << "something was drawn";
-    manager.UnInit();
+    const struct {
+        const char* what;
+        bool active;
+        wxColour caption;
+        wxColour text;
+    } captions[] = {
+        {"the active pane", true, wxColour(86, 190, 170), *wxWHITE},
+        {"an inactive pane", false, grey, *wxBLACK},
+    };
+    for (const auto& each : captions) {
+        SCOPED_TRACE(each.what);
+        pane.SetFlag(wxAuiPaneInfo::optionActive, each.active);
+        // Inside its edges, which the toolkit draws as it likes.
+        const wxImage image =
+            Picture([&](wxDC& dc) { art->DrawCaption(dc, &window, "Navigate", wxRect(0, 0, kWidth, 17), pane); },
+                    kWidth, 17)
+                .GetSubImage(wxRect(1, 0, kWidth - 2, 17));
+        EXPECT_GT(CountColour(image, each.caption), area / 2);
+        EXPECT_LT(CountColour(image, each.caption), area) << "the caption's letters";
+        EXPECT_TRUE(OnlyShadesBetween(image, each.caption, each.text)) << "a flat caption, without a gradient";
+    }
+
+    const wxImage sash = Picture([&](wxDC& dc) { art->DrawSash(dc, &window, wxVERTICAL, wxRect(0, 0, 4, kHeight)); },
+                                 4, kHeight);
+    EXPECT_EQ(CountColour(sash, grey), 4 * kHeight);
+    const wxImage background = Picture(
+        [&](wxDC& dc) { art->DrawBackground(dc, &window, wxHORIZONTAL, wxRect(0, 0, kWidth, kHeight)); });
+    EXPECT_EQ(CountColour(background, grey), kWidth * kHeight);
 }

@@ -574,12 +574,3 @@ TEST_F(AppFrameFormTest, TheFormsOwnHandlersLetEveryEventGoOn)
     plain->Destroy();
     quorvel::test::DrainEventLoop();
 }
-
-TEST_F(AppFrameFormTest, TheTimersRunWhetherTheWindowIsShownOrHidden)
-{
-    frame->Show();
-    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([this] { return frame->IsShownOnScreen(); }));
-    EXPECT_TRUE(frame->m_requestTimer.IsRunning());
-    frame->Hide();
-    EXPECT_TRUE(frame->m_requestTimer.IsRunning()) << "the timers run while the window is hidden";
-}

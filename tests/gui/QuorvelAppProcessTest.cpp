@@ -5,16 +5,20 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <signal.h>
+#include <dirent.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <wx/filename.h>
+#include <wx/utils.h>
 
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
@@ -107,6 +111,33 @@ std::string WaitForWindow(pid_t pid, const std::string& titlePattern)
     return {};
 }
 
+// The names in a folder, without "." and "..".
+std::set<std::string> NamesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.insert(name);
+        }
+        ::closedir(listing);
+    }
+    return names;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+std::string Variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
 class QuorvelAppProcessTest : public TempDirTest {
 protected:
     void SetUp() override
@@ -144,6 +175,20 @@ protected:
         return pid;
     }
 
+    // Starts a second instance, which must say that one runs and end with
+    // exit code 0.
+    void ExpectSecondInstanceRefused()
+    {
+        const pid_t second = StartQuorvel();
+        ASSERT_GT(second, 0);
+        const std::string message = WaitForWindow(second, "^Error: Quorvel cannot proceed\\.\\.\\.$");
+        ASSERT_FALSE(message.empty());
+        bool pressed = false;
+        Output({"xdotool", "windowfocus", "--sync", message, "key", "--clearmodifiers", "Return"}, &pressed);
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(WaitForExit(second), 0);
+    }
+
     // The program's main window, once it is shown.
     static std::string MainWindow(pid_t pid) { return WaitForWindow(pid, "^Quorvel$"); }
 
@@ -157,23 +202,58 @@ protected:
     std::vector<pid_t> started;
 };
 
+// One instance per user, with or without XDG_RUNTIME_DIR: the lock lies in
+// the program's private runtime folder, and nothing appears in the home
+// folder.
 TEST_F(QuorvelAppProcessTest, ASecondInstanceSaysSoAndEndsWithZeroLeavingTheFirst)
 {
-    const pid_t first = StartQuorvel();
-    ASSERT_GT(first, 0);
-    ASSERT_FALSE(MainWindow(first).empty());
+    const std::string home = Variable("HOME");
+    const std::set<std::string> inHome = NamesIn(home);
+    const std::string lockName = "quorvel-" + wxGetUserId().utf8_string();
+    const struct {
+        const char* what;
+        bool withVariable;
+        std::string runtimeFolder;
+    } cases[] = {
+        {"with XDG_RUNTIME_DIR", true, Variable("XDG_RUNTIME_DIR") + "/quorvel"},
+        {"without XDG_RUNTIME_DIR", false, Variable("TMPDIR") + "/quorvel-" + std::to_string(::getuid())},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (!each.withVariable)
+            ::unsetenv("XDG_RUNTIME_DIR");
+        const pid_t first = StartQuorvel();
+        ASSERT_GT(first, 0);
+        ASSERT_FALSE(MainWindow(first).empty());
+        EXPECT_EQ(ModeOf(each.runtimeFolder), S_IFDIR | 0700u);
+        EXPECT_EQ(NamesIn(each.runtimeFolder), std::set<std::string>{lockName});
 
-    const pid_t second = StartQuorvel();
-    ASSERT_GT(second, 0);
-    const std::string message = WaitForWindow(second, "^Error: Quorvel cannot proceed\\.\\.\\.$");
-    ASSERT_FALSE(message.empty());
-    bool pressed = false;
-    Output({"xdotool", "windowfocus", "--sync", message, "key", "--clearmodifiers", "Return"}, &pressed);
-    EXPECT_TRUE(pressed);
-    EXPECT_EQ(WaitForExit(second), 0);
+        ExpectSecondInstanceRefused();
+        EXPECT_TRUE(IsRunning(first));
+        EXPECT_EQ(EndQuorvel(first), 0);
+        EXPECT_EQ(NamesIn(home), inHome);
+    }
+}
 
-    EXPECT_TRUE(IsRunning(first));
-    EXPECT_EQ(EndQuorvel(first), 0);
+// Where the runtime folder should be stands a link to another folder: the
+// program runs without the single-instance check rather than make its lock
+// through the link, or in the home folder.
+TEST_F(QuorvelAppProcessTest, ARuntimeFolderThatIsALinkIsNotUsed)
+{
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string elsewhere = PathOf("elsewhere").utf8_string();
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    const std::string place = Variable("TMPDIR") + "/quorvel-" + std::to_string(::getuid());
+    ASSERT_EQ(::symlink(elsewhere.c_str(), place.c_str()), 0);
+    const std::string home = Variable("HOME");
+    const std::set<std::string> inHome = NamesIn(home);
+
+    const pid_t program = StartQuorvel();
+    ASSERT_GT(program, 0);
+    ASSERT_FALSE(MainWindow(program).empty());
+    EXPECT_TRUE(NamesIn(elsewhere).empty());
+    EXPECT_EQ(NamesIn(home), inHome);
+    EXPECT_EQ(EndQuorvel(program), 0);
 }
 
 TEST_F(QuorvelAppProcessTest, AFirstStartShowsTheWindowAndTheSettingsComeBackInTheNextRun)

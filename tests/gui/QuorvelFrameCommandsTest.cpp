@@ -320,6 +320,33 @@ protected:
                               " " + restore.job.GetTitle());
         return started;
     }
+    // Backups and restores run for real, through the engine.
+    void UseTheEngine()
+    {
+        restoresInstalled.Uninstall();
+        launcherInstalled.Uninstall();
+        SetAsk("AskBackupCreate", false);
+        SetAsk("AskBackupRestore", false);
+    }
+
+    // Runs the command as a user would and waits until its operation has
+    // ended and its worker is gone (it writes the catalogue last).
+    void RunToTheEnd(const CommandsFrame::Command& command)
+    {
+        SCOPED_TRACE(command.name);
+        frame->Menu(command.item);
+        WaitForTheEngine();
+    }
+
+    // Waits until no operation is listed and no worker is alive.
+    static void WaitForTheEngine()
+    {
+        BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
+        EXPECT_TRUE(RunEventLoopUntil([&] { return engine.GetActiveOperationCount() == 0 && !engine.IsAnyWorkerAlive(); },
+                                      quorvel::test::WorkWaitLimit(1 << 20)));
+        quorvel::test::DrainEventLoop();
+    }
+
     void ForgetStarts()
     {
         launcher.starts.clear();
@@ -599,6 +626,112 @@ TEST_F(QuorvelFrameCommandsTest, AJobIsBackedUpAndRestoredThroughTheWindowsComma
     const JobStatus status = Jobs().FindJobByTitle("Photos").GetStatus();
     EXPECT_NE(status, JobStatusFailed);
     EXPECT_NE(status, JobStatusRunning) << "both operations have ended";
+}
+
+namespace {
+
+// The kind words of the backups list, top to bottom.
+Texts KindsOf(const std::vector<Texts>& rows)
+{
+    Texts kinds;
+    for (const Texts& row : rows)
+        kinds.push_back(row.at(0));
+    return kinds;
+}
+
+// The archives of the job's catalogue, oldest first.
+Texts ArchivesOf(const Job& job)
+{
+    Texts archives;
+    for (const auto& [created, entry] : job.GetBackups())
+        archives.push_back(entry.first);
+    return archives;
+}
+
+}  // namespace
+
+// Backups end on a worker thread while the job stays selected: each end
+// shows in the backups list and the status bar without a Refresh.
+TEST_F(QuorvelFrameCommandsTest, TheSelectedJobsBackupsListAndStatusBarFollowTheBackupsAsTheyEnd)
+{
+    UseTheEngine();
+    List("Photos", true);
+    WriteFile("source-Photos/album/one.jpg", std::string(200000, 'x'));
+    WriteFile("source-Photos/notes.txt", "first");
+    frame->SelectRow(0);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return StatusFields()[3] == "Backups Available: No Backups Available"; }));
+
+    int made = 0;
+    for (const CommandsFrame::Command& command :
+         {frame->CreateFull(), frame->CreateDifferential(), frame->CreateIncremental()}) {
+        SCOPED_TRACE(command.name);
+        WriteFile("source-Photos/notes.txt", "changed before the " + std::string(command.name));
+        RunToTheEnd(command);
+        ++made;
+        const wxString available = wxString::Format("Backups Available: %d", made);
+        EXPECT_TRUE(RunEventLoopUntil([&] { return StatusFields()[3] == available; })) << StatusFields()[3];
+        EXPECT_EQ(StatusFields()[0], "Status: Scheduled");
+        const std::vector<Texts> rows = BackupRows();
+        ASSERT_EQ(rows.size(), static_cast<size_t>(made));
+        Texts shownArchives;
+        for (const Texts& row : rows)
+            shownArchives.push_back(row.at(2));
+        EXPECT_EQ(shownArchives, ArchivesOf(Jobs().FindJobByTitle("Photos")));
+    }
+    EXPECT_EQ(KindsOf(BackupRows()), (Texts{"Full", "Differential", "Incremental"}));
+}
+
+// A restore's end shows too: a failed one leaves the job Failed, a good one
+// gives it back its resting status.
+TEST_F(QuorvelFrameCommandsTest, TheSelectedJobsStatusFollowsItsRestoresAsTheyEnd)
+{
+    UseTheEngine();
+    List("Photos", true);
+    WriteFile("source-Photos/notes.txt", "to be restored");
+    frame->SelectRow(0);
+    RunToTheEnd(frame->CreateFull());
+    ASSERT_TRUE(RunEventLoopUntil([&] { return StatusFields()[3] == "Backups Available: 1"; }));
+    const wxString archive = ArchivesOf(Jobs().FindJobByTitle("Photos")).at(0);
+
+    NewestBackupPicker picker;
+    RestoreInto prompts(PathOf("restored"));
+    Installed<BackupPicker> pickerInstalled(picker);
+    Installed<RestorePrompts> promptsInstalled(prompts);
+    const wxString aside = PathOf("aside.zip");
+    ASSERT_TRUE(wxRenameFile(archive, aside));
+    RunToTheEnd(frame->RestoreFull());
+    ASSERT_EQ(Jobs().FindJobByTitle("Photos").GetStatus(), JobStatusFailed) << "the archive was missing";
+    EXPECT_TRUE(RunEventLoopUntil([&] { return StatusFields()[0] == "Status: Failed"; })) << StatusFields()[0];
+
+    ASSERT_TRUE(wxRenameFile(aside, archive));
+    RunToTheEnd(frame->RestoreMostRecent());
+    ASSERT_EQ(quorvel::test::ReadBytes(PathOf("restored/Photos/notes.txt")), "to be restored");
+    EXPECT_TRUE(RunEventLoopUntil([&] { return StatusFields()[0] == "Status: Scheduled"; })) << StatusFields()[0];
+    EXPECT_EQ(StatusFields()[3], "Backups Available: 1");
+    EXPECT_EQ(BackupRows().size(), 1u);
+}
+
+// With no job selected the status bar sums all jobs up: an operation that
+// ends meanwhile (started by a timer, or before the selection went) shows
+// there too.
+TEST_F(QuorvelFrameCommandsTest, WithNoJobSelectedTheSummaryFollowsTheOperationsAsTheyEnd)
+{
+    UseTheEngine();
+    List("Photos", true);
+    Jobs().AddBackup(Jobs().FindJobByTitle("Photos"), wxDateTime::Now(), PathOf("backups/gone.zip"), "Full");
+    frame->SelectRow(-1);
+    ASSERT_EQ(StatusFields(), (Texts{"Scheduled: 1 ", "Running: None", "Failed: None", "Collection Size: 0.00 KB"}));
+
+    NewestBackupPicker picker;
+    RestoreInto prompts(PathOf("restored"));
+    Installed<BackupPicker> pickerInstalled(picker);
+    Installed<RestorePrompts> promptsInstalled(prompts);
+    Job listed = Jobs().FindJobByTitle("Photos");
+    Manager::Instance()->GetBackupEngine()->RestoreFullBackup(listed);
+    WaitForTheEngine();
+    ASSERT_EQ(Jobs().FindJobByTitle("Photos").GetStatus(), JobStatusFailed) << "the archive is missing";
+    EXPECT_TRUE(RunEventLoopUntil([&] { return StatusFields()[2] == "Failed: 1 "; })) << StatusFields()[2];
+    EXPECT_EQ(StatusFields()[0], "Scheduled: None");
 }
 
 namespace {

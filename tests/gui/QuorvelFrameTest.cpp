@@ -23,6 +23,7 @@
 #include <wx/xml/xml.h>
 
 #include "DialogTesting.h"
+#include "FakeNotificationArea.h"
 #include "app/InfoBar.h"
 #include "app/NavigationItemData.h"
 #include "app/QuorvelFrame.h"
@@ -163,6 +164,18 @@ public:
     wxString ChooseSaveLocation(const wxString&, const wxString&, const wxString&) override { return wxString(); }
 
     Texts messages;
+};
+
+// Records the window's requests to be minimised (a display without a
+// window manager carries none out).
+class MinimizeRecordingFrame : public QuorvelFrame {
+public:
+    void Iconize(bool iconize) override
+    {
+        iconized.push_back(iconize);
+        QuorvelFrame::Iconize(iconize);
+    }
+    std::vector<bool> iconized;
 };
 
 Job MakeJob(const wxString& title, JobStatus status = JobStatusScheduled)
@@ -648,16 +661,43 @@ TEST_F(QuorvelFrameTest, TheRequestTimerOpensTheSnapshotViewAndTheJobEditorOfQue
 
 TEST_F(QuorvelFrameTest, MinimizeToTrayHidesTheWindowOnlyWhereANotificationAreaCanBringItBack)
 {
-    MakeFrame();
-    frame->Show();
-    testing->Command(AppFrame::ID_MINIMIZE_TO_TRAY);
-    if (wxTaskBarIcon::IsAvailable()) {
-        EXPECT_FALSE(frame->IsShown());
-    } else {
-        // Minimised (which a virtual display without a window manager
-        // does not carry out), never hidden.
-        EXPECT_TRUE(frame->IsShown()) << "no notification area: the window stays reachable";
+    ASSERT_FALSE(wxTaskBarIcon::IsAvailable()) << "the tests' display has no notification area of its own";
+    for (const bool withNotificationArea : {true, false}) {
+        SCOPED_TRACE(withNotificationArea ? "with a notification area" : "without one");
+        std::unique_ptr<quorvel::test::FakeNotificationArea> area;
+        if (withNotificationArea) {
+            area = std::make_unique<quorvel::test::FakeNotificationArea>();
+            ASSERT_TRUE(area->IsInPlace());
+        }
+        auto* minimizing = new MinimizeRecordingFrame;
+        frame = minimizing;
+        testing.reset(new QuorvelFrameTesting(*frame));
+        frame->Show();
+
+        testing->Command(AppFrame::ID_MINIMIZE_TO_TRAY);
+        if (withNotificationArea) {
+            EXPECT_FALSE(frame->IsShown());
+            EXPECT_TRUE(minimizing->iconized.empty());
+        } else {
+            // Minimised, never hidden: nothing else could bring it back.
+            EXPECT_TRUE(frame->IsShown());
+            EXPECT_EQ(minimizing->iconized, std::vector<bool>{true});
+        }
+        DestroyFrame();
     }
+}
+
+// The request timer ticks while the window is hidden (as it is after a
+// start without the splash screen): a queued request is carried out all the
+// same.
+TEST_F(QuorvelFrameTest, AHiddenWindowStillCarriesOutQueuedRequests)
+{
+    MakeFrame();
+    ASSERT_FALSE(frame->IsShown());
+    Engine().PushShutdownRequest(ShutDownRequest);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !system.Calls().empty(); }));
+    EXPECT_EQ(system.Calls()[0].what, "ShutDown");
+    EXPECT_FALSE(frame->IsShown());
 }
 
 TEST_F(QuorvelFrameTest, EveryAcceleratorIsItsOwnKeyAndReachesACommandOfTheMenus)

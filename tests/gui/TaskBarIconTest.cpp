@@ -2,6 +2,10 @@
 // its installation as the program's tray icon.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <wx/log.h>
+#include <wx/utils.h>
 #include <wx/weakref.h>
 
 #include "app/QuorvelFrame.h"
@@ -17,6 +21,7 @@
 #include "jobs/Job.h"
 #include "gui/DialogTesting.h"
 #include "support/EventLoop.h"
+#include "support/RecordingSystemActions.h"
 
 namespace quorvel::test {
 namespace {
@@ -25,6 +30,19 @@ namespace {
 class MenuOfIcon : public TaskBarIcon {
 public:
     using TaskBarIcon::CreatePopupMenu;
+};
+
+// Keeps what the toolkit's log would show the user in a message box.
+class RecordingLog : public wxLog {
+public:
+    std::vector<wxString> messages;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override
+    {
+        if (level <= wxLOG_Message)
+            messages.push_back(message);
+    }
 };
 
 class TaskBarIconTest : public DialogTest {
@@ -182,11 +200,21 @@ TEST_F(TaskBarIconTest, ExitWhileABackupRunsIsRefusedAndTheProgramGoesOn)
     engine->RemoveOperation(running);
 }
 
+// The system's package manager brings the program's updates: the item
+// starts no program, opens nothing, says nothing and leaves the window be.
 TEST_F(TaskBarIconTest, CheckForUpdatesStartsNothing)
 {
+    RecordingSystemActions system;
+    Installed<SystemActions> systemInstalled(system);
     TaskBarIcon& icon = MakeMainWindow();
-    Choose(icon, TaskBarIcon::ID_CHECK_FOR_UPDATES);
-    DrainEventLoop();
+    const size_t windows = wxTopLevelWindows.size();
+    {
+        StrictModalHook noDialog(__FILE__, __LINE__, "no dialog is expected");
+        Choose(icon, TaskBarIcon::ID_CHECK_FOR_UPDATES);
+        DrainEventLoop();
+    }
+    EXPECT_TRUE(system.Calls().empty());
+    EXPECT_EQ(wxTopLevelWindows.size(), windows);
     EXPECT_FALSE(frame->IsShown());
 }
 
@@ -205,9 +233,18 @@ TEST_F(TaskBarIconTest, ABalloonWithoutANotificationServiceShowsNothingAndAsksNo
 {
     // No notification service answers on this bus.
     wxSetEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + PathOf("no-bus"));
-    TaskBarIcon icon;
-    icon.ShowBalloon("Quorvel notification...", "Documents: Full Backup Creation completed successfully.");
-    DrainEventLoop();
+    RecordingLog log;
+    wxLog* previous = wxLog::SetActiveTarget(&log);
+    const size_t windows = wxTopLevelWindows.size();
+    {
+        StrictModalHook noDialog(__FILE__, __LINE__, "no dialog is expected");
+        TaskBarIcon icon;
+        icon.ShowBalloon("Quorvel notification...", "Documents: Full Backup Creation completed successfully.");
+        DrainEventLoop();
+        EXPECT_EQ(wxTopLevelWindows.size(), windows) << "no window stands in for the notification";
+    }
+    wxLog::SetActiveTarget(previous);
+    EXPECT_EQ(log.messages, std::vector<wxString>{});
 }
 
 }  // namespace

@@ -124,16 +124,21 @@ TEST_F(BackupActionsTest, EachActionIsCarriedOutInListOrderAndShutDownAndLogOffA
 
 TEST_F(BackupActionsTest, WithoutSystemActionsInstalledNothingHappens)
 {
-    systemInstalled.Uninstall();
     Job job = WithWindow("Docs");
     job.GetPostBackupActions() = {"action: suspend", "action: command:sync"};
+    RunPostBackupActions(job);
+    ASSERT_EQ(CallNames(), (std::vector<wxString>{"Suspend", "Run"})) << "carried out while installed";
+
+    // Once the implementation has gone, nothing reaches it any more, however
+    // often it was reached before.
+    systemInstalled.Uninstall();
     RunPostBackupActions(job);
     EXPECT_FALSE(SystemActions::SuspendWithCurrent());
     EXPECT_FALSE(SystemActions::RunCommandWithCurrent({"sync"}));
     EXPECT_FALSE(SystemActions::ShutDownWithCurrent());
     EXPECT_FALSE(SystemActions::LogOffWithCurrent());
     EXPECT_FALSE(SystemActions::OpenFileWithCurrent("/"));
-    EXPECT_TRUE(system.Calls().empty());
+    EXPECT_EQ(CallNames(), (std::vector<wxString>{"Suspend", "Run"}));
 }
 
 TEST_F(BackupActionsTest, FolderNamesAndTitlesReachTheProgramAsOneArgumentEachWhateverTheyHold)

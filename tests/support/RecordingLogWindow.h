@@ -59,9 +59,14 @@ inline RecordingLogWindow& TheLogWindow()
     return *window;
 }
 
+// Makes TheLogWindow() each time, empty as a new window is.
 class OneWindowFactory final : public WindowFactory {
 public:
-    LogWindow* CreateLogWindow(MainWindowView*, const wxString&) override { return &TheLogWindow(); }
+    LogWindow* CreateLogWindow(MainWindowView*, const wxString&) override
+    {
+        TheLogWindow().Clear();
+        return &TheLogWindow();
+    }
     NotificationsWindow* CreateNotificationsWindow(MainWindowView*, NotificationQueue&) override { return nullptr; }
 };
 

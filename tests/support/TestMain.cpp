@@ -13,6 +13,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "support/FreshProcess.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -26,6 +27,12 @@ using TestAppBase = wxAppConsole;
 class TestApp : public TestAppBase {
 public:
     bool OnInit() override { return true; }
+};
+
+// Every test starts in the process as a new process would have it, also
+// when the whole program runs its tests one after another.
+class FreshProcessForEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { quorvel::test::StartAsANewProcess(); }
 };
 
 std::string MakeSessionRoot()
@@ -47,6 +54,11 @@ int main(int argc, char** argv)
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
 
+#ifdef QUORVEL_TEST_RESOURCES
+    // The build's pictures, however the tests are started: by CTest or by
+    // hand, from any folder. A folder named by the caller wins.
+    ::setenv("QUORVEL_RESOURCES", QUORVEL_TEST_RESOURCES, 0);
+#endif
     const std::string sessionRoot = MakeSessionRoot();
     ::setenv("QUORVEL_TEST_ROOT", sessionRoot.c_str(), 1);
     quorvel::test::PointEnvironmentInto(sessionRoot + "/session");
@@ -55,6 +67,8 @@ int main(int argc, char** argv)
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 2;
 
+    quorvel::test::RememberStartingPoint();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProcessForEachTest);
     const int result = RUN_ALL_TESTS();
 
     wxTheApp->OnExit();
