@@ -164,8 +164,9 @@ TEST_F(EditorPagesTest, APagePictureIsAPictureOrADrawingAndAMissingOneLeavesItsP
     for (size_t page = 0; page < pictured.size(); ++page) {
         const int image = book->GetPageImage(page);
         EXPECT_EQ(image != wxNOT_FOUND, pictured[page]) << PageName(book, page);
-        if (image != wxNOT_FOUND)
+        if (image != wxNOT_FOUND) {
             EXPECT_EQ(book->GetImageList()->GetBitmap(image).GetSize(), wxSize(48, 48)) << PageName(book, page);
+        }
     }
     hook.CheckUnmetExpectations();
 }
