@@ -176,6 +176,9 @@ protected:
     PickerHost* host = nullptr;
 };
 
+// Tests that type on the display's keyboard.
+class PickerKeyboard : public PickerTest {};
+
 }  // namespace
 
 TEST_F(PickerTest, CreatedEmptyShowsNoonAndZeroWithoutEvents)
@@ -230,7 +233,7 @@ TEST_F(PickerTest, TypedKeysEditTheCurrentFieldAndKeepItSelected)
     EXPECT_EQ(Text(host->time), "11:45:00 PM");
 }
 
-TEST_F(PickerTest, TabAndShiftTabLeaveThePickerForTheNextAndPreviousControl)
+TEST_F(PickerKeyboard, TabAndShiftTabLeaveThePickerForTheNextAndPreviousControl)
 {
     DisplayKeyboard keyboard;
     ASSERT_NO_FATAL_FAILURE(keyboard.Activate(host));
@@ -252,7 +255,7 @@ TEST_F(PickerTest, TabAndShiftTabLeaveThePickerForTheNextAndPreviousControl)
     }
 }
 
-TEST_F(PickerTest, TheFieldStaysSelectedWhileItsDigitsAreTyped)
+TEST_F(PickerKeyboard, TheFieldStaysSelectedWhileItsDigitsAreTyped)
 {
     DisplayKeyboard keyboard;
     ASSERT_NO_FATAL_FAILURE(keyboard.Activate(host));
