@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,28 +78,37 @@ void ShowAt(wxDialog& dialog, const wxSize& size)
     dialog.Layout();
 }
 
-class EditorPagesTest : public quorvel::test::DialogTest {
-protected:
-    void TearDown() override
+// Points the program at another resource folder while it lives.
+class ResourceFolderScope {
+public:
+    explicit ResourceFolderScope(const wxString& folder)
     {
-        if (built.empty())
-            ::unsetenv(kResourceFolderVariable);
-        else
-            ::setenv(kResourceFolderVariable, built.c_str(), 1);
-        DialogTest::TearDown();
+        const char* current = std::getenv(kResourceFolderVariable);
+        if (current)
+            previous = current;
+        ::setenv(kResourceFolderVariable, folder.utf8_str(), 1);
     }
+    ~ResourceFolderScope()
+    {
+        if (previous)
+            ::setenv(kResourceFolderVariable, previous->c_str(), 1);
+        else
+            ::unsetenv(kResourceFolderVariable);
+    }
+    ResourceFolderScope(const ResourceFolderScope&) = delete;
+    ResourceFolderScope& operator=(const ResourceFolderScope&) = delete;
 
-    std::string built = [] {
-        const char* value = std::getenv(kResourceFolderVariable);
-        return std::string(value ? value : "");
-    }();
+private:
+    std::optional<std::string> previous;
 };
+
+class EditorPagesTest : public quorvel::test::DialogTest {};
 
 }  // namespace
 
 TEST_F(EditorPagesTest, EveryPageOfBothEditorsHasItsPictureFromTheBuildsResources)
 {
-    ASSERT_FALSE(built.empty()) << "run through ctest, which names the build's resource folder";
+    ASSERT_FALSE(ResourceFolder().empty()) << "run through ctest, which names the build's resource folder";
     Job job;
     TestJobDialog jobEditor(nullptr, &job, false);
     EXPECT_EQ(jobEditor.m_listbook->GetPageCount(), 6u);
@@ -113,7 +123,7 @@ TEST_F(EditorPagesTest, EveryPageOfBothEditorsHasItsPictureFromTheBuildsResource
 
 TEST_F(EditorPagesTest, EveryPageIsListedInSightAtTheEditorsSizeAndAtItsLeast)
 {
-    ASSERT_FALSE(built.empty()) << "run through ctest, which names the build's resource folder";
+    ASSERT_FALSE(ResourceFolder().empty()) << "run through ctest, which names the build's resource folder";
     Job job;
     TestJobDialog jobEditor(nullptr, &job, false);
     const wxSize opened = jobEditor.GetSize();
@@ -137,7 +147,7 @@ TEST_F(EditorPagesTest, APagePictureIsAPictureOrADrawingAndAMissingOneLeavesItsP
 {
     const wxString folder = PathOf("resources");
     ASSERT_TRUE(wxFileName::Mkdir(folder + "/48x48", 0700, wxPATH_MKDIR_FULL));
-    ::setenv(kResourceFolderVariable, folder.utf8_str(), 1);
+    const ResourceFolderScope ownPictures(folder);
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     // Schedules: a picture of another size; Options: a drawing; Locations:

@@ -13,11 +13,13 @@
 
 #include "core/SettingsFileParser.h"
 #include "gui/DialogTesting.h"
+#include "gui/ListedJobs.h"
 #include "gui/editors/BackupActionDialog.h"
 #include "gui/editors/JobDialog.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
 
+using quorvel::test::ForgetListedJobs;
 using quorvel::test::Press;
 using quorvel::test::RunModal;
 
@@ -192,13 +194,6 @@ Schedule Nightly()
     for (const char* day : {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"})
         full.AddJobDay(day);
     return schedule;
-}
-
-// Empties the job list that the editor reads.
-void ForgetListedJobs()
-{
-    for (const Job& job : JobManager::Instance()->GetJobs())
-        JobManager::Instance()->DeleteJob(-1, job);
 }
 
 class JobDialogTest : public quorvel::test::DialogTest {
