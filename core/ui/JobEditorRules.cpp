@@ -1,5 +1,7 @@
 #include "core/ui/JobEditorRules.h"
 
+#include <algorithm>
+
 #include <wx/filefn.h>
 
 #include "core/Paths.h"
@@ -106,17 +108,45 @@ int StoredCompressionLevel(int sliderValue)
     return sliderValue >= 1 && sliderValue <= 9 ? sliderValue : 5;
 }
 
+namespace {
+
+bool HasScheduleTitled(const Job& job, const wxString& title)
+{
+    const std::vector<Schedule>& schedules = job.GetSchedules();
+    return std::any_of(schedules.begin(), schedules.end(),
+                       [&](const Schedule& present) { return present.GetTitle() == title; });
+}
+
+bool HasSchedule(const Job& job, const Schedule& schedule)
+{
+    const std::vector<Schedule>& schedules = job.GetSchedules();
+    return std::find(schedules.begin(), schedules.end(), schedule) != schedules.end();
+}
+
+}  // namespace
+
 void CopySchedulesInto(Job& target, const std::vector<Schedule>& schedules)
 {
     for (Schedule copy : schedules) {
-        for (const Schedule& present : target.GetSchedules()) {
-            if (present.GetTitle() == copy.GetTitle()) {
-                copy.SetTitle(copy.GetTitle() + " - duplicate");
+        copy.SetEnabled(false);
+        const wxString title = copy.GetTitle();
+        if (!HasScheduleTitled(target, title)) {
+            target.AddSchedule(copy);
+            continue;
+        }
+        // Schedules are told apart by their titles: a copy takes the first
+        // free one of "T - duplicate", "T - duplicate 2", ... unless it is
+        // already there under one of them (copied before).
+        const wxString duplicate = title + " - duplicate";
+        for (int number = 1;; ++number) {
+            copy.SetTitle(number == 1 ? duplicate : wxString::Format("%s %d", duplicate, number));
+            if (HasSchedule(target, copy))
+                break;
+            if (!HasScheduleTitled(target, copy.GetTitle())) {
+                target.AddSchedule(copy);
                 break;
             }
         }
-        copy.SetEnabled(false);
-        target.AddSchedule(copy);
     }
 }
 

@@ -61,9 +61,11 @@ bool IsJobTitleTaken(const std::vector<Job>& jobs, const wxString& editedTitle, 
 // The slider's value as stored: 1 to 9, else 5.
 int StoredCompressionLevel(int sliderValue);
 
-// Appends copies of `schedules` to `target`: each disabled, its title
-// followed by " - duplicate" when `target` already has a schedule of that
-// title, and left out when an equal schedule is already there.
+// Appends copies of `schedules` to `target`, each disabled. A copy whose
+// title `target` already has is titled "<title> - duplicate", or, while that
+// is taken too, "<title> - duplicate 2", "<title> - duplicate 3" and so on; it
+// is left out when an equal schedule is already there under one of those
+// titles, so that copying the same schedules again adds nothing.
 void CopySchedulesInto(Job& target, const std::vector<Schedule>& schedules);
 
 // The pre-backup action refused for naming the archive of the backup.

@@ -80,6 +80,7 @@ ScheduleSaveCheck CheckScheduleSave(const wxString& title, const wxString& descr
                                     const std::array<KindPageState, 3>& pages);
 
 // True when a schedule of `schedules` other than the edited one (which is
-// skipped by its current title) has exactly `title`.
+// skipped by `editedTitle`, its title when the editor opened) has exactly
+// `title`.
 bool IsScheduleTitleTaken(const std::vector<Schedule>& schedules, const wxString& editedTitle,
                           const wxString& title);

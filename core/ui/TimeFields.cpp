@@ -113,6 +113,9 @@ TimeFields::Effect TimeFields::OnKey(int keyCode)
     if (keyCode >= '0' && keyCode <= '9')
         return OnDigit(keyCode - '0');
     switch (keyCode) {
+    case WXK_TAB:
+    case WXK_NUMPAD_TAB:
+        return Effect::PassOn;
     case WXK_LEFT:
         return OnArrowLeft();
     case WXK_RIGHT:
@@ -197,13 +200,16 @@ TimeFields::Effect TimeFields::OnArrowUpDown(int step)
     return Effect::Value;
 }
 
-int TimeFields::FieldAt(int x, int beforeFirstColon, int beforeLastColon, int beforeLastBlank) const
+int TimeFields::FieldAtCharacter(const wxString& shown, long position) const
 {
-    if (x <= beforeFirstColon)
+    const auto before = [&](wxString::size_type boundary) {
+        return boundary != wxString::npos && position < static_cast<long>(boundary);
+    };
+    if (before(shown.find(':')))
         return Hours;
-    if (x < beforeLastColon)
+    if (before(shown.rfind(':')))
         return Minutes;
-    if (x < beforeLastBlank)
+    if (before(shown.rfind(' ')))
         return Seconds;
     return kind == Kind::TimeOfDay12h ? AmPm : Hours;
 }

@@ -20,8 +20,9 @@ public:
 
     // What a key did: nothing, moved or renewed the selection only, or set a
     // field (the text is then shown again and a change is announced, even
-    // when the value stayed).
-    enum class Effect { None, Selection, Value };
+    // when the value stayed). A key that moves to another control is not the
+    // picker's: it is passed on.
+    enum class Effect { None, Selection, Value, PassOn };
 
     explicit TimeFields(Kind kind);
 
@@ -57,9 +58,11 @@ public:
 
     // A key typed into the text part (a wx key code).
     Effect OnKey(int keyCode);
-    // The field under a click at `x`, given the widths of the text before its
-    // first ':', its last ':' and its last blank.
-    int FieldAt(int x, int beforeFirstColon, int beforeLastColon, int beforeLastBlank) const;
+    // The field of the character at `position` of the text `shown`: up to
+    // its first ':' the hours, then up to its last ':' the minutes, up to its
+    // last blank the seconds, and from there AM/PM (the hours in an
+    // interval, whose last blank ends it).
+    int FieldAtCharacter(const wxString& shown, long position) const;
     // A click or the spin part ends a half-typed number.
     void ForgetFirstDigit() { firstDigitTyped = false; }
     bool IsFirstDigitTyped() const { return firstDigitTyped; }

@@ -23,10 +23,15 @@ FieldPickerText::FieldPickerText(FieldPickerCtrl* owner, const wxString& value)
     // current field is what stays selected.
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
-        CallAfter([this] {
-            if (this->owner)
-                this->owner->ShowSelection();
-        });
+        ReselectLater();
+    });
+}
+
+void FieldPickerText::ReselectLater()
+{
+    CallAfter([this] {
+        if (owner)
+            owner->ShowSelection();
     });
 }
 
@@ -52,6 +57,9 @@ FieldPickerButton::FieldPickerButton(FieldPickerCtrl* owner)
     SetRange(0, 100);
     SetWindowStyle(wxSP_VERTICAL);
     SetSizeHints(-1, -1);
+    // Tab goes from the text part to the next control: the arrow keys in the
+    // text part do what the spin part does.
+    DisableFocusFromKeyboard();
     Bind(wxEVT_SPIN, &FieldPickerCtrl::OnSpin, owner);
 }
 
@@ -247,9 +255,18 @@ void FieldPickerCtrl::OnTextChar(wxKeyEvent& event)
             SetSpinToField();
         ShowSelection();
         break;
+    case TimeFields::Effect::PassOn:
+        // The toolkit moves the focus to the next or previous control.
+        event.Skip();
+        return;
     case TimeFields::Effect::None:
         break;
     }
+    // The native entry still handles the typed key after this handler (it
+    // places its cursor behind the text it would have inserted, which
+    // clears the selection): the current field is selected again after it.
+    if (text)
+        text->ReselectLater();
 }
 
 void FieldPickerCtrl::OnTextMouse(wxMouseEvent& event)
@@ -257,16 +274,13 @@ void FieldPickerCtrl::OnTextMouse(wxMouseEvent& event)
     // The native entry never sees the mouse: no caret, no drag selection.
     if (event.GetEventType() != wxEVT_LEFT_DOWN || !text)
         return;
-    const wxString shown = text->GetValue();
-    const auto widthBefore = [&](int position) {
-        return position == wxNOT_FOUND ? 0 : text->GetTextExtent(shown.Left(position)).GetWidth();
-    };
-    const int firstColon = widthBefore(shown.Find(':'));
-    const int lastColon = widthBefore(shown.Find(':', true));
-    const int lastBlank = widthBefore(shown.Find(' ', true));
+    // The entry's own hit test knows where its text begins inside the frame
+    // and padding of the theme; only the horizontal place counts.
+    long character = 0;
+    text->HitTest(wxPoint(event.GetX(), text->GetClientSize().GetHeight() / 2), &character);
     fields.ForgetFirstDigit();
     text->SetFocus();
-    SelectField(fields.FieldAt(event.GetX(), firstColon, lastColon, lastBlank));
+    SelectField(fields.FieldAtCharacter(text->GetValue(), character));
 }
 
 void FieldPickerCtrl::OnSpin(wxSpinEvent& event)

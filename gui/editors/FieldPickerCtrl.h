@@ -27,6 +27,10 @@ public:
 
 private:
     friend class FieldPickerCtrl;
+    // Selects the current field again once the events being handled are
+    // done with the entry.
+    void ReselectLater();
+
     FieldPickerCtrl* owner;
 };
 

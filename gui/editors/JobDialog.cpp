@@ -1,5 +1,7 @@
 #include "gui/editors/JobDialog.h"
 
+#include <algorithm>
+
 #include <wx/choicdlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -118,9 +120,13 @@ void JobDialog::OnSaveJob(wxCommandEvent&)
         return;
     SaveFilters();
     SaveOptions();
-    SaveSchedules();
+    const bool anyScheduleTicked = SaveSchedules();
     if (!SaveLocations())
         return;
+    // The timer is shared with the listed job: stopped only when the job is
+    // saved, never by a Save that is refused and then cancelled.
+    if (!anyScheduleTicked)
+        DisableSchedules();
     EndDialogWith(*this, wxID_OK);
 }
 
@@ -157,7 +163,7 @@ void JobDialog::SaveOptions()
     m_job->SetCompressionLevel(StoredCompressionLevel(m_compressionSlider->GetValue()));
 }
 
-void JobDialog::SaveSchedules()
+bool JobDialog::SaveSchedules()
 {
     bool anyTicked = false;
     for (unsigned row = 0; row < static_cast<unsigned>(m_schedulesList->GetItemCount()); ++row) {
@@ -166,8 +172,11 @@ void JobDialog::SaveSchedules()
             anyTicked = true;
         }
     }
-    if (anyTicked)
-        return;
+    return anyTicked;
+}
+
+void JobDialog::DisableSchedules()
+{
     if (const auto timer = m_job->GetTimer())
         timer->Stop();
     m_job->SetStatus(JobStatusDisabled);
@@ -372,23 +381,24 @@ void JobDialog::OnCopySchedules(wxCommandEvent&)
 
 // ---- Excluded files and folders ----
 
-bool JobDialog::RemoveEntry(std::vector<wxString>& entries, wxListBox* list, const wxString& text)
+bool JobDialog::RemoveSelectedEntry(std::vector<wxString>& entries, wxListBox* list)
 {
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (*it == text) {
-            entries.erase(it);
-            const int shown = list->FindString(text, false);
-            if (shown != wxNOT_FOUND)
-                list->Delete(static_cast<unsigned>(shown));
-            return true;
-        }
-    }
-    return false;
+    const int row = list->GetSelection();
+    if (row == wxNOT_FOUND)
+        return false;
+    const auto found = std::find(entries.begin(), entries.end(), list->GetString(static_cast<unsigned>(row)));
+    if (found == entries.end())
+        return false;
+    entries.erase(found);
+    // The selected row itself: another row may differ from it in case only.
+    list->Delete(static_cast<unsigned>(row));
+    return true;
 }
 
 void JobDialog::OnAddFile(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Select any file to exclude...", m_job->GetSource(), wxString(), "All files (*.*)|*.*",
+    // "*" and not "*.*": a file name need not have an extension.
+    wxFileDialog dialog(this, "Select any file to exclude...", m_job->GetSource(), wxString(), "All files (*)|*",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() == wxID_CANCEL)
         return;
@@ -399,8 +409,7 @@ void JobDialog::OnAddFile(wxCommandEvent&)
 
 void JobDialog::OnDeleteFile(wxCommandEvent&)
 {
-    if (m_excludedFilesList->GetSelection() != wxNOT_FOUND)
-        RemoveEntry(m_job->GetExcludedFiles(), m_excludedFilesList, m_excludedFilesList->GetStringSelection());
+    RemoveSelectedEntry(m_job->GetExcludedFiles(), m_excludedFilesList);
 }
 
 void JobDialog::OnDeleteAllFiles(wxCommandEvent&)
@@ -424,9 +433,7 @@ void JobDialog::OnAddFolder(wxCommandEvent&)
 
 void JobDialog::OnDeleteFolder(wxCommandEvent&)
 {
-    if (m_excludedFoldersList->GetSelection() != wxNOT_FOUND)
-        RemoveEntry(m_job->GetExcludedFolders(), m_excludedFoldersList,
-                    m_excludedFoldersList->GetStringSelection());
+    RemoveSelectedEntry(m_job->GetExcludedFolders(), m_excludedFoldersList);
 }
 
 void JobDialog::OnDeleteAllFolders(wxCommandEvent&)
@@ -472,7 +479,7 @@ void JobDialog::EditAction(ActionList which, const wxString& caption)
         ShowMessage(BackupAction::FileRefusal, "Quorvel", wxOK | wxCENTRE);
         return;
     }
-    RemoveEntry(pre ? m_job->GetPreBackupActions() : m_job->GetPostBackupActions(), list, oldAction);
+    RemoveSelectedEntry(pre ? m_job->GetPreBackupActions() : m_job->GetPostBackupActions(), list);
     AppendAction(which, action);
 }
 
@@ -486,14 +493,10 @@ void JobDialog::OnEditPostBackupAction(wxCommandEvent&)
 
 void JobDialog::OnDeletePreBackupAction(wxCommandEvent&)
 {
-    if (m_preBackupActionsList->GetSelection() != wxNOT_FOUND)
-        RemoveEntry(m_job->GetPreBackupActions(), m_preBackupActionsList,
-                    m_preBackupActionsList->GetStringSelection());
+    RemoveSelectedEntry(m_job->GetPreBackupActions(), m_preBackupActionsList);
 }
 
 void JobDialog::OnDeletePostBackupAction(wxCommandEvent&)
 {
-    if (m_postBackupActionsList->GetSelection() != wxNOT_FOUND)
-        RemoveEntry(m_job->GetPostBackupActions(), m_postBackupActionsList,
-                    m_postBackupActionsList->GetStringSelection());
+    RemoveSelectedEntry(m_job->GetPostBackupActions(), m_postBackupActionsList);
 }

@@ -73,16 +73,19 @@ private:
     bool SaveBasics();
     void SaveFilters();
     void SaveOptions();
-    void SaveSchedules();
+    // Enables the schedules of the ticked rows; false when no row is ticked.
+    bool SaveSchedules();
+    // Stops the job's timer and marks the job Disabled.
+    void DisableSchedules();
     bool SaveLocations();
     void ShowMessage(const wxString& text, const wxString& caption, long style);
     void OnlyComparisonBox(wxCheckBox* clicked);
 
     void AddAction(ActionList which, const wxString& caption);
     void EditAction(ActionList which, const wxString& caption);
-    // Erases the first entry of `entries` equal to `text` and, when there
-    // was one, the entry of `list` a case-insensitive search finds first.
-    static bool RemoveEntry(std::vector<wxString>& entries, wxListBox* list, const wxString& text);
+    // Erases the first entry of `entries` equal to the selected row of
+    // `list` and, when there was one, that row.
+    static bool RemoveSelectedEntry(std::vector<wxString>& entries, wxListBox* list);
     bool AppendAction(ActionList which, const wxString& action);
 
     Job* m_job;

@@ -18,7 +18,8 @@ SchedulesDialog::SchedulesDialog(wxWindow* parent, Schedule* schedule, bool edit
     : SchedulesDialogBase(parent, wxID_ANY, "Schedule Editor", wxDefaultPosition, wxSize(656, 497)),
       m_schedule(schedule),
       m_editing(editing),
-      m_schedules(jobSchedules)
+      m_schedules(jobSchedules),
+      m_originalTitle(schedule->GetTitle())
 {
     CreatePickers();
     LoadBasics();
@@ -220,7 +221,7 @@ void SchedulesDialog::OnSaveSchedule(wxCommandEvent&)
 {
     const std::array<KindPageState, 3> pages = {ReadPage(0), ReadPage(1), ReadPage(2)};
     const wxString title = m_titleText->GetValue();
-    const bool taken = m_schedules && IsScheduleTitleTaken(*m_schedules, m_schedule->GetTitle(), title);
+    const bool taken = m_schedules && IsScheduleTitleTaken(*m_schedules, m_originalTitle, title);
     const ScheduleSaveCheck check = CheckScheduleSave(title, m_descriptionText->GetValue(), taken, pages);
     if (check.storeTitle)
         m_schedule->SetTitle(title);

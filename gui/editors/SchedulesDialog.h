@@ -73,6 +73,10 @@ private:
     Schedule* m_schedule;
     bool m_editing;
     std::vector<Schedule>* m_schedules;
+    // The title the schedule had when the editor opened: the schedule is
+    // skipped by it in the test for a title of another schedule (a refused
+    // Save may already have stored a new title in it).
+    wxString m_originalTitle;
     // The eighteen pickers (m_fullEveryDayTimePicker ...
     // m_differentialOnceAWeekIntervalPicker), by kind and group.
     std::array<KindPickers, 3> pickers;

@@ -3,7 +3,7 @@
 #include <wx/imaglist.h>
 #include <wx/settings.h>
 
-#include "gui/Bitmaps.h"
+#include "gui/forms/ListbookPages.h"
 
 namespace {
 
@@ -68,6 +68,7 @@ JobDialogBase::JobDialogBase(wxWindow*, wxWindowID, const wxString& title, const
 
     SetSizer(dialogSizer);
     Layout();
+    MakeRoomForEveryPage(this, m_listbook);
     Centre(wxBOTH);
     Connections(true);
 }
@@ -90,14 +91,7 @@ void JobDialogBase::AddPage(wxScrolledWindow* page, wxSizer* sizer, const wxStri
     page->SetSizer(sizer);
     page->Layout();
     sizer->Fit(page);
-    m_listbook->AddPage(page, label, selected);
-    // A page whose picture does not load has no icon; nothing is reported.
-    const wxBitmap bitmap = LoadResourcePicture("48x48/" + iconName);
-    if (!bitmap.IsOk())
-        return;
-    const int index = m_listbook->GetImageList()->Add(
-        wxBitmap(bitmap.ConvertToImage().Scale(48, 48, wxIMAGE_QUALITY_NORMAL)));
-    m_listbook->SetPageImage(m_listbook->GetPageCount() - 1, index);
+    AddPageWithPicture(m_listbook, page, label, selected, iconName);
 }
 
 void JobDialogBase::BuildBasicsPage()

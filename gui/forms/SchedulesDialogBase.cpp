@@ -1,10 +1,8 @@
 #include "gui/forms/SchedulesDialogBase.h"
 
-#include <wx/bitmap.h>
-#include <wx/image.h>
 #include <wx/imaglist.h>
 
-#include "gui/Bitmaps.h"
+#include "gui/forms/ListbookPages.h"
 
 SchedulesDialogBase::SchedulesDialogBase(wxWindow* parent, wxWindowID id, const wxString& title,
                                          const wxPoint& pos, const wxSize& size, long style)
@@ -31,6 +29,7 @@ SchedulesDialogBase::SchedulesDialogBase(wxWindow* parent, wxWindowID id, const 
 
     SetSizer(dialogSizer);
     Layout();
+    MakeRoomForEveryPage(this, m_listbook);
     Centre(wxBOTH);
     ConnectEvents();
 }
@@ -60,8 +59,7 @@ void SchedulesDialogBase::BuildBasicsPage()
     m_basicsPage->SetSizer(pageSizer);
     m_basicsPage->Layout();
     pageSizer->Fit(m_basicsPage);
-    m_listbook->AddPage(m_basicsPage, "Basics", true);
-    AddPageIcon("Basics.bmp");
+    AddPageWithPicture(m_listbook, m_basicsPage, "Basics", true, "Basics.bmp");
 }
 
 namespace {
@@ -170,19 +168,7 @@ void SchedulesDialogBase::BuildKindPage(KindPageFields fields, const wxString& l
     page->SetSizer(pageSizer);
     page->Layout();
     pageSizer->Fit(page);
-    m_listbook->AddPage(page, label, false);
-    AddPageIcon(iconName);
-}
-
-void SchedulesDialogBase::AddPageIcon(const wxString& iconName)
-{
-    // A page whose picture does not load has no icon; nothing is reported.
-    const wxBitmap bitmap = LoadResourcePicture("48x48/" + iconName);
-    if (!bitmap.IsOk())
-        return;
-    const wxImage image = bitmap.ConvertToImage().Scale(48, 48);
-    const int index = m_listbook->GetImageList()->Add(wxBitmap(image));
-    m_listbook->SetPageImage(m_listbook->GetPageCount() - 1, index);
+    AddPageWithPicture(m_listbook, page, label, false, iconName);
 }
 
 void SchedulesDialogBase::ConnectEvents()

@@ -204,7 +204,6 @@ protected:
 private:
     void BuildBasicsPage();
     void BuildKindPage(KindPageFields fields, const wxString& label, long scrollStyle, const wxString& iconName);
-    void AddPageIcon(const wxString& iconName);
     void ConnectEvents();
     void DisconnectEvents();
 };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
-#include "core/ui/JobEditorRules.h"
 #include <wx/filefn.h>
+
+#include "core/ui/JobEditorRules.h"
 
 #include "support/TempDirTest.h"
 
@@ -82,20 +84,68 @@ TEST(JobEditorRulesTest, ATitleOfAnotherJobIsTakenWhenEditingToo)
     EXPECT_TRUE(IsJobTitleTaken(jobs, "Photos", "Music"));
 }
 
+namespace {
+
+Schedule Titled(const char* title, const char* description)
+{
+    Schedule schedule;
+    schedule.SetTitle(title);
+    schedule.SetDescription(description);
+    schedule.SetEnabled(true);
+    return schedule;
+}
+
+std::vector<std::string> TitlesOf(const Job& job)
+{
+    std::vector<std::string> titles;
+    for (const Schedule& schedule : job.GetSchedules())
+        titles.push_back(schedule.GetTitle().utf8_string());
+    return titles;
+}
+
+}  // namespace
+
 TEST(JobEditorRulesTest, CopiedSchedulesAreDisabledAndRenamedOnce)
 {
-    Schedule daily;
-    daily.SetTitle("Daily");
-    daily.SetEnabled(true);
+    Schedule daily = Titled("Daily", "Every day");
     Job target;
     target.AddSchedule(daily);
-    CopySchedulesInto(target, {daily});
-    ASSERT_EQ(target.GetSchedules().size(), 2u);
-    EXPECT_EQ(target.GetSchedules()[1].GetTitle(), "Daily - duplicate");
+    CopySchedulesInto(target, {daily, Titled("Weekly", "Sundays")});
+    EXPECT_EQ(TitlesOf(target), (std::vector<std::string>{"Daily", "Daily - duplicate", "Weekly"}));
+    EXPECT_TRUE(target.GetSchedules()[0].enabled);
     EXPECT_FALSE(target.GetSchedules()[1].enabled);
+    EXPECT_FALSE(target.GetSchedules()[2].enabled);
     // The same copy again equals the one already there.
     CopySchedulesInto(target, {daily});
-    EXPECT_EQ(target.GetSchedules().size(), 2u);
+    EXPECT_EQ(target.GetSchedules().size(), 3u);
+}
+
+TEST(JobEditorRulesTest, CopiedSchedulesKeepTitlesOfTheirOwn)
+{
+    const Schedule own = Titled("Daily", "Mine");
+    const Schedule fromPhotos = Titled("Daily", "Photos at noon");
+    const Schedule fromMusic = Titled("Daily", "Music at night");
+    const struct {
+        const char* what;
+        std::vector<std::vector<Schedule>> copies;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"two jobs' schedules of one title", {{fromPhotos}, {fromMusic}},
+         {"Daily", "Daily - duplicate", "Daily - duplicate 2"}},
+        {"copying again adds nothing", {{fromPhotos}, {fromMusic}, {fromMusic}, {fromPhotos}},
+         {"Daily", "Daily - duplicate", "Daily - duplicate 2"}},
+        {"two schedules of one title from one job", {{fromPhotos, fromMusic, fromMusic}},
+         {"Daily", "Daily - duplicate", "Daily - duplicate 2"}},
+        {"a numbered title already taken", {{Titled("Daily - duplicate 2", "By hand")}, {fromPhotos}, {fromMusic}},
+         {"Daily", "Daily - duplicate 2", "Daily - duplicate", "Daily - duplicate 3"}},
+    };
+    for (const auto& each : cases) {
+        Job target;
+        target.AddSchedule(own);
+        for (const std::vector<Schedule>& copy : each.copies)
+            CopySchedulesInto(target, copy);
+        EXPECT_EQ(TitlesOf(target), each.titles) << each.what;
+    }
 }
 
 class JobEditorLocationsTest : public quorvel::test::TempDirTest {};

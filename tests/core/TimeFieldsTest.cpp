@@ -130,17 +130,31 @@ TEST(TimeFieldsTest, SpinFollowsTheCurrentField)
     EXPECT_EQ(time.SpinRange(), std::make_pair(0, 59));
 }
 
-TEST(TimeFieldsTest, ClicksPickTheFieldUnderThem)
+TEST(TimeFieldsTest, ACharacterBelongsToTheFieldItShowsOrFollows)
 {
-    // Widths of the text before the first ':', the last ':' and the last blank.
-    const int w1 = 20, w2 = 40, w3 = 60;
     TimeFields time(Kind::TimeOfDay12h);
     TimeFields interval(Kind::Interval);
-    EXPECT_EQ(time.FieldAt(w1, w1, w2, w3), TimeFields::Hours);
-    EXPECT_EQ(time.FieldAt(w1 + 1, w1, w2, w3), TimeFields::Minutes);
-    EXPECT_EQ(time.FieldAt(w2, w1, w2, w3), TimeFields::Seconds);
-    EXPECT_EQ(time.FieldAt(w3 + 10, w1, w2, w3), TimeFields::AmPm);
-    EXPECT_EQ(interval.FieldAt(w3 + 10, w1, w2, w3), TimeFields::Hours);
+    // " 9:05:00 AM": the separator before a field and the blank before AM/PM
+    // go with the field after them; the end of an interval with its hours.
+    const int timeFields[] = {0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3};
+    for (long position = 0; position < 12; ++position)
+        EXPECT_EQ(time.FieldAtCharacter(" 9:05:00 AM", position), timeFields[position]) << position;
+    const int intervalFields[] = {0, 0, 1, 1, 1, 2, 2, 2, 0, 0};
+    for (long position = 0; position < 10; ++position)
+        EXPECT_EQ(interval.FieldAtCharacter(" 2:30:00 ", position), intervalFields[position]) << position;
+}
+
+TEST(TimeFieldsTest, TabIsPassedOnAndChangesNothing)
+{
+    TimeFields time(Kind::TimeOfDay12h);
+    time.SetValue({8, 0, 0});
+    time.SelectField(TimeFields::Minutes);
+    time.OnKey('4');
+    EXPECT_EQ(time.OnKey(WXK_TAB), TimeFields::Effect::PassOn);
+    EXPECT_EQ(time.OnKey(WXK_NUMPAD_TAB), TimeFields::Effect::PassOn);
+    EXPECT_EQ(time.GetValue(), (TimeOfDay{8, 4, 0}));
+    EXPECT_EQ(time.GetField(), TimeFields::Minutes);
+    EXPECT_EQ(time.OnKey(WXK_BACK), TimeFields::Effect::None);
 }
 
 TEST(TimeFieldsTest, AnInvalidValueGivesTheDefault)

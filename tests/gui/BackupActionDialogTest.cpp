@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui/DialogTesting.h"
+#include "gui/ListedJobs.h"
 #include "gui/editors/BackupActionDialog.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
@@ -37,11 +38,17 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
+        quorvel::test::ForgetListedJobs();
         for (const char* title : {"Documents", "Photos", "Music"}) {
             Job job = Titled(title);
             ASSERT_TRUE(JobManager::Instance()->AddToJobsList(job));
         }
         edited = Titled("Photos");
+    }
+    void TearDown() override
+    {
+        quorvel::test::ForgetListedJobs();
+        DialogTest::TearDown();
     }
 
     Job edited;

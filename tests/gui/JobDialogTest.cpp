@@ -1,20 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/choicdlg.h>
+#include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 
 #include "core/SettingsFileParser.h"
 #include "gui/DialogTesting.h"
+#include "gui/ListedJobs.h"
 #include "gui/editors/BackupActionDialog.h"
 #include "gui/editors/JobDialog.h"
 #include "jobs/JobManager.h"
+#include "jobs/JobTimer.h"
 
+using quorvel::test::ForgetListedJobs;
 using quorvel::test::Press;
 using quorvel::test::RunModal;
 
@@ -25,6 +30,11 @@ class TestJobDialog : public JobDialog {
 public:
     using JobDialog::JobDialog;
     using JobDialogBase::m_addFileButton;
+    using JobDialogBase::m_deleteFileButton;
+    using JobDialogBase::m_deleteFolderButton;
+    using JobDialogBase::m_deletePostBackupActionButton;
+    using JobDialogBase::m_deletePreBackupActionButton;
+    using JobDialogBase::m_excludedFoldersList;
     using JobDialogBase::m_addPostBackupActionButton;
     using JobDialogBase::m_addPreBackupActionButton;
     using JobDialogBase::m_audioVideoCheck;
@@ -120,6 +130,9 @@ protected:
     wxString command;
 };
 
+// Answers a message of the editor after checking its text. With a page
+// (not -1), the editor shows another page while the message is up, so that
+// the page at fault must be shown after the message: see ExpectPageAfter.
 class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
 public:
     ExpectMessage(TestJobDialog& editor, wxString message, int page)
@@ -132,8 +145,8 @@ protected:
     {
         EXPECT_EQ(box->GetMessage(), message);
         EXPECT_EQ(box->GetCaption(), "Quorvel");
-        // The page at fault is shown after the message.
-        (void)page;
+        if (page >= 0)
+            editor.SelectPage(page == 0 ? 1 : 0);
         return wxID_OK;
     }
 
@@ -141,6 +154,14 @@ protected:
     wxString message;
     int page;
 };
+
+// Presses "Save Job", answers the message it shows and checks that the page
+// at fault is shown after it.
+void ExpectSaveRefused(TestJobDialog& editor, const wxString& message, int page)
+{
+    wxTEST_DIALOG(Press(editor.m_saveJobButton), ExpectMessage(editor, message, page));
+    EXPECT_EQ(editor.GetSelectedPage(), page) << message;
+}
 
 // Chooses a job in Copy Schedules' list.
 class ExpectJobChoice : public wxExpectModalBase<wxSingleChoiceDialog, ExpectJobChoice> {
@@ -180,6 +201,7 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
+        ForgetListedJobs();
         source = PathOf("source");
         destination = PathOf("backups");
         ASSERT_TRUE(wxMkdir(source) && wxMkdir(destination));
@@ -201,6 +223,12 @@ protected:
         Schedule schedule = Nightly();
         editor.AppendSchedule(schedule);
         wxTEST_DIALOG(Press(editor.m_addPostBackupActionButton), ExpectCommandAction("notify-send done -qvfile"));
+    }
+
+    void TearDown() override
+    {
+        ForgetListedJobs();
+        DialogTest::TearDown();
     }
 
     wxString source;
@@ -239,22 +267,59 @@ TEST_F(JobDialogTest, SaveStopsAtTheFirstFailedCheckOnItsPage)
 {
     Job job;
     TestJobDialog editor(nullptr, &job, false);
-    wxTEST_DIALOG(Press(editor.m_saveJobButton), ExpectMessage(editor, "Please provide a title for the job.", 0));
-    EXPECT_EQ(editor.GetSelectedPage(), 0);
-    EXPECT_TRUE(job.GetTitle().empty());
+    const int result = RunModal(editor, [&] {
+        ExpectSaveRefused(editor, "Please provide a title for the job.", 0);
+        EXPECT_TRUE(job.GetTitle().empty());
 
+        FillIn(editor);
+        // A folder typed into the picker that does not exist is refused, not
+        // replaced by the picker's last valid folder.
+        editor.m_destinationPicker->SetPath(destination);
+        editor.m_destinationPicker->GetTextCtrl()->ChangeValue(PathOf("nowhere"));
+        ExpectSaveRefused(editor, "Please provide a valid backup destination.", 5);
+        EXPECT_TRUE(editor.IsModal()) << "a refused Save leaves the editor open";
+        // The basics were stored before the folders were checked.
+        EXPECT_EQ(job.GetTitle(), "Documents");
+        EXPECT_TRUE(job.GetDestination().empty() || job.GetDestination() == "/");
+        Press(editor.m_cancelButton);
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+}
+
+TEST_F(JobDialogTest, TheSharedTimerRunsOnUntilTheJobIsSavedWithoutASchedule)
+{
+    Job job;
+    job.StartTimer(3600, BackupTypeFull);
+    const std::shared_ptr<JobTimer> timer = job.GetTimer();
+    ASSERT_TRUE(timer && timer->IsRunning());
+    const auto untickEverySchedule = [](TestJobDialog& editor) {
+        for (unsigned row = 0; row < static_cast<unsigned>(editor.m_schedulesList->GetItemCount()); ++row)
+            editor.m_schedulesList->SetToggleValue(false, row, 0);
+    };
+
+    // Refused on its folders, then cancelled: the listed job's backups
+    // still run.
+    Job refused = job;
+    TestJobDialog cancelled(nullptr, &refused, true);
+    FillIn(cancelled);
+    untickEverySchedule(cancelled);
+    cancelled.m_sourcePicker->GetTextCtrl()->ChangeValue(PathOf("nowhere"));
+    EXPECT_EQ(RunModal(cancelled,
+                       [&] {
+                           ExpectSaveRefused(cancelled, "Please provide a valid backup source.", 5);
+                           Press(cancelled.m_cancelButton);
+                       }),
+              wxID_CANCEL);
+    EXPECT_TRUE(timer->IsRunning());
+    EXPECT_EQ(refused.GetStatus(), job.GetStatus());
+
+    Job saved = job;
+    TestJobDialog editor(nullptr, &saved, true);
     FillIn(editor);
-    // A folder typed into the picker that does not exist is refused, not
-    // replaced by the picker's last valid folder.
-    editor.m_destinationPicker->SetPath(destination);
-    editor.m_destinationPicker->GetTextCtrl()->ChangeValue(PathOf("nowhere"));
-    wxTEST_DIALOG(Press(editor.m_saveJobButton),
-                  ExpectMessage(editor, "Please provide a valid backup destination.", 5));
-    EXPECT_EQ(editor.GetSelectedPage(), 5);
-    EXPECT_TRUE(editor.IsShown() || !editor.IsModal());
-    // The basics were stored before the folders were checked.
-    EXPECT_EQ(job.GetTitle(), "Documents");
-    EXPECT_TRUE(job.GetDestination().empty() || job.GetDestination() == "/");
+    untickEverySchedule(editor);
+    EXPECT_EQ(RunModal(editor, [&] { Press(editor.m_saveJobButton); }), wxID_OK);
+    EXPECT_FALSE(timer->IsRunning());
+    EXPECT_EQ(saved.GetStatus(), JobStatusDisabled);
 }
 
 TEST_F(JobDialogTest, ATitleOfAnotherListedJobIsRefusedWhenEditing)
@@ -267,8 +332,7 @@ TEST_F(JobDialogTest, ATitleOfAnotherListedJobIsRefusedWhenEditing)
     TestJobDialog editor(nullptr, &job, true);
     FillIn(editor);
     editor.m_titleText->SetValue("Photos");
-    wxTEST_DIALOG(Press(editor.m_saveJobButton),
-                  ExpectMessage(editor, "The job title you have entered already belongs to another job.", 0));
+    ExpectSaveRefused(editor, "The job title you have entered already belongs to another job.", 0);
     EXPECT_EQ(job.GetTitle(), "Documents");
     // Its own title passes.
     editor.m_titleText->SetValue("Documents");
@@ -347,4 +411,60 @@ TEST_F(JobDialogTest, CopySchedulesTakesTheOtherJobsSchedulesDisabled)
     EXPECT_EQ(job.GetSchedules()[1].GetTitle(), "Nightly - duplicate");
     EXPECT_FALSE(job.GetSchedules()[1].enabled);
     EXPECT_EQ(editor.m_schedulesList->GetItemCount(), 2u);
+}
+
+TEST_F(JobDialogTest, AddFileOffersEveryFileAlsoOneWithoutAnExtension)
+{
+    Job job;
+    job.SetSource(source + "/");
+    TestJobDialog editor(nullptr, &job, false);
+    class ExpectEveryFileOffered : public wxExpectModalBase<wxFileDialog, ExpectEveryFileOffered> {
+    protected:
+        int OnInvoked(wxFileDialog* dialog) const override
+        {
+            const wxString pattern = dialog->GetWildcard().AfterLast('|');
+            for (const char* name : {"Makefile", "notes.txt", ".profile"})
+                EXPECT_TRUE(wxMatchWild(pattern, name, false)) << name << " is not offered by " << pattern;
+            return wxID_CANCEL;
+        }
+    };
+    wxTEST_DIALOG(Press(editor.m_addFileButton), ExpectEveryFileOffered());
+    EXPECT_TRUE(job.GetExcludedFiles().empty());
+}
+
+TEST_F(JobDialogTest, DeleteRemovesTheSelectedRowAlsoBesideOneDifferingInCaseOnly)
+{
+    Job job;
+    TestJobDialog editor(nullptr, &job, false);
+    const struct {
+        const char* what;
+        std::vector<wxString>& entries;
+        wxListBox* list;
+        wxButton* remove;
+        std::vector<wxString> listed;
+    } lists[] = {
+        {"excluded files", job.GetExcludedFiles(), editor.m_excludedFilesList, editor.m_deleteFileButton,
+         {"/data/A.txt", "/data/a.txt", "/data/b.txt"}},
+        {"excluded folders", job.GetExcludedFolders(), editor.m_excludedFoldersList, editor.m_deleteFolderButton,
+         {"/data/Photos/", "/data/photos/", "/data/music/"}},
+        {"pre-backup actions", job.GetPreBackupActions(), editor.m_preBackupActionsList,
+         editor.m_deletePreBackupActionButton,
+         {"action: command:Mount", "action: command:mount", "action: shutdown"}},
+        {"post-backup actions", job.GetPostBackupActions(), editor.m_postBackupActionsList,
+         editor.m_deletePostBackupActionButton,
+         {"action: command:Notify", "action: command:notify", "action: logoff"}},
+    };
+    for (const auto& each : lists) {
+        each.entries = each.listed;
+        for (const wxString& entry : each.listed)
+            each.list->Append(entry);
+        each.list->SetSelection(1);
+        Press(each.remove);
+        const std::vector<wxString> left = {each.listed[0], each.listed[2]};
+        EXPECT_EQ(each.entries, left) << each.what;
+        std::vector<wxString> shown;
+        for (const wxString& row : each.list->GetStrings())
+            shown.push_back(row);
+        EXPECT_EQ(shown, left) << each.what << ": the list shows what the job holds";
+    }
 }

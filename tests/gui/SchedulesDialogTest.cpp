@@ -60,8 +60,9 @@ protected:
     {
         EXPECT_EQ(box->GetCaption(), caption);
         EXPECT_EQ(box->GetMessage(), message);
-        if (page >= 0)
+        if (page >= 0) {
             EXPECT_EQ(editor.GetSelectedPage(), page) << message;
+        }
         return wxID_OK;
     }
 
@@ -205,9 +206,43 @@ TEST_F(SchedulesDialogTest, SaveStopsAtTheFirstFailedCheckWithItsMessage)
 
     editor.m_descriptionText->SetValue("Mine too");
     editor.Click(incremental.enableCheck);
-    wxTEST_DIALOG(save(), ExpectSaveMessage(editor, "Quorvel", "Please select at least one(1) backup type to perform.",
+    const int result = RunModal(editor, [&] {
+        wxTEST_DIALOG(save(), ExpectSaveMessage(editor, "Quorvel",
+                                                "Please select at least one(1) backup type to perform.", -1));
+        EXPECT_TRUE(editor.IsModal()) << "a refused Save leaves the editor open";
+        Press(editor.m_buttonSizerCancel);
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+}
+
+TEST_F(SchedulesDialogTest, AnEditedScheduleKeepsItsOwnTitleAfterARefusedSave)
+{
+    Schedule schedule = Weekly();
+    std::vector<Schedule> schedules = {schedule, Weekly()};
+    schedules[1].SetTitle("Other");
+    TestSchedulesDialog editor(nullptr, &schedule, true, &schedules);
+    const auto save = [&] { Press(editor.m_buttonSizerSave); };
+    // Refused for its description after the new title was stored.
+    editor.m_titleText->SetValue("Renamed");
+    editor.m_descriptionText->SetValue("");
+    wxTEST_DIALOG(save(), ExpectSaveMessage(editor, "Error: Schedule description empty",
+                                            "Enter a schedule description.", -1));
+    ASSERT_EQ(schedule.GetTitle(), "Renamed");
+
+    editor.m_descriptionText->SetValue("Fridays");
+    editor.m_titleText->SetValue("Other");
+    wxTEST_DIALOG(save(), ExpectSaveMessage(editor, "Quorvel",
+                                            "The schedule title you have entered already belongs to another schedule.",
                                             -1));
-    EXPECT_TRUE(editor.IsShown() || !editor.IsModal());
+    editor.m_titleText->SetValue("Weekly");
+    {
+        // Its own title is not another schedule's: no message, saved.
+        StrictModalHook noMessage(__FILE__, __LINE__, __func__);
+        save();
+        noMessage.CheckUnmetExpectations();
+    }
+    EXPECT_EQ(editor.GetReturnCode(), wxID_OK);
+    EXPECT_EQ(schedule.GetTitle(), "Weekly");
 }
 
 TEST_F(SchedulesDialogTest, CancelEndsWithCancel)

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
+#include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/uiaction.h>
 
 #include "gui/DialogTesting.h"
 #include "gui/editors/IntervalPickerCtrl.h"
 #include "gui/editors/TimePickerCtrl.h"
+#include "support/EventLoop.h"
 
 namespace {
 
@@ -19,20 +24,26 @@ class PickerHost : public wxDialog {
 public:
     PickerHost() : wxDialog(nullptr, wxID_ANY, "Pickers")
     {
+        before = new wxButton(this, wxID_ANY, "Before");
         time = new TimePickerCtrl(this, wxID_ANY, wxString(), wxSize(100, -1), wxDefaultDateTime, "TimePickerCtrl");
         interval = new IntervalPickerCtrl(this, wxID_ANY, wxString(), wxSize(80, -1), wxDefaultDateTime,
                                           "IntervalPickerCtrl");
+        after = new wxButton(this, wxID_ANY, "After");
         auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        sizer->Add(before, 0, wxALL, 5);
         sizer->Add(time, 0, wxALL, 5);
         sizer->Add(interval, 0, wxALL, 5);
+        sizer->Add(after, 0, wxALL, 5);
         SetSizerAndFit(sizer);
         Bind(EVT_TIME_PICKER_CHANGED, [this](TimePickerEvent&) { ++timeEvents; });
         Bind(EVT_INTERVAL_PICKER_CHANGED, [this](IntervalPickerEvent&) { ++intervalEvents; });
         Bind(wxEVT_SPINCTRL, [this](wxSpinEvent& event) { spinPositions.push_back(event.GetPosition()); });
     }
 
+    wxButton* before;
     TimePickerCtrl* time;
     IntervalPickerCtrl* interval;
+    wxButton* after;
     int timeEvents = 0;
     int intervalEvents = 0;
     std::vector<int> spinPositions;
@@ -59,7 +70,7 @@ void ClickAt(FieldPickerCtrl* picker, int x)
 {
     wxMouseEvent event(wxEVT_LEFT_DOWN);
     event.m_x = x;
-    event.m_y = 2;
+    event.m_y = picker->GetTextPart()->GetClientSize().GetHeight() / 2;
     event.SetEventObject(picker->GetTextPart());
     picker->GetTextPart()->ProcessWindowEvent(event);
 }
@@ -67,6 +78,86 @@ void ClickAt(FieldPickerCtrl* picker, int x)
 std::string Text(FieldPickerCtrl* picker)
 {
     return std::string(picker->GetTextPart()->GetValue().utf8_str());
+}
+
+// The middle of the character at `character` of the picker's text, where the
+// entry draws it: behind the entry's frame and padding (half of what the
+// entry adds to a text's width), the width of the text before it, and half
+// its own width. Past the end of the text: right of it.
+int WhereCharacterIsDrawn(FieldPickerCtrl* picker, int character)
+{
+    wxTextCtrl* text = picker->GetTextPart();
+    const wxString shown = text->GetValue();
+    const int textStart = text->GetSizeFromTextSize(0).GetWidth() / 2;
+    const auto widthOf = [&](size_t count) { return text->GetTextExtent(shown.Left(count)).GetWidth(); };
+    if (character >= static_cast<int>(shown.length()))
+        return textStart + widthOf(shown.length()) + 4;
+    const size_t at = static_cast<size_t>(character);
+    return textStart + (widthOf(at) + widthOf(at + 1)) / 2;
+}
+
+// Keys typed on the display's keyboard, as a user types them: the toolkit
+// handles each key itself after the picker (the native entry's editing, the
+// dialog's moving of the focus). Each key is waited for until its release
+// has been handled.
+class DisplayKeyboard {
+public:
+    DisplayKeyboard() { wxEvtHandler::AddFilter(&releases); }
+    ~DisplayKeyboard() { wxEvtHandler::RemoveFilter(&releases); }
+    DisplayKeyboard(const DisplayKeyboard&) = delete;
+    DisplayKeyboard& operator=(const DisplayKeyboard&) = delete;
+
+    // The keyboard reaches the window that has the display's input focus.
+    static void Activate(wxTopLevelWindow* window)
+    {
+        window->Raise();
+        ASSERT_TRUE(quorvel::test::RunEventLoopUntil([window] { return window->IsActive(); }))
+            << "the window did not get the keyboard";
+    }
+
+    void Type(int key, int modifiers = wxMOD_NONE)
+    {
+        const int before = releases.Of(key);
+        ASSERT_TRUE(simulator.Char(key, modifiers));
+        ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return releases.Of(key) > before; }))
+            << "the key " << key << " did not arrive";
+        // Whatever the key left queued for later is carried out too.
+        quorvel::test::DrainEventLoop();
+    }
+
+private:
+    class ReleaseCounter : public wxEventFilter {
+    public:
+        int FilterEvent(wxEvent& event) override
+        {
+            if (event.GetEventType() == wxEVT_KEY_UP)
+                ++counts[static_cast<wxKeyEvent&>(event).GetKeyCode()];
+            return Event_Skip;
+        }
+        int Of(int key) const
+        {
+            const auto found = counts.find(key);
+            return found == counts.end() ? 0 : found->second;
+        }
+
+    private:
+        std::map<int, int> counts;
+    };
+
+    ReleaseCounter releases;
+    wxUIActionSimulator simulator;
+};
+
+// Gives `window` the keyboard focus.
+void Focus(wxWindow* window)
+{
+    window->SetFocus();
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([window] { return wxWindow::FindFocus() == window; }));
+}
+
+std::string NameOf(wxWindow* window)
+{
+    return window ? window->GetName().utf8_string() + " \"" + window->GetLabel().utf8_string() + "\"" : "none";
 }
 
 class PickerTest : public quorvel::test::DialogTest {
@@ -84,6 +175,9 @@ protected:
     }
     PickerHost* host = nullptr;
 };
+
+// Tests that type on the display's keyboard.
+class PickerKeyboard : public PickerTest {};
 
 }  // namespace
 
@@ -139,6 +233,43 @@ TEST_F(PickerTest, TypedKeysEditTheCurrentFieldAndKeepItSelected)
     EXPECT_EQ(Text(host->time), "11:45:00 PM");
 }
 
+TEST_F(PickerKeyboard, TabAndShiftTabLeaveThePickerForTheNextAndPreviousControl)
+{
+    DisplayKeyboard keyboard;
+    ASSERT_NO_FATAL_FAILURE(keyboard.Activate(host));
+    wxWindow* const timeText = host->time->GetTextPart();
+    wxWindow* const intervalText = host->interval->GetTextPart();
+    ASSERT_NO_FATAL_FAILURE(Focus(timeText));
+    const struct {
+        int modifiers;
+        wxWindow* to;
+    } steps[] = {
+        {wxMOD_NONE, intervalText}, {wxMOD_NONE, host->after}, {wxMOD_SHIFT, intervalText},
+        {wxMOD_SHIFT, timeText},    {wxMOD_SHIFT, host->before},
+    };
+    for (const auto& step : steps) {
+        wxWindow* const from = wxWindow::FindFocus();
+        ASSERT_NO_FATAL_FAILURE(keyboard.Type(WXK_TAB, step.modifiers));
+        ASSERT_EQ(wxWindow::FindFocus(), step.to) << (step.modifiers ? "Shift+Tab" : "Tab") << " from "
+                                                   << NameOf(from) << " went to " << NameOf(wxWindow::FindFocus());
+    }
+}
+
+TEST_F(PickerKeyboard, TheFieldStaysSelectedWhileItsDigitsAreTyped)
+{
+    DisplayKeyboard keyboard;
+    ASSERT_NO_FATAL_FAILURE(keyboard.Activate(host));
+    ASSERT_NO_FATAL_FAILURE(Focus(host->time->GetTextPart()));
+    host->time->SelectField(1);
+    for (const char digit : {'4', '5'}) {
+        ASSERT_NO_FATAL_FAILURE(keyboard.Type(digit));
+        long from = 0, to = 0;
+        host->time->GetTextPart()->GetSelection(&from, &to);
+        EXPECT_EQ(std::make_pair(from, to), std::make_pair(3L, 5L)) << "after typing " << digit;
+    }
+    EXPECT_EQ(Text(host->time), "12:45:00 PM");
+}
+
 TEST_F(PickerTest, SpinStepsTheCurrentFieldAndAnnouncesTheStep)
 {
     host->time->SetValue(wxDateTime::Today() + wxTimeSpan(9, 0, 0));
@@ -155,17 +286,27 @@ TEST_F(PickerTest, SpinStepsTheCurrentFieldAndAnnouncesTheStep)
     EXPECT_EQ(host->spinPositions[0], 2);
 }
 
-TEST_F(PickerTest, AClickSelectsTheFieldUnderIt)
+TEST_F(PickerTest, AClickSelectsTheFieldOfTheCharacterUnderIt)
 {
-    wxTextCtrl* text = host->time->GetTextPart();
-    const wxString shown = text->GetValue();
-    const int betweenColons = text->GetTextExtent(shown.Left(4)).GetWidth();
-    ClickAt(host->time, betweenColons);
-    EXPECT_EQ(host->time->GetField(), 1);
-    ClickAt(host->time, text->GetTextExtent(shown).GetWidth() + 5);
-    EXPECT_EQ(host->time->GetField(), 3);
-    ClickAt(host->interval, host->interval->GetTextPart()->GetTextExtent(" 0:00:00 ").GetWidth() + 5);
-    EXPECT_EQ(host->interval->GetField(), 0);
+    host->time->SetValue(wxDateTime::Today() + wxTimeSpan(9, 5, 0));
+    ASSERT_EQ(Text(host->time), " 9:05:00 AM");
+    ASSERT_EQ(Text(host->interval), " 0:00:00 ");
+    const struct {
+        FieldPickerCtrl* picker;
+        int character;  // past the end: right of the text
+        int field;
+    } cases[] = {
+        {host->time, 0, 0},     {host->time, 1, 0},      {host->time, 3, 1},      {host->time, 4, 1},
+        {host->time, 6, 2},     {host->time, 7, 2},      {host->time, 9, 3},      {host->time, 10, 3},
+        {host->time, 20, 3},    {host->interval, 1, 0},  {host->interval, 4, 1},  {host->interval, 7, 2},
+        {host->interval, 20, 0},
+    };
+    for (const auto& each : cases) {
+        each.picker->SelectField(each.field == 1 ? 2 : 1);
+        ClickAt(each.picker, WhereCharacterIsDrawn(each.picker, each.character));
+        EXPECT_EQ(each.picker->GetField(), each.field) << "character " << each.character << " of \""
+                                                       << Text(each.picker) << "\"";
+    }
 }
 
 TEST_F(PickerTest, ShowAndEnableReachTheParts)
