@@ -285,8 +285,7 @@ size_t BackupEngine::GetKeptThreadCount() const
 
 void BackupEngine::RemoveLeftoversOnce()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(leftoversRemoved, [] {
         std::vector<wxString> backupFolders;
         for (const Job& job : Manager::Instance()->GetJobManager()->GetJobs())
             backupFolders.push_back(BackupFolderOf(job));

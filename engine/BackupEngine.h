@@ -445,9 +445,10 @@ private:
     // Starts the thread and keeps it; null, with the operation ended
     // "Failed", when no thread could be made.
     boost::thread* AdoptThread(const wxString& operationId, const Job& job, std::function<void()> body);
-    // Once per process, before the first operation: removes what runs of
-    // ended processes left behind (LeftoverCleanup.h).
-    static void RemoveLeftoversOnce();
+    // Once, before the engine's first operation (the program has one engine
+    // for its life): removes what runs of ended processes left behind
+    // (LeftoverCleanup.h).
+    void RemoveLeftoversOnce();
     void ReportWorkerFailure(const wxString& operationId, const Job& job, const wxString& what);
     void ReportWorkerFailure(const wxString& operationId, const Job& job, const WorkerFailure& failure);
 
@@ -470,6 +471,7 @@ private:
     std::deque<wxString> viewSnapshotRequests;
     std::deque<wxString> createJobRequests;
     std::deque<wxString> shutdownRequests;
+    std::once_flag leftoversRemoved;
 };
 
 template <class Worker, class... Arguments>
