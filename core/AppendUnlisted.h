@@ -35,6 +35,9 @@ void AppendUnlisted(std::vector<Item>& list, std::vector<Item> added, Hash hashO
     std::unordered_set<size_t, decltype(hash), decltype(same)> listed(list.size() + added.size(), hash, same);
     for (size_t index = 0; index < list.size(); ++index)
         listed.insert(index);
+    // Room for all at once: the toolkit's texts are copied, not moved, when
+    // a list grows.
+    list.reserve(list.size() + added.size());
     for (Item& item : added) {
         list.push_back(std::move(item));
         if (!listed.insert(list.size() - 1).second)

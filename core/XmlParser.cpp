@@ -20,9 +20,8 @@ wxString Utf8Text(const char* utf8, size_t length)
 {
     constexpr size_t kPiece = 1 << 14;
     wxString text;
-    if (length <= kPiece)
-        return wxString::FromUTF8(utf8, length);
-    text.reserve(length);
+    if (length > kPiece)
+        text.reserve(length);
     wchar_t wide[kPiece];
     for (size_t offset = 0; offset < length;) {
         size_t end = std::min(length, offset + kPiece);

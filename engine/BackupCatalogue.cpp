@@ -3,6 +3,7 @@
 #include "engine/BackupEngine.h"
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -25,6 +26,8 @@
 namespace {
 
 using CatalogueHold = std::lock_guard<std::recursive_mutex>;
+
+const std::string kSmallestNote = "<Note file=\"f\" note=\"n\"/>";
 
 wxString CataloguePath(const Job& job)
 {
@@ -64,8 +67,10 @@ bool LoadOrCreate(const wxString& path, uint64_t largestSize, wxXmlDocument& doc
 }
 
 // Visits the elements below the root of a data file without building its
-// tree. A file far larger than any the program writes is kept aside.
-XmlFileState ReadRootChildren(const wxString& path, uint64_t largestSize, const XmlElementVisitor& visit)
+// tree; `prepare` learns the file's size first. A file far larger than any
+// the program writes is kept aside.
+XmlFileState ReadRootChildren(const wxString& path, uint64_t largestSize, const std::function<void(size_t)>& prepare,
+                              const XmlElementVisitor& visit)
 {
     std::string bytes;
     const XmlFileState state = ReadDataFile(path, bytes, largestSize);
@@ -73,6 +78,7 @@ XmlFileState ReadRootChildren(const wxString& path, uint64_t largestSize, const 
         KeepFileAside(path);
     if (state != XmlFileState::Loaded)
         return state;
+    prepare(bytes.size());
     return ReadXmlRootChildren(bytes.data(), bytes.size(), visit) ? XmlFileState::Loaded : XmlFileState::Damaged;
 }
 
@@ -229,7 +235,7 @@ void ReadListedBackups(Job& job, const wxString& backupFolder, std::set<wxString
     BackupCatalogue found;
     std::set<wxString> foundPaths;
     const XmlFileState state = ReadRootChildren(
-        path, DataFileLimits::kBackupCatalogue, [&](const char* name, const char* const* attributes) {
+        path, DataFileLimits::kBackupCatalogue, [](size_t) {}, [&](const char* name, const char* const* attributes) {
             if (std::strcmp(name, "Backup") != 0)
                 return;
             wxString archive = XmlAttribute(attributes, "Path");
@@ -270,8 +276,12 @@ void BackupEngine::ReadBackupNotes(Job& job)
     BackupNoteList& notes = job.GetBackupNotes();
     notes.clear();
     BackupNoteList read;
+    // Room for as many notes as the file could hold: the toolkit's texts are
+    // copied, not moved, when a list grows, and room never written takes no
+    // memory.
+    const auto reserve = [&read](size_t fileSize) { read.reserve(fileSize / kSmallestNote.size()); };
     const XmlFileState state = ReadRootChildren(
-        NotesPath(job), DataFileLimits::kBackupNotes, [&read](const char* name, const char* const* attributes) {
+        NotesPath(job), DataFileLimits::kBackupNotes, reserve, [&read](const char* name, const char* const* attributes) {
             if (std::strcmp(name, "Note") != 0)
                 return;
             wxString file = XmlAttribute(attributes, "file");
