@@ -10,7 +10,7 @@
 
 #include <wx/filefn.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
+#include <wx/stream.h>
 
 #include "core/Format.h"
 #include "core/XmlParser.h"
@@ -52,6 +52,23 @@ XmlFileState ReadToEnd(int fd, std::string& bytes, uint64_t largestSize)
     }
 }
 
+// Collects what is written in a string that grows by doubling: the
+// toolkit's memory stream grows by each write, copying all it holds.
+class StringOutputStream : public wxOutputStream {
+public:
+    explicit StringOutputStream(std::string& target) : bytes(target) {}
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        bytes.append(static_cast<const char*>(buffer), size);
+        return size;
+    }
+
+private:
+    std::string& bytes;
+};
+
 bool ParseDocument(const std::string& bytes, wxXmlDocument& document)
 {
     return ParseXmlDocument(bytes.data(), bytes.size(), document);
@@ -90,13 +107,9 @@ bool LoadXmlFile(const wxString& path, wxXmlDocument& document)
 
 bool XmlDocumentBytes(const wxXmlDocument& document, std::string& bytes)
 {
-    wxMemoryOutputStream stream;
-    if (!document.Save(stream, 2))
-        return false;
-    bytes.assign(stream.GetLength(), '\0');
-    if (!bytes.empty())
-        stream.CopyTo(&bytes[0], bytes.size());
-    return true;
+    bytes.clear();
+    StringOutputStream stream(bytes);
+    return document.Save(stream, 2);
 }
 
 bool SaveXmlFile(const wxXmlDocument& document, const wxString& path)
