@@ -11,6 +11,7 @@
 #include "app/QuorvelFrame.h"
 #include "app/StartupPlan.h"
 #include "core/AppConstants.h"
+#include "core/AppendUnlisted.h"
 #include "core/GuiThread.h"
 #include "engine/BackupEngine.h"
 #include "jobs/JobManager.h"
@@ -19,23 +20,21 @@ namespace {
 
 const wxColour kTextBackground(35, 107, 110);
 
-// The listed job of that title takes what was read into its copy. A backup
-// finished meanwhile stays in its catalogue, and a note set meanwhile wins.
-void TakeCatalogue(JobManager& jobs, const Job& read)
+// The listed job of that title takes what was read into its copy (moved
+// out of it). A backup finished meanwhile stays in its catalogue, and a note
+// set meanwhile wins, as does the first of several read for one archive.
+void TakeCatalogue(JobManager& jobs, Job& read)
 {
     jobs.ForEachListedJob([&read](Job& listed) {
         if (listed.GetTitle() != read.GetTitle())
             return;
-        for (const auto& entry : read.GetBackups())
-            listed.GetBackups().insert(entry);
-        BackupNoteList& notes = listed.GetBackupNotes();
-        for (const auto& note : read.GetBackupNotes()) {
-            bool present = false;
-            for (const auto& kept : notes)
-                present = present || kept.first == note.first;
-            if (!present)
-                notes.push_back(note);
-        }
+        listed.GetBackups().merge(read.GetBackups());
+        AppendUnlisted(
+            listed.GetBackupNotes(), std::move(read.GetBackupNotes()),
+            [](const BackupNoteList::value_type& note) { return TextHash(note.first); },
+            [](const BackupNoteList::value_type& first, const BackupNoteList::value_type& second) {
+                return first.first == second.first;
+            });
     });
 }
 

@@ -12,6 +12,8 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
+#include "core/AppendUnlisted.h"
+#include "core/DataFileLimits.h"
 #include "core/Format.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
@@ -221,9 +223,11 @@ void ReadScheduleBasic(const wxXmlNode& basic, Schedule& schedule)
     });
 }
 
-// Every child of "Schedules" is a schedule, whatever its name.
+// Every child of "Schedules" is a schedule, whatever its name; one equal to
+// a schedule read before is dropped.
 void ReadSchedules(const wxXmlNode& schedules, Job& job)
 {
+    std::vector<Schedule> read;
     ForEachElementFrom(schedules.GetChildren(), [&](const wxXmlNode& scheduleElement) {
         Schedule schedule;
         schedule.SetTitle(Option(scheduleElement));
@@ -238,20 +242,23 @@ void ReadSchedules(const wxXmlNode& schedules, Job& job)
             else if (name == "Differential")
                 SettingsFileParser::ReadSchedulePart(element.GetChildren(), schedule.GetDifferential());
         });
-        job.AddSchedule(schedule);
+        read.push_back(std::move(schedule));
     });
+    job.AddSchedules(std::move(read));
 }
 
 // The n-th child (from 1) is taken only when it is named by `itemFormat`
-// and n; a child with another name is skipped but counted.
-void ReadNumberedList(const wxXmlNode& list, const char* itemFormat, Job& job,
-                      bool (Job::*add)(const wxString&))
+// and n; a child with another name is skipped but counted. A text that
+// `list` holds already is not added again.
+void ReadNumberedList(const wxXmlNode& element, const char* itemFormat, std::vector<wxString>& list)
 {
+    std::vector<wxString> read;
     int number = 0;
-    ForEachElementFrom(list.GetChildren(), [&](const wxXmlNode& element) {
-        if (element.GetName() == wxString::Format(itemFormat, ++number))
-            (job.*add)(Option(element));
+    ForEachElementFrom(element.GetChildren(), [&](const wxXmlNode& item) {
+        if (item.GetName() == wxString::Format(itemFormat, ++number))
+            read.push_back(Option(item));
     });
+    AppendUnlisted(list, std::move(read));
 }
 
 void ReadJobDays(const wxXmlNode& element, SchedulePart& part)
@@ -327,6 +334,15 @@ void StoreCorrectedJob(const Job& job, const wxString& path)
         RemoveFileQuietly(path);
 }
 
+XmlFileState ReadJob(const wxString& path, Job& job)
+{
+    wxXmlDocument document;
+    const XmlFileState state = LoadXmlDataFile(path, document, DataFileLimits::kJobFile);
+    if (state == XmlFileState::Loaded)
+        SettingsFileParser::XmlToJob(document.GetRoot()->GetChildren(), job);
+    return state;
+}
+
 bool IsJobFileName(const wxString& name)
 {
     return name.EndsWith(kJobFileExtension);
@@ -388,17 +404,18 @@ bool SettingsFileParser::DeleteJobFile(const Job& job)
 
 bool SettingsFileParser::ReadJobFile(const wxString& path, Job& job)
 {
-    wxXmlDocument document;
-    if (!LoadXmlFile(path, document))
-        return false;
-    XmlToJob(document.GetRoot()->GetChildren(), job);
-    return true;
+    return ReadJob(path, job) == XmlFileState::Loaded;
 }
 
 bool SettingsFileParser::LoadJobFromFile(const wxString& path)
 {
     Job job;
-    if (!ReadJobFile(path, job))
+    const XmlFileState state = ReadJob(path, job);
+    // A file far larger than any job file would be read again at every
+    // start; it is set aside instead.
+    if (state == XmlFileState::TooLarge)
+        KeepFileAside(path);
+    if (state != XmlFileState::Loaded)
         return false;
     if (job.IsDisabled())
         job.SetStatus(JobStatusDisabled);
@@ -464,13 +481,13 @@ void SettingsFileParser::XmlToJob(const wxXmlNode* firstChild, Job& job)
         else if (name == "ExcludedFileFilter")
             job.SetExcludedFileFilter(Option(element));
         else if (name == "ExcludedFiles")
-            ReadNumberedList(element, "File%d", job, &Job::AddExcludedFile);
+            ReadNumberedList(element, "File%d", job.GetExcludedFiles());
         else if (name == "ExcludedFolders")
-            ReadNumberedList(element, "Folder%d", job, &Job::AddExcludedFolder);
+            ReadNumberedList(element, "Folder%d", job.GetExcludedFolders());
         else if (name == "PreBackupActions")
-            ReadNumberedList(element, "PreBackupAction%d", job, &Job::AddPreBackupAction);
+            ReadNumberedList(element, "PreBackupAction%d", job.GetPreBackupActions());
         else if (name == "PostBackupActions")
-            ReadNumberedList(element, "PostBackupAction%d", job, &Job::AddPostBackupAction);
+            ReadNumberedList(element, "PostBackupAction%d", job.GetPostBackupActions());
     });
 }
 

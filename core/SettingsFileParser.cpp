@@ -4,11 +4,11 @@
 #include <string>
 #include <utility>
 
-#include <wx/filefn.h>
 #include <wx/xml/xml.h>
 
 #include "core/AppConstants.h"
 #include "core/ConfigManager.h"
+#include "core/DataFileLimits.h"
 #include "core/Format.h"
 #include "core/InterfaceManager.h"
 #include "core/Manager.h"
@@ -242,13 +242,11 @@ void SettingsFileParser::LoadSettings()
     Manager* registry = Manager::Instance();
     ConfigManager* config = registry->GetConfigManager();
     const wxString path = SettingsFilePath();
-    if (!wxFileExists(path) && !wxDirExists(path)) {
-        config->LoadDefaults();
-        return;
-    }
     wxXmlDocument document;
-    if (!LoadXmlFile(path, document)) {
-        KeepFileAside(path);
+    const XmlFileState state = LoadXmlDataFile(path, document, DataFileLimits::kSettingsFile);
+    if (state != XmlFileState::Loaded) {
+        if (state != XmlFileState::Missing)
+            KeepFileAside(path);
         config->LoadDefaults();
         return;
     }

@@ -27,10 +27,12 @@ public:
     static bool SaveSettings();
 
     // Reads the settings file into the settings store and the saved layouts
-    // (passed over once the InterfaceManager has been removed), then runs the previous version's settings import. A missing file is a
-    // first start: the defaults are loaded. A file that cannot be read or
-    // parsed is kept aside as "Settings.cfg.damaged-<time>" (never over an
-    // earlier one) and the defaults are loaded. In both cases no import runs.
+    // (passed over once the InterfaceManager has been removed), then runs
+    // the previous version's settings import. A missing file is a first
+    // start: the defaults are loaded. A file that cannot be read or parsed,
+    // or is far larger than any settings file (DataFileLimits), is kept
+    // aside as "Settings.cfg.damaged-<time>" (never over an earlier one) and
+    // the defaults are loaded. In both cases no import runs.
     static void LoadSettings();
 
     // Takes over the settings of a previous version of the program. There is
@@ -66,7 +68,8 @@ public:
     static bool DeleteJobFile(const Job& job);
 
     // Reads, checks and lists the job of one file. A file that cannot be read
-    // or parsed is skipped silently. A job holding invalid values (unset or
+    // or parsed is skipped silently; one far larger than any job file
+    // (DataFileLimits) is kept aside as "<name>.damaged-<time>". A job holding invalid values (unset or
     // unknown data type or comparison mode, a title that cannot name a file,
     // a destination that is not a full path, a start time or interval that
     // is not a time of day) is shown to the user and opened in the job
@@ -76,7 +79,7 @@ public:
     // is refused with a message. True when the job was listed.
     static bool LoadJobFromFile(const wxString& path);
     // Reads one job file without checking or listing it. False when it
-    // cannot be read or parsed.
+    // cannot be read or parsed, or is far larger than any job file.
     static bool ReadJobFile(const wxString& path, Job& job);
 
     // Lists every job file of JobsFolder() (regular files ending in

@@ -1,54 +1,115 @@
 #include "core/XmlFile.h"
 
+#include <cerrno>
+#include <limits>
 #include <string>
 
-#include <wx/file.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/filefn.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
+#include <wx/stream.h>
 
 #include "core/Format.h"
+#include "core/XmlParser.h"
 #include "platform/AtomicFile.h"
 
 namespace {
 
-bool ReadWholeFile(const wxString& path, std::string& bytes)
+// Opened without waiting: a named pipe in a data file's place must not hold
+// the program up.
+class OpenFile {
+public:
+    explicit OpenFile(const wxString& path) : fd(::open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    int fd;
+};
+
+// Reads to the end of the file, but never more than `largestSize` bytes.
+XmlFileState ReadToEnd(int fd, std::string& bytes, uint64_t largestSize)
 {
-    wxLogNull quiet;
-    wxFile file;
-    if (!wxFileExists(path) || !file.Open(path, wxFile::read))
-        return false;
-    const wxFileOffset length = file.Length();
-    if (length < 0)
-        return false;
-    bytes.resize(static_cast<size_t>(length));
-    return bytes.empty() || file.Read(&bytes[0], bytes.size()) == static_cast<ssize_t>(bytes.size());
+    char piece[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return XmlFileState::Unreadable;
+        if (got == 0)
+            return XmlFileState::Loaded;
+        if (static_cast<uint64_t>(got) > largestSize - bytes.size())
+            return XmlFileState::TooLarge;
+        bytes.append(piece, static_cast<size_t>(got));
+    }
 }
+
+// Collects what is written in a string that grows by doubling: the
+// toolkit's memory stream grows by each write, copying all it holds.
+class StringOutputStream : public wxOutputStream {
+public:
+    explicit StringOutputStream(std::string& target) : bytes(target) {}
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        bytes.append(static_cast<const char*>(buffer), size);
+        return size;
+    }
+
+private:
+    std::string& bytes;
+};
 
 bool ParseDocument(const std::string& bytes, wxXmlDocument& document)
 {
-    wxLogNull quiet;
-    wxMemoryInputStream stream(bytes.data(), bytes.size());
-    return document.Load(stream, "UTF-8") && document.GetRoot();
+    return ParseXmlDocument(bytes.data(), bytes.size(), document);
 }
 
 }  // namespace
 
-bool LoadXmlFile(const wxString& path, wxXmlDocument& document)
+XmlFileState ReadDataFile(const wxString& path, std::string& bytes, uint64_t largestSize)
+{
+    bytes.clear();
+    OpenFile file(path);
+    if (file.fd < 0)
+        return errno == ENOENT ? XmlFileState::Missing : XmlFileState::Unreadable;
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return XmlFileState::Unreadable;
+    if (static_cast<uint64_t>(info.st_size) > largestSize)
+        return XmlFileState::TooLarge;
+    bytes.reserve(static_cast<size_t>(info.st_size));
+    return ReadToEnd(file.fd, bytes, largestSize);
+}
+
+XmlFileState LoadXmlDataFile(const wxString& path, wxXmlDocument& document, uint64_t largestSize)
 {
     std::string bytes;
-    return ReadWholeFile(path, bytes) && ParseDocument(bytes, document);
+    const XmlFileState state = ReadDataFile(path, bytes, largestSize);
+    if (state != XmlFileState::Loaded)
+        return state;
+    return ParseDocument(bytes, document) ? XmlFileState::Loaded : XmlFileState::Damaged;
+}
+
+bool LoadXmlFile(const wxString& path, wxXmlDocument& document)
+{
+    return LoadXmlDataFile(path, document, std::numeric_limits<uint64_t>::max()) == XmlFileState::Loaded;
 }
 
 bool XmlDocumentBytes(const wxXmlDocument& document, std::string& bytes)
 {
-    wxMemoryOutputStream stream;
-    if (!document.Save(stream, 2))
-        return false;
-    bytes.assign(stream.GetLength(), '\0');
-    if (!bytes.empty())
-        stream.CopyTo(&bytes[0], bytes.size());
-    return true;
+    bytes.clear();
+    StringOutputStream stream(bytes);
+    return document.Save(stream, 2);
 }
 
 bool SaveXmlFile(const wxXmlDocument& document, const wxString& path)
@@ -59,8 +120,7 @@ bool SaveXmlFile(const wxXmlDocument& document, const wxString& path)
     // The writer passes control characters through unescaped, which XML
     // cannot carry: such a file would not load again, and whatever it holds
     // would be lost at the next start.
-    wxXmlDocument readBack;
-    return ParseDocument(bytes, readBack) && platform::WriteFileAtomically(path, bytes);
+    return IsWellFormedXml(bytes.data(), bytes.size()) && platform::WriteFileAtomically(path, bytes);
 }
 
 wxString KeepFileAside(const wxString& path)

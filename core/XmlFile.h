@@ -3,6 +3,7 @@
 // Loading and saving the program's XML data files: UTF-8, indent 2, each
 // file replaced atomically; a file that cannot be read is kept aside.
 
+#include <cstdint>
 #include <string>
 
 #include <wx/string.h>
@@ -11,6 +12,21 @@
 // Loads the file; false (quietly) when it is missing, unreadable or not
 // well-formed XML with a root element.
 bool LoadXmlFile(const wxString& path, wxXmlDocument& document);
+
+enum class XmlFileState {
+    Loaded,
+    Missing,     // nothing at the path
+    Unreadable,  // no regular file, or it could not be read: left alone
+    TooLarge,    // larger than asked for: not read
+    Damaged,     // read whole, but no well-formed document
+};
+
+// Loads a data file of at most `largestSize` bytes, quietly, and tells why
+// it was not loaded.
+XmlFileState LoadXmlDataFile(const wxString& path, wxXmlDocument& document, uint64_t largestSize);
+
+// Reads a whole regular file of at most `largestSize` bytes into `bytes`.
+XmlFileState ReadDataFile(const wxString& path, std::string& bytes, uint64_t largestSize);
 
 // The document as the bytes of its file: UTF-8, indented by 2. False when
 // it could not be formed.

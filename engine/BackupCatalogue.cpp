@@ -2,21 +2,22 @@
 // ("BackupNotes.qvn"), and their loading into the job in memory.
 #include "engine/BackupEngine.h"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
-
-#include <sys/stat.h>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
+#include "core/DataFileLimits.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
+#include "core/XmlParser.h"
 #include "engine/CatalogueLock.h"
 #include "jobs/JobManager.h"
 #include "platform/FileEntries.h"
@@ -25,6 +26,8 @@
 namespace {
 
 using CatalogueHold = std::lock_guard<std::recursive_mutex>;
+
+const std::string kSmallestNote = "<Note file=\"f\" note=\"n\"/>";
 
 wxString CataloguePath(const Job& job)
 {
@@ -36,49 +39,47 @@ wxString NotesPath(const Job& job)
     return job.GetNotesFolder() + "BackupNotes.qvn";
 }
 
-enum class FileState { Loaded, Missing, Unreadable, Damaged };
-
-// Loads a data file, telling a file that is not there or cannot be read
-// (left alone) from one that was read but is no XML document (damaged).
-FileState LoadDataFile(const wxString& path, wxXmlDocument& document)
-{
-    const wxScopedCharBuffer native = path.fn_str();
-    struct stat info {};
-    if (::stat(native, &info) != 0)
-        return errno == ENOENT ? FileState::Missing : FileState::Unreadable;
-    if (!S_ISREG(info.st_mode))
-        return FileState::Unreadable;
-    std::ifstream in(native.data(), std::ios::binary);
-    if (!in.is_open())
-        return FileState::Unreadable;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return FileState::Unreadable;
-    wxLogNull silence;
-    wxMemoryInputStream stream(bytes.data(), bytes.size());
-    return document.Load(stream, "UTF-8") && document.GetRoot() ? FileState::Loaded : FileState::Damaged;
-}
-
 // Loads the file, first creating it through `create` when it is missing.
-// A damaged catalogue is kept aside under a new name and started afresh;
-// `keepDamagedAside` says whether this file may be (the notes may not: they
-// cannot be rebuilt, so a damaged notes file is left for the user).
-bool LoadOrCreate(const wxString& path, wxXmlDocument& document, bool (*create)(const wxString&),
-                  bool keepDamagedAside)
+// A file far larger than any the program writes is kept aside and started
+// afresh, and so is a damaged catalogue; `keepDamagedAside` says whether
+// this file may be (the notes may not: they cannot be rebuilt, so a damaged
+// notes file is left for the user).
+bool LoadOrCreate(const wxString& path, uint64_t largestSize, wxXmlDocument& document,
+                  bool (*create)(const wxString&), bool keepDamagedAside)
 {
-    switch (LoadDataFile(path, document)) {
-    case FileState::Loaded:
+    switch (LoadXmlDataFile(path, document, largestSize)) {
+    case XmlFileState::Loaded:
         return true;
-    case FileState::Unreadable:
+    case XmlFileState::Unreadable:
         return false;
-    case FileState::Damaged:
-        if (!keepDamagedAside || KeepFileAside(path).empty())
+    case XmlFileState::Damaged:
+        if (!keepDamagedAside)
+            return false;
+        [[fallthrough]];
+    case XmlFileState::TooLarge:
+        if (KeepFileAside(path).empty())
             return false;
         break;
-    case FileState::Missing:
+    case XmlFileState::Missing:
         break;
     }
-    return create(path) && LoadDataFile(path, document) == FileState::Loaded;
+    return create(path) && LoadXmlDataFile(path, document, largestSize) == XmlFileState::Loaded;
+}
+
+// Visits the elements below the root of a data file without building its
+// tree; `prepare` learns the file's size first. A file far larger than any
+// the program writes is kept aside.
+XmlFileState ReadRootChildren(const wxString& path, uint64_t largestSize, const std::function<void(size_t)>& prepare,
+                              const XmlElementVisitor& visit)
+{
+    std::string bytes;
+    const XmlFileState state = ReadDataFile(path, bytes, largestSize);
+    if (state == XmlFileState::TooLarge)
+        KeepFileAside(path);
+    if (state != XmlFileState::Loaded)
+        return state;
+    prepare(bytes.size());
+    return ReadXmlRootChildren(bytes.data(), bytes.size(), visit) ? XmlFileState::Loaded : XmlFileState::Damaged;
 }
 
 // True when XML 1.0 can hold the text: a character it cannot hold would
@@ -120,37 +121,108 @@ bool IsInsideBackupFolder(const wxString& path, const wxString& backupFolder)
            JoinInside(backupFolder, path.Mid(backupFolder.length()), joined);
 }
 
-bool HasEntry(const wxXmlNode* root, const wxString& archive, const wxString& type, const wxString& date)
+struct CatalogueEntry {
+    wxString archive;
+    wxString type;
+    wxDateTime created;
+};
+
+bool CanBeWritten(const CatalogueEntry& entry)
 {
-    for (const wxXmlNode* child = root->GetChildren(); child; child = child->GetNext()) {
-        if (IsElement(child, "Backup") && child->GetAttribute("Path", wxString()) == archive &&
-            child->GetAttribute("Type", wxString()) == type && child->GetAttribute("Date", wxString()) == date)
-            return true;
-    }
-    return false;
+    return !entry.archive.empty() && !entry.type.empty() && entry.created.IsValid() && IsXmlText(entry.archive) &&
+           IsXmlText(entry.type);
 }
 
-// Appends the entry unless the file holds the very same one already (a
-// load may have catalogued a new archive before its worker appended it).
-bool AppendEntry(const Job& job, const wxString& archive, const wxString& type, const wxDateTime& created)
+// One entry's archive, kind and date as one text.
+wxString EntryKey(const wxString& archive, const wxString& type, const wxString& date)
 {
-    if (archive.empty() || type.empty() || !created.IsValid() || !IsXmlText(archive) || !IsXmlText(type))
-        return false;
+    const wxUniChar separator(0);
+    return archive + separator + type + separator + date;
+}
+
+wxString DateText(const wxDateTime& created)
+{
+    return created.FormatISOCombined('T');
+}
+
+wxXmlNode* LastChild(wxXmlNode* parent)
+{
+    wxXmlNode* last = parent->GetChildren();
+    while (last && last->GetNext())
+        last = last->GetNext();
+    return last;
+}
+
+// The value of an attribute as the element holds it, without a copy.
+const wxString& AttributeOf(const wxXmlNode* element, const char* name)
+{
+    static const wxString none;
+    for (const wxXmlAttribute* attribute = element->GetAttributes(); attribute; attribute = attribute->GetNext()) {
+        if (attribute->GetName() == name)
+            return attribute->GetValue();
+    }
+    return none;
+}
+
+// The keys of `wanted` that the file's root holds already. Only the
+// entries of the archives wanted are looked at closer.
+std::unordered_set<wxString> KeysPresent(const wxXmlNode* root, const std::vector<const CatalogueEntry*>& wanted)
+{
+    std::unordered_set<wxString> archives;
+    std::unordered_set<wxString> keys;
+    for (const CatalogueEntry* entry : wanted) {
+        archives.insert(entry->archive);
+        keys.insert(EntryKey(entry->archive, entry->type, DateText(entry->created)));
+    }
+    std::unordered_set<wxString> present;
+    for (const wxXmlNode* child = root->GetChildren(); child; child = child->GetNext()) {
+        if (!IsElement(child, "Backup") || !archives.count(AttributeOf(child, "Path")))
+            continue;
+        wxString key = EntryKey(AttributeOf(child, "Path"), AttributeOf(child, "Type"), AttributeOf(child, "Date"));
+        if (keys.count(key))
+            present.insert(std::move(key));
+    }
+    return present;
+}
+
+// Appends the entries, in order, each unless the file holds the very same
+// one already (a load may have catalogued a new archive before its worker
+// appended it), reading and saving the file once. False when an entry
+// cannot be written or the file could not be saved; nothing is written when
+// none of the entries can be.
+bool AppendEntries(const Job& job, const std::vector<CatalogueEntry>& entries)
+{
+    std::vector<const CatalogueEntry*> writable;
+    for (const CatalogueEntry& entry : entries) {
+        if (CanBeWritten(entry))
+            writable.push_back(&entry);
+    }
+    if (writable.empty())
+        return entries.empty();
     wxLogNull silence;
     CatalogueHold hold(CatalogueLock());
     const wxString path = CataloguePath(job);
     wxXmlDocument document;
-    if (!LoadOrCreate(path, document, &BackupEngine::CreateBackupsListFile, true))
+    if (!LoadOrCreate(path, DataFileLimits::kBackupCatalogue, document, &BackupEngine::CreateBackupsListFile, true))
         return false;
-    const wxString date = created.FormatISOCombined('T');
-    if (HasEntry(document.GetRoot(), archive, type, date))
-        return true;
-    auto* entry = new wxXmlNode(wxXML_ELEMENT_NODE, "Backup");
-    entry->AddAttribute("Path", archive);
-    entry->AddAttribute("Type", type);
-    entry->AddAttribute("Date", date);
-    document.GetRoot()->AddChild(entry);
-    return SaveXmlFile(document, path);
+
+    wxXmlNode* root = document.GetRoot();
+    std::unordered_set<wxString> present = KeysPresent(root, writable);
+    wxXmlNode* last = LastChild(root);
+    const wxXmlNode* const lastBefore = last;
+    for (const CatalogueEntry* entry : writable) {
+        const wxString date = DateText(entry->created);
+        if (!present.insert(EntryKey(entry->archive, entry->type, date)).second)
+            continue;
+        auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, "Backup");
+        element->AddAttribute("Path", entry->archive);
+        element->AddAttribute("Type", entry->type);
+        element->AddAttribute("Date", date);
+        root->InsertChildAfter(element, last);
+        last = element;
+    }
+    const bool saved = last == lastBefore || SaveXmlFile(document, path);
+    return saved && writable.size() == entries.size();
 }
 
 // Fills the job's catalogue with the file's valid entries whose archives
@@ -160,27 +232,29 @@ bool AppendEntry(const Job& job, const wxString& archive, const wxString& type, 
 void ReadListedBackups(Job& job, const wxString& backupFolder, std::set<wxString>& listed)
 {
     const wxString path = CataloguePath(job);
-    wxXmlDocument document;
-    const FileState state = LoadDataFile(path, document);
-    if (state == FileState::Damaged)
+    BackupCatalogue found;
+    std::set<wxString> foundPaths;
+    const XmlFileState state = ReadRootChildren(
+        path, DataFileLimits::kBackupCatalogue, [](size_t) {}, [&](const char* name, const char* const* attributes) {
+            if (std::strcmp(name, "Backup") != 0)
+                return;
+            wxString archive = XmlAttribute(attributes, "Path");
+            const wxString type = XmlAttribute(attributes, "Type");
+            wxDateTime created;
+            if (archive.empty() || type.empty() || !created.ParseISOCombined(XmlAttribute(attributes, "Date"), 'T'))
+                return;
+            if (!IsInsideBackupFolder(archive, backupFolder))
+                return;
+            if (platform::ClassifyEntry(archive).kind == platform::EntryKind::File)
+                found[created] = std::make_pair(archive, type);
+            foundPaths.insert(std::move(archive));
+        });
+    if (state == XmlFileState::Damaged)
         KeepFileAside(path);
-    if (state != FileState::Loaded)
+    if (state != XmlFileState::Loaded)
         return;
-    for (const wxXmlNode* child = document.GetRoot()->GetChildren(); child; child = child->GetNext()) {
-        if (!IsElement(child, "Backup"))
-            continue;
-        const wxString archive = child->GetAttribute("Path", wxString());
-        const wxString type = child->GetAttribute("Type", wxString());
-        wxDateTime created;
-        const wxString date = child->GetAttribute("Date", wxString());
-        if (archive.empty() || type.empty() || !created.ParseISOCombined(date, 'T'))
-            continue;
-        if (!IsInsideBackupFolder(archive, backupFolder))
-            continue;
-        listed.insert(archive);
-        if (platform::ClassifyEntry(archive).kind == platform::EntryKind::File)
-            job.AddBackup(created, archive, type);
-    }
+    job.GetBackups() = std::move(found);
+    listed = std::move(foundPaths);
 }
 
 }  // namespace
@@ -201,17 +275,22 @@ void BackupEngine::ReadBackupNotes(Job& job)
     CatalogueHold hold(CatalogueLock());
     BackupNoteList& notes = job.GetBackupNotes();
     notes.clear();
-    wxXmlDocument document;
-    if (LoadDataFile(NotesPath(job), document) != FileState::Loaded)
-        return;
-    for (const wxXmlNode* child = document.GetRoot()->GetChildren(); child; child = child->GetNext()) {
-        if (!IsElement(child, "Note"))
-            continue;
-        const wxString file = child->GetAttribute("file", wxString());
-        const wxString note = child->GetAttribute("note", wxString());
-        if (!file.empty() && !note.empty())
-            notes.emplace_back(file, note);
-    }
+    BackupNoteList read;
+    // Room for as many notes as the file could hold: the toolkit's texts are
+    // copied, not moved, when a list grows, and room never written takes no
+    // memory.
+    const auto reserve = [&read](size_t fileSize) { read.reserve(fileSize / kSmallestNote.size()); };
+    const XmlFileState state = ReadRootChildren(
+        NotesPath(job), DataFileLimits::kBackupNotes, reserve, [&read](const char* name, const char* const* attributes) {
+            if (std::strcmp(name, "Note") != 0)
+                return;
+            wxString file = XmlAttribute(attributes, "file");
+            wxString note = XmlAttribute(attributes, "note");
+            if (!file.empty() && !note.empty())
+                read.emplace_back(std::move(file), std::move(note));
+        });
+    if (state == XmlFileState::Loaded)
+        notes = std::move(read);
 }
 
 void BackupEngine::ReadBackupsList(Job& job)
@@ -227,6 +306,7 @@ void BackupEngine::ReadBackupsList(Job& job)
     // replaced in memory by another of the same date: re-examining it would
     // append it again at every load. Of two archives with one creation date
     // the one met later is kept in memory, as Job::AddBackup does everywhere.
+    std::vector<CatalogueEntry> found;
     for (const wxString& archive : ListBackupArchives(backupFolder)) {
         if (listed.count(archive))
             continue;
@@ -235,19 +315,20 @@ void BackupEngine::ReadBackupsList(Job& job)
         if (type.empty() || !created.IsValid())
             continue;
         job.AddBackup(created, archive, type);
-        AppendEntry(job, archive, type, created);
+        found.push_back({archive, type, created});
     }
+    AppendEntries(job, found);
 }
 
 bool BackupEngine::AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type)
 {
-    return AppendEntry(job, archive, type, FindCreationDate(archive));
+    return AppendEntries(job, {{archive, type, FindCreationDate(archive)}});
 }
 
 bool BackupEngine::AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type,
                                           const wxDateTime& created)
 {
-    return AppendEntry(job, archive, type, created);
+    return AppendEntries(job, {{archive, type, created}});
 }
 
 bool BackupEngine::SaveBackupNote(const Job& job, const wxString& archive, const wxString& note)
@@ -258,7 +339,7 @@ bool BackupEngine::SaveBackupNote(const Job& job, const wxString& archive, const
     CatalogueHold hold(CatalogueLock());
     const wxString path = NotesPath(job);
     wxXmlDocument document;
-    if (!LoadOrCreate(path, document, &BackupEngine::CreateBackupNotesFile, false))
+    if (!LoadOrCreate(path, DataFileLimits::kBackupNotes, document, &BackupEngine::CreateBackupNotesFile, false))
         return false;
 
     wxXmlNode* root = document.GetRoot();

@@ -17,6 +17,7 @@
 #include "core/FileUtil.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/DataFileLimits.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "engine/TempFolderScope.h"
@@ -33,13 +34,14 @@ bool IsManifestEntry(const wxString& root, const StoredZipName& entry, wxString&
 }
 
 // Extracts the archive's manifest into the scope's fresh work folder and
-// loads it.
+// loads it. A manifest far larger than any the program writes is not read,
+// as if it were damaged.
 bool LoadManifest(const wxString& archive, TempFolderScope& scope, wxXmlDocument& document)
 {
     const wxString folder = scope.GetPath();
     wxString infoPath;
     return !folder.empty() && BackupEngine::ExtractBackupInfo(archive, folder, infoPath) &&
-           LoadXmlFile(infoPath, document);
+           LoadXmlDataFile(infoPath, document, DataFileLimits::kManifest) == XmlFileState::Loaded;
 }
 
 bool IsElement(const wxXmlNode* node, const char* name)

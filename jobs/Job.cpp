@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <utility>
 
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "core/AppendUnlisted.h"
 #include "core/Format.h"
 #include "core/Paths.h"
 #include "core/ui/Clock.h"
@@ -20,6 +23,35 @@ bool AppendIfMissing(std::vector<wxString>& list, const wxString& text)
         return false;
     list.push_back(text);
     return true;
+}
+
+size_t HashOf(const TimeOfDay& time)
+{
+    return CombinedHash(CombinedHash(std::hash<int>()(time.hour), std::hash<int>()(time.minute)),
+                        std::hash<int>()(time.second));
+}
+
+// Over every field that SchedulePart::operator== compares.
+size_t HashOf(const SchedulePart& part)
+{
+    const bool flags[] = {part.daily, part.certainDays, part.weekly, part.onceDaily, part.intervals, part.enabled};
+    size_t hash = 0;
+    for (const bool flag : flags)
+        hash = (hash << 1) | (flag ? 1 : 0);
+    hash = CombinedHash(CombinedHash(hash, HashOf(part.startTime)), HashOf(part.interval));
+    for (const wxString& day : part.jobDays)
+        hash = CombinedHash(hash, TextHash(day));
+    return hash;
+}
+
+// Over every field that Schedule::operator== compares.
+size_t HashOf(const Schedule& schedule)
+{
+    size_t hash = CombinedHash(TextHash(schedule.title), TextHash(schedule.description));
+    hash = CombinedHash(hash, schedule.enabled ? 1 : 0);
+    for (const SchedulePart* part : {&schedule.full, &schedule.differential, &schedule.incremental})
+        hash = CombinedHash(hash, HashOf(*part));
+    return hash;
 }
 
 }  // namespace
@@ -88,6 +120,12 @@ void Job::AddSchedule(const Schedule& schedule)
 {
     if (FindSchedule(schedules.begin(), schedules.end(), schedule) == schedules.end())
         schedules.push_back(schedule);
+}
+
+void Job::AddSchedules(std::vector<Schedule> added)
+{
+    AppendUnlisted(schedules, std::move(added), [](const Schedule& schedule) { return HashOf(schedule); },
+                   std::equal_to<Schedule>());
 }
 
 bool Job::EnableSchedule(const wxString& scheduleTitle)

@@ -105,6 +105,9 @@ public:
     std::vector<Schedule>& GetSchedules() { return schedules; }
     // Appends a copy unless an equal schedule is listed.
     void AddSchedule(const Schedule& schedule);
+    // AddSchedule for each in order, in time linear in their number (the
+    // job file's reader takes any number of them).
+    void AddSchedules(std::vector<Schedule> added);
     // Enables the first schedule with exactly this title and makes the
     // status Scheduled; false, changing nothing, when no schedule has it.
     bool EnableSchedule(const wxString& title);

@@ -5,10 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
 
+#include "core/DataFileLimits.h"
 #include "core/Paths.h"
 #include "core/SettingsFileParser.h"
 #include "core/ui/Installed.h"
@@ -541,6 +543,57 @@ TEST(JobFileReader, ReadsOddValuesByItsRules)
         SCOPED_TRACE(entry.name);
         entry.check(JobFromFragment(entry.fragment));
     }
+}
+
+TEST_F(JobFileTest, ManySchedulesAndTextsAreAllKeptAndOnlyExactRepeatsDropped)
+{
+    // Written as they are, repeats included; read back, every first one
+    // stays in its place.
+    Job written = FullJob();
+    written.SetTitle("Many");
+    std::vector<Schedule>& schedules = written.GetSchedules();
+    for (int number = 0; number < 3000; ++number) {
+        Schedule schedule = schedules[number % 2];
+        schedule.SetTitle(wxString::Format("Schedule %d", number));
+        schedule.full.SetMinute(number % 60);
+        schedules.push_back(schedule);
+    }
+    std::vector<wxString>& files = written.GetExcludedFiles();
+    for (int number = 0; number < 3000; ++number)
+        files.push_back(wxString::Format("/home/user/Photos/%d.jpg", number));
+    Job expected = written;
+    for (size_t number = 0; number < 3000; number += 3) {
+        schedules.push_back(schedules[number]);
+        files.push_back(files[number]);
+    }
+    schedules.insert(schedules.begin() + 1, schedules[0]);
+    files.insert(files.begin() + 1, files[0]);
+    const wxString path = JobFile("Many.quorveljob");
+    ASSERT_TRUE(SettingsFileParser::SaveJobDocument(written, path));
+
+    Job read;
+    ASSERT_TRUE(SettingsFileParser::ReadJobFile(path, read));
+
+    ExpectSameFileFields(expected, read);
+}
+
+TEST_F(JobFileTest, AJobFileFarLargerThanAnyJobFileIsKeptAsideUnread)
+{
+    const std::string huge = JobDocument(Basics("Huge")) + std::string(DataFileLimits::kJobFile, ' ');
+    const wxString path = JobFile("Huge.quorveljob");
+    WriteBytes(path, huge);
+
+    Job read;
+    EXPECT_FALSE(SettingsFileParser::ReadJobFile(path, read));
+    EXPECT_FALSE(SettingsFileParser::LoadJobFromFile(path));
+
+    EXPECT_TRUE(added.empty());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(wxFileExists(path));
+    wxArrayString aside;
+    wxDir::GetAllFiles(JobsFolder(), &aside, "Huge.quorveljob.damaged-*", wxDIR_FILES);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(ReadBytes(aside[0]) == huge);
 }
 
 TEST_F(JobFileTest, RootElementNameIsNotChecked)

@@ -42,6 +42,9 @@ class JobLoadingTest : public quorvel::test::TempDirTest {
 protected:
     void TearDown() override
     {
+        // The jobs listed in the program's own job list are taken out again.
+        for (const Job& job : JobManager::Instance()->GetJobs())
+            JobManager::Instance()->DeleteJob(-1, job);
         messagesInstalled.Uninstall();
         if (stepsReplaced)
             SettingsFileParser::ReplaceJobCollectionSteps(previousSteps);

@@ -15,6 +15,7 @@
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
 #include "core/Manager.h"
+#include "core/DataFileLimits.h"
 #include "core/Paths.h"
 #include "core/SettingsFileParser.h"
 #include "support/TempDirTest.h"
@@ -520,14 +521,23 @@ TEST_F(SettingsFileTest, AMissingFileIsAFirstStartWithTheDefaults)
 
 TEST_F(SettingsFileTest, AnUnparsableFileIsKeptAsideAndTheDefaultsAreUsed)
 {
+    std::string nested = "<Settings>";
+    for (int i = 0; i < 1000000; ++i)
+        nested += "<a>";
+    // Well-formed, but far larger than any settings file.
+    const std::string huge = "<Settings><General><Bools><AskJobDelete AskJobDelete=\"0\"/></Bools></General>"
+                             "<CurrentLayout option=\"from the file\"/></Settings>" +
+                             std::string(DataFileLimits::kSettingsFile, ' ');
     const std::string damaged[] = {
         "<Settings><General>",
         "",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings><AskJobDelete/></Other>",
+        nested + "</a>",
+        huge,
     };
     std::vector<std::string> keptAside;
     for (const std::string& bytes : damaged) {
-        SCOPED_TRACE(bytes);
+        SCOPED_TRACE(bytes.substr(0, 100));
         StartAfresh();
         Config().SetBool("AlwaysOnTop", true);
         Config().SetCurrentLayout("before");
@@ -544,7 +554,7 @@ TEST_F(SettingsFileTest, AnUnparsableFileIsKeptAsideAndTheDefaultsAreUsed)
 
     // Each damaged file was kept under its own name, even within one second.
     const std::vector<wxString> entries = SettingsFolderEntries();
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 5u);
     std::vector<std::string> contents;
     for (const wxString& name : entries) {
         EXPECT_TRUE(name.StartsWith("Settings.cfg.damaged-")) << name;

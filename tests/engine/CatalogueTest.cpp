@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <wx/filefn.h>
 
 #include "core/ConfigManager.h"
+#include "core/DataFileLimits.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
@@ -258,6 +260,43 @@ TEST_F(CatalogueTest, ADamagedCatalogueIsKeptAsideAndRebuiltFromTheBackupFolder)
     EXPECT_EQ(ReadBytes(CatalogueFile()), Catalogue({BackupLine(second, "Incremental", "2016-05-02T10:00:00")}));
     Load();
     EXPECT_EQ(Entries(job).size(), 2u);
+}
+
+TEST_F(CatalogueTest, FilesFarLargerThanAnyTheProgramWritesAreKeptAsideUnread)
+{
+    const wxString archive = Archive("a.zip", "Full", "2016-05-01T10:00:00");
+    const std::string catalogue = Catalogue({BackupLine(archive, "Full", "2016-05-01T10:00:00")});
+    const std::string notes =
+        kDeclaration + "<BackupNotes>\n  <Note file=\"" + Utf8(archive) + "\" note=\"kept\"/>\n</BackupNotes>\n";
+    // Each grows past its bound (with zero bytes, which take no room on disk).
+    const auto writeOversized = [](const wxString& path, const std::string& bytes, uint64_t bound) {
+        WriteBytes(path, bytes);
+        std::filesystem::resize_file(path.fn_str().data(), bound + 1);
+    };
+    writeOversized(CatalogueFile(), catalogue, DataFileLimits::kBackupCatalogue);
+    writeOversized(NotesFile(), notes, DataFileLimits::kBackupNotes);
+    job.GetBackupNotes().emplace_back("stale.zip", "from an earlier load");
+
+    Load();
+
+    EXPECT_TRUE(job.GetBackupNotes().empty());
+    EXPECT_EQ(KeptAside(NotesFile()).size(), 1u);
+    EXPECT_FALSE(wxFileExists(NotesFile()));
+    EXPECT_EQ(KeptAside(CatalogueFile()).size(), 1u);
+    EXPECT_EQ(Entries(job), std::vector<std::string>{"2016-05-01T10:00:00 " + Utf8(archive) + " Full"});
+    EXPECT_EQ(ReadBytes(CatalogueFile()), catalogue) << "rebuilt from the backup folder";
+
+    // Writing a note or an entry sets such a file aside as well and starts
+    // afresh.
+    writeOversized(NotesFile(), notes, DataFileLimits::kBackupNotes);
+    ASSERT_TRUE(BackupEngine::SaveBackupNote(job, archive, "new"));
+    EXPECT_EQ(KeptAside(NotesFile()).size(), 2u);
+    BackupEngine::ReadBackupNotes(job);
+    EXPECT_EQ(job.GetBackupNotes(), (BackupNoteList{{archive, "new"}}));
+    writeOversized(CatalogueFile(), catalogue, DataFileLimits::kBackupCatalogue);
+    ASSERT_TRUE(BackupEngine::AppendBackupsListEntry(job, archive, "Full"));
+    EXPECT_EQ(KeptAside(CatalogueFile()).size(), 2u);
+    EXPECT_EQ(ReadBytes(CatalogueFile()), catalogue);
 }
 
 TEST_F(CatalogueTest, AnAppendWritesTheManifestsDateOnceAndRefusesWhatItCannotKeep)

@@ -61,6 +61,8 @@ protected:
         if (frame)
             frame->Destroy();
         DrainEventLoop();
+        for (const Job& job : JobManager::Instance()->GetJobs())
+            JobManager::Instance()->DeleteJob(-1, job);
         wxSetAssertHandler(previousAssertHandler);
         EngineFixture::TearDown();
     }
@@ -156,6 +158,55 @@ TEST_F(SplashScreenTest, ListedJobsTakeTheirBackupsAndNotesFromTheirFiles)
     EXPECT_EQ(loaded.GetBackups().begin()->second.second, "Full");
     ASSERT_EQ(loaded.GetBackupNotes().size(), 1u);
     EXPECT_EQ(loaded.GetBackupNotes()[0].second, "Before the move");
+}
+
+TEST_F(SplashScreenTest, WhatWasReadJoinsWhatTheListedJobsGotMeanwhile)
+{
+    const wxDateTime first(1, wxDateTime::May, 2016, 10, 0, 0);
+    const wxDateTime second(2, wxDateTime::May, 2016, 10, 0, 0);
+    const struct {
+        const char* title;
+        BackupNoteList meanwhile;
+        BackupNoteList read;
+        BackupNoteList expected;
+    } cases[] = {
+        {"Nothing meanwhile", {}, {{"a.zip", "one"}, {"b.zip", "two"}}, {{"a.zip", "one"}, {"b.zip", "two"}}},
+        {"A note meanwhile wins",
+         {{"b.zip", "set meanwhile"}},
+         {{"a.zip", "one"}, {"b.zip", "two"}, {"c.zip", "three"}},
+         {{"b.zip", "set meanwhile"}, {"a.zip", "one"}, {"c.zip", "three"}}},
+        {"The first of several read for one archive",
+         {},
+         {{"a.zip", "first"}, {"b.zip", "two"}, {"a.zip", "second"}, {"b.zip", "again"}},
+         {{"a.zip", "first"}, {"b.zip", "two"}}},
+        {"Nothing read", {{"a.zip", "kept"}}, {}, {{"a.zip", "kept"}}},
+    };
+    for (const auto& entry : cases) {
+        Job job = MakeJob(entry.title);
+        job.GetBackupNotes() = entry.meanwhile;
+        job.AddBackup(first, "meanwhile.zip", "Full");
+        ASSERT_TRUE(JobManager::Instance()->AddToJobsList(job));
+    }
+    ReplaceReader([&](Job& job) {
+        for (const auto& entry : cases) {
+            if (job.GetTitle() == entry.title)
+                job.GetBackupNotes() = entry.read;
+        }
+        job.GetBackups().clear();
+        job.AddBackup(first, "read.zip", "Full");
+        job.AddBackup(second, "second.zip", "Incremental");
+    });
+
+    wxWeakRef<SplashScreen> splash = StartSplash();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return IsGone(splash); }));
+
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.title);
+        const Job loaded = JobManager::Instance()->FindJobByTitle(entry.title);
+        EXPECT_EQ(loaded.GetBackupNotes(), entry.expected);
+        const BackupCatalogue expected = {{first, {"meanwhile.zip", "Full"}}, {second, {"second.zip", "Incremental"}}};
+        EXPECT_EQ(loaded.GetBackups(), expected);
+    }
 }
 
 TEST_F(SplashScreenTest, AJobThatFailsToLoadLeavesTheOthersAndTheEnd)

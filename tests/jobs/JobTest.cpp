@@ -10,6 +10,7 @@
 
 #include <wx/filename.h>
 
+#include "core/AppendUnlisted.h"
 #include "core/Paths.h"
 #include "jobs/Job.h"
 #include "JobFieldsSupport.h"
@@ -232,6 +233,101 @@ TEST(JobTest, SchedulesAreAddedOnceAndEnabledByTitle)
     EXPECT_EQ(job.GetActiveScheduleTitle(), "Weekly");
     EXPECT_TRUE(job.EnableSchedule("Nightly"));
     EXPECT_EQ(job.GetActiveScheduleTitle(), "Nightly");
+}
+
+namespace {
+
+// Schedules that differ from one another in a single field each, in every
+// field that makes two schedules different.
+std::vector<Schedule> SchedulesDifferingInOneField()
+{
+    Schedule base = NamedSchedule("Nightly", true);
+    base.description = "Every night";
+    for (SchedulePart* part : {&base.full, &base.differential, &base.incremental}) {
+        *part = quorvel::test::Daily({8, 0, 0}, {1, 0, 0});
+        part->jobDays = {"Monday", "Tuesday"};
+    }
+    const std::vector<std::function<void(Schedule&)>> changes = {
+        [](Schedule&) {},
+        [](Schedule& s) { s.title = "Weekly"; },
+        [](Schedule& s) { s.description = ""; },
+        [](Schedule& s) { s.enabled = false; },
+    };
+    const std::vector<std::function<void(SchedulePart&)>> partChanges = {
+        [](SchedulePart& p) { p.daily = !p.daily; },
+        [](SchedulePart& p) { p.certainDays = !p.certainDays; },
+        [](SchedulePart& p) { p.weekly = !p.weekly; },
+        [](SchedulePart& p) { p.onceDaily = !p.onceDaily; },
+        [](SchedulePart& p) { p.intervals = !p.intervals; },
+        [](SchedulePart& p) { p.enabled = !p.enabled; },
+        [](SchedulePart& p) { p.SetHour(9); },
+        [](SchedulePart& p) { p.SetMinute(1); },
+        [](SchedulePart& p) { p.SetSecond(1); },
+        [](SchedulePart& p) { p.SetIntervalHour(2); },
+        [](SchedulePart& p) { p.SetIntervalMinute(1); },
+        [](SchedulePart& p) { p.SetIntervalSecond(1); },
+        [](SchedulePart& p) { std::swap(p.jobDays[0], p.jobDays[1]); },
+        [](SchedulePart& p) { p.AddJobDay("Tuesday"); },
+        [](SchedulePart& p) { p.jobDays.clear(); },
+    };
+    std::vector<Schedule> schedules;
+    for (const auto& change : changes) {
+        schedules.push_back(base);
+        change(schedules.back());
+    }
+    for (SchedulePart Schedule::*part : {&Schedule::full, &Schedule::differential, &Schedule::incremental}) {
+        for (const auto& change : partChanges) {
+            schedules.push_back(base);
+            change(schedules.back().*part);
+        }
+    }
+    return schedules;
+}
+
+}  // namespace
+
+TEST(JobTest, SchedulesAddedTogetherAreThoseAddedOneByOne)
+{
+    const std::vector<Schedule> distinct = SchedulesDifferingInOneField();
+    // Each distinct schedule several times over, and many more that differ
+    // by title only.
+    std::vector<Schedule> added;
+    for (int round = 0; round < 3; ++round)
+        added.insert(added.end(), distinct.rbegin(), distinct.rend());
+    for (int number = 0; number < 4000; ++number) {
+        added.push_back(distinct[number % 2000 % distinct.size()]);
+        added.back().title = wxString::Format("Numbered %d", number % 2000);
+    }
+
+    for (const std::vector<Schedule>& before : {std::vector<Schedule>{}, {distinct[3], distinct[3], distinct[7]}}) {
+        Job oneByOne;
+        oneByOne.GetSchedules() = before;
+        for (const Schedule& schedule : added)
+            oneByOne.AddSchedule(schedule);
+        Job together;
+        together.GetSchedules() = before;
+        together.AddSchedules(added);
+
+        EXPECT_EQ(together.GetSchedules().size(), before.size() + distinct.size() + 2000 - (before.empty() ? 0 : 2));
+        EXPECT_TRUE(together.GetSchedules() == oneByOne.GetSchedules());
+    }
+}
+
+TEST(JobTest, TextsAddedTogetherAreThoseAddedOneByOne)
+{
+    std::vector<wxString> added = {"b", "a", "B", "b", "", "a", wxString::FromUTF8("\xc3\xa9"), "", "c"};
+    for (int number = 0; number < 6000; ++number)
+        added.push_back(wxString::Format("/home/user/file %d", number % 4000));
+
+    for (const std::vector<wxString>& before : {std::vector<wxString>{}, {"c", "x", "x"}}) {
+        Job oneByOne;
+        oneByOne.GetExcludedFiles() = before;
+        for (const wxString& text : added)
+            oneByOne.AddExcludedFile(text);
+        std::vector<wxString> together = before;
+        AppendUnlisted(together, added);
+        EXPECT_EQ(together, oneByOne.GetExcludedFiles());
+    }
 }
 
 TEST(JobTest, SchedulesAndPartsCompareByValue)

@@ -1,0 +1,34 @@
+#pragma once
+
+// The largest data files that the program reads at start-up. Each lies far
+// above what the program writes, so a larger file is a damaged one: it is
+// kept aside (an archive with such a manifest is passed over) instead of
+// being read, and no single file can hold the start-up up or fill the
+// memory.
+
+#include <cstdint>
+
+namespace DataFileLimits {
+
+constexpr uint64_t kMiB = 1024 * 1024;
+
+// Settings.cfg: about 5 KB, and a few KB per saved window layout.
+constexpr uint64_t kSettingsFile = 16 * kMiB;
+
+// A job file: about 2 KB, 1.3 KB per schedule, and one line per excluded
+// file or folder and per action (some 50 to 300 bytes each).
+constexpr uint64_t kJobFile = 32 * kMiB;
+
+// Backups.qvpb: one line of 100 to 300 bytes per backup, so about a
+// million backups.
+constexpr uint64_t kBackupCatalogue = 256 * kMiB;
+
+// BackupNotes.qvn: one line per noted backup, its path and its note.
+constexpr uint64_t kBackupNotes = 256 * kMiB;
+
+// An archive's manifest: about 100 bytes per file of the source, so some
+// ten million files (whose manifest the program could not build in memory
+// in the first place).
+constexpr uint64_t kManifest = 1024 * kMiB;
+
+}  // namespace DataFileLimits
