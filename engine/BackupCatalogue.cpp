@@ -15,6 +15,7 @@
 #include <wx/xml/xml.h>
 
 #include "core/DataFileLimits.h"
+#include "core/LocalDateReader.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "core/XmlParser.h"
@@ -227,13 +228,25 @@ bool AppendEntries(const Job& job, const std::vector<CatalogueEntry>& entries)
 
 // Fills the job's catalogue with the file's valid entries whose archives
 // exist, and collects the paths of every valid entry below the backup
-// folder, present or not. A damaged file is kept aside; the folder scan then
-// rebuilds the catalogue.
-void ReadListedBackups(Job& job, const wxString& backupFolder, std::set<wxString>& listed)
+// folder, present or not. `archives` are the archives the folder holds (its
+// listing, so that a catalogue of many entries costs no look-up of each).
+// A damaged file is kept aside; the folder scan then rebuilds the catalogue.
+void ReadListedBackups(Job& job, const wxString& backupFolder, const std::vector<wxString>& archives,
+                       std::set<wxString>& listed)
 {
+    std::unordered_set<std::string> present;
+    for (const wxString& archive : archives)
+        present.insert(archive.utf8_string());
+    // The listing holds the files named ".zip"; any other is looked up.
+    const auto exists = [&present](const wxString& archive) {
+        if (archive.EndsWith(".zip"))
+            return present.count(archive.utf8_string()) > 0;
+        return platform::ClassifyEntry(archive).kind == platform::EntryKind::File;
+    };
     const wxString path = CataloguePath(job);
     BackupCatalogue found;
     std::set<wxString> foundPaths;
+    LocalDateReader dates;
     const XmlFileState state = ReadRootChildren(
         path, DataFileLimits::kBackupCatalogue, [](size_t) {}, [&](const char* name, const char* const* attributes) {
             if (std::strcmp(name, "Backup") != 0)
@@ -241,11 +254,11 @@ void ReadListedBackups(Job& job, const wxString& backupFolder, std::set<wxString
             wxString archive = XmlAttribute(attributes, "Path");
             const wxString type = XmlAttribute(attributes, "Type");
             wxDateTime created;
-            if (archive.empty() || type.empty() || !created.ParseISOCombined(XmlAttribute(attributes, "Date"), 'T'))
+            if (archive.empty() || type.empty() || !dates.Parse(XmlAttribute(attributes, "Date"), created))
                 return;
             if (!IsInsideBackupFolder(archive, backupFolder))
                 return;
-            if (platform::ClassifyEntry(archive).kind == platform::EntryKind::File)
+            if (exists(archive))
                 found[created] = std::make_pair(archive, type);
             foundPaths.insert(std::move(archive));
         });
@@ -299,15 +312,16 @@ void BackupEngine::ReadBackupsList(Job& job)
     CatalogueHold hold(CatalogueLock());
     job.GetBackups().clear();
     const wxString backupFolder = job.GetBackupFolder();
+    const std::vector<wxString> archives = ListBackupArchives(backupFolder);
     std::set<wxString> listed;
-    ReadListedBackups(job, backupFolder, listed);
+    ReadListedBackups(job, backupFolder, archives, listed);
 
     // Every archive the file lists is skipped here, also one whose entry was
     // replaced in memory by another of the same date: re-examining it would
     // append it again at every load. Of two archives with one creation date
     // the one met later is kept in memory, as Job::AddBackup does everywhere.
     std::vector<CatalogueEntry> found;
-    for (const wxString& archive : ListBackupArchives(backupFolder)) {
+    for (const wxString& archive : archives) {
         if (listed.count(archive))
             continue;
         const wxString type = FindBackupType(archive);
