@@ -60,12 +60,10 @@ const std::vector<ServiceCase>& ServiceCases()
 
 }  // namespace
 
-// CTest runs each test in a process of its own, so every service is missing
-// here; run together in one process, the services exist already.
+// Every test starts with no service made (support/FreshProcess.h), so each
+// is missing here.
 TEST(ManagerTest, ThreadsAskingForAMissingServiceAtOnceGetOneInstance)
 {
-    if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1)
-        GTEST_SKIP() << "needs a process of its own, where no service exists yet";
     EXPECT_EQ(AskAtOnce(8, [] { return static_cast<void*>(Manager::Instance()); })
                   .front(),
               Manager::Instance());
