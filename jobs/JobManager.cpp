@@ -56,17 +56,6 @@ MainWindowView* MainWindow()
     return InterfaceManager::MainFrame();
 }
 
-// The main window shows the job's details anew, on the GUI thread, after
-// every change made before this call.
-void ShowJobChanged(const wxString& title)
-{
-    // A deep copy: the caller's text may change or go once this returns.
-    RunOnGuiThread([title = title.Clone()] {
-        if (MainWindowView* window = MainWindow())
-            window->JobChanged(title);
-    });
-}
-
 void ShowJobCount(size_t count)
 {
     InterfaceManager::SetTrayTooltip(wxString::Format("%d job(s) created.", static_cast<int>(count)));
@@ -208,6 +197,15 @@ void JobManager::SetJobStatus(const Job& job, JobStatus status)
         InterfaceManager::SetJobStatus(job, status);
     if (changed > 0)
         ShowJobChanged(job.GetTitle());
+}
+
+void JobManager::ShowJobChanged(const wxString& title)
+{
+    // A deep copy: the caller's text may change or go once this returns.
+    RunOnGuiThread([title = title.Clone()] {
+        if (MainWindowView* window = MainWindow())
+            window->JobChanged(title);
+    });
 }
 
 void JobManager::AddBackup(const Job& job, const wxDateTime& created, const wxString& path,

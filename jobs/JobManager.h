@@ -172,9 +172,13 @@ public:
     // The store of job files; nullptr puts the "Jobs" folder back. Not owned.
     void SetJobFileStore(JobFileStore* store) { fileStore = store; }
 
-    // Source statistics on background threads.
+    // Source statistics on background threads; the main window's details
+    // of each job counted show the new numbers.
     void UpdateJobStatisticsAsync(const Job& job);
     void UpdateAllJobStatisticsAsync();
+    // Shows the job's details anew in the main window, on the GUI thread,
+    // after every change made before the call.
+    static void ShowJobChanged(const wxString& title);
 
 private:
     using JobList = std::list<Job>;

@@ -63,6 +63,8 @@ void CountAndStore(JobManager& jobs, const JobFilter& wanted, const SourceCounte
     for (CountRequest& request : requests)
         request.totals = count(request.source);
     StoreTotals(jobs, requests);
+    for (const CountRequest& request : requests)
+        JobManager::ShowJobChanged(request.title);
 }
 
 // Nothing waits for a statistics thread or stops it; it ends with its walk.

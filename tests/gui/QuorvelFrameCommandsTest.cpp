@@ -734,6 +734,20 @@ TEST_F(QuorvelFrameCommandsTest, WithNoJobSelectedTheSummaryFollowsTheOperations
     EXPECT_EQ(StatusFields()[0], "Scheduled: None");
 }
 
+// A job selected while its source is still being counted shows the numbers
+// once the count ends, without being selected again.
+TEST_F(QuorvelFrameCommandsTest, TheSelectedJobsSourceNumbersShowWhenItsCountEnds)
+{
+    List("Photos", true);
+    WriteFile("source-Photos/a.txt", "12345");
+    WriteFile("source-Photos/sub/b.txt", "123");
+    frame->SelectRow(0);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return StatusFields()[1] == "Source Size: Checking...."; }));
+    Jobs().UpdateJobStatisticsAsync(Jobs().FindJobByTitle("Photos"));
+    EXPECT_TRUE(RunEventLoopUntil([&] { return StatusFields()[2] == "Files In Source: 2"; })) << StatusFields()[2];
+    EXPECT_EQ(StatusFields()[1], "Source Size: " + FormatFileSize(8));
+}
+
 namespace {
 
 // The job editor's controls, reached through pointers to its members.
