@@ -73,6 +73,7 @@ _x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(_A
 _x11.XFetchName.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(ctypes.c_char_p)]
 _x11.XFree.argtypes = [ctypes.c_void_p]
 _x11.XFlush.argtypes = [ctypes.c_void_p]
+_x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 _x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 _x11.XSelectInput.argtypes = [ctypes.c_void_p, Window, ctypes.c_long]
 _x11.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_Event)]
@@ -115,6 +116,10 @@ class Display:
         if not self.handle:
             raise RuntimeError("cannot open the display " + os.environ.get("DISPLAY", "(none)"))
         self.root = _x11.XDefaultRootWindow(self.handle)
+
+    def close(self):
+        _x11.XCloseDisplay(self.handle)
+        self.handle = None
 
     def visible_windows(self):
         """The viewable children of the root window (no window manager: the
@@ -282,6 +287,7 @@ class Watcher(threading.Thread):
                     self._note_popup(now, event.map.window, False)
                 elif event.type == _CLIENT_MESSAGE and event.client.data[0] == self.ping_atom:
                     self._note_pong(now, event.client.data[1])
+        _x11.XCloseDisplay(self.handle)
 
     def _note_popup(self, now, window, mapped):
         with self.lock:
