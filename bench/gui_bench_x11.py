@@ -229,6 +229,7 @@ class Watcher(threading.Thread):
         self.pings = []  # (sent, round trip in seconds)
         self.ping_window = None
         self.outstanding = None  # (stamp, time sent)
+        self.next_ping = 0.0
         self.stamp = 1
         self.stopped = False
 
@@ -261,12 +262,13 @@ class Watcher(threading.Thread):
         return None
 
     def pings_between(self, begin, end):
-        """Round trips of the pings sent between `begin` and `end`, and the
-        age of one still unanswered at `end` (0 when none)."""
+        """Round trips of the pings that were under way at some time between
+        `begin` and `end` (a gap that began before still counts whole), and
+        the age at `end` of one still unanswered (0 when none)."""
         with self.lock:
-            trips = [trip for sent, trip in self.pings if begin <= sent <= end]
+            trips = [trip for sent, trip in self.pings if sent <= end and sent + trip >= begin]
             waiting = 0.0
-            if self.outstanding and begin <= self.outstanding[1] <= end:
+            if self.outstanding and self.outstanding[1] <= end:
                 waiting = end - self.outstanding[1]
             return trips, waiting
 
@@ -306,7 +308,7 @@ class Watcher(threading.Thread):
             if self.ping_window is None or self.outstanding:
                 return
             now = time.monotonic()
-            if now < getattr(self, "next_ping", 0):
+            if now < self.next_ping:
                 return
             self.stamp += 1
             self.outstanding = (self.stamp, now)
