@@ -22,7 +22,6 @@ _xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
 Window = ctypes.c_ulong
 Atom = ctypes.c_ulong
 
-_KEY_PRESS_MASK = 1
 _SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 _CLIENT_MESSAGE = 33
 _MAP_NOTIFY = 19
@@ -92,9 +91,9 @@ _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int
 
 # A window that goes away between two requests would otherwise end this
 # process through Xlib's default error handler.
+_x11.XInitThreads()  # before any other call: the watcher's thread has a connection of its own
 _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
 _x11.XSetErrorHandler(_ERROR_HANDLER)
-_x11.XInitThreads()
 
 _MODIFIERS = {"ctrl": "Control_L", "alt": "Alt_L", "shift": "Shift_L"}
 
