@@ -16,9 +16,12 @@ namespace {
 
 constexpr size_t kDictionarySize = 32 * 1024;
 constexpr unsigned kMaxThreads = 16;
-// Even an empty file costs a task and a compressor state: each piece is
-// charged at least this much against the budget.
-constexpr size_t kLeastCharge = 64 * 1024;
+// Even an empty file costs a task and a piece: each piece is charged at
+// least this much against the budget.
+constexpr size_t kLeastCharge = 16 * 1024;
+// Files handed over and not yet opened, at most, before the consumer takes
+// pieces: enough to keep the reader going between two calls of its.
+constexpr size_t kMostWaiting = 1024;
 
 }  // namespace
 
@@ -154,14 +157,47 @@ unsigned DeflateThreadCount()
 }
 
 ParallelDeflate::ParallelDeflate(std::vector<std::string> paths, int level, unsigned threads)
-    : paths(std::move(paths)), level(level)
+    : level(level), waiting(std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end())),
+      closed(true)
+{
+    Start(threads);
+}
+
+ParallelDeflate::ParallelDeflate(int level, unsigned threads) : level(level)
+{
+    Start(threads);
+}
+
+void ParallelDeflate::Start(unsigned threads)
 {
     threads = std::max(threads, 1u);
-    // Enough for every worker to have a chunk at hand and the next ones read.
-    budget = kChunkSize * std::max<size_t>(8, 3 * size_t(threads));
     reader = std::thread([this] { ReadAll(); });
     for (unsigned i = 0; i < threads; ++i)
         workers.emplace_back([this] { Compress(); });
+}
+
+void ParallelDeflate::Add(std::string path)
+{
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        waiting.push_back(std::move(path));
+    }
+    fileAdded.notify_one();
+}
+
+void ParallelDeflate::Close()
+{
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        closed = true;
+    }
+    fileAdded.notify_one();
+}
+
+bool ParallelDeflate::Saturated()
+{
+    boost::lock_guard<boost::mutex> lock(mutex);
+    return waiting.size() >= kMostWaiting;
 }
 
 ParallelDeflate::~ParallelDeflate()
@@ -172,6 +208,7 @@ ParallelDeflate::~ParallelDeflate()
     }
     taskWaiting.notify_all();
     budgetFreed.notify_all();
+    fileAdded.notify_all();
     reader.join();
     for (std::thread& worker : workers)
         worker.join();
@@ -197,10 +234,25 @@ DeflatedPiece ParallelDeflate::Next()
     return piece;
 }
 
+bool ParallelDeflate::TryNext(DeflatedPiece& piece)
+{
+    boost::unique_lock<boost::mutex> lock(mutex);
+    const auto found = done.find(nextToTake);
+    if (found == done.end())
+        return false;
+    piece = std::move(found->second.first);
+    inFlight -= found->second.second;
+    done.erase(found);
+    ++nextToTake;
+    lock.unlock();
+    budgetFreed.notify_one();
+    return true;
+}
+
 bool ParallelDeflate::ReserveBudget(size_t bytes)
 {
     boost::unique_lock<boost::mutex> lock(mutex);
-    while (!stopping && inFlight > 0 && inFlight + bytes > budget)
+    while (!stopping && inFlight > 0 && inFlight + bytes > kBudget)
         budgetFreed.wait(lock);
     if (stopping)
         return false;
@@ -231,8 +283,20 @@ void ParallelDeflate::Enqueue(Task task)
 
 void ParallelDeflate::ReadAll()
 {
-    for (size_t file = 0; file < paths.size(); ++file) {
-        if (!ReadFile(file))
+    for (;;) {
+        std::string path;
+        size_t file = 0;
+        {
+            boost::unique_lock<boost::mutex> lock(mutex);
+            while (!stopping && !closed && waiting.empty())
+                fileAdded.wait(lock);
+            if (stopping || waiting.empty())
+                return;
+            path = std::move(waiting.front());
+            waiting.pop_front();
+            file = nextFile++;
+        }
+        if (!ReadFile(file, path))
             return;
     }
 }
@@ -257,11 +321,11 @@ bool ParallelDeflate::ReadChunk(SourceFile& source, std::string& chunk, size_t& 
 }
 
 // False when the reading ends: stopped, or a file failed to be read.
-bool ParallelDeflate::ReadFile(size_t file)
+bool ParallelDeflate::ReadFile(size_t file, const std::string& path)
 {
     if (!ReserveBudget(kLeastCharge))
         return false;
-    SourceFile source(paths[file]);
+    SourceFile source(path);
     if (!source.IsOpen()) {
         DeflatedPiece piece;
         piece.kind = DeflatedPiece::Kind::Unopened;
