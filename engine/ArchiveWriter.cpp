@@ -537,6 +537,7 @@ bool ArchiveWriter::WriteEntry(DeflatedPiece& piece, StoredFile& stored)
             Fail(file, true, false, WriteError());
             return false;
         }
+        deflate->Recycle(std::move(piece.deflated));
         crc = static_cast<uint32_t>(crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.size)));
         size += piece.size;
         if (piece.last)

@@ -22,6 +22,8 @@ constexpr size_t kLeastCharge = 16 * 1024;
 // Files handed over and not yet opened, at most, before the consumer takes
 // pieces: enough to keep the reader going between two calls of its.
 constexpr size_t kMostWaiting = 1024;
+// A reused buffer holds a whole chunk or its compressed data.
+constexpr size_t kReusedCapacity = ParallelDeflate::kChunkSize + ParallelDeflate::kChunkSize / 16 + 4096;
 
 }  // namespace
 
@@ -46,6 +48,8 @@ public:
     SourceFile& operator=(const SourceFile&) = delete;
 
     bool IsOpen() const { return fd >= 0; }
+    // The bytes left to read, as the file's length was when opened.
+    size_t Left() const { return expected > position ? expected - position : 0; }
     // The mode and modification time of the file opened, as it was then.
     const platform::FileStamp& Stamp() const { return stamp; }
 
@@ -171,6 +175,9 @@ ParallelDeflate::ParallelDeflate(int level, unsigned threads) : level(level)
 void ParallelDeflate::Start(unsigned threads)
 {
     threads = std::max(threads, 1u);
+    // As many as can be in use at once: the chunks of the budget and what
+    // each worker compresses into.
+    mostSpare = kBudget / kChunkSize + 2 * size_t(threads) + 2;
     reader = std::thread([this] { ReadAll(); });
     for (unsigned i = 0; i < threads; ++i)
         workers.emplace_back([this] { Compress(); });
@@ -198,6 +205,31 @@ bool ParallelDeflate::Saturated()
 {
     boost::lock_guard<boost::mutex> lock(mutex);
     return waiting.size() >= kMostWaiting;
+}
+
+void ParallelDeflate::Recycle(std::string buffer)
+{
+    if (buffer.capacity() < kReusedCapacity)
+        return;
+    boost::lock_guard<boost::mutex> lock(mutex);
+    if (spare.size() < mostSpare)
+        spare.push_back(std::move(buffer));
+}
+
+std::string ParallelDeflate::Buffer(size_t needed)
+{
+    std::string buffer;
+    if (needed < kChunkSize / 2)
+        return buffer;
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        if (!spare.empty()) {
+            buffer = std::move(spare.back());
+            spare.pop_back();
+        }
+    }
+    buffer.reserve(kReusedCapacity);
+    return buffer;
 }
 
 ParallelDeflate::~ParallelDeflate()
@@ -314,6 +346,7 @@ bool ParallelDeflate::ReadChunk(SourceFile& source, std::string& chunk, size_t& 
     const size_t most = Charge(kChunkSize);
     if (!ReserveBudget(most))
         return false;
+    chunk = Buffer(source.Left() + 1);
     readOk = source.Fill(chunk, kChunkSize);
     charge = Charge(chunk.size());
     Release(most - charge);
@@ -401,12 +434,14 @@ void ParallelDeflate::Compress()
         piece.size = task.data.size();
         piece.crc = static_cast<uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(task.data.data()), static_cast<uInt>(task.data.size())));
+        piece.deflated = Buffer(task.data.size());
         if (!compressor.Compress(task.data, task.dictionary, task.last, piece.deflated))
             piece.kind = DeflatedPiece::Kind::ReadFailed;
         else if (task.dictionary.empty() && task.last && piece.deflated.size() >= task.data.size()) {
             piece.stored = true;
-            piece.deflated = std::move(task.data);
+            std::swap(piece.deflated, task.data);
         }
+        Recycle(std::move(task.data));
         Publish(task.sequence, std::move(piece), task.charge);
     }
 }

@@ -77,12 +77,15 @@ public:
     // Whether enough files wait to be opened: the consumer takes pieces
     // before it adds more, so that the hand-off stays small.
     bool Saturated();
+    // Gives back the data of a piece taken, once used, for the chunks to
+    // come: large buffers are reused, not allocated for every chunk.
+    void Recycle(std::string buffer);
 
     // The size of the chunks a file is read and compressed in.
     static constexpr size_t kChunkSize = size_t(256) << 10;
     // The bytes read and not yet taken by the consumer, at most (a chunk
     // more when a single piece is larger).
-    static constexpr size_t kBudget = size_t(8) << 20;
+    static constexpr size_t kBudget = size_t(6) << 20;
 
 private:
     struct Task {
@@ -104,6 +107,9 @@ private:
     void Release(size_t bytes);
     // Reads the next chunk of `source`; false when stopping.
     bool ReadChunk(SourceFile& source, std::string& chunk, size_t& charge, bool& readOk);
+    // A buffer for a chunk or its compressed data: a reused one when it is
+    // to hold most of a chunk, else a new, empty one.
+    std::string Buffer(size_t needed);
     void Publish(uint64_t sequence, DeflatedPiece piece, size_t charge);
     void Enqueue(Task task);
     void Compress();
@@ -119,6 +125,8 @@ private:
     std::deque<std::string> waiting;         // files not yet opened, in list order
     size_t nextFile = 0;                     // the list place of waiting.front()
     bool closed = false;                     // no more files follow
+    std::vector<std::string> spare;          // large buffers for reuse
+    size_t mostSpare = 0;
     bool stopping = false;
     uint64_t nextSequence = 0;  // of the reader
     uint64_t nextToTake = 0;    // of the consumer
