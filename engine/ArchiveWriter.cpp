@@ -456,6 +456,9 @@ void ArchiveWriter::Offer()
     // The hand-off stays small: entries are written before more is added.
     while (deflate->Saturated() && StoreNext(true)) {
     }
+    // A failure met while taking pieces: nothing more is read.
+    if (failure.failed)
+        return;
     deflate->Add(rootNative + nameOf(file));
     while (StoreNext(false)) {
     }
