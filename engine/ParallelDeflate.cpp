@@ -21,7 +21,7 @@ constexpr unsigned kMaxThreads = 16;
 // least this much against the budget.
 constexpr size_t kLeastCharge = 16 * 1024;
 // Files handed over and not yet opened, at most, before the consumer takes
-// pieces: enough to keep the reader going between two calls of its.
+// pieces: enough to keep the reader busy while the consumer writes entries.
 constexpr size_t kMostWaiting = 1024;
 // A reused buffer holds a whole chunk or its compressed data.
 constexpr size_t kReusedCapacity = ParallelDeflate::kChunkSize + ParallelDeflate::kChunkSize / 16 + 4096;
@@ -255,9 +255,23 @@ size_t ParallelDeflate::Charge(size_t bytes)
 DeflatedPiece ParallelDeflate::Next()
 {
     boost::unique_lock<boost::mutex> lock(mutex);
-    auto found = done.end();
-    while ((found = done.find(nextToTake)) == done.end())
+    while (done.find(nextToTake) == done.end())
         pieceDone.wait(lock);  // an interruption point
+    return Take(lock);
+}
+
+bool ParallelDeflate::TryNext(DeflatedPiece& piece)
+{
+    boost::unique_lock<boost::mutex> lock(mutex);
+    if (done.find(nextToTake) == done.end())
+        return false;
+    piece = Take(lock);
+    return true;
+}
+
+DeflatedPiece ParallelDeflate::Take(boost::unique_lock<boost::mutex>& lock)
+{
+    const auto found = done.find(nextToTake);
     DeflatedPiece piece = std::move(found->second.first);
     inFlight -= found->second.second;
     done.erase(found);
@@ -265,21 +279,6 @@ DeflatedPiece ParallelDeflate::Next()
     lock.unlock();
     budgetFreed.notify_one();
     return piece;
-}
-
-bool ParallelDeflate::TryNext(DeflatedPiece& piece)
-{
-    boost::unique_lock<boost::mutex> lock(mutex);
-    const auto found = done.find(nextToTake);
-    if (found == done.end())
-        return false;
-    piece = std::move(found->second.first);
-    inFlight -= found->second.second;
-    done.erase(found);
-    ++nextToTake;
-    lock.unlock();
-    budgetFreed.notify_one();
-    return true;
 }
 
 bool ParallelDeflate::ReserveBudget(size_t bytes)

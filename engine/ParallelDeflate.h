@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <boost/thread/condition_variable.hpp>
+#include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 
 #include "platform/FileStamps.h"
@@ -110,6 +111,8 @@ private:
     // A buffer for a chunk or its compressed data: a reused one when it is
     // to hold most of a chunk, else a new, empty one.
     std::string Buffer(size_t needed);
+    // Takes the piece due, which is done; unlocks `lock`.
+    DeflatedPiece Take(boost::unique_lock<boost::mutex>& lock);
     void Publish(uint64_t sequence, DeflatedPiece piece, size_t charge);
     void Enqueue(Task task);
     void Compress();
