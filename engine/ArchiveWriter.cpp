@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "core/ZipNames.h"
 #include "jobs/Job.h"
 #include "engine/ParallelDeflate.h"
+#include "engine/PathList.h"
 #include "engine/ZipContainer.h"
 #include "platform/FileEntries.h"
 #include "platform/FileLocks.h"
@@ -321,15 +323,28 @@ struct EntryStyle {
 const EntryStyle kFullBackupEntries{"Adding file to full backup: \"%s\".", true, false};
 const EntryStyle kChangesEntries{"Adding file to backup: \"%s\".", false, true};
 
+// Gives the name of the list's file at a place: its path relative to the
+// root, UTF-8, native separators.
+using NameOfFile = std::function<std::string(size_t)>;
+// Gives the full path of the list's file at a place.
+using PathOfFile = std::function<wxString(size_t)>;
+
 // Writes the archive's entries and closes it, reporting each stored file
-// and the progress over `total` entries; the temporary file is left for the
-// caller to commit or drop. The files are read and compressed on every core
-// while the entries are written in the order given.
+// and the progress over the total of entries; the temporary file is left
+// for the caller to commit or drop. The files are read and compressed on
+// every core while the entries are written in list order, as the list is
+// handed over (Offer) or when it is given whole (Add).
 class ArchiveWriter {
 public:
-    ArchiveWriter(const Job& job, ArchiveFileStream& output, int total, const EntryStyle& style)
-        : job(job), output(output), zip(output), level(CompressionLevelOf(job)), total(total), style(style)
+    ArchiveWriter(const Job& job, ArchiveFileStream& output, const EntryStyle& style)
+        : job(job), output(output), zip(output), level(CompressionLevelOf(job)), style(style)
     {
+    }
+
+    // The number of entries the progress counts to.
+    void SetTotal(int entries)
+    {
+        total = entries;
         Report().SetProgressRange(total, &job);
     }
 
@@ -338,21 +353,63 @@ public:
     // unless the style requires every file, left out (its `stored` says so)
     // while the writing goes on.
     bool Add(const std::vector<ArchiveItem>& items, std::vector<StoredFile>& stored, wxString* why);
+
+    // Begins a list handed over file by file: `stored` receives what was
+    // stored of each. With `holdLines`, the lines and progress of the files
+    // stored are held back until Finish().
+    void Open(const wxString& root, NameOfFile nameOf, std::vector<StoredFile>& stored, bool holdLines);
+    // Appends the next file of the list and writes the entries whose data
+    // are ready; once the archive has failed, it only counts the file.
+    void Offer();
+    // No more files follow: gives the lines held back, writes the remaining
+    // entries. False, with the reason, when the archive failed.
+    bool Finish(wxString* why);
+
     // Ends the archive (central directory); false when it failed.
     bool Close(wxString* why);
 
 private:
-    bool AddFile(ParallelDeflate& deflate, const ArchiveItem& item, StoredFile& stored, wxString* why);
+    // What became of a file whose entry failed the archive, and why.
+    struct Failure {
+        bool failed = false;
+        size_t file = 0;
+        bool begun = false;       // its line was given (the entry was begun)
+        bool unreadable = false;  // it failed to be read
+        wxString why;
+    };
+
+    void Begin(NameOfFile names, PathOfFile paths, std::vector<StoredFile>& stored, bool holdLines,
+               std::unique_ptr<ParallelDeflate> files);
+    // Writes the entry of the file whose first piece is `piece`.
+    void Store(DeflatedPiece piece);
+    // Takes the next file's pieces: false when none is ready (and `wait`
+    // is not set) or none is in flight.
+    bool StoreNext(bool wait);
+    bool WriteEntry(DeflatedPiece& piece, StoredFile& stored);
+    void Fail(size_t file, bool begun, bool unreadable, const wxString& why);
+    // The lines and progress of one file stored, or not stored.
+    void Announce(size_t file);
+    void AnnounceFailure();
     bool Writing() const { return zip.IsOpen() && output.Error() == 0; }
-    bool WriteFailed(wxString* why);
+    wxString WriteError() const;
 
     const Job& job;
     ArchiveFileStream& output;
     ZipContainer zip;
     int level;
-    int total;
+    int total = 0;
     int done = 0;
     EntryStyle style;
+
+    // The list being written.
+    std::unique_ptr<ParallelDeflate> deflate;
+    std::string rootNative;
+    NameOfFile nameOf;
+    PathOfFile pathOf;
+    std::vector<StoredFile>* storedFiles = nullptr;
+    size_t offered = 0;
+    bool holding = false;
+    Failure failure;
 };
 
 bool ArchiveWriter::Add(const std::vector<ArchiveItem>& items, std::vector<StoredFile>& stored, wxString* why)
@@ -363,93 +420,240 @@ bool ArchiveWriter::Add(const std::vector<ArchiveItem>& items, std::vector<Store
         const wxScopedCharBuffer native = item.path.fn_str();
         paths.emplace_back(native ? native.data() : "");
     }
-    stored.assign(items.size(), StoredFile());
-    ParallelDeflate deflate(std::move(paths), level);
-    for (size_t i = 0; i < items.size(); ++i) {
+    Begin([&items](size_t file) { return items[file].relative.utf8_string(); },
+          [&items](size_t file) { return items[file].path; }, stored, false,
+          std::make_unique<ParallelDeflate>(std::move(paths), level));
+    offered = items.size();
+    return Finish(why);
+}
+
+void ArchiveWriter::Open(const wxString& root, NameOfFile names, std::vector<StoredFile>& stored, bool holdLines)
+{
+    const wxScopedCharBuffer native = root.fn_str();
+    rootNative = native ? native.data() : "";
+    PathOfFile paths = [root, names](size_t file) { return root + wxString::FromUTF8(names(file)); };
+    Begin(std::move(names), std::move(paths), stored, holdLines, std::make_unique<ParallelDeflate>(level));
+}
+
+void ArchiveWriter::Begin(NameOfFile names, PathOfFile paths, std::vector<StoredFile>& stored, bool holdLines,
+                          std::unique_ptr<ParallelDeflate> files)
+{
+    nameOf = std::move(names);
+    pathOf = std::move(paths);
+    storedFiles = &stored;
+    stored.clear();
+    offered = 0;
+    holding = holdLines;
+    failure = Failure();
+    deflate = std::move(files);
+}
+
+void ArchiveWriter::Offer()
+{
+    const size_t file = offered++;
+    if (failure.failed)
+        return;
+    // The hand-off stays small: entries are written before more is added.
+    while (deflate->Saturated() && StoreNext(true)) {
+    }
+    // A failure met while taking pieces: nothing more is read.
+    if (failure.failed)
+        return;
+    deflate->Add(rootNative + nameOf(file));
+    while (StoreNext(false)) {
+    }
+}
+
+bool ArchiveWriter::Finish(wxString* why)
+{
+    if (deflate)
+        deflate->Close();
+    if (holding) {
+        holding = false;
+        for (size_t file = 0; file < storedFiles->size(); ++file) {
+            boost::this_thread::interruption_point();
+            Announce(file);
+        }
+    }
+    while (!failure.failed && storedFiles->size() < offered) {
         boost::this_thread::interruption_point();
-        if (!AddFile(deflate, items[i], stored[i], why))
-            return false;
-        ++done;
-        Report().SetProgressValue(done, &job);
-        Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", done, total - done), &job);
+        StoreNext(true);
     }
-    return true;
+    deflate.reset();
+    if (!failure.failed)
+        return true;
+    AnnounceFailure();
+    SetWhy(why, failure.why);
+    return false;
 }
 
-bool ArchiveWriter::Close(wxString* why)
+bool ArchiveWriter::StoreNext(bool wait)
 {
-    return (zip.Close() && output.Error() == 0) || WriteFailed(why);
-}
-
-bool ArchiveWriter::AddFile(ParallelDeflate& deflate, const ArchiveItem& item, StoredFile& stored, wxString* why)
-{
-    DeflatedPiece piece = deflate.Next();
-    if (piece.kind == DeflatedPiece::Kind::Unopened) {
-        Report().Log(wxString::Format("File could not be read: \"%s\".", item.relative), &job);
-        if (!style.everyFileRequired)
-            return true;
-        SetWhy(why, wxString::Format("\"%s\" could not be read", item.path));
+    if (failure.failed || storedFiles->size() >= offered)
         return false;
-    }
-    const wxString message = wxString::Format(style.text, item.relative);
-    Report().SetTaskText(message, &job);
-    if (style.logged)
-        Report().Log(message, &job);
+    DeflatedPiece piece;
+    if (wait)
+        piece = deflate->Next();
+    else if (!deflate->TryNext(piece))
+        return false;
+    Store(std::move(piece));
+    return !failure.failed;
+}
 
-    wxString name = item.relative;
-    name.Replace(wxString(kPathSeparator), "/");
-    const wxScopedCharBuffer utf8 = name.utf8_str();
+void ArchiveWriter::Store(DeflatedPiece piece)
+{
+    const size_t file = storedFiles->size();
+    StoredFile stored;
+    if (piece.kind == DeflatedPiece::Kind::Unopened) {
+        if (style.everyFileRequired) {
+            Fail(file, false, true, wxString::Format("\"%s\" could not be read", pathOf(file)));
+            return;
+        }
+    } else if (!WriteEntry(piece, stored)) {
+        return;
+    }
+    storedFiles->push_back(stored);
+    if (!holding)
+        Announce(file);
+}
+
+bool ArchiveWriter::WriteEntry(DeflatedPiece& piece, StoredFile& stored)
+{
+    const size_t file = storedFiles->size();
+    std::string name = nameOf(file);
+    if (kPathSeparator != '/')
+        std::replace(name.begin(), name.end(), static_cast<char>(kPathSeparator), '/');
     // A file of one piece is known whole before its entry begins. The
     // entry records the mode and time of the file as it was opened.
-    if (!zip.BeginEntry(std::string(utf8.data(), utf8.length()), piece.stamp, level, piece.stored, piece.last) ||
-        !Writing())
-        return WriteFailed(why);
+    if (!zip.BeginEntry(name, piece.stamp, level, piece.stored, piece.last) || !Writing()) {
+        Fail(file, true, false, WriteError());
+        return false;
+    }
     uint32_t crc = 0;
     uint64_t size = 0;
     for (;;) {
         if (piece.kind != DeflatedPiece::Kind::Data) {
-            Report().Log(wxString::Format("File could not be read: \"%s\".", item.relative), &job);
-            SetWhy(why, wxString::Format("\"%s\" could not be read to its end", item.path));
+            Fail(file, true, true, wxString::Format("\"%s\" could not be read to its end", pathOf(file)));
             return false;
         }
-        if (!zip.Write(piece.deflated) || !Writing())
-            return WriteFailed(why);
+        if (!zip.Write(piece.deflated) || !Writing()) {
+            Fail(file, true, false, WriteError());
+            return false;
+        }
+        deflate->Recycle(std::move(piece.deflated));
         crc = static_cast<uint32_t>(crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.size)));
         size += piece.size;
         if (piece.last)
             break;
-        piece = deflate.Next();
+        piece = deflate->Next();
     }
-    if (!zip.EndEntry(size, crc) || !Writing())
-        return WriteFailed(why);
+    if (!zip.EndEntry(size, crc) || !Writing()) {
+        Fail(file, true, false, WriteError());
+        return false;
+    }
     stored.stored = true;
     stored.crc = crc;
     stored.size = static_cast<int64_t>(size);
     return true;
 }
 
-bool ArchiveWriter::WriteFailed(wxString* why)
+void ArchiveWriter::Fail(size_t file, bool begun, bool unreadable, const wxString& why)
 {
-    SetWhy(why, output.Error() != 0 ? "cannot write the archive: " + SystemError(output.Error())
-                                    : wxString("the archive could not be written"));
+    failure.failed = true;
+    failure.file = file;
+    failure.begun = begun;
+    failure.unreadable = unreadable;
+    failure.why = why;
+    // Nothing more is read: the rest of the list is only counted.
+    deflate.reset();
+}
+
+void ArchiveWriter::Announce(size_t file)
+{
+    const wxString name = wxString::FromUTF8(nameOf(file));
+    if (!(*storedFiles)[file].stored) {
+        Report().Log("File could not be read: \"" + name + "\".", &job);
+    } else {
+        const wxString message = wxString::Format(style.text, name);
+        Report().SetTaskText(message, &job);
+        if (style.logged)
+            Report().Log(message, &job);
+    }
+    ++done;
+    Report().SetProgressValue(done, &job);
+    Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", done, total - done), &job);
+}
+
+void ArchiveWriter::AnnounceFailure()
+{
+    const wxString name = wxString::FromUTF8(nameOf(failure.file));
+    if (failure.begun) {
+        const wxString message = wxString::Format(style.text, name);
+        Report().SetTaskText(message, &job);
+        if (style.logged)
+            Report().Log(message, &job);
+    }
+    if (failure.unreadable)
+        Report().Log("File could not be read: \"" + name + "\".", &job);
+}
+
+bool ArchiveWriter::Close(wxString* why)
+{
+    if (zip.Close() && output.Error() == 0)
+        return true;
+    SetWhy(why, WriteError());
     return false;
 }
 
-// Writes `items` into a new archive under `name`; with `finishManifest`,
-// the manifest it gives, once the name is reserved, is the last entry.
-bool WriteArchive(const std::vector<ArchiveItem>& items, ArchiveName& name, const Job& job,
+wxString ArchiveWriter::WriteError() const
+{
+    return output.Error() != 0 ? "cannot write the archive: " + SystemError(output.Error())
+                               : wxString("the archive could not be written");
+}
+
+// A list handed to the writer file by file while a walk makes it: the files
+// below `root` that `nameOf` names.
+struct Feed {
+    wxString root;
+    NameOfFile nameOf;
+    BackupEngine::SourceWalk walk;
+};
+
+// Writes the files of `items`, or those `feed` hands over, into a new
+// archive under `name`; with `finishManifest`, the manifest it gives, once
+// the name is reserved, is the last entry. A walk that returns false ends
+// the writing, with nothing left behind and `why` untouched.
+bool WriteArchive(const std::vector<ArchiveItem>& items, const Feed* feed, ArchiveName& name, const Job& job,
                   const BackupEngine::ManifestFinisher& finishManifest, std::vector<StoredFile>& stored,
                   wxString* why, const EntryStyle& style = kFullBackupEntries)
 {
     wxLogNull silence;
     TemporaryArchive archive(name.Path());
-    if (!archive.Create(why))
+    if (!archive.Create(why)) {
+        // The walk still gives all its lines before the failure.
+        if (feed)
+            feed->walk([] {});
         return false;
+    }
     {
-        const int total = static_cast<int>(items.size()) + (finishManifest ? 1 : 0);
-        ArchiveWriter writer(job, archive.Stream(), total, style);
-        if (!writer.Add(items, stored, why))
-            return false;
+        ArchiveWriter writer(job, archive.Stream(), style);
+        const int manifestEntries = finishManifest ? 1 : 0;
+        if (feed) {
+            size_t found = 0;
+            writer.Open(feed->root, feed->nameOf, stored, true);
+            if (!feed->walk([&] {
+                    ++found;
+                    writer.Offer();
+                }))
+                return false;
+            writer.SetTotal(static_cast<int>(found) + manifestEntries);
+            if (!writer.Finish(why))
+                return false;
+        } else {
+            writer.SetTotal(static_cast<int>(items.size()) + manifestEntries);
+            if (!writer.Add(items, stored, why))
+                return false;
+        }
         // Most of the archive reaches the disk before its name is taken, so
         // that the reservation stands alone only for a moment.
         if (!archive.Stream().FlushToDisk()) {
@@ -481,7 +685,7 @@ bool WriteArchiveAt(const std::vector<ArchiveItem>& items, const wxString& zipPa
 {
     ArchiveName name(zipPath);
     std::vector<StoredFile> stored;
-    return WriteArchive(items, name, job, BackupEngine::ManifestFinisher(), stored, why, style);
+    return WriteArchive(items, nullptr, name, job, BackupEngine::ManifestFinisher(), stored, why, style);
 }
 
 std::vector<ArchiveItem> ItemsBelow(const wxString& root, const wxArrayString& files)
@@ -491,6 +695,20 @@ std::vector<ArchiveItem> ItemsBelow(const wxString& root, const wxArrayString& f
     for (const wxString& path : files)
         items.push_back({path, RelativePath(root, path)});
     return items;
+}
+
+bool WriteSeriesArchive(const std::vector<ArchiveItem>& items, const Feed* feed,
+                        const BackupEngine::ArchiveSeries& series, const Job& job,
+                        const BackupEngine::ManifestFinisher& finishManifest,
+                        BackupEngine::CommittedArchive& committed, wxString* why)
+{
+    ArchiveName name(series);
+    std::vector<StoredFile> stored;
+    if (!WriteArchive(items, feed, name, job, finishManifest, stored, why))
+        return false;
+    committed.path = name.Path();
+    committed.stamp = name.Stamp();
+    return true;
 }
 
 }  // namespace
@@ -518,13 +736,16 @@ bool BackupEngine::WriteFullBackupArchive(const wxString& root, const wxArrayStr
                                           const ManifestFinisher& finishManifest, CommittedArchive& committed,
                                           wxString* why)
 {
-    ArchiveName name(series);
-    std::vector<StoredFile> stored;
-    if (!WriteArchive(ItemsBelow(root, files), name, job, finishManifest, stored, why))
-        return false;
-    committed.path = name.Path();
-    committed.stamp = name.Stamp();
-    return true;
+    return WriteSeriesArchive(ItemsBelow(root, files), nullptr, series, job, finishManifest, committed, why);
+}
+
+bool BackupEngine::WriteFullBackupArchive(const wxString& root, const PathList& names, const SourceWalk& walk,
+                                          const ArchiveSeries& series, const Job& job,
+                                          const ManifestFinisher& finishManifest, CommittedArchive& committed,
+                                          wxString* why)
+{
+    const Feed feed{WithTrailingBackslash(root), [&names](size_t file) { return std::string(names[file]); }, walk};
+    return WriteSeriesArchive({}, &feed, series, job, finishManifest, committed, why);
 }
 
 bool BackupEngine::WriteChangesZip(const wxString& workFolder, const wxString& zipPath, const Job& job,

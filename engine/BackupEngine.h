@@ -34,6 +34,7 @@ class LogWindow;
 struct ZipExtraction;
 class ShadowCopyCreateProcess;
 struct ChangeRecords;
+class PathList;
 
 // A backup that waits for its shadow copy: its operation and a copy of its
 // job as it was when the backup started (the job may be renamed meanwhile).
@@ -366,6 +367,19 @@ public:
     static bool WriteFullBackupArchive(const wxString& root, const wxArrayString& files, const ArchiveSeries& series,
                                        const Job& job, const ManifestFinisher& finishManifest,
                                        CommittedArchive& committed, wxString* why = nullptr);
+    // A walk of the source that adds each file it selects to `names` (paths
+    // relative to the root, UTF-8) and then calls `fileFound`; false when
+    // the source could not be walked.
+    using SourceWalk = std::function<bool(const std::function<void()>& fileFound)>;
+    // The same archive, written while `walk` runs: each file is read and
+    // compressed as soon as it is found. The lines and progress of the
+    // stored files are held back until the walk has returned (they follow
+    // its own lines), then given in order. False, with nothing left behind,
+    // when the walk returns false (`why` untouched) or as above.
+    static bool WriteFullBackupArchive(const wxString& root, const PathList& names, const SourceWalk& walk,
+                                       const ArchiveSeries& series, const Job& job,
+                                       const ManifestFinisher& finishManifest, CommittedArchive& committed,
+                                       wxString* why = nullptr);
 
     // The archive of a differential or incremental backup: every file below
     // `workFolder`, named relative to it, written like the archives above

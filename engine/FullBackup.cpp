@@ -1,10 +1,12 @@
 // Full backups: the launcher on the GUI thread and the worker that walks
 // the source, writes the archive, then its manifest, and records the backup.
-// The manifest says exactly what the archive holds: a file that could not
-// be read, during the walk or when the archive was written, keeps its
-// record with the unreadable checksum, is logged by name, and the count of
-// such files closes the backup's log before its success line.
+// The archive is written while the source is walked. The manifest says
+// exactly what the archive holds: a file that could not be read when the
+// archive stored it keeps its record with the unreadable checksum, is
+// logged by name, and the count of such files closes the backup's log
+// before its success line.
 
+#include <functional>
 #include <vector>
 
 #include <wx/filefn.h>
@@ -23,27 +25,6 @@ namespace {
 void Log(const wxString& line, const Job& job)
 {
     Manager::Instance()->GetLogger()->Log(line, &job);
-}
-
-// The files of the walk that are offered to the archive: all but those the
-// walk could not read (their records say so already), each with its place
-// in the walk's list.
-struct OfferedFiles {
-    wxArrayString paths;
-    std::vector<size_t> placeInWalk;
-};
-
-OfferedFiles FilesToStore(const FullBackupInfoFileCreator& creator)
-{
-    OfferedFiles offered;
-    const wxArrayString& found = creator.GetFiles();
-    for (size_t i = 0; i < found.size(); ++i) {
-        if (!creator.IsRecordedUnreadable(i)) {
-            offered.paths.Add(found[i]);
-            offered.placeInWalk.push_back(i);
-        }
-    }
-    return offered;
 }
 
 }  // namespace
@@ -116,33 +97,35 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
     // The manifest is made in the work folder: the source is only read.
     FullBackupInfoFileCreator creator(&job, root, false, work, started);
     creator.LeaveChecksumsToTheArchive();
-    wxString why;
-    if (!creator.Traverse()) {
-        Log("Full backup failed: the source folder could not be read.", job);
-        EndOperationFailed(operationId, job);
-        return;
-    }
-    const wxArrayString& found = creator.GetFiles();
-    Log(wxString::Format("Search complete. Found %d files.", static_cast<int>(found.size()) + 1), job);
-
-    const OfferedFiles offered = FilesToStore(creator);
+    // The archive is written while the source is walked; the walk's lines
+    // all come before the archive's.
+    bool walked = false;
+    const SourceWalk walk = [&](const std::function<void()>& fileFound) {
+        creator.SetFileFound(fileFound);
+        walked = creator.Traverse();
+        creator.SetFileFound(nullptr);
+        if (walked)
+            Log(wxString::Format("Search complete. Found %d files.", static_cast<int>(creator.GetNames().size()) + 1),
+                job);
+        return walked;
+    };
     // Once the archive's name is reserved: the manifest says what the
     // archive holds and carries the time stamp of its name.
     int notStored = 0;
     const ManifestFinisher finishManifest = [&](const wxDateTime& stamp, const std::vector<StoredFile>& stored,
                                                 wxString& manifestFile, wxString* reason) {
-        std::vector<StoredFile> ofFound(found.size());
-        for (size_t k = 0; k < stored.size(); ++k)
-            ofFound[offered.placeInWalk[k]] = stored[k];
-        notStored = creator.RecordStoredFiles(ofFound);
+        notStored = creator.RecordStoredFiles(stored);
         creator.SetCreated(stamp);
         manifestFile = creator.GetInfoFilePath();
         return creator.SaveInfoFile(reason);
     };
     CommittedArchive archive;
-    if (!WriteFullBackupArchive(root, offered.paths, ArchiveSeries{backupFolder, "_f", job.GetTitle(), started}, job,
-                                finishManifest, archive, &why)) {
-        Log("Full backup failed: " + why, job);
+    wxString why;
+    if (!WriteFullBackupArchive(root, creator.GetNames(), walk,
+                                ArchiveSeries{backupFolder, "_f", job.GetTitle(), started}, job, finishManifest,
+                                archive, &why)) {
+        Log(walked ? "Full backup failed: " + why : wxString("Full backup failed: the source folder could not be read."),
+            job);
         EndOperationFailed(operationId, job);
         return;
     }

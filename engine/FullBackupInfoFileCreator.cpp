@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
 
 #include <boost/thread/thread.hpp>
 #include <wx/datetime.h>
@@ -98,20 +95,14 @@ void FullBackupInfoFileCreator::SetCreated(const wxDateTime& createdAt)
     SetAttributeValue(dateNode, "Date", created.FormatISOCombined('T'));
 }
 
-bool FullBackupInfoFileCreator::IsRecordedUnreadable(size_t index) const
-{
-    return index < records.size() && records[index].checksum == kUnreadableChecksum.utf8_string();
-}
-
 int FullBackupInfoFileCreator::RecordStoredFiles(const std::vector<StoredFile>& stored)
 {
     int notStored = 0;
-    const std::string unreadable = kUnreadableChecksum.utf8_string();
+    records.assign(names.size(), StoredFile());
     for (size_t i = 0; i < records.size(); ++i) {
-        const bool kept = i < stored.size() && stored[i].stored;
-        records[i].checksum = kept ? Crc32ToHex(stored[i].crc) : unreadable;
-        records[i].size = kept ? static_cast<int64_t>(stored[i].size) : -1;
-        if (!kept)
+        if (i < stored.size() && stored[i].stored)
+            records[i] = stored[i];
+        else
             ++notStored;
     }
     return notStored;
@@ -147,56 +138,44 @@ wxDirTraverseResult FullBackupInfoFileCreator::OnFile(const wxString& path)
     Report().SetProgressValue(filesSeen, job);
     const wxString relative = RelativePath(root, path);
     if (IsFileExcluded(*job, root, path)) {
-        ReportLine(wxString::Format("File excluded: \"%s\" .", relative), job);
+        ReportLine("File excluded: \"" + relative + "\" .", job);
         return wxDIR_CONTINUE;
     }
     // The archive's own manifest takes this name.
     if (relative == AppConstants::InfoFileName)
         return wxDIR_CONTINUE;
 
-    files.Add(path);
-    ReportLine(wxString::Format("Found: \"%s\".", relative), job);
-    Report().SetTaskText(wxString::Format("Checking: \"%s\".", relative), job);
+    names.Add(relative.utf8_string());
+    ReportLine("Found: \"" + relative + "\".", job);
+    Report().SetTaskText("Checking: \"" + relative + "\".", job);
     AddFileRecord(path, relative);
     Report().SetStatusText(wxString::Format("Files found so far: %d.", filesSeen), job);
+    if (fileFound)
+        fileFound();
     return wxDIR_CONTINUE;
 }
 
-namespace {
-
-// Whether `path` is a regular file that opens for reading. Its bytes are
-// read once, when the archive stores them; the record's checksum and size
-// then come from that read.
-bool OpensForReading(const wxString& path)
-{
-    const wxScopedCharBuffer native = path.fn_str();
-    if (!native)
-        return false;
-    const int fd = ::open(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    return regular;
-}
-
-}  // namespace
-
 void FullBackupInfoFileCreator::AddFileRecord(const wxString& path, const wxString& relative)
 {
-    const wxString checksum = !checksumsFromArchive       ? FileCrc32(path)
-                              : OpensForReading(path) ? wxString()
-                                                      : wxString(kUnreadableChecksum);
-    records.push_back({relative.utf8_string(), checksum.utf8_string(), static_cast<int64_t>(FileSize(path))});
-    if (checksum == kUnreadableChecksum)
-        Report().Log(wxString::Format("File could not be read: \"%s\".", relative), job);
+    // Left to the archive: the records are made when the files are stored.
+    if (checksumsFromArchive)
+        return;
+    StoredFile record;
+    const wxString checksum = FileCrc32(path);
+    record.size = static_cast<int64_t>(FileSize(path));
+    if (checksum == kUnreadableChecksum) {
+        Report().Log("File could not be read: \"" + relative + "\".", job);
+    } else {
+        record.stored = true;
+        record.crc = static_cast<uint32_t>(std::stoul(checksum.utf8_string(), nullptr, 16));
+    }
+    records.push_back(record);
 }
 
 namespace {
 
 // An attribute's value escaped as the document writer escapes it.
-void AppendEscaped(std::string& bytes, const std::string& value)
+void AppendEscaped(std::string& bytes, std::string_view value)
 {
     for (const char c : value) {
         switch (c) {
@@ -231,11 +210,13 @@ void AppendEscaped(std::string& bytes, const std::string& value)
 
 void FullBackupInfoFileCreator::AppendRecords(std::string& bytes) const
 {
-    for (const FileRecord& record : records) {
+    const std::string unreadable = kUnreadableChecksum.utf8_string();
+    for (size_t i = 0; i < names.size(); ++i) {
+        const StoredFile record = i < records.size() ? records[i] : StoredFile();
         bytes += "  <File name=\"";
-        AppendEscaped(bytes, record.name);
+        AppendEscaped(bytes, names[i]);
         bytes += "\" checksum=\"";
-        AppendEscaped(bytes, record.checksum);
+        bytes += record.stored ? Crc32ToHex(record.crc) : unreadable;
         bytes += "\" size=\"";
         bytes += std::to_string(record.size);
         bytes += "\"/>\n";
@@ -257,7 +238,7 @@ bool FullBackupInfoFileCreator::SaveInfoFile(wxString* why)
         return false;
     }
     std::string bytes;
-    bytes.reserve(header.size() + records.size() * 96);
+    bytes.reserve(header.size() + names.size() * 96);
     bytes += header.substr(0, rootEnd);
     AppendRecords(bytes);
     bytes += header.substr(rootEnd);

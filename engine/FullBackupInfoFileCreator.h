@@ -2,7 +2,8 @@
 
 // Builds the manifest (".quorvelinfo") of a full backup while it walks the
 // source through the job's filters, and collects the files that the archive
-// then stores.
+// stores: each is handed on as soon as it is found (SetFileFound), so that
+// the archive is written while the walk goes on.
 //
 // The manifest:
 //   <BackupInfo>
@@ -27,18 +28,20 @@
 // every folder and file it visits.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <wx/arrstr.h>
 #include <wx/datetime.h>
 #include <wx/dir.h>
 #include <wx/string.h>
 #include <wx/xml/xml.h>
 
+#include "engine/PathList.h"
+#include "engine/StoredFile.h"
+
 class Job;
-struct StoredFile;
 
 class FullBackupInfoFileCreator : public wxDirTraverser {
 public:
@@ -62,19 +65,20 @@ public:
     // hold, folders that cannot be opened). False when `root` cannot be
     // listed.
     bool Traverse();
-    // Before Traverse(): the walk only checks that each file opens for
-    // reading, and RecordStoredFiles() gives the checksums of the bytes the
-    // archive read, so that every file is read once.
+    // Before Traverse(): the walk does not read the files; the archive
+    // does, and RecordStoredFiles() gives the checksums and sizes of the
+    // bytes it read (or marks a file it could not read), so that every file
+    // is opened once.
     void LeaveChecksumsToTheArchive() { checksumsFromArchive = true; }
+    // Before Traverse(): called for each file listed, once its lines are
+    // logged; the file is the last of GetNames().
+    void SetFileFound(std::function<void()> found) { fileFound = std::move(found); }
 
     wxDirTraverseResult OnFile(const wxString& path) override;
     wxDirTraverseResult OnDir(const wxString& path) override;
 
-    // Whether the walk could not read the file GetFiles()[index] (its record
-    // says so already).
-    bool IsRecordedUnreadable(size_t index) const;
     // Makes each record say what the archive holds of its file (`stored`
-    // follows GetFiles()): the checksum and size of the bytes stored, or
+    // follows GetNames()): the checksum and size of the bytes stored, or
     // the unreadable checksum and the size -1 for a file not stored.
     // Returns the number of files not stored.
     int RecordStoredFiles(const std::vector<StoredFile>& stored);
@@ -86,8 +90,9 @@ public:
     // step). False, with the reason in `why`, when it could not be written.
     bool SaveInfoFile(wxString* why = nullptr);
 
-    // The full paths of the files to store, in the order of the walk.
-    const wxArrayString& GetFiles() const { return files; }
+    // The files to store, in the order of the walk: their paths relative
+    // to the root, UTF-8, native separators.
+    const PathList& GetNames() const { return names; }
     // Where the manifest is written: the work folder + ".quorvelinfo".
     const wxString& GetInfoFilePath() const { return infoFilePath; }
     // The files visited so far, excluded ones included.
@@ -97,14 +102,6 @@ public:
     const wxXmlDocument& GetDocument() const { return document; }
 
 private:
-    // A "File" record, kept compactly (a backup may hold millions): the
-    // attributes' texts as UTF-8.
-    struct FileRecord {
-        std::string name;
-        std::string checksum;
-        int64_t size = 0;
-    };
-
     void AddFileRecord(const wxString& path, const wxString& relative);
     // The records as the document writer would write them under the root.
     void AppendRecords(std::string& bytes) const;
@@ -112,7 +109,8 @@ private:
     bool isShadowCopy;
     bool checksumsFromArchive = false;
     int filesSeen = 0;
-    wxArrayString files;
+    PathList names;
+    std::function<void()> fileFound;
     const Job* job;
     wxString root;
     wxString infoFilePath;
@@ -120,5 +118,7 @@ private:
     wxXmlDocument document;
     std::unique_ptr<wxXmlNode> rootNode;
     wxXmlNode* dateNode = nullptr;     // the "JobCreationDate" element
-    std::vector<FileRecord> records;  // the record of each of `files`
+    // The record of each of `names`: a file not stored is written with the
+    // unreadable checksum and its `size`.
+    std::vector<StoredFile> records;
 };

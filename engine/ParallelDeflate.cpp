@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <utility>
 
 #include <fcntl.h>
@@ -16,9 +17,14 @@ namespace {
 
 constexpr size_t kDictionarySize = 32 * 1024;
 constexpr unsigned kMaxThreads = 16;
-// Even an empty file costs a task and a compressor state: each piece is
-// charged at least this much against the budget.
-constexpr size_t kLeastCharge = 64 * 1024;
+// Even an empty file costs a task and a piece: each piece is charged at
+// least this much against the budget.
+constexpr size_t kLeastCharge = 16 * 1024;
+// Files handed over and not yet opened, at most, before the consumer takes
+// pieces: enough to keep the reader busy while the consumer writes entries.
+constexpr size_t kMostWaiting = 1024;
+// A reused buffer holds a whole chunk or its compressed data.
+constexpr size_t kReusedCapacity = ParallelDeflate::kChunkSize + ParallelDeflate::kChunkSize / 16 + 4096;
 
 }  // namespace
 
@@ -43,6 +49,8 @@ public:
     SourceFile& operator=(const SourceFile&) = delete;
 
     bool IsOpen() const { return fd >= 0; }
+    // The bytes left to read, as the file's length was when opened.
+    size_t Left() const { return expected > position ? expected - position : 0; }
     // The mode and modification time of the file opened, as it was then.
     const platform::FileStamp& Stamp() const { return stamp; }
 
@@ -154,14 +162,75 @@ unsigned DeflateThreadCount()
 }
 
 ParallelDeflate::ParallelDeflate(std::vector<std::string> paths, int level, unsigned threads)
-    : paths(std::move(paths)), level(level)
+    : level(level), waiting(std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end())),
+      closed(true)
+{
+    Start(threads);
+}
+
+ParallelDeflate::ParallelDeflate(int level, unsigned threads) : level(level)
+{
+    Start(threads);
+}
+
+void ParallelDeflate::Start(unsigned threads)
 {
     threads = std::max(threads, 1u);
-    // Enough for every worker to have a chunk at hand and the next ones read.
-    budget = kChunkSize * std::max<size_t>(8, 3 * size_t(threads));
+    // As many as can be in use at once: the chunks of the budget and what
+    // each worker compresses into.
+    mostSpare = kBudget / kChunkSize + 2 * size_t(threads) + 2;
     reader = std::thread([this] { ReadAll(); });
     for (unsigned i = 0; i < threads; ++i)
         workers.emplace_back([this] { Compress(); });
+}
+
+void ParallelDeflate::Add(std::string path)
+{
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        waiting.push_back(std::move(path));
+    }
+    fileAdded.notify_one();
+}
+
+void ParallelDeflate::Close()
+{
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        closed = true;
+    }
+    fileAdded.notify_one();
+}
+
+bool ParallelDeflate::Saturated()
+{
+    boost::lock_guard<boost::mutex> lock(mutex);
+    return waiting.size() >= kMostWaiting;
+}
+
+void ParallelDeflate::Recycle(std::string buffer)
+{
+    if (buffer.capacity() < kReusedCapacity)
+        return;
+    boost::lock_guard<boost::mutex> lock(mutex);
+    if (spare.size() < mostSpare)
+        spare.push_back(std::move(buffer));
+}
+
+std::string ParallelDeflate::Buffer(size_t needed)
+{
+    std::string buffer;
+    if (needed < kChunkSize / 2)
+        return buffer;
+    {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        if (!spare.empty()) {
+            buffer = std::move(spare.back());
+            spare.pop_back();
+        }
+    }
+    buffer.reserve(kReusedCapacity);
+    return buffer;
 }
 
 ParallelDeflate::~ParallelDeflate()
@@ -172,6 +241,7 @@ ParallelDeflate::~ParallelDeflate()
     }
     taskWaiting.notify_all();
     budgetFreed.notify_all();
+    fileAdded.notify_all();
     reader.join();
     for (std::thread& worker : workers)
         worker.join();
@@ -185,9 +255,23 @@ size_t ParallelDeflate::Charge(size_t bytes)
 DeflatedPiece ParallelDeflate::Next()
 {
     boost::unique_lock<boost::mutex> lock(mutex);
-    auto found = done.end();
-    while ((found = done.find(nextToTake)) == done.end())
+    while (done.find(nextToTake) == done.end())
         pieceDone.wait(lock);  // an interruption point
+    return Take(lock);
+}
+
+bool ParallelDeflate::TryNext(DeflatedPiece& piece)
+{
+    boost::unique_lock<boost::mutex> lock(mutex);
+    if (done.find(nextToTake) == done.end())
+        return false;
+    piece = Take(lock);
+    return true;
+}
+
+DeflatedPiece ParallelDeflate::Take(boost::unique_lock<boost::mutex>& lock)
+{
+    const auto found = done.find(nextToTake);
     DeflatedPiece piece = std::move(found->second.first);
     inFlight -= found->second.second;
     done.erase(found);
@@ -200,7 +284,7 @@ DeflatedPiece ParallelDeflate::Next()
 bool ParallelDeflate::ReserveBudget(size_t bytes)
 {
     boost::unique_lock<boost::mutex> lock(mutex);
-    while (!stopping && inFlight > 0 && inFlight + bytes > budget)
+    while (!stopping && inFlight > 0 && inFlight + bytes > kBudget)
         budgetFreed.wait(lock);
     if (stopping)
         return false;
@@ -231,8 +315,20 @@ void ParallelDeflate::Enqueue(Task task)
 
 void ParallelDeflate::ReadAll()
 {
-    for (size_t file = 0; file < paths.size(); ++file) {
-        if (!ReadFile(file))
+    for (;;) {
+        std::string path;
+        size_t file = 0;
+        {
+            boost::unique_lock<boost::mutex> lock(mutex);
+            while (!stopping && !closed && waiting.empty())
+                fileAdded.wait(lock);
+            if (stopping || waiting.empty())
+                return;
+            path = std::move(waiting.front());
+            waiting.pop_front();
+            file = nextFile++;
+        }
+        if (!ReadFile(file, path))
             return;
     }
 }
@@ -250,6 +346,7 @@ bool ParallelDeflate::ReadChunk(SourceFile& source, std::string& chunk, size_t& 
     const size_t most = Charge(kChunkSize);
     if (!ReserveBudget(most))
         return false;
+    chunk = Buffer(source.Left() + 1);
     readOk = source.Fill(chunk, kChunkSize);
     charge = Charge(chunk.size());
     Release(most - charge);
@@ -257,11 +354,11 @@ bool ParallelDeflate::ReadChunk(SourceFile& source, std::string& chunk, size_t& 
 }
 
 // False when the reading ends: stopped, or a file failed to be read.
-bool ParallelDeflate::ReadFile(size_t file)
+bool ParallelDeflate::ReadFile(size_t file, const std::string& path)
 {
     if (!ReserveBudget(kLeastCharge))
         return false;
-    SourceFile source(paths[file]);
+    SourceFile source(path);
     if (!source.IsOpen()) {
         DeflatedPiece piece;
         piece.kind = DeflatedPiece::Kind::Unopened;
@@ -337,12 +434,14 @@ void ParallelDeflate::Compress()
         piece.size = task.data.size();
         piece.crc = static_cast<uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(task.data.data()), static_cast<uInt>(task.data.size())));
+        piece.deflated = Buffer(task.data.size());
         if (!compressor.Compress(task.data, task.dictionary, task.last, piece.deflated))
             piece.kind = DeflatedPiece::Kind::ReadFailed;
         else if (task.dictionary.empty() && task.last && piece.deflated.size() >= task.data.size()) {
             piece.stored = true;
-            piece.deflated = std::move(task.data);
+            std::swap(piece.deflated, task.data);
         }
+        Recycle(std::move(task.data));
         Publish(task.sequence, std::move(piece), task.charge);
     }
 }

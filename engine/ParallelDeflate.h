@@ -9,7 +9,11 @@
 // chunk before it and every chunk but the last ends with a sync flush, so
 // the chunks of one file, put together, are a single deflate stream: one
 // large file keeps every core busy, and memory does not grow with it. The
-// bytes read but not yet taken by the consumer are bounded.
+// bytes read but not yet taken by the consumer are bounded for the whole
+// object, whatever the number of threads.
+//
+// The list is given whole, or handed over file by file while it is being
+// made (a walk of the source): Add() and Close().
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include <boost/thread/condition_variable.hpp>
+#include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 
 #include "platform/FileStamps.h"
@@ -51,6 +56,9 @@ public:
     // Starts reading and compressing `paths` (native file names) at zlib
     // `level`.
     ParallelDeflate(std::vector<std::string> paths, int level, unsigned threads = DeflateThreadCount());
+    // Starts with no file: Add() hands the files over in list order, Close()
+    // says that no more follow.
+    explicit ParallelDeflate(int level, unsigned threads = DeflateThreadCount());
     // Stops every thread promptly, whatever is still in flight.
     ~ParallelDeflate();
     ParallelDeflate(const ParallelDeflate&) = delete;
@@ -59,9 +67,26 @@ public:
     // The next piece in list order; waits for it (a thread interruption
     // point while it waits).
     DeflatedPiece Next();
+    // The next piece in list order when it is ready; false, at once, when
+    // it is not.
+    bool TryNext(DeflatedPiece& piece);
+
+    // Appends a file (native name) to the list. Calls to Add() and Close()
+    // come from the one consumer thread.
+    void Add(std::string path);
+    void Close();
+    // Whether enough files wait to be opened: the consumer takes pieces
+    // before it adds more, so that the hand-off stays small.
+    bool Saturated();
+    // Gives back the data of a piece taken, once used, for the chunks to
+    // come: large buffers are reused, not allocated for every chunk.
+    void Recycle(std::string buffer);
 
     // The size of the chunks a file is read and compressed in.
-    static constexpr size_t kChunkSize = size_t(1) << 20;
+    static constexpr size_t kChunkSize = size_t(256) << 10;
+    // The bytes read and not yet taken by the consumer, at most (a chunk
+    // more when a single piece is larger).
+    static constexpr size_t kBudget = size_t(6) << 20;
 
 private:
     struct Task {
@@ -75,26 +100,36 @@ private:
     };
     class SourceFile;
 
+    void Start(unsigned threads);
     void ReadAll();
-    bool ReadFile(size_t file);
+    bool ReadFile(size_t file, const std::string& path);
     // Waits until `bytes` more may be read; false when stopping.
     bool ReserveBudget(size_t bytes);
     void Release(size_t bytes);
     // Reads the next chunk of `source`; false when stopping.
     bool ReadChunk(SourceFile& source, std::string& chunk, size_t& charge, bool& readOk);
+    // A buffer for a chunk or its compressed data: a reused one when it is
+    // to hold most of a chunk, else a new, empty one.
+    std::string Buffer(size_t needed);
+    // Takes the piece due, which is done; unlocks `lock`.
+    DeflatedPiece Take(boost::unique_lock<boost::mutex>& lock);
     void Publish(uint64_t sequence, DeflatedPiece piece, size_t charge);
     void Enqueue(Task task);
     void Compress();
     static size_t Charge(size_t bytes);
 
-    std::vector<std::string> paths;
     int level;
-    size_t budget;
 
     boost::mutex mutex;
     boost::condition_variable taskWaiting;   // for the workers
     boost::condition_variable pieceDone;     // for the consumer
     boost::condition_variable budgetFreed;   // for the reader
+    boost::condition_variable fileAdded;     // for the reader
+    std::deque<std::string> waiting;         // files not yet opened, in list order
+    size_t nextFile = 0;                     // the list place of waiting.front()
+    bool closed = false;                     // no more files follow
+    std::vector<std::string> spare;          // large buffers for reuse
+    size_t mostSpare = 0;
     bool stopping = false;
     uint64_t nextSequence = 0;  // of the reader
     uint64_t nextToTake = 0;    // of the consumer

@@ -175,7 +175,8 @@ bool IsFileExcluded(const Job& job, const wxString& root, const wxString& file)
     const wxString& excluded = job.GetExcludedFileFilter();
     if (!excluded.empty() && ExtensionInList(file, excluded))
         return true;
-    return MatchesEntry(job, job.GetExcludedFiles(), RelativePath(root, file));
+    const std::vector<wxString>& excludedFiles = job.GetExcludedFiles();
+    return !excludedFiles.empty() && MatchesEntry(job, excludedFiles, RelativePath(root, file));
 }
 
 bool TraverseFolder(const wxString& root, wxDirTraverser& traverser, const SkippedEntryHandler& onSkipped)

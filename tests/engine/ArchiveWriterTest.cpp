@@ -41,6 +41,7 @@
 #include "core/ui/LogWindow.h"
 #include "core/ui/WindowFactory.h"
 #include "engine/BackupEngine.h"
+#include "engine/PathList.h"
 #include "jobs/Job.h"
 #include "support/Cancelled.h"
 #include "support/RecordingLogWindow.h"
@@ -490,6 +491,56 @@ TEST_F(ArchiveWriterTest, AReadErrorPartWayFailsTheArchive)
     EXPECT_FALSE(BackupEngine::WriteFullBackupZip("/proc/self/", files, ZipPath(), job, &why));
     EXPECT_EQ(why, "\"/proc/self/mem\" could not be read to its end");
     EXPECT_EQ(Window().rows.back(), "File could not be read: \"mem\".");
+    EXPECT_TRUE(DestinationContent().empty());
+}
+
+// An archive written while a walk hands its files over: a file that fails
+// to be read part-way fails the archive, the walk still runs to its end
+// (its lines all come first), then the archive's lines up to the failure.
+TEST_F(ArchiveWriterTest, AReadErrorWhileTheWalkGoesOnFailsTheArchiveOnceTheWalkEnds)
+{
+    const int probe = ::open("/proc/self/mem", O_RDONLY);
+    char byte = 0;
+    const bool failsToRead = probe >= 0 && ::read(probe, &byte, 1) < 0;
+    if (probe >= 0)
+        ::close(probe);
+    if (!failsToRead)
+        GTEST_SKIP() << "/proc/self/mem does not fail to read here";
+    // Many files follow the failing one, more than the hand-off holds.
+    constexpr int kAfter = 3000;
+    PathList names;
+    int found = 0;
+    const BackupEngine::SourceWalk walk = [&](const std::function<void()>& fileFound) {
+        for (const char* name : {"stat", "mem"}) {
+            names.Add(name);
+            ++found;
+            fileFound();
+        }
+        for (int i = 0; i < kAfter; ++i) {
+            names.Add("stat");
+            ++found;
+            fileFound();
+        }
+        Window().rows.push_back("walk ended");
+        return true;
+    };
+    const BackupEngine::ArchiveSeries series{PathOf("dest/"), "_f", "Archive", wxDateTime::Now()};
+    bool manifestAsked = false;
+    const BackupEngine::ManifestFinisher finish = [&](const wxDateTime&, const std::vector<StoredFile>&, wxString&,
+                                                      wxString*) {
+        manifestAsked = true;
+        return false;
+    };
+    BackupEngine::CommittedArchive committed;
+    wxString why;
+    EXPECT_FALSE(
+        BackupEngine::WriteFullBackupArchive("/proc/self/", names, walk, series, job, finish, committed, &why));
+    EXPECT_EQ(found, kAfter + 2);
+    EXPECT_FALSE(manifestAsked);
+    EXPECT_EQ(why, "\"/proc/self/mem\" could not be read to its end");
+    EXPECT_EQ(Window().rows, (std::vector<std::string>{"walk ended", "Adding file to full backup: \"stat\".",
+                                                       "Adding file to full backup: \"mem\".",
+                                                       "File could not be read: \"mem\"."}));
     EXPECT_TRUE(DestinationContent().empty());
 }
 

@@ -42,6 +42,7 @@
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
 #include "support/StampedTree.h"
+#include "support/Unprivileged.h"
 #include "support/ZipBuilder.h"
 
 namespace {
@@ -235,9 +236,9 @@ protected:
     }
 
     // A source whose walk meets a stored file in a subfolder, an excluded
-    // folder, an excluded file, a file that is gone before the walk can read
-    // it ("early.txt"), one that is gone before the archive is written
-    // ("late.txt") and one that grows in between ("a.txt").
+    // folder, an excluded file, two files that are gone before the archive
+    // reads them ("early.txt", "late.txt") and one that grows in between
+    // ("a.txt").
     Job JobWithFilesThatGoAway(const wxString& title)
     {
         Job job = MakeJob(title);
@@ -252,12 +253,14 @@ protected:
                 std::lock_guard<std::mutex> lock(loggedMutex);
                 logged.push_back(line);
             }
+            // A file is handed to the archive just after its line: these
+            // change before the archive reads them, whenever that is.
             if (line == "Found: \"early.txt\".")
                 wxRemoveFile(source + "early.txt");
-            if (line.StartsWith("Search complete.")) {
+            if (line == "Found: \"late.txt\".")
                 wxRemoveFile(source + "late.txt");
-                quorvel::test::WriteBytes(source + "a.txt", "grown after the walk");
-            }
+            if (line == "Found: \"a.txt\".")
+                quorvel::test::WriteBytes(source + "a.txt", "grown after it was found");
         };
         return job;
     }
@@ -483,7 +486,7 @@ TEST_F(FullBackupRestoreTest, TheManifestSaysExactlyWhatTheArchiveHolds)
     const std::map<wxString, ManifestRecord> records = ManifestRecords(entries[".quorvelinfo"]);
     entries.erase(".quorvelinfo");
     EXPECT_EQ(entries, (std::map<wxString, std::string>{{"keep/sub.txt", "content of keep/sub.txt"},
-                                                        {"a.txt", "grown after the walk"}}));
+                                                        {"a.txt", "grown after it was found"}}));
     ASSERT_EQ(records.size(), 4u);
     for (const auto& [name, record] : records) {
         SCOPED_TRACE(name);
@@ -521,12 +524,12 @@ TEST_F(FullBackupRestoreTest, AFullBackupLogsTheTextOfEachStepInOrder)
         {"Folder excluded: \"%s\" .", "tmp/"},
         {"Found: \"%s\".", "a.txt"},
         {"Found: \"%s\".", "early.txt"},
-        {"File could not be read: \"%s\".", "early.txt"},
         {"Found: \"%s\".", "late.txt"},
         {"File excluded: \"%s\" .", "skip.mp3"},
         {"Search complete. Found %s files.", "5"},
         {"Adding file to full backup: \"%s\".", "keep/sub.txt"},
         {"Adding file to full backup: \"%s\".", "a.txt"},
+        {"File could not be read: \"%s\".", "early.txt"},
         {"File could not be read: \"%s\".", "late.txt"},
         {"Adding file to full backup: \"%s\".", ".quorvelinfo"},
         {"Files that could not be read: %s.", "2"},
@@ -538,6 +541,142 @@ TEST_F(FullBackupRestoreTest, AFullBackupLogsTheTextOfEachStepInOrder)
         lines.push_back(line.value ? wxString::Format(line.text, line.value) : wxString(line.text));
     std::lock_guard<std::mutex> lock(loggedMutex);
     EXPECT_EQ(logged, lines);
+}
+
+// The archive is written while the source is walked; its lines still all
+// follow the walk's, in the walk's order.
+TEST_F(FullBackupRestoreTest, TheWalksLinesAllComeBeforeTheArchivesOnALargerTree)
+{
+    Job job = ListedJob("Overlapped");
+    std::vector<wxString> names;
+    for (int folder = 0; folder < 6; ++folder) {
+        for (int file = 0; file < 50; ++file) {
+            const wxString name = wxString::Format("d%d/f%02d.txt", folder, file);
+            quorvel::test::WriteBytes(job.GetSource() + name, Pattern(2000 + 97 * file, folder * 100 + file));
+            names.push_back(name);
+        }
+    }
+    factory.onLine = [this](const wxString& line) {
+        std::lock_guard<std::mutex> lock(loggedMutex);
+        logged.push_back(line);
+    };
+    ASSERT_FALSE(BackUp(job).empty());
+    factory.onLine = nullptr;
+
+    std::lock_guard<std::mutex> lock(loggedMutex);
+    const std::vector<wxString> lines = logged;
+    std::vector<wxString> found;
+    std::vector<wxString> added;
+    size_t lastFound = 0;
+    size_t firstAdded = lines.size();
+    size_t searchComplete = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        wxString name;
+        if (lines[i].StartsWith("Found: \"", &name)) {
+            found.push_back(name.BeforeLast('"'));
+            lastFound = i;
+        } else if (lines[i].StartsWith("Adding file to full backup: \"", &name)) {
+            added.push_back(name.BeforeLast('"'));
+            firstAdded = std::min(firstAdded, i);
+        } else if (lines[i] == "Search complete. Found 301 files.") {
+            searchComplete = i;
+        }
+    }
+    EXPECT_EQ(found, names);
+    names.push_back(".quorvelinfo");
+    EXPECT_EQ(added, names);
+    EXPECT_LT(lastFound, searchComplete);
+    EXPECT_EQ(searchComplete + 1, firstAdded) << Joined(lines);
+    EXPECT_EQ(lines.back(), "Performing post-backup actions.");
+}
+
+// A file that cannot be read when the archive comes to it (gone, or no
+// longer readable, after the walk found it) is recorded as not stored,
+// logged and counted; the backup completes and the rest restores exactly.
+TEST_F(FullBackupRestoreTest, AFileUnreadableOnceFoundIsRecordedAndCountedAndTheRestRestores)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    Job job = MakeJob("Unreadable");
+    const wxString source = job.GetSource();
+    std::map<wxString, std::string> expected = MakeSource(source);
+    for (const char* name : {"gone.txt", "locked.txt", "sub/locked too.txt"})
+        quorvel::test::WriteBytes(source + name, name);
+    Manager::Instance()->GetJobManager()->DeleteJob(-1, job);
+    ASSERT_TRUE(Manager::Instance()->GetJobManager()->AddToJobsList(job));
+    factory.onLine = [source](const wxString& line) {
+        if (line == "Found: \"gone.txt\".")
+            wxRemoveFile(source + "gone.txt");
+        if (line == "Found: \"locked.txt\".")
+            ::chmod(wxString(source + "locked.txt").fn_str(), 0);
+        if (line == "Found: \"sub/locked too.txt\".")
+            ::chmod(wxString(source + "sub/locked too.txt").fn_str(), 0);
+    };
+    const wxString archive = BackUp(job);
+    factory.onLine = nullptr;
+    ASSERT_FALSE(archive.empty());
+    ASSERT_FALSE(Notifications().empty());
+    EXPECT_TRUE(Notifications().back().Contains("Full Backup Creation Completed Successfully")) << Notifications().back();
+    const std::list<wxString> logLines = LogWindowOf(job)->GetLogLines();
+    const std::vector<wxString> lines(logLines.begin(), logLines.end());
+    for (const char* name : {"gone.txt", "locked.txt", "sub/locked too.txt"})
+        EXPECT_TRUE(HasLine(lines, wxString::Format("File could not be read: \"%s\".", name))) << name;
+    EXPECT_TRUE(HasLine(lines, "Files that could not be read: 3.")) << Joined(lines);
+
+    std::map<wxString, std::string> entries = ArchiveEntries(archive);
+    const std::map<wxString, ManifestRecord> records = ManifestRecords(entries[".quorvelinfo"]);
+    entries.erase(".quorvelinfo");
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(records.size(), expected.size() + 3);
+    for (const char* name : {"gone.txt", "locked.txt", "sub/locked too.txt"}) {
+        ASSERT_EQ(records.count(name), 1u) << name;
+        EXPECT_EQ(records.at(name).checksum, "unreadable");
+        EXPECT_EQ(records.at(name).size, "-1");
+    }
+
+    Job restoring = Manager::Instance()->GetJobManager()->FindJob(job);
+    engine->RestoreFullBackupFile(restoring, archive);
+    ASSERT_TRUE(WaitForIdle());
+    std::map<wxString, std::string> restored = TreeOf(prompts.folder + "/Unreadable/");
+    restored.erase(".quorvelinfo");
+    EXPECT_EQ(restored, expected);
+}
+
+// A cancel while the source is still being walked stops the walk and the
+// archive's writing at once and leaves nothing behind.
+TEST_F(FullBackupRestoreTest, ACancelDuringTheWalkLeavesNoArchive)
+{
+    Job job = ListedJob("Cancelled walk");
+    for (int i = 0; i < 200; ++i)
+        quorvel::test::WriteBytes(job.GetSource() + wxString::Format("file%03d.bin", i), Pattern(3000, i));
+
+    // The walk is held at a file in its middle until the cancel has taken
+    // the record (and interrupted the worker).
+    std::atomic<bool> reached{false};
+    std::atomic<int> foundAfter{0};
+    factory.onLine = [&](const wxString& line) {
+        if (reached && line.StartsWith("Found: "))
+            ++foundAfter;
+        if (line == "Found: \"file100.bin\".") {
+            reached = true;
+            const auto limit = std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit();
+            while (engine->GetActiveOperationCount() != 0 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+
+    engine->CreateFullBackup(job);
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return reached.load(); }));
+    engine->CancelOperation(LogWindowOf(job));
+    ASSERT_TRUE(WaitForIdle());
+    factory.onLine = nullptr;
+    EXPECT_EQ(foundAfter.load(), 0) << "the walk stops at its next file";
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return ArchivesOf(job).empty(); }));
+    EXPECT_EQ(CatalogueSize(job), 0u);
+    for (const wxString& line : LogWindowOf(job)->GetLogLines()) {
+        EXPECT_FALSE(line.StartsWith("Search complete.")) << line;
+        EXPECT_FALSE(line.StartsWith("Adding file to full backup")) << line;
+    }
 }
 
 TEST_F(FullBackupRestoreTest, AMissingSourceEndsFailedWithoutAnArchive)

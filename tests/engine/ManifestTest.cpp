@@ -81,11 +81,11 @@ protected:
 
     RecordingLogWindow& Window() { return TheLogWindow(); }
 
-    std::vector<std::string> RelativeFiles(const FullBackupInfoFileCreator& creator, const wxString& root)
+    std::vector<std::string> RelativeFiles(const FullBackupInfoFileCreator& creator)
     {
         std::vector<std::string> relative;
-        for (const wxString& file : creator.GetFiles())
-            relative.push_back(file.Mid(root.length()).utf8_string());
+        for (size_t i = 0; i < creator.GetNames().size(); ++i)
+            relative.emplace_back(creator.GetNames()[i]);
         return relative;
     }
 
@@ -144,7 +144,7 @@ TEST_F(ManifestTest, RecordsTheSelectedFilesInWalkOrderInTheWorkFolder)
     ASSERT_TRUE(creator.SaveInfoFile(&why)) << why;
 
     EXPECT_EQ(creator.GetInfoFilePath(), PathOf("work/.quorvelinfo"));
-    EXPECT_EQ(RelativeFiles(creator, PathOf("src/")),
+    EXPECT_EQ(RelativeFiles(creator),
               (Strings{"sub/.quorvelinfo", "sub/b.txt", "a.txt", odd, "noext"}));
     EXPECT_EQ(creator.GetFilesSeen(), 8);
 
@@ -184,7 +184,7 @@ TEST_F(ManifestTest, TheRecordsAreWrittenAsTheDocumentWriterWritesThem)
     FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("work/"));
     ASSERT_TRUE(creator.Traverse());
     ASSERT_TRUE(creator.SaveInfoFile());
-    EXPECT_EQ(creator.GetFiles().size(), names.size());
+    EXPECT_EQ(creator.GetNames().size(), names.size());
 
     // Read and written again by the document writer, the file is the same.
     const std::string manifest = quorvel::test::ReadBytes(creator.GetInfoFilePath());
@@ -217,7 +217,7 @@ TEST_F(ManifestTest, OnAShadowCopyEveryManifestIsSkippedSilentlyAndTheRealSource
     ASSERT_TRUE(creator.Traverse());
     ASSERT_TRUE(creator.SaveInfoFile());
 
-    EXPECT_EQ(RelativeFiles(creator, PathOf("snapshot/src/")), Strings{"a.txt"});
+    EXPECT_EQ(RelativeFiles(creator), Strings{"a.txt"});
     EXPECT_EQ(creator.GetFilesSeen(), 2);
     const std::string manifest = quorvel::test::ReadBytes(creator.GetInfoFilePath());
     EXPECT_EQ(manifest, Header(SavedDate(manifest)) + FileLine("a.txt", "a") + "</BackupInfo>\n");
@@ -230,7 +230,7 @@ TEST_F(ManifestTest, AnEmptySourceGivesTheHeaderOnly)
     FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("work/"));
     ASSERT_TRUE(creator.Traverse());
     ASSERT_TRUE(creator.SaveInfoFile());
-    EXPECT_TRUE(creator.GetFiles().empty());
+    EXPECT_TRUE(creator.GetNames().empty());
     const std::string manifest = quorvel::test::ReadBytes(creator.GetInfoFilePath());
     EXPECT_EQ(manifest, Header(SavedDate(manifest)) + "</BackupInfo>\n");
 }
@@ -243,7 +243,7 @@ TEST_F(ManifestTest, AFileThatCannotBeReadIsRecordedAsUnreadableAndLogged)
     EXPECT_EQ(creator.OnFile(PathOf("src/vanished.txt")), wxDIR_CONTINUE);
     ASSERT_TRUE(creator.SaveInfoFile());
 
-    EXPECT_EQ(RelativeFiles(creator, PathOf("src/")), Strings{"vanished.txt"});
+    EXPECT_EQ(RelativeFiles(creator), Strings{"vanished.txt"});
     const std::string manifest = quorvel::test::ReadBytes(creator.GetInfoFilePath());
     EXPECT_NE(manifest.find("<File name=\"vanished.txt\" checksum=\"unreadable\" size=\"-1\"/>"), std::string::npos)
         << manifest;
@@ -258,7 +258,7 @@ TEST_F(ManifestTest, EntriesTheWalkLeavesOutAreLogged)
 
     FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("work/"));
     ASSERT_TRUE(creator.Traverse());
-    EXPECT_EQ(RelativeFiles(creator, PathOf("src/")), Strings{"a.txt"});
+    EXPECT_EQ(RelativeFiles(creator), Strings{"a.txt"});
     EXPECT_EQ(Window().rows, (Strings{"Searching directory.", "Skipped: \"fifo\" (a named pipe).",
                                       "Skipped: \"loop\" (a link to a folder).", "Found: \"a.txt\"."}));
 }
@@ -278,7 +278,7 @@ TEST_F(ManifestTest, ACancelStopsTheWalk)
     WriteFile("src/sub/a.txt", "a");
     FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("work/"));
     EXPECT_TRUE(quorvel::test::RunCancelled([&] { creator.Traverse(); }));
-    EXPECT_TRUE(creator.GetFiles().empty());
+    EXPECT_TRUE(creator.GetNames().empty());
 }
 
 // A file over 4 GiB (sparse) gets its exact 64-bit size.

@@ -129,3 +129,50 @@ TEST_F(ParallelDeflateThreads, StoppingPartWayEndsEveryThread)
         // Going out of scope with most of the work waiting: it must not hang.
     }
 }
+
+// A list handed over file by file while the consumer takes pieces (as the
+// archive is written during the walk of the source), longer than the
+// hand-off holds at once, gives every file in its place.
+TEST_F(ParallelDeflateThreads, AListHandedOverFileByFileComesOutInListOrder)
+{
+    constexpr size_t kFiles = 2500;
+    std::vector<std::string> contents;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < kFiles; ++i) {
+        contents.push_back(i % 700 == 3 ? std::string() : Mixed(100 + i % 300, static_cast<uint32_t>(i)));
+        paths.push_back(i % 700 == 3 ? PathOf("missing").utf8_string()
+                                     : WriteFile(wxString::Format("f%zu", i), contents.back()).utf8_string());
+    }
+    ParallelDeflate deflate(6, 3);
+    size_t taken = 0;
+    const auto check = [&](const DeflatedPiece& piece) {
+        SCOPED_TRACE(taken);
+        EXPECT_EQ(piece.file, taken);
+        if (taken % 700 == 3) {
+            EXPECT_EQ(piece.kind, DeflatedPiece::Kind::Unopened);
+        } else {
+            EXPECT_EQ(piece.kind, DeflatedPiece::Kind::Data);
+            EXPECT_TRUE(piece.last);
+            EXPECT_EQ(piece.crc, Crc(contents[taken]));
+            bool ok = true;
+            EXPECT_TRUE((piece.stored ? piece.deflated : Inflate(piece.deflated, ok)) == contents[taken]);
+            EXPECT_TRUE(ok);
+        }
+        ++taken;
+    };
+    bool saturated = false;
+    for (size_t i = 0; i < kFiles; ++i) {
+        while (deflate.Saturated()) {
+            saturated = true;
+            check(deflate.Next());
+        }
+        deflate.Add(paths[i]);
+        DeflatedPiece piece;
+        while (deflate.TryNext(piece))
+            check(piece);
+    }
+    deflate.Close();
+    while (taken < kFiles)
+        check(deflate.Next());
+    EXPECT_TRUE(saturated) << "the hand-off was never full: the list was too short to try it";
+}
