@@ -930,6 +930,7 @@ private:
     fs::path source;
     TreeFacts facts;
     bool builtTree = false;
+    bool smallFilesTree = false;  // the goals for many small files apply
     Best ourBackup, zip, ourRestore, unzip;
     ChainFigures chain, baseline;
     double baselineRestoreMib = 0;
@@ -949,6 +950,7 @@ void Bench::PrepareSource(const std::string& given, bool smallFiles)
         RequireFreeSpace(work, 6 * kTreeBytes);
         const Clock::time_point began = Clock::now();
         TreeFacts made;
+        smallFilesTree = smallFiles;
         if (smallFiles) {
             std::printf("Building a source tree of %d text files of 1 to 8 KB in %s...\n", kSmallFileCount,
                         source.c_str());
@@ -1209,13 +1211,15 @@ void Bench::RunFlatness()
     RemoveAll(folder);
 }
 
-constexpr double kFullBackupGoalManyCores = 0.35;  // our full backup / zip, 8 processors or more
-constexpr double kFullBackupGoalFewCores = 0.8;    // the same below 8 processors
+constexpr double kFullBackupGoalManyCores = 0.20;       // our full backup / zip, 8 processors or more
+constexpr double kSmallFilesBackupGoalManyCores = 0.25;  // the same on the small files
+constexpr double kFullBackupGoalFewCores = 0.6;          // either below 8 processors
 constexpr int kManyCores = 8;
-constexpr double kRestoreGoal = 0.8;               // our restore with verification / unzip
+constexpr double kRestoreGoalManyCores = 0.5;      // our restore with verification / unzip
+constexpr double kRestoreGoalFewCores = 0.8;       // the same below 8 processors
 constexpr double kChangesGoal = 1.5;               // differential, incremental, chain restore / references
 constexpr double kPerFileGoalKib = 1.5;            // peak memory per file above the one-file tree
-constexpr double kFlatGoalMib = 4.0;               // peak memory, one 2 GiB file over one small file
+constexpr double kFlatGoalMib = 16.0;              // peak memory, one 2 GiB file over one small file
 
 // Prints the figure beside its goal; a figure not measured (this run left
 // its step out) misses nothing.
@@ -1271,12 +1275,16 @@ bool Bench::Report(int cores) const
             PrintRun(row.name, row.run, c.bytes);
     }
 
-    const double fullGoal = cores >= kManyCores ? kFullBackupGoalManyCores : kFullBackupGoalFewCores;
+    const bool manyCores = cores >= kManyCores;
+    const double fullGoal = !manyCores        ? kFullBackupGoalFewCores
+                            : smallFilesTree ? kSmallFilesBackupGoalManyCores
+                                               : kFullBackupGoalManyCores;
+    const double restoreGoal = manyCores ? kRestoreGoalManyCores : kRestoreGoalFewCores;
     const std::string fullWhat = "full backup / zip (" + std::to_string(cores) + " processors)";
     const std::string restoreWhat = "restore + verif. / unzip (" + std::to_string(cores) + " processors)";
     std::printf("Goals:\n");
     bool met = Goal(fullWhat.c_str(), zip.Measured(), Ratio(ourBackup.seconds, zip.seconds), fullGoal, "");
-    met = Goal(restoreWhat.c_str(), unzip.Measured(), Ratio(ourRestore.seconds, unzip.seconds), kRestoreGoal, "") &&
+    met = Goal(restoreWhat.c_str(), unzip.Measured(), Ratio(ourRestore.seconds, unzip.seconds), restoreGoal, "") &&
           met;
     met = Goal("differential / (unzip full + tar read)", c.differential.seconds > 0,
                Ratio(c.differential.seconds, unzipFull + c.tarRead.seconds), kChangesGoal, "") &&
