@@ -6,17 +6,24 @@
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
 
+#include "core/GuiThread.h"
+
 namespace quorvel::test {
 
 namespace {
 
+// One turn of an event loop: queued events, then the toolkit's events and
+// timers, then idle time (where the GUI thread goes on with a long queue of
+// hand-offs).
 void DispatchOnce(wxEventLoopBase& loop)
 {
     if (wxTheApp)
         wxTheApp->ProcessPendingEvents();
     loop.DispatchTimeout(2);
-    if (wxTheApp)
+    if (wxTheApp) {
         wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
 }
 
 template <class Step>
@@ -48,6 +55,8 @@ bool RunEventLoopUntil(const std::function<bool()>& condition, std::chrono::mill
 
 void DrainEventLoop()
 {
+    // The loop takes long queues of hand-offs slice by slice.
+    RunOnGuiThread(nullptr);
     WithActiveLoop([](wxEventLoopBase& loop) {
         for (int i = 0; i < 3; ++i)
             DispatchOnce(loop);
