@@ -87,6 +87,26 @@ TEST(GuiThreadTest, NothingIsQueuedOnceTheApplicationObjectIsGone)
     EXPECT_FALSE(ran);
 }
 
+namespace {
+
+// Posts `count` calls from a worker; the n-th appends n to `ran`.
+void PostNumberedCallsFromAWorker(std::vector<int>& ran, int count)
+{
+    std::thread([&ran, count] {
+        for (int i = 0; i < count; ++i)
+            PostToGuiThread([&ran, i] { ran.push_back(i); });
+    }).join();
+}
+
+std::vector<int> NumbersBelow(int end)
+{
+    std::vector<int> numbers(end);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    return numbers;
+}
+
+}  // namespace
+
 // A flood of hand-offs is taken in slices, with the event loop's turn in
 // between: what else waits (an event queued behind the flood, a timer) is
 // handled before the flood ends, and the flood still runs whole, in order.
@@ -94,10 +114,7 @@ TEST(GuiThreadTest, AFloodOfCallsLetsTheEventLoopRunBeforeItEnds)
 {
     constexpr int kCalls = 100000;
     std::vector<int> ran;
-    std::thread([&] {
-        for (int i = 0; i < kCalls; ++i)
-            PostToGuiThread([&ran, i] { ran.push_back(i); });
-    }).join();
+    PostNumberedCallsFromAWorker(ran, kCalls);
     size_t ranBeforeQueuedEvent = 0;
     bool queuedEventRan = false;
     wxTheApp->CallAfter([&] {
@@ -108,9 +125,7 @@ TEST(GuiThreadTest, AFloodOfCallsLetsTheEventLoopRunBeforeItEnds)
     ASSERT_TRUE(RunEventLoopUntil([&] { return ran.size() == kCalls; }));
     ASSERT_TRUE(queuedEventRan);
     EXPECT_LT(ranBeforeQueuedEvent, size_t(kCalls));
-    std::vector<int> expected(kCalls);
-    std::iota(expected.begin(), expected.end(), 0);
-    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(ran, NumbersBelow(kCalls));
 }
 
 TEST(GuiThreadTest, ATimerDueDuringAFloodOfSlowCallsFiresBeforeTheFloodEnds)
@@ -140,14 +155,9 @@ TEST(GuiThreadTest, RunOnTheGuiThreadCarriesOutAWholeFloodFirst)
 {
     constexpr int kCalls = 20000;
     std::vector<int> ran;
-    std::thread([&] {
-        for (int i = 0; i < kCalls; ++i)
-            PostToGuiThread([&ran, i] { ran.push_back(i); });
-    }).join();
+    PostNumberedCallsFromAWorker(ran, kCalls);
     wxTheApp->ProcessPendingEvents();  // a first slice, the rest left for later
 
     RunOnGuiThread([&] { ran.push_back(kCalls); });
-    std::vector<int> expected(kCalls + 1);
-    std::iota(expected.begin(), expected.end(), 0);
-    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(ran, NumbersBelow(kCalls + 1));
 }
