@@ -14,7 +14,8 @@ namespace {
 
 // One turn of an event loop: queued events, then the toolkit's events and
 // timers, then idle time (where the GUI thread goes on with a long queue of
-// hand-offs).
+// hand-offs). The toolkit's own loop has its idle time among its events;
+// the console loop's is added here.
 void DispatchOnce(wxEventLoopBase& loop)
 {
     if (wxTheApp)
@@ -22,7 +23,9 @@ void DispatchOnce(wxEventLoopBase& loop)
     loop.DispatchTimeout(2);
     if (wxTheApp) {
         wxTheApp->ProcessPendingEvents();
+#ifndef QUORVEL_TEST_GUI
         wxTheApp->ProcessIdle();
+#endif
     }
 }
 
