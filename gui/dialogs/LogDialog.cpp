@@ -37,6 +37,9 @@ LogDialog::LogDialog(wxWindow* parent, const wxString& title)
 
 LogDialog::~LogDialog()
 {
+    // The list outlives this part of the window by a little; it must not
+    // read the saved lines any more.
+    logList->SetRowText(nullptr);
     showTimer.Stop();
     target->dialog = nullptr;
     Logger::ForgetLogWindow(this);
