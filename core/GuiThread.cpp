@@ -1,5 +1,6 @@
 #include "core/GuiThread.h"
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -9,11 +10,24 @@
 
 namespace {
 
+// The GUI thread runs queued calls in slices: after this many calls or this
+// much time it goes back to the event loop (input, painting, timers) and
+// goes on at the next idle time. Whatever the workers post, the window keeps
+// answering.
+constexpr size_t kCallsPerSlice = 1000;
+constexpr std::chrono::milliseconds kSliceTime(8);
+
 struct PendingCalls {
     std::mutex mutex;
     std::deque<std::function<void()>> calls;
-    // True while a drain has been asked of the application and not yet begun.
+    // True from the moment a drain is asked of the application until a
+    // slice begins, and while a slice's leftovers wait for the idle time;
+    // meanwhile a post asks for nothing more.
     bool drainRequested = false;
+    // GUI thread only: a slice left calls in the queue for the next idle
+    // time, and the application whose idle events carry them on.
+    bool continueWhenIdle = false;
+    wxAppConsole* idleHandlerApp = nullptr;
 };
 
 // Never destroyed: worker threads may still post while the process ends.
@@ -34,15 +48,79 @@ bool TakeNext(std::function<void()>& call)
     return true;
 }
 
-// Runs the queued calls one by one, outside the lock, so that a call may
-// itself post or run further calls.
-void DrainPendingCalls()
+void RunSlice();
+
+void OnIdle(wxIdleEvent& event)
 {
+    event.Skip();
+    PendingCalls& pending = Pending();
+    if (!pending.continueWhenIdle)
+        return;
+    RunSlice();
+    if (pending.continueWhenIdle)
+        event.RequestMore();
+}
+
+// Leaves the rest of the queue to the next idle time, which comes after the
+// event loop has handled what else is waiting. (A call queued with the
+// application's CallAfter would not do: the application runs every such
+// call, also those queued meanwhile, before it returns to the loop.)
+void ContinueWhenIdle()
+{
+    PendingCalls& pending = Pending();
+    wxAppConsole* app = wxTheApp;
+    if (!app)
+        return;
+    if (pending.idleHandlerApp != app) {
+        app->Bind(wxEVT_IDLE, &OnIdle);
+        pending.idleHandlerApp = app;
+    }
+    pending.continueWhenIdle = true;
+    app->WakeUpIdle();
+}
+
+// Runs queued calls one by one, outside the lock, so that a call may itself
+// post or run further calls; stops after a slice's worth.
+void RunSlice()
+{
+    PendingCalls& pending = Pending();
+    pending.continueWhenIdle = false;
     {
-        PendingCalls& pending = Pending();
+        // From here on a post asks for a drain anew: a call of this slice
+        // may run an event loop of its own (a modal dialog), which must go
+        // on with the calls queued meanwhile.
         std::lock_guard<std::mutex> lock(pending.mutex);
         pending.drainRequested = false;
     }
+    const auto sliceEnd = std::chrono::steady_clock::now() + kSliceTime;
+    std::function<void()> call;
+    for (size_t ran = 0; ran < kCallsPerSlice && std::chrono::steady_clock::now() < sliceEnd; ++ran) {
+        if (!TakeNext(call))
+            return;
+        call();
+        call = nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        if (pending.calls.empty())
+            return;
+        pending.drainRequested = true;
+    }
+    ContinueWhenIdle();
+}
+
+// Asked of the application by the first post after a slice began. A slice
+// already left for the idle time carries the queue on; this one would run
+// before the event loop gets its turn.
+void StartDrain()
+{
+    if (!Pending().continueWhenIdle)
+        RunSlice();
+}
+
+// Runs every queued call, also those queued meanwhile.
+void RunAll()
+{
     std::function<void()> call;
     while (TakeNext(call)) {
         call();
@@ -73,7 +151,7 @@ void PostToGuiThread(std::function<void()> call)
         pending.drainRequested = true;
     }
     if (askForDrain)
-        app->CallAfter([] { DrainPendingCalls(); });
+        app->CallAfter([] { StartDrain(); });
 }
 
 void RunOnGuiThread(std::function<void()> call)
@@ -82,7 +160,7 @@ void RunOnGuiThread(std::function<void()> call)
         PostToGuiThread(std::move(call));
         return;
     }
-    DrainPendingCalls();
+    RunAll();
     if (call)
         call();
 }

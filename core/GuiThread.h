@@ -2,7 +2,9 @@
 
 // The one way work reaches the GUI thread. Every hand-off goes through a
 // single queue, first in first out across all threads, so that changes made
-// to windows keep the order in which they were asked for.
+// to windows keep the order in which they were asked for. The GUI thread
+// takes the queue in slices of a few milliseconds and lets its event loop
+// run between them, so that a flood of calls never freezes the windows.
 
 #include <functional>
 

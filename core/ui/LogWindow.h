@@ -12,6 +12,11 @@
 // waiting, so it never overtakes one. GetLogLines is therefore exact on any
 // thread without waiting for the GUI thread.
 //
+// A window may show the changes of other threads a little later and in
+// batches (new rows, task, status and progress: the latest of each), so
+// that per-file calls cost the GUI thread little; a Clear still shows
+// nothing of what came before it.
+//
 // A window that leaves out an operation ignores it.
 
 #include <list>

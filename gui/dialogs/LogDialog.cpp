@@ -12,12 +12,21 @@
 #include "core/Manager.h"
 #include "core/ui/OperationCanceller.h"
 
+namespace {
+
+// The waiting changes are shown at most this often.
+constexpr std::chrono::milliseconds kShowingInterval(50);
+
+}  // namespace
+
 LogDialog::LogDialog(wxWindow* parent, const wxString& title)
-    : LogDialogBase(parent), target(std::make_shared<Target>(Target{this}))
+    : LogDialogBase(parent), showTimer(this), target(std::make_shared<Target>(Target{this}))
 {
     SetTitle(title);
     // The column keeps this width; it does not follow later resizes.
-    logColumn->SetWidth(logList->GetSize().GetWidth());
+    logList->SetColumnWidth(0, logList->GetSize().GetWidth());
+    logList->SetRowText([this](long row) { return RowText(row); });
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowWaiting(); }, showTimer.GetId());
     // The close box hides the window (the dialog's default); it is noted as
     // closed by the user like "Close".
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
@@ -28,6 +37,10 @@ LogDialog::LogDialog(wxWindow* parent, const wxString& title)
 
 LogDialog::~LogDialog()
 {
+    // The list outlives this part of the window by a little; it must not
+    // read the saved lines any more.
+    logList->SetRowText(nullptr);
+    showTimer.Stop();
     target->dialog = nullptr;
     Logger::ForgetLogWindow(this);
 }
@@ -41,62 +54,155 @@ wxString LogDialog::BuildLine(const wxString& message)
     return wxDateTime::Now().FormatISOCombined('-') + ": " + message;
 }
 
-void LogDialog::Enqueue(std::function<void(LogDialog&)> change,
-                        const std::function<void(LogLines&)>& editLines)
+void LogDialog::Wait(const std::function<void()>& edit)
 {
     {
         std::lock_guard<std::mutex> lock(linesMutex);
-        if (editLines)
-            editLines(lines);
+        edit();
+        AskToShowWaiting();
+    }
+    if (IsGuiThread())
+        ApplyAllNow();
+}
+
+void LogDialog::AskToShowWaiting()
+{
+    if (showingAsked)
+        return;
+    showingAsked = true;
+    PostToGuiThread([target = target] {
+        if (target->dialog)
+            target->dialog->ShowWaitingSoon();
+    });
+}
+
+void LogDialog::Enqueue(std::function<void(LogDialog&)> change)
+{
+    {
+        // Queued under the lock, so that the queue keeps the order of the
+        // calls as the saved lines do.
+        std::lock_guard<std::mutex> lock(linesMutex);
         PostToGuiThread([target = target, change = std::move(change)] {
-            if (target->dialog)
-                change(*target->dialog);
+            if (!target->dialog)
+                return;
+            target->dialog->ShowWaiting();
+            change(*target->dialog);
         });
     }
     if (IsGuiThread())
         RunOnGuiThread(nullptr);
 }
 
+void LogDialog::ApplyAllNow()
+{
+    RunOnGuiThread(nullptr);
+    ShowWaiting();
+}
+
+void LogDialog::ShowWaitingSoon()
+{
+    const auto due = lastShown + kShowingInterval;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= due) {
+        ShowWaiting();
+    } else if (!showTimer.IsRunning()) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+        showTimer.StartOnce(static_cast<int>(wait.count()));
+    }
+}
+
+void LogDialog::ShowWaiting()
+{
+    Waiting shown;
+    size_t rows = 0;
+    {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        // A Clear made on another thread and not applied yet: its own
+        // change comes first and shows what waits after it.
+        if (shownClears != clears)
+            return;
+        shown = std::move(waiting);
+        waiting = Waiting();
+        showingAsked = false;
+        rows = rowLines.size();
+    }
+    lastShown = std::chrono::steady_clock::now();
+    showTimer.Stop();
+    if (static_cast<long>(rows) != shownRows) {
+        shownRows = static_cast<long>(rows);
+        logList->SetItemCount(shownRows);
+    }
+    if (shown.task)
+        taskText->SetLabelText(*shown.task);
+    if (shown.status)
+        statusText->SetLabelText(*shown.status);
+    ShowGauge(shown.gauge);
+}
+
+void LogDialog::ShowGauge(const GaugeChange& change)
+{
+    if (change.range)
+        gauge->SetRange(std::max(*change.range, 0));
+    if (change.kind == GaugeChange::Position) {
+        // A position outside the range would trip the toolkit's check.
+        gauge->SetValue(std::clamp(change.position, 0, gauge->GetRange()));
+    } else if (change.kind == GaugeChange::Pulse) {
+        gauge->Pulse();
+    }
+}
+
+wxString LogDialog::RowText(long row) const
+{
+    std::lock_guard<std::mutex> lock(linesMutex);
+    if (shownClears != clears || row < 0 || static_cast<size_t>(row) >= rowLines.size())
+        return wxString();
+    return lines.Line(rowLines[row]);
+}
+
 void LogDialog::AddLog(const wxString& message)
 {
     const wxString line = BuildLine(message);
-    Enqueue(
-        [row = line.Clone()](LogDialog& dialog) {
-            wxVector<wxVariant> values;
-            values.push_back(wxVariant(row));
-            dialog.logList->AppendItem(values);
-        },
-        [&line](LogLines& saved) { saved.Add(line); });
+    Wait([&] {
+        lines.Add(line);
+        rowLines.push_back(static_cast<uint32_t>(lines.Count() - 1));
+    });
 }
 
 void LogDialog::SetTaskText(const wxString& message)
 {
     const wxString line = BuildLine(message);
-    Enqueue([shown = message.Clone()](LogDialog& dialog) { dialog.taskText->SetLabelText(shown); },
-            [&line](LogLines& saved) { saved.Add(line); });
+    Wait([&] {
+        lines.Add(line);
+        waiting.task = message.Clone();
+    });
 }
 
 void LogDialog::SetStatusText(const wxString& text)
 {
-    Enqueue([shown = text.Clone()](LogDialog& dialog) { dialog.statusText->SetLabelText(shown); });
+    Wait([&] { waiting.status = text.Clone(); });
 }
 
 void LogDialog::SetProgressRange(int range)
 {
-    Enqueue([range](LogDialog& dialog) { dialog.gauge->SetRange(std::max(range, 0)); });
+    Wait([&] {
+        waiting.gauge.range = range;
+        // A range ends a pulsing display.
+        if (waiting.gauge.kind == GaugeChange::Pulse)
+            waiting.gauge.kind = GaugeChange::Unchanged;
+    });
 }
 
 void LogDialog::SetProgressValue(int value)
 {
-    // A position outside the range would trip the toolkit's check.
-    Enqueue([value](LogDialog& dialog) {
-        dialog.gauge->SetValue(std::clamp(value, 0, dialog.gauge->GetRange()));
+    Wait([&] {
+        waiting.gauge.kind = GaugeChange::Position;
+        waiting.gauge.position = value;
     });
 }
 
 void LogDialog::PulseProgress()
 {
-    Enqueue([](LogDialog& dialog) { dialog.gauge->Pulse(); });
+    Wait([&] { waiting.gauge.kind = GaugeChange::Pulse; });
 }
 
 void LogDialog::ResetProgress()
@@ -123,15 +229,35 @@ LogLines LogDialog::GetSavedLines() const
 
 void LogDialog::Clear()
 {
-    Enqueue(
-        [](LogDialog& dialog) {
-            dialog.cancelButton->Enable();
-            dialog.logList->DeleteAllItems();
-            dialog.gauge->SetValue(0);
-            dialog.taskText->SetLabelText(wxEmptyString);
-            dialog.statusText->SetLabelText(wxEmptyString);
-        },
-        [](LogLines& saved) { saved.Clear(); });
+    // On the GUI thread the last operation's changes still waiting are
+    // shown first, so that none of them comes after the Clear.
+    if (IsGuiThread())
+        ApplyAllNow();
+    {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        lines.Clear();
+        std::vector<uint32_t>().swap(rowLines);
+        waiting = Waiting();
+        const uint64_t clearing = ++clears;
+        PostToGuiThread([target = target, clearing] {
+            if (target->dialog)
+                target->dialog->ApplyClear(clearing);
+        });
+    }
+    if (IsGuiThread())
+        RunOnGuiThread(nullptr);
+}
+
+void LogDialog::ApplyClear(uint64_t clearing)
+{
+    shownClears = clearing;
+    shownRows = 0;
+    cancelButton->Enable();
+    logList->DeleteAllItems();
+    gauge->SetValue(0);
+    taskText->SetLabelText(wxEmptyString);
+    statusText->SetLabelText(wxEmptyString);
+    ShowWaiting();
 }
 
 void LogDialog::SetLogTitle(const wxString& title)
@@ -160,6 +286,7 @@ void LogDialog::RaiseLog()
 
 void LogDialog::DestroyWindow()
 {
+    showTimer.Stop();
     target->dialog = nullptr;
     Logger::ForgetLogWindow(this);
     Destroy();

@@ -18,9 +18,8 @@ LogDialogBase::LogDialogBase(wxWindow* parent, wxWindowID id, const wxString& ti
     wxStaticBox* box = boxSizer->GetStaticBox();
 
     wxBoxSizer* listSizer = new wxBoxSizer(wxHORIZONTAL);
-    logList = new wxDataViewListCtrl(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxDV_NO_HEADER);
-    logColumn = logList->AppendTextColumn(wxEmptyString, wxDATAVIEW_CELL_INERT, -1, wxALIGN_LEFT,
-                                          wxDATAVIEW_COL_RESIZABLE);
+    logList = new LogRowList(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_NO_HEADER | wxLC_SINGLE_SEL);
+    logList->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT);
     listSizer->Add(logList, 1, wxEXPAND | wxALL, 5);
     boxSizer->Add(listSizer, 1, wxEXPAND, 5);
 

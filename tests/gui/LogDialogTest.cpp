@@ -77,11 +77,14 @@ public:
         button->ProcessWindowEvent(event);
     }
 
+    // The rows the list knows of.
+    size_t RowCount() const { return static_cast<size_t>(logList->GetItemCount()); }
+
     Rows VisibleRows() const
     {
         Rows rows;
         for (int row = 0; row < logList->GetItemCount(); ++row)
-            rows.push_back(logList->GetTextValue(row, 0));
+            rows.push_back(logList->GetItemText(row));
         return rows;
     }
 
@@ -306,6 +309,70 @@ TEST_F(LogDialogTest, ACallOnTheGuiThreadAppliesTheChangesStillWaitingFirst)
     EXPECT_TRUE(dialog->GetLogLines().empty());
 }
 
+TEST_F(LogDialogTest, AHundredThousandRowsFromAWorkerAreAllShownWithTheirTextsAndTheLatestProgress)
+{
+    constexpr int kFiles = 100000;
+    std::thread([&] {
+        dialog->SetProgressRange(2 * kFiles);
+        for (int i = 0; i < kFiles; ++i) {
+            dialog->SetTaskText(wxString::Format("Compressing file %d", i));
+            dialog->AddLog(wxString::Format("Adding file %d", i));
+            dialog->SetStatusText(wxString::Format("Completed: %d , Remaining: %d", i + 1, kFiles - i - 1));
+            dialog->SetProgressValue(i + kFiles / 2);
+        }
+    }).join();
+
+    ASSERT_TRUE(RunEventLoopUntil([&] { return dialog->RowCount() == kFiles; }));
+    const Lines lines = dialog->GetLogLines();
+    ASSERT_EQ(lines.size(), size_t(2 * kFiles));
+    Rows expectedRows;
+    int i = 0;
+    for (auto line = lines.begin(); line != lines.end(); ++i) {
+        EXPECT_EQ(*line++, wxString::Format("Compressing file %d", i));
+        EXPECT_EQ(*line, wxString::Format("Adding file %d", i));
+        expectedRows.push_back(*line++);
+    }
+    EXPECT_EQ(dialog->VisibleRows(), expectedRows);
+    EXPECT_EQ(dialog->taskText->GetLabelText(), wxString::Format("Compressing file %d", kFiles - 1));
+    EXPECT_EQ(dialog->statusText->GetLabelText(), wxString::Format("Completed: %d , Remaining: 0", kFiles));
+    EXPECT_EQ(dialog->gauge->GetRange(), 2 * kFiles);
+    EXPECT_EQ(dialog->gauge->GetValue(), kFiles - 1 + kFiles / 2) << "the position is kept inside the new range";
+}
+
+TEST_F(LogDialogTest, NothingOfTheLastOperationStillWaitingAppearsAfterAClear)
+{
+    const struct {
+        const char* name;
+        bool clearOnGuiThread;
+    } cases[] = {{"Clear on the GUI thread", true}, {"Clear on the worker", false}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        dialog->Clear();
+        std::thread([&] {
+            dialog->SetProgressRange(100);
+            for (int i = 0; i < 100; ++i) {
+                dialog->AddLog(wxString::Format("last operation %d", i));
+                dialog->SetTaskText("last task");
+                dialog->SetStatusText("last status");
+                dialog->SetProgressValue(i);
+            }
+            if (!each.clearOnGuiThread)
+                dialog->Clear();
+        }).join();
+        if (each.clearOnGuiThread)
+            dialog->Clear();
+        std::thread([&] { dialog->AddLog("next operation"); }).join();
+
+        ASSERT_TRUE(RunEventLoopUntil([&] { return dialog->RowCount() == 1; }));
+        DrainEventLoop();
+        EXPECT_EQ(dialog->VisibleRows(), Rows{"next operation"});
+        EXPECT_EQ(dialog->taskText->GetLabelText(), "");
+        EXPECT_EQ(dialog->statusText->GetLabelText(), "");
+        EXPECT_EQ(dialog->gauge->GetValue(), 0);
+        EXPECT_EQ(dialog->GetLogLines(), Lines{"next operation"});
+    }
+}
+
 TEST_F(LogDialogTest, CancelAsksAndOnlyYesCancelsTheOperationAndHidesTheWindow)
 {
     const struct {
@@ -500,7 +567,7 @@ TEST_F(LoggerWithLogDialogsTest, LinesThroughTheLoggerAndStraightToTheWindowKeep
         }
         EXPECT_EQ(next, kLines);
     }
-    DrainEventLoop();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return window->RowCount() == lines.size(); }));
     EXPECT_EQ(window->VisibleRows(), AsRows(lines)) << "rows in the same order as the saved lines";
 }
 

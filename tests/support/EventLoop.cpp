@@ -6,17 +6,27 @@
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
 
+#include "core/GuiThread.h"
+
 namespace quorvel::test {
 
 namespace {
 
+// One turn of an event loop: queued events, then the toolkit's events and
+// timers, then idle time (where the GUI thread goes on with a long queue of
+// hand-offs). The toolkit's own loop has its idle time among its events;
+// the console loop's is added here.
 void DispatchOnce(wxEventLoopBase& loop)
 {
     if (wxTheApp)
         wxTheApp->ProcessPendingEvents();
     loop.DispatchTimeout(2);
-    if (wxTheApp)
+    if (wxTheApp) {
         wxTheApp->ProcessPendingEvents();
+#ifndef QUORVEL_TEST_GUI
+        wxTheApp->ProcessIdle();
+#endif
+    }
 }
 
 template <class Step>
@@ -48,6 +58,8 @@ bool RunEventLoopUntil(const std::function<bool()>& condition, std::chrono::mill
 
 void DrainEventLoop()
 {
+    // The loop takes long queues of hand-offs slice by slice.
+    RunOnGuiThread(nullptr);
     WithActiveLoop([](wxEventLoopBase& loop) {
         for (int i = 0; i < 3; ++i)
             DispatchOnce(loop);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -34,6 +35,7 @@
 #include "gui/ResourcePaths.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
+#include "gui/dialogs/LogDialog.h"
 #include "gui/dialogs/UserQuestionDialogs.h"
 #include "gui/editors/IntervalPickerCtrl.h"
 #include "gui/editors/JobDialog.h"
@@ -202,6 +204,26 @@ wxDialog* MakePickersDialog()
     return dialog;
 }
 
+// The live log window in the middle of a backup of many files, written by
+// a worker as the engine does.
+LogDialog* MakeLogWindow()
+{
+    auto* window = new LogDialog(nullptr, "Documents: Full Backup Creation");
+    constexpr int kFiles = 100000;
+    std::thread([window] {
+        window->SetProgressRange(2 * kFiles);
+        window->AddLog("Searching for files in /home/user/Documents");
+        for (int i = 0; i < kFiles; ++i) {
+            const wxString path = wxString::Format("/home/user/Documents/Projects/report-%06d.odt", i);
+            window->AddLog("Adding file to full backup: " + path);
+            window->SetTaskText("Compressing " + path);
+            window->SetStatusText(wxString::Format("Completed: %d , Remaining: %d", i + 1, 2 * kFiles - i - 1));
+            window->SetProgressValue(i + 1);
+        }
+    }).join();
+    return window;
+}
+
 class ShowDialogApp : public wxApp {
 public:
     bool OnInit() override
@@ -254,6 +276,8 @@ public:
                                               2, titles, nullptr, wxCHOICEDLG_STYLE);
         } else if (name == "AppFrame") {
             dialog = new SampleAppFrame;
+        } else if (name == "log-window") {
+            dialog = MakeLogWindow();
         } else if (name == "question") {
             // A message box builds its controls when it is shown modally.
             modalDialog = UserQuestionDialogs::NewQuestionDialog(nullptr, "Create Full Backup?", "Confirm Selection:");
