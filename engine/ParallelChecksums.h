@@ -46,5 +46,7 @@ private:
     std::atomic<bool> stopping{false};  // also seen between the reads of a file
     size_t nextToStart = 0;
     size_t taken = 0;
+    bool consumerWaits = false;  // under `mutex`, as the two above
+    unsigned workersWaiting = 0;
     std::vector<std::thread> workers;
 };
