@@ -17,6 +17,10 @@ constexpr size_t kReadSize = 1 << 20;
 // How many files each thread may read ahead of the one taken last: small
 // files are read faster than a single consumer reports them.
 constexpr size_t kAheadPerThread = 64;
+// A consumer waiting for a file is woken when this many files from there
+// are read (or the last one): not for every file, which would cost it and a
+// reading thread a switch each.
+constexpr size_t kFilesPerWake = 32;
 
 bool ChecksumOf(const std::string& path, std::vector<unsigned char>& buffer, const std::atomic<bool>& stopping,
                 uint32_t& crc)
@@ -68,10 +72,10 @@ bool ParallelChecksums::Take(size_t index, uint32_t& crc)
 {
     boost::unique_lock<boost::mutex> lock(mutex);
     while (!results[index].ready) {
-        consumerWaits = true;
+        wanted = index;
         resultReady.wait(lock);  // an interruption point
     }
-    consumerWaits = false;
+    wanted = kNobodyWaits;
     taken = std::max(taken, index + 1);
     const Result result = results[index];
     const bool wake = workersWaiting > 0;
@@ -80,6 +84,18 @@ bool ParallelChecksums::Take(size_t index, uint32_t& crc)
         windowMoved.notify_all();
     crc = result.crc;
     return result.read;
+}
+
+bool ParallelChecksums::WaitIsOver() const
+{
+    if (wanted == kNobodyWaits)
+        return false;
+    const size_t end = std::min(wanted + kFilesPerWake, results.size());
+    for (size_t i = wanted; i < end; ++i) {
+        if (!results[i].ready)
+            return false;
+    }
+    return true;
 }
 
 void ParallelChecksums::Work()
@@ -104,7 +120,7 @@ void ParallelChecksums::Work()
         {
             boost::lock_guard<boost::mutex> lock(mutex);
             results[index] = Result{true, read, crc};
-            wake = consumerWaits;
+            wake = WaitIsOver();
         }
         if (wake)
             resultReady.notify_all();

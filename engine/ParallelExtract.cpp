@@ -18,6 +18,9 @@ constexpr uint64_t kLeastCharge = 4096;
 constexpr size_t kRunEntries = 128;
 constexpr size_t kEntriesAheadPerThread = 2 * kRunEntries;
 constexpr uint64_t kBytesAheadPerThread = uint64_t(8) << 20;
+// A consumer waiting for an entry is woken when this many entries from
+// there are unpacked (or the end of their run).
+constexpr size_t kEntriesPerWake = 32;
 
 // The folders and the name of an entry as '/'-joined parts (empty parts
 // and "." dropped, as unpacking does), hashed: two names that meet hash
@@ -150,11 +153,11 @@ ZipEntryOutcome ParallelExtract::Take(size_t index)
     uint8_t outcome = outcomes[index].load();
     if (outcome == kPending) {
         boost::unique_lock<boost::mutex> lock(mutex);
-        consumerWaits = true;
-        // A cancel leaves the flag set: the workers then only wake nobody.
+        wanted = index;
+        // A cancel leaves `wanted` set: the workers then only wake nobody.
         while ((outcome = outcomes[index].load()) == kPending)
             outcomeReady.wait(lock);  // an interruption point
-        consumerWaits = false;
+        wanted = kNobodyWaits;
     }
     MarkTaken(index + 1, ChargeOf(index));
     return static_cast<ZipEntryOutcome>(outcome);
@@ -172,11 +175,15 @@ void ParallelExtract::MarkTaken(size_t end, uint64_t charge)
     }
 }
 
-void ParallelExtract::Publish(size_t index, ZipEntryOutcome outcome)
+void ParallelExtract::Publish(size_t first, size_t end, size_t index, ZipEntryOutcome outcome)
 {
     outcomes[index] = static_cast<uint8_t>(outcome);
-    // The consumer says it waits before it looks at the outcome again.
-    if (consumerWaits) {
+    // The consumer says which entry it waits for before it looks at that
+    // entry's outcome again. Waiting for an entry of this run, it is woken
+    // once a few entries from there are unpacked, or the run is: not for
+    // every entry, which would cost it and this thread a switch each.
+    const size_t waitsFor = wanted;
+    if (waitsFor >= first && waitsFor <= index && (index + 1 == end || index + 1 >= waitsFor + kEntriesPerWake)) {
         boost::lock_guard<boost::mutex> lock(mutex);
         outcomeReady.notify_all();
     }
@@ -227,6 +234,6 @@ void ParallelExtract::Work()
     size_t end = 0;
     while (ClaimRun(first, end)) {
         for (size_t index = first; index < end && !stopping; ++index)
-            Publish(index, archive.Extract(index, root, &stopping, &folders));
+            Publish(first, end, index, archive.Extract(index, root, &stopping, &folders));
     }
 }

@@ -53,7 +53,8 @@ private:
     bool ClaimRun(size_t& first, size_t& end);
     size_t RunEnd(size_t first) const;
     bool HasRoomFor(size_t first, uint64_t charge) const;
-    void Publish(size_t index, ZipEntryOutcome outcome);
+    // Gives the outcome of `index`, of the run [first, end).
+    void Publish(size_t first, size_t end, size_t index, ZipEntryOutcome outcome);
     // Counts the entries before `end` as taken, giving back the `charge`
     // of the one taken last.
     void MarkTaken(size_t end, uint64_t charge);
@@ -71,7 +72,8 @@ private:
     boost::condition_variable outcomeReady;  // for the consumer
     boost::condition_variable roomMade;      // for the workers
     std::atomic<bool> stopping{false};       // also seen between the chunks of an entry
-    std::atomic<bool> consumerWaits{false};
+    static constexpr size_t kNobodyWaits = SIZE_MAX;
+    std::atomic<size_t> wanted{kNobodyWaits};  // the entry the consumer waits for
     std::atomic<unsigned> workersWaiting{0};
     size_t nextToStart = 0;
     std::atomic<size_t> taken{0};
