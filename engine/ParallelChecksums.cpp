@@ -90,7 +90,8 @@ bool ParallelChecksums::WaitIsOver() const
 {
     if (wanted == kNobodyWaits)
         return false;
-    const size_t end = std::min(wanted + kFilesPerWake, results.size());
+    // Files past the window do not start before the consumer takes more.
+    const size_t end = std::min({wanted + kFilesPerWake, results.size(), taken + window});
     for (size_t i = wanted; i < end; ++i) {
         if (!results[i].ready)
             return false;
