@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <expat.h>
@@ -27,6 +26,8 @@
 #include "engine/Checksums.h"
 #include "engine/ParallelChecksums.h"
 #include "engine/ParallelDeflate.h"
+#include "platform/NativePath.h"
+#include "platform/TreeFiles.h"
 
 namespace {
 
@@ -120,6 +121,15 @@ std::vector<wxString> TakeNotBackedUp(Checksums& checksums)
     }
     return names;
 }
+
+// A file found below the restored folder: its name there (UTF-8, as the
+// manifest records names), what it is, and where its checksum is read.
+struct ListedFile {
+    std::string name;
+    bool isManifest = false;
+    bool entryDamaged = false;  // its archive entry was damaged and not unpacked
+    size_t readIndex = SIZE_MAX;
+};
 
 struct Destination {
     wxString folder;
@@ -222,46 +232,44 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
     }
     const std::vector<wxString> notBackedUp = TakeNotBackedUp(checksums);
 
-    wxArrayString files;
-    {
-        wxLogNull quiet;
-        wxDir::GetAllFiles(folder, &files, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN | wxDIR_NO_FOLLOW);
-    }
+    const std::vector<wxString> files = platform::ListFilesBelow(folder);
     logger->SetProgressRange(static_cast<int>(files.size()), &job);
-    // The files to check are read on every core, a little ahead of the
-    // order in which they are reported.
+    // Each file's name below the folder, looked at once; the files to check
+    // are read on every core, a little ahead of the order in which they are
+    // reported.
+    std::vector<ListedFile> listed(files.size());
     std::vector<std::string> toRead;
-    std::vector<size_t> readIndex(files.size(), SIZE_MAX);
     for (size_t i = 0; i < files.size(); ++i) {
         const wxString name = RelativePath(folder, files[i]);
-        if (name != AppConstants::InfoFileName && checksums.count(name.utf8_string()) &&
-            !(damagedEntries && damagedEntries->count(name))) {
-            readIndex[i] = toRead.size();
-            const wxScopedCharBuffer native = files[i].fn_str();
-            toRead.emplace_back(native ? native.data() : "");
+        ListedFile& file = listed[i];
+        file.name = name.utf8_string();
+        file.isManifest = name == AppConstants::InfoFileName;
+        file.entryDamaged = damagedEntries && !damagedEntries->empty() && damagedEntries->count(name) > 0;
+        if (!file.isManifest && !file.entryDamaged && checksums.count(file.name)) {
+            file.readIndex = toRead.size();
+            toRead.push_back(NativePath(files[i]));
         }
     }
     ParallelChecksums read(std::move(toRead), DeflateThreadCount());
     for (size_t i = 0; i < files.size(); ++i) {
         boost::this_thread::interruption_point();
-        const wxString name = RelativePath(folder, files[i]);
-        if (name == AppConstants::InfoFileName)
+        const ListedFile& file = listed[i];
+        if (file.isManifest)
             continue;
-        const auto recorded = checksums.find(name.utf8_string());
+        const auto recorded = checksums.find(file.name);
         if (recorded == checksums.end())
             continue;
-        if (damagedEntries && damagedEntries->count(name)) {
+        if (file.entryDamaged) {
             // Its entry was damaged and not unpacked: what is there is an
             // older file, already reported with the damaged entry.
             checksums.erase(recorded);
             continue;
         }
         uint32_t crc = 0;
-        const bool readWhole = read.Take(readIndex[i], crc);
+        const bool readWhole = read.Take(file.readIndex, crc);
         if (ChecksumsMatch(readWhole ? wxString(Crc32ToHex(crc)) : wxString(kUnreadableChecksum),
                            wxString::FromUTF8(recorded->second))) {
-            logger->SetTaskText(
-                wxString::Format("File: \"%s\" restored successfully. File integrity verified.", files[i]), &job);
+            logger->SetTaskText("File: \"" + files[i] + "\" restored successfully. File integrity verified.", &job);
             ++result.verified;
         } else {
             logger->Log(wxString::Format("File: \"%s\" restored successfully but its integrity could not be "

@@ -14,6 +14,13 @@
 namespace {
 
 constexpr size_t kReadSize = 1 << 20;
+// How many files each thread may read ahead of the one taken last: small
+// files are read faster than a single consumer reports them.
+constexpr size_t kAheadPerThread = 64;
+// A consumer waiting for a file is woken when this many files from there
+// are read (or the last one): not for every file, which would cost it and a
+// reading thread a switch each.
+constexpr size_t kFilesPerWake = 32;
 
 bool ChecksumOf(const std::string& path, std::vector<unsigned char>& buffer, const std::atomic<bool>& stopping,
                 uint32_t& crc)
@@ -45,7 +52,7 @@ ParallelChecksums::ParallelChecksums(std::vector<std::string> paths, unsigned th
     : paths(std::move(paths)), results(this->paths.size())
 {
     threads = std::max(threads, 1u);
-    window = 4 * size_t(threads);
+    window = kAheadPerThread * threads;
     for (unsigned i = 0; i < threads; ++i)
         workers.emplace_back([this] { Work(); });
 }
@@ -64,14 +71,32 @@ ParallelChecksums::~ParallelChecksums()
 bool ParallelChecksums::Take(size_t index, uint32_t& crc)
 {
     boost::unique_lock<boost::mutex> lock(mutex);
-    while (!results[index].ready)
+    while (!results[index].ready) {
+        wanted = index;
         resultReady.wait(lock);  // an interruption point
+    }
+    wanted = kNobodyWaits;
     taken = std::max(taken, index + 1);
     const Result result = results[index];
+    const bool wake = workersWaiting > 0;
     lock.unlock();
-    windowMoved.notify_all();
+    if (wake)
+        windowMoved.notify_all();
     crc = result.crc;
     return result.read;
+}
+
+bool ParallelChecksums::WaitIsOver() const
+{
+    if (wanted == kNobodyWaits)
+        return false;
+    // Files past the window do not start before the consumer takes more.
+    const size_t end = std::min({wanted + kFilesPerWake, results.size(), taken + window});
+    for (size_t i = wanted; i < end; ++i) {
+        if (!results[i].ready)
+            return false;
+    }
+    return true;
 }
 
 void ParallelChecksums::Work()
@@ -81,18 +106,24 @@ void ParallelChecksums::Work()
         size_t index = 0;
         {
             boost::unique_lock<boost::mutex> lock(mutex);
-            while (!stopping && nextToStart < paths.size() && nextToStart >= taken + window)
+            while (!stopping && nextToStart < paths.size() && nextToStart >= taken + window) {
+                ++workersWaiting;
                 windowMoved.wait(lock);
+                --workersWaiting;
+            }
             if (stopping || nextToStart >= paths.size())
                 return;
             index = nextToStart++;
         }
         uint32_t crc = 0;
         const bool read = ChecksumOf(paths[index], buffer, stopping, crc);
+        bool wake = false;
         {
             boost::lock_guard<boost::mutex> lock(mutex);
             results[index] = Result{true, read, crc};
+            wake = WaitIsOver();
         }
-        resultReady.notify_all();
+        if (wake)
+            resultReady.notify_all();
     }
 }

@@ -35,6 +35,8 @@ private:
     };
 
     void Work();
+    // Whether the consumer waits for a file and enough from there are read.
+    bool WaitIsOver() const;
 
     std::vector<std::string> paths;
     std::vector<Result> results;
@@ -46,5 +48,8 @@ private:
     std::atomic<bool> stopping{false};  // also seen between the reads of a file
     size_t nextToStart = 0;
     size_t taken = 0;
+    static constexpr size_t kNobodyWaits = SIZE_MAX;
+    size_t wanted = kNobodyWaits;  // the file the consumer waits for; under `mutex`, as the two above
+    unsigned workersWaiting = 0;
     std::vector<std::thread> workers;
 };

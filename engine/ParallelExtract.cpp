@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,8 +14,13 @@ namespace {
 // Each entry costs at least this much against the bytes ahead: a folder,
 // a file and its name are work even when empty.
 constexpr uint64_t kLeastCharge = 4096;
-constexpr size_t kEntriesAheadPerThread = 64;
+// A run holds at most this many entries (and bytes ahead of one thread).
+constexpr size_t kRunEntries = 128;
+constexpr size_t kEntriesAheadPerThread = 2 * kRunEntries;
 constexpr uint64_t kBytesAheadPerThread = uint64_t(8) << 20;
+// A consumer waiting for an entry is woken when this many entries from
+// there are unpacked (or the end of their run).
+constexpr size_t kEntriesPerWake = 32;
 
 // The folders and the name of an entry as '/'-joined parts (empty parts
 // and "." dropped, as unpacking does), hashed: two names that meet hash
@@ -53,6 +59,17 @@ bool IsFolderName(const std::string& name)
     return !name.empty() && name.back() == '/';
 }
 
+// The folder part of an entry's name as stored: what precedes its last
+// '/', a folder's own trailing '/' left out.
+std::string_view FolderOf(const std::string& name)
+{
+    std::string_view folder(name);
+    if (IsFolderName(name))
+        folder.remove_suffix(1);
+    const size_t slash = folder.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : folder.substr(0, slash);
+}
+
 }  // namespace
 
 std::vector<bool> ParallelExtract::EntriesInOrder(const ZipArchive& archive)
@@ -83,12 +100,27 @@ std::vector<bool> ParallelExtract::EntriesInOrder(const ZipArchive& archive)
     return inOrder;
 }
 
+std::vector<bool> ParallelExtract::FolderChanges(const ZipArchive& archive)
+{
+    std::vector<bool> changes(archive.Count(), true);
+    std::string_view previous;
+    for (size_t i = 0; i < archive.Count(); ++i) {
+        const std::string_view folder = FolderOf(archive.RawName(i));
+        changes[i] = i == 0 || folder != previous;
+        previous = folder;
+    }
+    return changes;
+}
+
 ParallelExtract::ParallelExtract(const ZipArchive& archive, const wxString& root, unsigned threads)
     : archive(archive),
       root(root),
       inOrder(EntriesInOrder(archive)),
-      outcomes(archive.Count(), kPending)
+      folderChanges(FolderChanges(archive)),
+      outcomes(new std::atomic<uint8_t>[archive.Count()])
 {
+    for (size_t i = 0; i < archive.Count(); ++i)
+        outcomes[i].store(kPending, std::memory_order_relaxed);
     threads = std::max(threads, 1u);
     entriesAhead = kEntriesAheadPerThread * threads;
     bytesAhead = kBytesAheadPerThread * threads;
@@ -107,63 +139,101 @@ ParallelExtract::~ParallelExtract()
         worker.join();
 }
 
-size_t ParallelExtract::ChargeOf(size_t index) const
+uint64_t ParallelExtract::ChargeOf(size_t index) const
 {
-    return static_cast<size_t>(std::max(archive.StoredSize(index), kLeastCharge));
+    return std::max(archive.StoredSize(index), kLeastCharge);
 }
 
 ZipEntryOutcome ParallelExtract::Take(size_t index)
 {
     if (inOrder[index]) {
-        {
-            boost::lock_guard<boost::mutex> lock(mutex);
-            taken = std::max(taken, index + 1);
-        }
-        roomMade.notify_all();
+        MarkTaken(index + 1, 0);
         return archive.Extract(index, root, &stopping);
     }
-    boost::unique_lock<boost::mutex> lock(mutex);
-    while (outcomes[index] == kPending)
-        outcomeReady.wait(lock);  // an interruption point
-    taken = std::max(taken, index + 1);
-    inFlight -= ChargeOf(index);
-    const auto outcome = static_cast<ZipEntryOutcome>(outcomes[index]);
-    lock.unlock();
-    roomMade.notify_all();
-    return outcome;
+    uint8_t outcome = outcomes[index].load();
+    if (outcome == kPending) {
+        boost::unique_lock<boost::mutex> lock(mutex);
+        wanted = index;
+        // A cancel leaves `wanted` set: the workers then only wake nobody.
+        while ((outcome = outcomes[index].load()) == kPending)
+            outcomeReady.wait(lock);  // an interruption point
+        wanted = kNobodyWaits;
+    }
+    MarkTaken(index + 1, ChargeOf(index));
+    return static_cast<ZipEntryOutcome>(outcome);
 }
 
-bool ParallelExtract::WaitForRoom(boost::unique_lock<boost::mutex>& lock, size_t index)
+void ParallelExtract::MarkTaken(size_t end, uint64_t charge)
 {
-    // Far enough ahead of the consumer, a worker waits; the entry the
-    // consumer needs next always starts.
-    while (!stopping && index > taken &&
-           (index >= taken + entriesAhead || inFlight + ChargeOf(index) > bytesAhead))
+    taken = std::max(taken.load(), end);
+    inFlight -= charge;
+    // A worker counts itself waiting before it looks at `taken` and
+    // `inFlight`: it saw the new values, or it is seen here.
+    if (workersWaiting > 0) {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        roomMade.notify_all();
+    }
+}
+
+void ParallelExtract::Publish(size_t first, size_t end, size_t index, ZipEntryOutcome outcome)
+{
+    outcomes[index] = static_cast<uint8_t>(outcome);
+    // The consumer says which entry it waits for before it looks at that
+    // entry's outcome again. Waiting for an entry of this run, it is woken
+    // once a few entries from there are unpacked, or the run is: not for
+    // every entry, which would cost it and this thread a switch each.
+    const size_t waitsFor = wanted;
+    if (waitsFor >= first && waitsFor <= index && (index + 1 == end || index + 1 >= waitsFor + kEntriesPerWake)) {
+        boost::lock_guard<boost::mutex> lock(mutex);
+        outcomeReady.notify_all();
+    }
+}
+
+size_t ParallelExtract::RunEnd(size_t first) const
+{
+    uint64_t charge = ChargeOf(first);
+    size_t end = first + 1;
+    while (end < inOrder.size() && end - first < kRunEntries && !inOrder[end] && !folderChanges[end] &&
+           charge + ChargeOf(end) <= kBytesAheadPerThread)
+        charge += ChargeOf(end++);
+    return end;
+}
+
+bool ParallelExtract::HasRoomFor(size_t first, uint64_t charge) const
+{
+    // The run holding the entry the consumer needs next always starts.
+    const size_t consumed = taken;
+    return first <= consumed || (first < consumed + entriesAhead && inFlight + charge <= bytesAhead);
+}
+
+bool ParallelExtract::ClaimRun(size_t& first, size_t& end)
+{
+    boost::unique_lock<boost::mutex> lock(mutex);
+    while (nextToStart < inOrder.size() && inOrder[nextToStart])
+        ++nextToStart;
+    if (stopping || nextToStart >= inOrder.size())
+        return false;
+    first = nextToStart;
+    end = RunEnd(first);
+    nextToStart = end;
+    uint64_t charge = 0;
+    for (size_t i = first; i < end; ++i)
+        charge += ChargeOf(i);
+    ++workersWaiting;
+    while (!stopping && !HasRoomFor(first, charge))
         roomMade.wait(lock);
+    --workersWaiting;
+    inFlight += charge;
     return !stopping;
 }
 
 void ParallelExtract::Work()
 {
     ZipFolderCache folders;
-    for (;;) {
-        size_t index = 0;
-        {
-            boost::unique_lock<boost::mutex> lock(mutex);
-            while (nextToStart < inOrder.size() && inOrder[nextToStart])
-                ++nextToStart;
-            if (stopping || nextToStart >= inOrder.size())
-                return;
-            index = nextToStart++;
-            if (!WaitForRoom(lock, index))
-                return;
-            inFlight += ChargeOf(index);
-        }
-        const ZipEntryOutcome outcome = archive.Extract(index, root, &stopping, &folders);
-        {
-            boost::lock_guard<boost::mutex> lock(mutex);
-            outcomes[index] = static_cast<uint8_t>(outcome);
-        }
-        outcomeReady.notify_all();
+    size_t first = 0;
+    size_t end = 0;
+    while (ClaimRun(first, end)) {
+        for (size_t index = first; index < end && !stopping; ++index)
+            Publish(first, end, index, archive.Extract(index, root, &stopping, &folders));
     }
 }

@@ -3,17 +3,19 @@
 // Unpacking the entries of a zip archive on several threads while one
 // consumer takes what became of each in archive order.
 //
-// Worker threads take the entries in order, each inflating and writing its
-// entry a chunk at a time, and run ahead of the consumer by a bounded
-// number of entries and of archive bytes. Entries whose names meet (two of
-// one name, or a file standing where another entry needs a folder) depend
-// on their order: those are unpacked by the consumer itself when it takes
-// them, so the outcome is that of unpacking from the first entry to the
-// last.
+// Worker threads take the entries in runs of consecutive entries of one
+// folder (so that threads seldom write into the same folder at once, which
+// the file system serialises), each inflating and writing its entries a
+// chunk at a time, and run ahead of the consumer by a bounded number of
+// entries and of archive bytes. Entries whose names meet (two of one name,
+// or a file standing where another entry needs a folder) depend on their
+// order: those are unpacked by the consumer itself when it takes them, so
+// the outcome is that of unpacking from the first entry to the last.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -39,28 +41,42 @@ public:
 
     // The entries that must be unpacked in archive order among themselves.
     static std::vector<bool> EntriesInOrder(const ZipArchive& archive);
+    // The entries whose folder differs from that of the entry before them.
+    static std::vector<bool> FolderChanges(const ZipArchive& archive);
 
 private:
     static constexpr uint8_t kPending = 0xff;
 
     void Work();
-    // Waits until entry `index` may start; false when stopping.
-    bool WaitForRoom(boost::unique_lock<boost::mutex>& lock, size_t index);
-    size_t ChargeOf(size_t index) const;
+    // Claims the next run of entries, [first, end), once the consumer is
+    // near enough; false when stopping or every entry is claimed.
+    bool ClaimRun(size_t& first, size_t& end);
+    size_t RunEnd(size_t first) const;
+    bool HasRoomFor(size_t first, uint64_t charge) const;
+    // Gives the outcome of `index`, of the run [first, end).
+    void Publish(size_t first, size_t end, size_t index, ZipEntryOutcome outcome);
+    // Counts the entries before `end` as taken, giving back the `charge`
+    // of the one taken last.
+    void MarkTaken(size_t end, uint64_t charge);
+    uint64_t ChargeOf(size_t index) const;
 
     const ZipArchive& archive;
     const wxString root;
     const std::vector<bool> inOrder;
-    std::vector<uint8_t> outcomes;  // ZipEntryOutcome, or kPending
+    const std::vector<bool> folderChanges;
+    std::unique_ptr<std::atomic<uint8_t>[]> outcomes;  // ZipEntryOutcome, or kPending
     size_t entriesAhead;
     uint64_t bytesAhead;
 
-    boost::mutex mutex;
+    boost::mutex mutex;                      // guards nextToStart and the waits
     boost::condition_variable outcomeReady;  // for the consumer
     boost::condition_variable roomMade;      // for the workers
-    std::atomic<bool> stopping{false};        // also seen between the chunks of an entry
+    std::atomic<bool> stopping{false};       // also seen between the chunks of an entry
+    static constexpr size_t kNobodyWaits = SIZE_MAX;
+    std::atomic<size_t> wanted{kNobodyWaits};  // the entry the consumer waits for
+    std::atomic<unsigned> workersWaiting{0};
     size_t nextToStart = 0;
-    size_t taken = 0;
-    uint64_t inFlight = 0;  // bytes charged for entries started but not taken
+    std::atomic<size_t> taken{0};
+    std::atomic<uint64_t> inFlight{0};  // bytes charged for entries started but not taken
     std::vector<std::thread> workers;
 };

@@ -110,40 +110,53 @@ TEST_F(ParallelExtractThreads, ManyEntriesAreReportedInArchiveOrderAndADamagedOn
 {
     constexpr size_t kCount = 1500;
     constexpr size_t kDamaged = 777;
-    std::vector<Entry> entries;
-    for (size_t i = 0; i < kCount; ++i) {
-        entries.push_back({"d" + std::to_string(i % 13) + "/e" + std::to_string(i % 5) + "/f" + std::to_string(i) +
-                               ".txt",
-                           Content(i), i % 11 == 0});
-    }
-    const wxString archive = WriteArchive("many.zip", entries);
-    DamageEntry(archive, kDamaged);
-    const wxString destination = PathOf("out/");
-    // What stood at the damaged entry's name is kept.
-    quorvel::test::WriteBytes(destination + entries[kDamaged].name, "older version");
+    // Threads take runs of entries of one folder: entries whose folders
+    // change at every entry, and long runs of one folder.
+    const struct {
+        const char* what;
+        std::string (*name)(size_t index);
+    } layouts[] = {
+        {"folders taken in turn",
+         [](size_t i) {
+             return "d" + std::to_string(i % 13) + "/e" + std::to_string(i % 5) + "/f" + std::to_string(i) + ".txt";
+         }},
+        {"folders one after the other",
+         [](size_t i) { return "d" + std::to_string(i / 300) + "/e" + std::to_string(i / 150) + "/f" + std::to_string(i); }},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        std::vector<Entry> entries;
+        for (size_t i = 0; i < kCount; ++i)
+            entries.push_back({layout.name(i), Content(i), i % 11 == 0});
+        const wxString archive = WriteArchive(wxString(layout.what) + ".zip", entries);
+        DamageEntry(archive, kDamaged);
+        const wxString destination = PathOf(wxString(layout.what) + "/");
+        // What stood at the damaged entry's name is kept.
+        quorvel::test::WriteBytes(destination + entries[kDamaged].name, "older version");
 
-    ZipArchive zip(archive);
-    ASSERT_TRUE(zip.IsOk());
-    std::vector<Reported> reported;
-    const ZipExtraction extraction =
-        ExtractZipArchive(zip, destination, [&](size_t index, const StoredZipName& name, ZipEntryOutcome outcome) {
-            reported.push_back({index, name.name, outcome});
-        });
+        ZipArchive zip(archive);
+        ASSERT_TRUE(zip.IsOk());
+        std::vector<Reported> reported;
+        const ZipExtraction extraction = ExtractZipArchive(
+            zip, destination, [&](size_t index, const StoredZipName& name, ZipEntryOutcome outcome) {
+                reported.push_back({index, name.name, outcome});
+            });
 
-    ASSERT_EQ(reported.size(), kCount);
-    for (size_t i = 0; i < kCount; ++i) {
-        SCOPED_TRACE(entries[i].name);
-        EXPECT_EQ(reported[i].index, i);
-        EXPECT_EQ(reported[i].name, wxString::FromUTF8(entries[i].name));
-        EXPECT_EQ(reported[i].outcome, i == kDamaged ? ZipEntryOutcome::Damaged : ZipEntryOutcome::Written);
-        EXPECT_EQ(quorvel::test::ReadBytes(destination + wxString::FromUTF8(entries[i].name)),
-                  i == kDamaged ? "older version" : entries[i].data);
+        ASSERT_EQ(reported.size(), kCount);
+        for (size_t i = 0; i < kCount; ++i) {
+            SCOPED_TRACE(entries[i].name);
+            EXPECT_EQ(reported[i].index, i);
+            EXPECT_EQ(reported[i].name, wxString::FromUTF8(entries[i].name));
+            EXPECT_EQ(reported[i].outcome, i == kDamaged ? ZipEntryOutcome::Damaged : ZipEntryOutcome::Written);
+            EXPECT_EQ(quorvel::test::ReadBytes(destination + wxString::FromUTF8(entries[i].name)),
+                      i == kDamaged ? "older version" : entries[i].data);
+        }
+        EXPECT_EQ(extraction.damaged, std::vector<wxString>{wxString::FromUTF8(entries[kDamaged].name)});
+        EXPECT_EQ(extraction.filesWritten, static_cast<int>(kCount - 1));
+        EXPECT_TRUE(extraction.refused.empty());
+        EXPECT_TRUE(extraction.notWritten.empty());
+        EXPECT_EQ(FilesBelow(destination).size(), kCount) << "no partial file is left";
     }
-    EXPECT_EQ(extraction.damaged, std::vector<wxString>{wxString::FromUTF8(entries[kDamaged].name)});
-    EXPECT_EQ(extraction.filesWritten, static_cast<int>(kCount - 1));
-    EXPECT_TRUE(extraction.refused.empty());
-    EXPECT_TRUE(extraction.notWritten.empty());
-    EXPECT_EQ(FilesBelow(destination).size(), kCount) << "no partial file is left";
 }
 
 TEST_F(ParallelExtractThreads, EntriesWhoseNamesMeetKeepTheOutcomeOfArchiveOrder)
