@@ -472,16 +472,25 @@ TEST_F(ArchiveWriterTest, AFullDiskAtAnyPointFailsAndLeavesNothing)
     EXPECT_TRUE(BackupEngine::WriteFullBackupZip(PathOf("src/"), files, ZipPath(), job));
 }
 
-TEST_F(ArchiveWriterTest, AReadErrorPartWayFailsTheArchive)
+namespace {
+
+// Reading this process's memory from address 0 fails with an I/O error
+// after the file opened as a regular one.
+bool ProcessMemoryFailsToRead()
 {
-    // Reading this process's memory from address 0 fails with an I/O error
-    // after the file opened as a regular one.
     const int probe = ::open("/proc/self/mem", O_RDONLY);
     char byte = 0;
-    const bool failsToRead = probe >= 0 && ::read(probe, &byte, 1) < 0;
+    const bool fails = probe >= 0 && ::read(probe, &byte, 1) < 0;
     if (probe >= 0)
         ::close(probe);
-    if (!failsToRead)
+    return fails;
+}
+
+}  // namespace
+
+TEST_F(ArchiveWriterTest, AReadErrorPartWayFailsTheArchive)
+{
+    if (!ProcessMemoryFailsToRead())
         GTEST_SKIP() << "/proc/self/mem does not fail to read here";
     WriteFile("src/a.txt", "a");
     wxArrayString files = Sources({"a.txt"});
@@ -499,12 +508,7 @@ TEST_F(ArchiveWriterTest, AReadErrorPartWayFailsTheArchive)
 // (its lines all come first), then the archive's lines up to the failure.
 TEST_F(ArchiveWriterTest, AReadErrorWhileTheWalkGoesOnFailsTheArchiveOnceTheWalkEnds)
 {
-    const int probe = ::open("/proc/self/mem", O_RDONLY);
-    char byte = 0;
-    const bool failsToRead = probe >= 0 && ::read(probe, &byte, 1) < 0;
-    if (probe >= 0)
-        ::close(probe);
-    if (!failsToRead)
+    if (!ProcessMemoryFailsToRead())
         GTEST_SKIP() << "/proc/self/mem does not fail to read here";
     // Many files follow the failing one, more than the hand-off holds.
     constexpr int kAfter = 3000;
