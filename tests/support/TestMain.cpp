@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -44,10 +47,53 @@ std::string MakeSessionRoot()
     return pattern;
 }
 
+// A virtual display under heavy load now and then refuses a connection, and
+// the toolkit then cannot start. The test program starts again as a new
+// process, with its original arguments, a few times before it gives up.
+constexpr const char* kStartsVariable = "QUORVEL_TEST_STARTS";
+constexpr int kMostStarts = 5;
+
+// The arguments and environment the program started with: the start again
+// must not see the test session's folders, which are gone by then.
+struct Start {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+};
+
+std::vector<char*> Pointers(const std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (const std::string& text : texts)
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+int StartAgainOrGiveUp(Start start)
+{
+    const char* counted = std::getenv(kStartsVariable);
+    const int starts = (counted ? std::atoi(counted) : 0) + 1;
+    if (starts >= kMostStarts) {
+        std::fprintf(stderr, "The toolkit could not start (no display?) after %d tries.\n", starts);
+        return 2;
+    }
+    std::fprintf(stderr, "The toolkit could not start (no display?); starting again.\n");
+    start.environment.push_back(std::string(kStartsVariable) + "=" + std::to_string(starts));
+    ::sleep(1);
+    ::execve("/proc/self/exe", Pointers(start.arguments).data(), Pointers(start.environment).data());
+    std::perror("execve");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    Start original{{argv, argv + argc}, {}};
+    for (char** variable = environ; *variable; ++variable) {
+        if (std::string(*variable).rfind(std::string(kStartsVariable) + "=", 0) != 0)
+            original.environment.emplace_back(*variable);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests needs no application object, so the window tests can
     // be listed without a display.
@@ -64,8 +110,10 @@ int main(int argc, char** argv)
     quorvel::test::PointEnvironmentInto(sessionRoot + "/session");
 
     wxApp::SetInstance(new TestApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-        return 2;
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        quorvel::test::RemoveTree(sessionRoot);
+        return StartAgainOrGiveUp(std::move(original));
+    }
 
     quorvel::test::RememberStartingPoint();
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProcessForEachTest);
