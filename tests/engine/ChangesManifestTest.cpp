@@ -111,6 +111,46 @@ TEST_F(ChangesManifestTest, TheDifferentialManifestListsFilesThenEachKindOfChang
     EXPECT_NE(ManifestOf(incremental).find("ParentBackup=\"" + archive.utf8_string() + "\""), std::string::npos);
 }
 
+// Names that XML must escape, in every kind of record, read back the same.
+TEST_F(ChangesManifestTest, NamesAreEscapedInEveryRecord)
+{
+    Job job = ListedJob("Escapes", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    const wxString odd = wxString::FromUTF8("it's a&b \"q\" <x> \xc3\xa9");
+    WriteBytes(src + odd + ".mod", "old");
+    WriteBytes(src + odd + ".del", "deleted");
+    WriteBytes(src + odd + " gone/x", "x");
+    ASSERT_FALSE(BackUp(job, BackupTypeFull).empty());
+
+    WriteBytes(src + odd + ".mod", "new");
+    wxRemoveFile(src + odd + ".del");
+    WriteBytes(src + odd + ".add", "added");
+    RemoveTree(std::string((src + odd + " gone").utf8_string()));
+    wxFileName::Mkdir(src + odd + " new", 0700);
+    const wxString archive = BackUp(job, BackupTypeDifferential);
+    ASSERT_FALSE(archive.empty());
+
+    const std::string manifest = ManifestOf(archive);
+    const std::string escaped = "it's a&amp;b &quot;q&quot; &lt;x&gt; \xc3\xa9";
+    const auto file = [&](const char* suffix) {
+        return "  <File name=\"" + escaped + suffix + "\" checksum=\"" + Crc(src + odd + suffix) + "\"/>\n";
+    };
+    const std::string records = file(".add") + file(".mod") +
+                                "  <FileToBePatched destination=\"" + escaped + ".mod\" patchdata=\".patchdata/1.qvpinf\"/>\n"
+                                "  <FileForAddition source=\".newfiles/" + escaped + ".add\" destination=\"" + escaped +
+                                ".add\"/>\n"
+                                "  <FileForDeletion file=\"" + escaped + " gone/x\"/>\n"
+                                "  <FileForDeletion file=\"" + escaped + ".del\"/>\n"
+                                "  <FolderForAddition folder=\"" + escaped + " new\"/>\n"
+                                "  <FolderForDeletion folder=\"" + escaped + " gone\"/>\n"
+                                "</BackupInfo>\n";
+    ASSERT_GE(manifest.size(), records.size());
+    EXPECT_EQ(manifest.substr(manifest.size() - records.size()), records);
+
+    ExpectSameTree(Restored(Restore(job, BackupTypeDifferential, archive)),
+                   Tree{{odd + ".add", "added"}, {odd + ".mod", "new"}});
+}
+
 TEST_F(ChangesManifestTest, TheCatalogueIsRefreshedFromTheBackupFolder)
 {
     Job job = ListedJob("Rescan", ComparisonCrc32Checksum);
