@@ -147,8 +147,9 @@ ChainArchive::ChainArchive(const wxString& path) : path(path)
             return;  // not UTF-8
         // A name holding a NUL is never used as a path: only shown.
         entry.isFolder = stored.isFolder;
-        entry.relative = stored.name.empty() ? stored.shown : NativeZipName(stored.name);
-        entry.plain = !stored.name.empty() && IsPlainRelativeName(entry.relative);
+        const wxString relative = stored.name.empty() ? stored.shown : NativeZipName(stored.name);
+        entry.plain = !stored.name.empty() && IsPlainRelativeName(relative);
+        names.Add(relative.utf8_string());
         entry.size = info.uncompressed_size;
         entry.crc = static_cast<uint32_t>(info.crc);
         entry.directoryPosition = position.pos_in_zip_directory;

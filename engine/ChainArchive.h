@@ -8,9 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include <wx/string.h>
+
+#include "engine/PathList.h"
 
 // True for a relative name that unpacking places below its folder exactly
 // as written (no empty, "." or ".." part), that the file system takes and
@@ -19,11 +22,11 @@ bool IsPlainRelativeName(const wxString& name);
 
 class ChainArchive {
 public:
+    // An entry; its name is Name() of its index.
     struct Entry {
-        wxString relative;  // as unpacking would place it: native separators, no empty or "." parts
         bool isFolder = false;
         bool plain = true;  // false for a name an unpacking would refuse or could not write; then
-                            // `relative` only names it (a name holding a NUL is shown with \x00)
+                            // the name only shows it (a name holding a NUL is shown with \x00)
         uint64_t size = 0;
         uint32_t crc = 0;
         uint64_t directoryPosition = 0;  // where minizip finds the entry again
@@ -40,6 +43,10 @@ public:
     bool IsOk() const { return ok; }
     const wxString& Path() const { return path; }
     const std::vector<Entry>& Entries() const { return entries; }
+    // An entry's name as unpacking would place it (UTF-8, native separators,
+    // no empty or "." parts).
+    std::string_view Name(size_t index) const { return names[index]; }
+    wxString NameText(size_t index) const { return wxString::FromUTF8(names[index].data(), names[index].size()); }
 
     // Hands the entry's bytes to `sink` in order, in pieces; false when the
     // data cannot be read whole or do not match the recorded CRC-32, or
@@ -60,6 +67,7 @@ private:
     wxString path;
     bool ok = false;
     std::vector<Entry> entries;
+    PathList names;  // by entry
     void* handle = nullptr;  // opened on first read
     std::vector<char> buffer;
 };

@@ -24,6 +24,7 @@
 #include "engine/BackupEngine.h"
 #include "engine/BlockFile.h"
 #include "engine/Checksums.h"
+#include "engine/ManifestBytes.h"
 #include "engine/ParallelChecksums.h"
 #include "engine/ParallelDeflate.h"
 #include "engine/PatchInfo.h"
@@ -63,31 +64,68 @@ private:
     bool stopAtFirst;
 };
 
-// The filtered walk over the source, noting the folders it cannot open.
+// The filtered walk over the source, its files by their paths below the
+// root, noting the folders it cannot open.
 class SourceWalk : public BasicDirTraverser {
 public:
-    SourceWalk(wxArrayString* files, const Job* job, const wxString& root) : BasicDirTraverser(files, job, root) {}
+    SourceWalk(PathList& files, const Job* job, const wxString& root)
+        : BasicDirTraverser(&accepted, job, root), files(files), root(root)
+    {
+    }
+    wxDirTraverseResult OnFile(const wxString& path) override
+    {
+        const wxDirTraverseResult result = BasicDirTraverser::OnFile(path);
+        for (const wxString& file : accepted)
+            files.Add(RelativePath(root, file).utf8_string());
+        accepted.clear();
+        return result;
+    }
     wxDirTraverseResult OnOpenError(const wxString& folder) override
     {
         unreadable.push_back(folder);
         return wxDIR_IGNORE;
     }
     std::vector<wxString> unreadable;
+
+private:
+    wxArrayString accepted;  // the file just accepted, if it was
+    PathList& files;
+    const wxString& root;
 };
 
-std::string Key(const wxString& relative)
+// A list of names, searchable without a copy of any.
+class NameIndex {
+public:
+    explicit NameIndex(const PathList& names) : names(names), sorted(names.size())
+    {
+        for (size_t i = 0; i < sorted.size(); ++i)
+            sorted[i] = i;
+        std::sort(sorted.begin(), sorted.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
+    }
+    // The index of `name` in the list; false when it is not there.
+    bool Find(std::string_view name, size_t& index) const
+    {
+        const auto found = std::lower_bound(sorted.begin(), sorted.end(), name,
+                                            [&](size_t i, std::string_view wanted) { return names[i] < wanted; });
+        if (found == sorted.end() || names[*found] != name)
+            return false;
+        index = *found;
+        return true;
+    }
+
+private:
+    const PathList& names;
+    std::vector<size_t> sorted;
+};
+
+wxString TextOf(std::string_view utf8)
 {
-    return relative.utf8_string();
+    return wxString::FromUTF8(utf8.data(), utf8.size());
 }
 
-// Writes the document, indented by 2, into a new file.
-bool SaveManifestFile(const wxXmlDocument& document, const wxString& path, wxString* why)
+// Writes the bytes into a new file.
+bool SaveManifestFile(const std::string& bytes, const wxString& path, wxString* why)
 {
-    std::string bytes;
-    if (!XmlDocumentBytes(document, bytes)) {
-        *why = "the file list could not be formed";
-        return false;
-    }
     BlockFile file(path, BlockFile::Mode::CreateNew);
     if (file.IsOpen() && file.WriteAt(0, bytes.data(), bytes.size()) && file.Close())
         return true;
@@ -110,7 +148,7 @@ ComparisonEngine::ComparisonEngine(std::unique_ptr<ReferenceTree> reference, con
 {
     bufferA.resize(blockSize);
     bufferB.resize(blockSize);
-    SourceWalk sourceWalk(&sourceFiles, job, this->sourceRoot);
+    SourceWalk sourceWalk(sourceFiles, job, this->sourceRoot);
     sourceListed = TraverseFolder(this->sourceRoot, sourceWalk, [this](const wxString& path, const wxString& reason) {
         Log(wxString::Format("Skipped: \"%s\" (%s).", RelativePath(this->sourceRoot, path), reason));
     });
@@ -153,6 +191,8 @@ bool ComparisonEngine::Run()
     if (!failure.empty())
         return false;
     DetectFolderChanges();
+    // What remains to do needs the reference no more.
+    reference.reset();
     if (!PopulateIncrementalBackupInfoFile() || !SaveChanges())
         return false;
     if (unreadableFiles > 0)
@@ -170,14 +210,14 @@ wxString ComparisonEngine::GetFileSha1(const wxString& path)
     return FileSha1(path);
 }
 
-wxXmlNode* ComparisonEngine::AppendRecord(const wxString& name)
+wxString ComparisonEngine::SourceRelative(size_t sourceIndex) const
 {
-    // Inserted after the last record in one step: AddChild walks the whole
-    // list of children, which grows with every file.
-    auto* record = new wxXmlNode(wxXML_ELEMENT_NODE, name);
-    manifest.GetRoot()->InsertChildAfter(record, lastRecord);
-    lastRecord = record;
-    return record;
+    return TextOf(sourceFiles[sourceIndex]);
+}
+
+wxString ComparisonEngine::SourcePath(size_t sourceIndex) const
+{
+    return sourceRoot + SourceRelative(sourceIndex);
 }
 
 void ComparisonEngine::GenerateBackupInfo()
@@ -185,7 +225,6 @@ void ComparisonEngine::GenerateBackupInfo()
     Log("Generating backup information.");
     auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "BackupInfo");
     manifest.SetRoot(root);
-    lastRecord = nullptr;
     const auto header = [&](const char* name, const char* attribute, const wxString& value) {
         auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, name);
         element->AddAttribute(attribute, value);
@@ -205,7 +244,7 @@ void ComparisonEngine::GenerateBackupInfo()
                                                   job->GetTitle(), wxDateTime::Now(), &stamp);
     creationDate->AddAttribute("Date", stamp.FormatISOCombined('T'));
     dateTime->AddChild(creationDate);
-    lastRecord = header("AssociatedParentBackup", "ParentBackup", parentBackup);
+    header("AssociatedParentBackup", "ParentBackup", parentBackup);
 
     const int n = static_cast<int>(sourceFiles.size());
     Report().SetProgressRange(n, job);
@@ -213,52 +252,44 @@ void ComparisonEngine::GenerateBackupInfo()
     // checksums from here, so each source file is read once.
     std::vector<std::string> paths;
     paths.reserve(sourceFiles.size());
-    for (const wxString& file : sourceFiles)
-        paths.emplace_back(file.fn_str());
+    for (size_t i = 0; i < sourceFiles.size(); ++i)
+        paths.emplace_back(SourcePath(i).fn_str());
     ParallelChecksums checksums(std::move(paths), DeflateThreadCount());
-    sourceChecksums.assign(sourceFiles.size(), wxString());
-    fileRecords.assign(sourceFiles.size(), nullptr);
+    sourceChecksums.assign(sourceFiles.size(), Checksum());
     for (int i = 0; i < n; ++i) {
         boost::this_thread::interruption_point();
-        const wxString relative = RelativePath(sourceRoot, sourceFiles[i]);
-        Report().SetTaskText(wxString::Format("Generating checksum for: \"%s\".", relative), job);
-        uint32_t crc = 0;
-        sourceChecksums[i] = checksums.Take(i, crc) ? wxString(Crc32ToHex(crc)) : kUnreadableChecksum;
-        wxXmlNode* record = AppendRecord("File");
-        record->AddAttribute("name", relative);
-        record->AddAttribute("checksum", sourceChecksums[i]);
-        fileRecords[i] = record;
+        Report().SetTaskText(wxString::Format("Generating checksum for: \"%s\".", SourceRelative(i)), job);
+        Checksum& checksum = sourceChecksums[i];
+        checksum.readable = checksums.Take(i, checksum.crc);
         Report().SetStatusText(wxString::Format("Checksums generated so far: %d.", i + 1), job);
         Report().SetProgressValue(i + 1, job);
     }
+    // Each file's record starts from the bytes first read.
+    recordedChecksums = sourceChecksums;
 }
 
 void ComparisonEngine::DetectFileChanges()
 {
-    // The reference's own manifest at its root is none of the source's files.
-    const std::vector<ReferenceTree::File>& referenceFiles = reference->Files();
-    std::unordered_map<std::string, size_t> referenceIndex;
+    const PathList& referenceFiles = reference->FileNames();
+    const NameIndex referenceIndex(referenceFiles);
     std::vector<bool> matched(referenceFiles.size(), false);
-    for (size_t j = 0; j < referenceFiles.size(); ++j) {
-        const wxString& relative = referenceFiles[j].relative;
-        if (relative == AppConstants::InfoFileName)
-            matched[j] = true;
-        else
-            referenceIndex.emplace(Key(relative), j);
-    }
+    // The reference's own manifest at its root is none of the source's files.
+    size_t manifestIndex = 0;
+    if (referenceIndex.Find(AppConstants::InfoFileName.utf8_string(), manifestIndex))
+        matched[manifestIndex] = true;
 
     const int n = static_cast<int>(sourceFiles.size());
     Report().SetProgressRange(n, job);
     for (int i = 0; i < n; ++i) {
         boost::this_thread::interruption_point();
-        const wxString relative = RelativePath(sourceRoot, sourceFiles[i]);
+        const wxString relative = SourceRelative(i);
         Report().SetTaskText(wxString::Format("Checking for changes: \"%s\".", relative), job);
         if (relative == AppConstants::InfoFileName)
             continue;
-        const auto found = referenceIndex.find(Key(relative));
-        if (found != referenceIndex.end()) {
-            matched[found->second] = true;
-            PatchIfModified(referenceFiles[found->second], static_cast<size_t>(i));
+        size_t found = 0;
+        if (referenceIndex.Find(sourceFiles[i], found)) {
+            matched[found] = true;
+            PatchIfModifiedInReference(found, static_cast<size_t>(i));
         } else {
             RecordAddedFile(static_cast<size_t>(i));
         }
@@ -271,7 +302,7 @@ void ComparisonEngine::DetectFileChanges()
     // What lies in a source folder that could not be opened keeps its
     // earlier version.
     for (size_t index = 0; index < referenceFiles.size(); ++index) {
-        if (!matched[index] && InUnreadableFolder(referenceFiles[index].relative))
+        if (!matched[index] && InUnreadableFolder(reference->Relative(index)))
             matched[index] = true;
     }
     const int m = static_cast<int>(std::count(matched.begin(), matched.end(), false));
@@ -281,7 +312,7 @@ void ComparisonEngine::DetectFileChanges()
         if (matched[index])
             continue;
         boost::this_thread::interruption_point();
-        RecordDeletedFile(referenceFiles[index].relative);
+        RecordDeletedFile(referenceFiles[index]);
         ++j;
         Report().SetProgressValue(j, job);
         Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", j, m - j), job);
@@ -290,7 +321,7 @@ void ComparisonEngine::DetectFileChanges()
 
 void ComparisonEngine::PatchIfModified(const wxString& referenceFile, size_t sourceIndex)
 {
-    const wxString& sourceFile = sourceFiles[sourceIndex];
+    const wxString sourceFile = SourcePath(sourceIndex);
     bool modified = false;
     // The reference's checksum, once known: a file found unchanged is
     // rebuilt from the reference.
@@ -308,7 +339,7 @@ void ComparisonEngine::PatchIfModified(const wxString& referenceFile, size_t sou
         break;
     case ComparisonCrc32Checksum:
         referenceChecksum = GetFileCrc32(referenceFile);
-        modified = sizesDiffer || !ChecksumsMatch(referenceChecksum, sourceChecksums[sourceIndex]);
+        modified = sizesDiffer || !ChecksumsMatch(referenceChecksum, ChecksumText(sourceChecksums[sourceIndex]));
         break;
     default:
         break;
@@ -318,13 +349,13 @@ void ComparisonEngine::PatchIfModified(const wxString& referenceFile, size_t sou
     SetChecksum(sourceIndex, referenceChecksum.empty() ? GetFileCrc32(referenceFile) : referenceChecksum);
 }
 
-void ComparisonEngine::PatchIfModified(const ReferenceTree::File& referenceFile, size_t sourceIndex)
+void ComparisonEngine::PatchIfModifiedInReference(size_t referenceFile, size_t sourceIndex)
 {
-    const wxString& sourceFile = sourceFiles[sourceIndex];
+    const wxString sourceFile = SourcePath(sourceIndex);
     uint64_t size = 0;
     uint32_t crc = 0;
     if (!reference->Recorded(referenceFile, size, crc))
-        return PatchIfModified(referenceFile.diskPath, sourceIndex);
+        return PatchIfModified(reference->DiskPath(referenceFile), sourceIndex);
 
     // The size by the file's status: a file that cannot be opened has its
     // checksum marked unreadable and so differs anyway.
@@ -340,13 +371,13 @@ void ComparisonEngine::PatchIfModified(const ReferenceTree::File& referenceFile,
         modified = sizesDiffer || !ChecksumsMatch(Sha1Of(referenceFile), GetFileSha1(sourceFile));
         break;
     case ComparisonCrc32Checksum:
-        modified = sizesDiffer || !ChecksumsMatch(wxString(Crc32ToHex(crc)), sourceChecksums[sourceIndex]);
+        modified = sizesDiffer || !ChecksumsMatch(wxString(Crc32ToHex(crc)), ChecksumText(sourceChecksums[sourceIndex]));
         break;
     default:
         break;
     }
     if (!modified)
-        return SetChecksum(sourceIndex, Crc32ToHex(crc));
+        return SetChecksum(sourceIndex, crc);
     // Only a modified file is unpacked, into the scratch folder: its patch
     // compares it block by block.
     const wxString copy = reference->Materialise(referenceFile);
@@ -356,8 +387,7 @@ void ComparisonEngine::PatchIfModified(const ReferenceTree::File& referenceFile,
     reference->Release(referenceFile, copy);
 }
 
-bool ComparisonEngine::SameBytes(const ReferenceTree::File& referenceFile, const wxString& sourceFile,
-                                 uint64_t size)
+bool ComparisonEngine::SameBytes(size_t referenceFile, const wxString& sourceFile, uint64_t size)
 {
     BlockFile source(sourceFile, BlockFile::Mode::Read);
     if (!source.IsOpen() || source.Length() != size)
@@ -376,7 +406,7 @@ bool ComparisonEngine::SameBytes(const ReferenceTree::File& referenceFile, const
     return read && done == size;
 }
 
-wxString ComparisonEngine::Sha1Of(const ReferenceTree::File& referenceFile)
+wxString ComparisonEngine::Sha1Of(size_t referenceFile)
 {
     SHA1 sha;
     const bool read = reference->Read(referenceFile, [&](const char* data, size_t k) {
@@ -420,9 +450,7 @@ bool ComparisonEngine::SameFileBytes(const wxString& a, const wxString& b, uint3
 void ComparisonEngine::MarkFileToBePatched(const wxString& sourceFile, const wxString& patchInfoFile)
 {
     const wxString relative = RelativePath(sourceRoot, sourceFile);
-    wxXmlNode* record = AppendRecord("FileToBePatched");
-    record->AddAttribute("destination", relative);
-    record->AddAttribute("patchdata", RelativePath(workFolder, patchInfoFile));
+    patchedFiles.emplace_back(relative.utf8_string(), RelativePath(workFolder, patchInfoFile).utf8_string());
     Log(wxString::Format("File modified %s: \"%s\"", SinceText(), relative));
 }
 
@@ -459,8 +487,8 @@ ComparisonEngine::Outcome ComparisonEngine::CopyAddedFile(const wxString& source
 
 void ComparisonEngine::RecordAddedFile(size_t sourceIndex)
 {
-    const wxString& sourceFile = sourceFiles[sourceIndex];
-    const wxString relative = RelativePath(sourceRoot, sourceFile);
+    const wxString relative = SourceRelative(sourceIndex);
+    const wxString sourceFile = sourceRoot + relative;
     const wxString copy = newFilesFolder + relative;
     uint32_t crc = 0;
     const Outcome outcome = CopyAddedFile(sourceFile, copy, crc);
@@ -469,25 +497,37 @@ void ComparisonEngine::RecordAddedFile(size_t sourceIndex)
         wxRemoveFile(copy);
         return NotStored(sourceIndex, outcome);
     }
-    SetChecksum(sourceIndex, Crc32ToHex(crc));
-    addedFiles.emplace_back(RelativePath(workFolder, copy), sourceFile);
+    SetChecksum(sourceIndex, crc);
+    addedFiles.push_back(sourceIndex);
     Log(wxString::Format("File added %s: \"%s\"", SinceText(), relative));
+}
+
+wxString ComparisonEngine::ChecksumText(const Checksum& checksum)
+{
+    return checksum.readable ? wxString(Crc32ToHex(checksum.crc)) : kUnreadableChecksum;
+}
+
+void ComparisonEngine::SetChecksum(size_t sourceIndex, uint32_t crc)
+{
+    recordedChecksums[sourceIndex] = Checksum{crc, true};
 }
 
 void ComparisonEngine::SetChecksum(size_t sourceIndex, const wxString& checksum)
 {
-    for (wxXmlAttribute* attribute = fileRecords[sourceIndex]->GetAttributes(); attribute;
-         attribute = attribute->GetNext()) {
-        if (attribute->GetName() == "checksum")
-            attribute->SetValue(checksum);
-    }
+    // Anything but 8 hexadecimal digits is the unreadable mark.
+    const std::string text = checksum.utf8_string();
+    Checksum recorded;
+    recorded.readable = text.size() == 8 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (recorded.readable)
+        recorded.crc = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+    recordedChecksums[sourceIndex] = recorded;
 }
 
 void ComparisonEngine::NotStored(size_t sourceIndex, Outcome outcome)
 {
-    const wxString relative = RelativePath(sourceRoot, sourceFiles[sourceIndex]);
+    const wxString relative = SourceRelative(sourceIndex);
     if (outcome == Outcome::Unreadable) {
-        SetChecksum(sourceIndex, kUnreadableChecksum);
+        recordedChecksums[sourceIndex] = Checksum();
         ++unreadableFiles;
         Log(wxString::Format("File could not be read: \"%s\".", relative));
     } else if (failure.empty()) {
@@ -505,23 +545,23 @@ bool ComparisonEngine::Wrote(bool written)
     return written;
 }
 
-void ComparisonEngine::RecordDeletedFile(const wxString& relative)
+void ComparisonEngine::RecordDeletedFile(std::string_view relative)
 {
-    deletedFiles.push_back(relative);
-    Log(wxString::Format("File deleted %s: \"%s\"", SinceText(), relative));
+    deletedFiles.emplace_back(relative);
+    Log(wxString::Format("File deleted %s: \"%s\"", SinceText(), TextOf(relative)));
 }
 
 void ComparisonEngine::RecordAddedFolder(const wxString& sourceFolder)
 {
     const wxString relative = RelativePath(sourceRoot, sourceFolder);
-    addedFolders.push_back(relative);
+    addedFolders.push_back(relative.utf8_string());
     Log(wxString::Format("Folder added %s: \"%s\"", SinceText(), relative));
 }
 
-void ComparisonEngine::RecordDeletedFolder(const wxString& relative)
+void ComparisonEngine::RecordDeletedFolder(std::string_view relative)
 {
-    deletedFolders.push_back(relative);
-    Log(wxString::Format("Folder deleted %s: \"%s\"", SinceText(), relative));
+    deletedFolders.emplace_back(relative);
+    Log(wxString::Format("Folder deleted %s: \"%s\"", SinceText(), TextOf(relative)));
 }
 
 bool ComparisonEngine::InUnreadableFolder(const wxString& relative) const
@@ -540,52 +580,87 @@ bool ComparisonEngine::HoldsAnyFile(const wxString& folder) const
 
 void ComparisonEngine::DetectFolderChanges()
 {
-    const std::vector<wxString>& referenceFolders = reference->Folders();
+    const PathList& referenceFolders = reference->Folders();
     wxArrayString sourceFolders;
     BasicFolderTraverser sourceWalk(&sourceFolders, *job, true, sourceRoot);
     TraverseFolder(sourceRoot, sourceWalk);
 
-    std::unordered_map<std::string, size_t> referenceIndex;
+    const NameIndex referenceIndex(referenceFolders);
     std::vector<bool> matched(referenceFolders.size(), false);
-    for (size_t j = 0; j < referenceFolders.size(); ++j)
-        referenceIndex.emplace(Key(referenceFolders[j]), j);
-
     for (const wxString& folder : sourceFolders) {
         boost::this_thread::interruption_point();
-        const auto found = referenceIndex.find(Key(RelativePath(sourceRoot, folder)));
-        if (found != referenceIndex.end())
-            matched[found->second] = true;
+        size_t found = 0;
+        if (referenceIndex.Find(RelativePath(sourceRoot, folder).utf8_string(), found))
+            matched[found] = true;
         else if (!HoldsAnyFile(folder))
             RecordAddedFolder(folder);  // a new folder with files comes back with them
     }
     for (size_t j = 0; j < referenceFolders.size(); ++j) {
-        if (matched[j] || InUnreadableFolder(WithTrailingBackslash(referenceFolders[j])))
+        if (matched[j] || InUnreadableFolder(WithTrailingBackslash(TextOf(referenceFolders[j]))))
             continue;
         boost::this_thread::interruption_point();
         RecordDeletedFolder(referenceFolders[j]);
     }
 }
 
-bool ComparisonEngine::PopulateIncrementalBackupInfoFile()
+void ComparisonEngine::AppendRecords(std::string& bytes) const
 {
-    for (const auto& added : addedFiles) {
-        boost::this_thread::interruption_point();
-        wxXmlNode* record = AppendRecord("FileForAddition");
-        record->AddAttribute("source", added.first);
-        record->AddAttribute("destination", RelativePath(sourceRoot, added.second));
+    const auto element = [&bytes](const char* name, const char* attribute, std::string_view value) {
+        bytes += "  <";
+        bytes += name;
+        bytes += ' ';
+        bytes += attribute;
+        bytes += "=\"";
+        AppendEscapedAttribute(bytes, value);
+        bytes += '"';
+    };
+    const auto attribute = [&bytes](const char* name, std::string_view value) {
+        bytes += ' ';
+        bytes += name;
+        bytes += "=\"";
+        AppendEscapedAttribute(bytes, value);
+        bytes += '"';
+    };
+    const std::string unreadable = kUnreadableChecksum.utf8_string();
+    for (size_t i = 0; i < sourceFiles.size(); ++i) {
+        const Checksum& checksum = recordedChecksums[i];
+        element("File", "name", sourceFiles[i]);
+        attribute("checksum", checksum.readable ? Crc32ToHex(checksum.crc) : unreadable);
+        bytes += "/>\n";
     }
-    const auto appendAll = [this](const std::vector<wxString>& list, const char* name, const char* attribute) {
-        for (const wxString& entry : list) {
+    for (const auto& patched : patchedFiles) {
+        element("FileToBePatched", "destination", patched.first);
+        attribute("patchdata", patched.second);
+        bytes += "/>\n";
+    }
+    const std::string newFiles = RelativePath(workFolder, newFilesFolder).utf8_string();
+    for (const size_t added : addedFiles) {
+        boost::this_thread::interruption_point();
+        element("FileForAddition", "source", newFiles + std::string(sourceFiles[added]));
+        attribute("destination", sourceFiles[added]);
+        bytes += "/>\n";
+    }
+    const auto appendAll = [&](const std::vector<std::string>& list, const char* name, const char* attributeName) {
+        for (const std::string& entry : list) {
             boost::this_thread::interruption_point();
-            AppendRecord(name)->AddAttribute(attribute, entry);
+            element(name, attributeName, entry);
+            bytes += "/>\n";
         }
     };
     appendAll(deletedFiles, "FileForDeletion", "file");
     appendAll(addedFolders, "FolderForAddition", "folder");
     appendAll(deletedFolders, "FolderForDeletion", "folder");
+}
 
+bool ComparisonEngine::PopulateIncrementalBackupInfoFile()
+{
+    std::string bytes;
     wxString why;
-    if (!SaveManifestFile(manifest, workFolder + AppConstants::InfoFileName, &why)) {
+    // A file's record holds its name and about 40 bytes more.
+    const size_t recordBytes = sourceFiles.Bytes() + sourceFiles.size() * 40;
+    if (!ManifestBytes(manifest, recordBytes, [this](std::string& records) { AppendRecords(records); }, bytes,
+                       &why) ||
+        !SaveManifestFile(bytes, workFolder + AppConstants::InfoFileName, &why)) {
         failure = "the backup information could not be written. " + why;
         return false;
     }

@@ -39,8 +39,9 @@
 // is backed up never fails that restore. A change that cannot be written
 // into the work folder fails the whole backup, naming the file: no manifest
 // claims a change the archive lacks.
-// The manifest and the patch records are held in memory and each file is
-// written once. Finally the work folder becomes the archive "_d" or "_i" +
+// The manifest's records are held compactly in memory (a source may hold
+// millions of files) and the manifest is written once, as are the patch
+// records. Finally the work folder becomes the archive "_d" or "_i" +
 // title + "_" + time stamp + ".zip" in the job's backup folder, which is
 // then catalogued.
 //
@@ -50,7 +51,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,7 @@
 #include <wx/string.h>
 #include <wx/xml/xml.h>
 
+#include "engine/PathList.h"
 #include "engine/ReferenceTree.h"
 #include "platform/FileStamps.h"
 
@@ -120,14 +122,27 @@ public:
 private:
     enum class Prefix { Equal, Differs, Unreadable };
 
+    // The checksum a manifest records for a file: 8 hexadecimal digits, or
+    // the unreadable mark.
+    struct Checksum {
+        uint32_t crc = 0;
+        bool readable = false;
+    };
+    static wxString ChecksumText(const Checksum& checksum);
+
+    // A source file's path, full or relative to the source root.
+    wxString SourcePath(size_t sourceIndex) const;
+    wxString SourceRelative(size_t sourceIndex) const;
+
     // Decides whether the source file (by its index) changed against a
     // reference file on disk and, if so, patches it.
     void PatchIfModified(const wxString& referenceFile, size_t sourceIndex);
-    void PatchIfModified(const ReferenceTree::File& referenceFile, size_t sourceIndex);
+    // The same against a file of the reference (by its index).
+    void PatchIfModifiedInReference(size_t referenceIndex, size_t sourceIndex);
     // Patches a modified file and settles its record.
     void Patch(const wxString& referenceFile, size_t sourceIndex);
-    bool SameBytes(const ReferenceTree::File& referenceFile, const wxString& sourceFile, uint64_t size);
-    wxString Sha1Of(const ReferenceTree::File& referenceFile);
+    bool SameBytes(size_t referenceIndex, const wxString& sourceFile, uint64_t size);
+    wxString Sha1Of(size_t referenceIndex);
     // True when both files can be read and hold the same bytes; `crc`, when
     // given, then receives their CRC-32.
     bool SameFileBytes(const wxString& a, const wxString& b, uint32_t* crc);
@@ -146,13 +161,14 @@ private:
 
     void MarkFileToBePatched(const wxString& sourceFile, const wxString& patchInfoFile);
     void RecordAddedFile(size_t sourceIndex);
-    void RecordDeletedFile(const wxString& relative);
+    void RecordDeletedFile(std::string_view relative);
     void RecordAddedFolder(const wxString& sourceFolder);
-    void RecordDeletedFolder(const wxString& relative);
+    void RecordDeletedFolder(std::string_view relative);
     Outcome CopyAddedFile(const wxString& sourceFile, const wxString& copy, uint32_t& crc);
     // The manifest's checksum of a source file becomes that of the file a
     // restore rebuilds.
     void SetChecksum(size_t sourceIndex, const wxString& checksum);
+    void SetChecksum(size_t sourceIndex, uint32_t crc);
     // Settles a change that was not stored: one that could not be read is
     // logged, counted and recorded as not backed up; one that could not be
     // written fails the backup.
@@ -167,13 +183,14 @@ private:
     void Log(const wxString& line) const;
     // "since the last full backup" or "since the last backup".
     wxString SinceText() const;
-    wxXmlNode* AppendRecord(const wxString& name);
+    // The manifest's records, each on a line of its own, in their order.
+    void AppendRecords(std::string& bytes) const;
 
     std::unique_ptr<ReferenceTree> reference;
     wxString sourceRoot;
-    wxArrayString sourceFiles;
-    std::vector<wxString> sourceChecksums;  // as first read, by source file
-    std::vector<wxXmlNode*> fileRecords;    // the manifest's "File", by source file
+    PathList sourceFiles;                     // relative to sourceRoot, UTF-8, in the walk's order
+    std::vector<Checksum> sourceChecksums;    // as first read, by source file
+    std::vector<Checksum> recordedChecksums;  // the manifest's "File" checksum, by source file
     int unreadableFiles = 0;
     unsigned patchNumber = 0;  // names the files of the patch being written
     int writeError = 0;        // errno of the first failed write
@@ -183,18 +200,19 @@ private:
     wxString patchDataFolder;
     wxString newFilesFolder;
     int backupType;
-    std::vector<std::pair<wxString, wxString>> addedFiles;  // copy relative to workFolder, source file
-    std::vector<wxString> deletedFiles;
-    std::vector<wxString> addedFolders;
-    std::vector<wxString> deletedFolders;
+    // The change records, paths relative (UTF-8).
+    std::vector<std::pair<std::string, std::string>> patchedFiles;  // destination, patch information
+    std::vector<size_t> addedFiles;                                  // by source file, copied below ".newfiles"
+    std::vector<std::string> deletedFiles;
+    std::vector<std::string> addedFolders;
+    std::vector<std::string> deletedFolders;
     std::vector<char> bufferA;
     std::vector<char> bufferB;
     std::vector<char> compareBuffer;  // as long as an archive's read
     uint32_t blockSize;
     Job* job;
 
-    wxXmlDocument manifest;
-    wxXmlNode* lastRecord = nullptr;  // the last element under the manifest's root
+    wxXmlDocument manifest;  // its header; the records are written with it
     wxString failure;
     wxString plannedArchive;  // named when the manifest is begun
     wxString archivePath;

@@ -50,7 +50,7 @@ bool ComparisonEngine::WorkFileStamp(const BlockFile& source, platform::FileStam
 void ComparisonEngine::Patch(const wxString& referenceFile, size_t sourceIndex)
 {
     uint32_t crc = 0;
-    const Outcome outcome = GeneratePatch(referenceFile, sourceFiles[sourceIndex], crc);
+    const Outcome outcome = GeneratePatch(referenceFile, SourcePath(sourceIndex), crc);
     if (outcome == Outcome::Stored)
         SetChecksum(sourceIndex, Crc32ToHex(crc));
     else

@@ -18,6 +18,7 @@
 #include "core/XmlFile.h"
 #include "engine/BackupEngine.h"
 #include "engine/Checksums.h"
+#include "engine/ManifestBytes.h"
 #include "engine/StoredFile.h"
 #include "engine/Traversers.h"
 #include "jobs/Job.h"
@@ -172,49 +173,13 @@ void FullBackupInfoFileCreator::AddFileRecord(const wxString& path, const wxStri
     records.push_back(record);
 }
 
-namespace {
-
-// An attribute's value escaped as the document writer escapes it.
-void AppendEscaped(std::string& bytes, std::string_view value)
-{
-    for (const char c : value) {
-        switch (c) {
-        case '"':
-            bytes += "&quot;";
-            break;
-        case '&':
-            bytes += "&amp;";
-            break;
-        case '<':
-            bytes += "&lt;";
-            break;
-        case '>':
-            bytes += "&gt;";
-            break;
-        case '\t':
-            bytes += "&#x9;";
-            break;
-        case '\n':
-            bytes += "&#xA;";
-            break;
-        case '\r':
-            bytes += "&#xD;";
-            break;
-        default:
-            bytes += c;
-        }
-    }
-}
-
-}  // namespace
-
 void FullBackupInfoFileCreator::AppendRecords(std::string& bytes) const
 {
     const std::string unreadable = kUnreadableChecksum.utf8_string();
     for (size_t i = 0; i < names.size(); ++i) {
         const StoredFile record = i < records.size() ? records[i] : StoredFile();
         bytes += "  <File name=\"";
-        AppendEscaped(bytes, names[i]);
+        AppendEscapedAttribute(bytes, names[i]);
         bytes += "\" checksum=\"";
         bytes += record.stored ? Crc32ToHex(record.crc) : unreadable;
         bytes += "\" size=\"";
@@ -227,20 +192,9 @@ bool FullBackupInfoFileCreator::SaveInfoFile(wxString* why)
 {
     if (rootNode)
         document.SetRoot(rootNode.release());
-    // The header through the document writer; the records, written the
-    // same way, go before the root's end tag.
-    std::string header;
-    static const std::string kRootEnd = "</BackupInfo>";
-    const size_t rootEnd = XmlDocumentBytes(document, header) ? header.rfind(kRootEnd) : std::string::npos;
-    if (rootEnd == std::string::npos) {
-        if (why)
-            *why = "the file list could not be formed";
-        return false;
-    }
     std::string bytes;
-    bytes.reserve(header.size() + names.size() * 96);
-    bytes += header.substr(0, rootEnd);
-    AppendRecords(bytes);
-    bytes += header.substr(rootEnd);
+    if (!ManifestBytes(document, names.size() * 96, [this](std::string& records) { AppendRecords(records); }, bytes,
+                       why))
+        return false;
     return platform::WriteFileAtomically(infoFilePath, bytes, why);
 }

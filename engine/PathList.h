@@ -17,6 +17,8 @@ public:
     }
     size_t size() const { return starts.size(); }
     bool empty() const { return starts.empty(); }
+    // The bytes of all the paths together.
+    size_t Bytes() const { return bytes.size(); }
     std::string_view operator[](size_t index) const
     {
         const size_t end = index + 1 < starts.size() ? starts[index + 1] : bytes.size();

@@ -1,8 +1,10 @@
 #include "engine/ReferenceTree.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <boost/thread/thread.hpp>
@@ -31,14 +33,14 @@ std::string KeyOf(const wxString& relative)
     return relative.utf8_string();
 }
 
-// Every file of a walk, without filters.
+// Every file of a walk, without filters, by its path below `root`.
 class EveryFile : public wxDirTraverser {
 public:
-    explicit EveryFile(wxArrayString& files) : files(files) {}
+    EveryFile(const wxString& root, PathList& names) : root(root), names(names) {}
     wxDirTraverseResult OnFile(const wxString& path) override
     {
         boost::this_thread::interruption_point();
-        files.Add(path);
+        names.Add(KeyOf(RelativePath(root, path)));
         return wxDIR_CONTINUE;
     }
     wxDirTraverseResult OnDir(const wxString&) override
@@ -48,7 +50,8 @@ public:
     }
 
 private:
-    wxArrayString& files;
+    const wxString& root;
+    PathList& names;
 };
 
 // A recorded path as it names a place below the rebuilt folder; false for
@@ -68,6 +71,51 @@ std::vector<std::string> ParentsOf(const std::string& key)
     for (size_t at = key.find(kSeparator); at != std::string::npos; at = key.find(kSeparator, at + 1))
         parents.push_back(key.substr(0, at));
     return parents;
+}
+
+// The part of `path` from `from` to the next separator (or the end), and
+// whether a separator follows it.
+std::string_view ComponentAt(std::string_view path, size_t from, bool& more)
+{
+    const size_t at = path.find(kSeparator, from);
+    more = at != std::string_view::npos;
+    return path.substr(from, more ? at - from : std::string_view::npos);
+}
+
+// The order in which a walk meets two files: depth first, a folder's
+// subfolders (by name) before its own files (by name).
+bool FileWalkOrder(std::string_view a, std::string_view b)
+{
+    for (size_t from = 0;;) {
+        bool aFolder = false;
+        bool bFolder = false;
+        const std::string_view nameA = ComponentAt(a, from, aFolder);
+        const std::string_view nameB = ComponentAt(b, from, bFolder);
+        if (aFolder != bFolder)
+            return aFolder;
+        if (nameA != nameB)
+            return nameA < nameB;
+        if (!aFolder)
+            return false;
+        from += nameA.size() + 1;
+    }
+}
+
+// The order in which a walk meets two folders: each before its subfolders,
+// subfolders by name.
+bool FolderWalkOrder(std::string_view a, std::string_view b)
+{
+    for (size_t from = 0;;) {
+        bool aMore = false;
+        bool bMore = false;
+        const std::string_view nameA = ComponentAt(a, from, aMore);
+        const std::string_view nameB = ComponentAt(b, from, bMore);
+        if (nameA != nameB)
+            return nameA < nameB;
+        if (!aMore || !bMore)
+            return !aMore && bMore;
+        from += nameA.size() + 1;
+    }
 }
 
 }  // namespace
@@ -128,37 +176,46 @@ public:
         if (found == files.end())
             return false;
         File& file = found->second;
-        if (file.diskPath.empty()) {
-            const wxString copy = tree.Materialise(file);
-            if (copy.empty())
+        if (file.copy == 0) {
+            file.copy = tree.Unpack(file);
+            if (file.copy == 0)
                 return false;
-            file.diskPath = copy;
         }
-        return PatchApplier(file.diskPath, patchInfo, base).Apply();
+        return PatchApplier(tree.CopyPath(file.copy), patchInfo, base).Apply();
     }
 
-    // The walk order: depth first, a folder's subfolders (sorted) before its
-    // own files (sorted).
+    // Hands the state to the tree in the walk order; the state is left
+    // empty.
     void ListInWalkOrder()
     {
-        Node root;
+        std::vector<const std::string*> folderKeys;
+        folderKeys.reserve(folders.size());
         for (const std::string& key : folders)
-            NodeOf(root, key);
-        for (auto& entry : files) {
-            const size_t at = entry.first.rfind(kSeparator);
-            Node& parent = at == std::string::npos ? root : NodeOf(root, entry.first.substr(0, at));
-            parent.files.emplace(at == std::string::npos ? entry.first : entry.first.substr(at + 1), &entry.second);
+            folderKeys.push_back(&key);
+        std::sort(folderKeys.begin(), folderKeys.end(),
+                  [](const std::string* a, const std::string* b) { return FolderWalkOrder(*a, *b); });
+        for (const std::string* key : folderKeys)
+            tree.folderNames.Add(*key);
+        folderKeys = {};
+        folders.clear();
+
+        using Entry = const std::pair<const std::string, File>*;
+        std::vector<Entry> entries;
+        entries.reserve(files.size());
+        for (const auto& entry : files)
+            entries.push_back(&entry);
+        std::sort(entries.begin(), entries.end(),
+                  [](Entry a, Entry b) { return FileWalkOrder(a->first, b->first); });
+        tree.files.reserve(entries.size());
+        for (Entry entry : entries) {
+            tree.fileNames.Add(entry->first);
+            tree.files.push_back(entry->second);
         }
-        Visit(root);
+        entries = {};
+        files.clear();
     }
 
 private:
-    struct Node {
-        std::map<std::string, Node> subfolders;  // by name, as the walk sorts them
-        std::map<std::string, File*> files;
-        std::string key;
-    };
-
     bool FileOnTheWay(const std::string& key) const
     {
         for (const std::string& parent : ParentsOf(key)) {
@@ -174,36 +231,7 @@ private:
             folders.insert(parent);
     }
 
-    static Node& NodeOf(Node& root, const std::string& key)
-    {
-        Node* node = &root;
-        size_t from = 0;
-        for (;;) {
-            const size_t at = key.find(kSeparator, from);
-            const std::string name = key.substr(from, at == std::string::npos ? std::string::npos : at - from);
-            Node& child = node->subfolders[name];
-            if (child.key.empty())
-                child.key = at == std::string::npos ? key : key.substr(0, at);
-            node = &child;
-            if (at == std::string::npos)
-                return *node;
-            from = at + 1;
-        }
-    }
-
-    void Visit(const Node& node)
-    {
-        for (const auto& sub : node.subfolders) {
-            tree.folders.push_back(wxString::FromUTF8(sub.second.key));
-            Visit(sub.second);
-        }
-        for (const auto& file : node.files)
-            tree.files.push_back(*file.second);
-    }
-
     ReferenceTree& tree;
-
-public:
     std::map<std::string, File> files;
     std::set<std::string> folders;
 };
@@ -211,21 +239,15 @@ public:
 std::unique_ptr<ReferenceTree> ReferenceTree::OfFolder(const wxString& folder, const Job& job)
 {
     std::unique_ptr<ReferenceTree> tree(new ReferenceTree());
-    const wxString root = WithTrailingBackslash(folder);
-    wxArrayString paths;
-    EveryFile walk(paths);
-    TraverseFolder(root, walk);
-    for (const wxString& path : paths) {
-        File file;
-        file.relative = RelativePath(root, path);
-        file.diskPath = path;
-        tree->files.push_back(file);
-    }
+    tree->folder = WithTrailingBackslash(folder);
+    EveryFile walk(tree->folder, tree->fileNames);
+    TraverseFolder(tree->folder, walk);
+    tree->files.resize(tree->fileNames.size());
     wxArrayString folders;
-    BasicFolderTraverser folderWalk(&folders, job, false, root);
-    TraverseFolder(root, folderWalk);
+    BasicFolderTraverser folderWalk(&folders, job, false, tree->folder);
+    TraverseFolder(tree->folder, folderWalk);
     for (const wxString& path : folders)
-        tree->folders.push_back(RelativePath(root, path));
+        tree->folderNames.Add(KeyOf(RelativePath(tree->folder, path)));
     return tree;
 }
 
@@ -239,7 +261,7 @@ std::unique_ptr<ReferenceTree> ReferenceTree::OfChain(const std::vector<wxString
         ChainArchive& archive = *tree->archives.back();
         const bool whole = archive.VerifyAll(threads, [&](size_t entry) {
             if (progress)
-                progress(a, entry, archive.Entries().size(), archive.Entries()[entry].relative);
+                progress(a, entry, archive.Entries().size(), archive.NameText(entry));
         });
         if (!whole)
             return nullptr;
@@ -252,11 +274,10 @@ std::unique_ptr<ReferenceTree> ReferenceTree::OfChain(const std::vector<wxString
     for (size_t i = 0; i < fullEntries.size(); ++i) {
         const ChainArchive::Entry& entry = fullEntries[i];
         File file;
-        file.relative = entry.relative;
         file.archive = 0;
         file.entry = i;
-        if (!entry.plain || !(entry.isFolder ? state.AddFolder(KeyOf(entry.relative))
-                                             : state.AddFile(KeyOf(entry.relative), file)))
+        const std::string key(tree->archives[0]->Name(i));
+        if (!entry.plain || !(entry.isFolder ? state.AddFolder(key) : state.AddFile(key, file)))
             return nullptr;
     }
     for (size_t a = 1; a < archives.size(); ++a) {
@@ -278,8 +299,9 @@ bool ReferenceTree::ApplyStep(ChainState& state, int index)
         const ChainArchive::Entry& entry = archive.Entries()[i];
         if (!entry.plain || entry.isFolder)
             return false;
-        unpacked[KeyOf(entry.relative)] = i;
-        names.insert(KeyOf(entry.relative));
+        const std::string key(archive.Name(i));
+        unpacked[key] = i;
+        names.insert(key);
     }
     for (const std::string& name : names) {
         for (const std::string& parent : ParentsOf(name)) {
@@ -319,7 +341,6 @@ bool ReferenceTree::ApplyStep(ChainState& state, int index)
             return false;
         const auto found = unpacked.find(source);
         File file;
-        file.relative = addition.second;
         file.archive = index;
         file.entry = found == unpacked.end() ? 0 : found->second;
         if (found == unpacked.end() || !state.AddFile(key, file))
@@ -346,9 +367,31 @@ bool ReferenceTree::ApplyStep(ChainState& state, int index)
 
 ReferenceTree::~ReferenceTree() = default;
 
-bool ReferenceTree::Recorded(const File& file, uint64_t& size, uint32_t& crc) const
+wxString ReferenceTree::CopyPath(unsigned copy) const
 {
-    if (!file.diskPath.empty() || file.archive < 0)
+    return scratch + wxString::Format("copy%u", copy);
+}
+
+unsigned ReferenceTree::Unpack(const File& file)
+{
+    if (file.archive < 0)
+        return 0;
+    const unsigned copy = ++copies;
+    return archives[file.archive]->ExtractTo(file.entry, CopyPath(copy)) ? copy : 0;
+}
+
+wxString ReferenceTree::DiskPath(size_t index) const
+{
+    const File& file = files[index];
+    if (file.copy != 0)
+        return CopyPath(file.copy);
+    return file.archive < 0 ? folder + Relative(index) : wxString();
+}
+
+bool ReferenceTree::Recorded(size_t index, uint64_t& size, uint32_t& crc) const
+{
+    const File& file = files[index];
+    if (file.copy != 0 || file.archive < 0)
         return false;
     const ChainArchive::Entry& entry = archives[file.archive]->Entries()[file.entry];
     size = entry.size;
@@ -356,24 +399,24 @@ bool ReferenceTree::Recorded(const File& file, uint64_t& size, uint32_t& crc) co
     return true;
 }
 
-bool ReferenceTree::Read(const File& file, const std::function<bool(const char*, size_t)>& sink)
+bool ReferenceTree::Read(size_t index, const std::function<bool(const char*, size_t)>& sink)
 {
-    return file.diskPath.empty() && file.archive >= 0 && archives[file.archive]->Read(file.entry, sink);
+    const File& file = files[index];
+    return file.copy == 0 && file.archive >= 0 && archives[file.archive]->Read(file.entry, sink);
 }
 
-wxString ReferenceTree::Materialise(const File& file)
+wxString ReferenceTree::Materialise(size_t index)
 {
-    if (!file.diskPath.empty())
-        return file.diskPath;
-    if (file.archive < 0)
-        return wxString();
-    const wxString copy = scratch + wxString::Format("copy%u", ++copies);
-    return archives[file.archive]->ExtractTo(file.entry, copy) ? copy : wxString();
+    const wxString path = DiskPath(index);
+    if (!path.empty())
+        return path;
+    const unsigned copy = Unpack(files[index]);
+    return copy != 0 ? CopyPath(copy) : wxString();
 }
 
-void ReferenceTree::Release(const File& file, const wxString& path)
+void ReferenceTree::Release(size_t index, const wxString& path)
 {
-    if (!path.empty() && path != file.diskPath) {
+    if (!path.empty() && path != DiskPath(index)) {
         wxLogNull quiet;
         wxRemoveFile(path);
     }

@@ -11,26 +11,25 @@
 // patches is unpacked (into a scratch folder) and patched there; every other
 // file is the entry of the archive that brought it, whose size and CRC-32
 // the archive's directory records, and whose bytes are inflated on demand.
+//
+// Files are known by their index in the walk order; their names are held
+// once, compactly (a reference may hold millions of files).
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <wx/string.h>
+
+#include "engine/PathList.h"
 
 class ChainArchive;
 class Job;
 
 class ReferenceTree {
 public:
-    struct File {
-        wxString relative;  // below the reference's root
-        wxString diskPath;  // a file that holds its bytes; empty for an archive entry
-        int archive = -1;
-        size_t entry = 0;
-    };
-
     // Called with an archive's index in the chain, its number of entries
     // and each entry read while the chain's archives are checked whole.
     using CheckProgress =
@@ -53,30 +52,50 @@ public:
     ReferenceTree(const ReferenceTree&) = delete;
     ReferenceTree& operator=(const ReferenceTree&) = delete;
 
-    const std::vector<File>& Files() const { return files; }
-    // Relative paths, parents before their subfolders.
-    const std::vector<wxString>& Folders() const { return folders; }
+    // The files' paths below the reference's root (UTF-8, native
+    // separators), in the walk order; a file's index is its place here.
+    const PathList& FileNames() const { return fileNames; }
+    size_t FileCount() const { return files.size(); }
+    wxString Relative(size_t file) const { return wxString::FromUTF8(fileNames[file].data(), fileNames[file].size()); }
+    // The folders' paths, parents before their subfolders.
+    const PathList& Folders() const { return folderNames; }
 
+    // The file on disk that holds the file's bytes; empty for an archive
+    // entry.
+    wxString DiskPath(size_t file) const;
     // The size and CRC-32 recorded for a file read from an archive; false
     // for a file on disk, whose bytes must be read.
-    bool Recorded(const File& file, uint64_t& size, uint32_t& crc) const;
+    bool Recorded(size_t file, uint64_t& size, uint32_t& crc) const;
     // Hands an archive entry's bytes to `sink` in order; false when they
     // cannot be read whole or `sink` refused them.
-    bool Read(const File& file, const std::function<bool(const char*, size_t)>& sink);
+    bool Read(size_t file, const std::function<bool(const char*, size_t)>& sink);
     // A file on disk that holds the file's bytes: its own path, or a copy
     // unpacked into the scratch folder. Empty when it cannot be made.
-    wxString Materialise(const File& file);
+    wxString Materialise(size_t file);
     // Drops a copy that Materialise made.
-    void Release(const File& file, const wxString& path);
+    void Release(size_t file, const wxString& path);
 
 private:
+    // Where a file's bytes are: an archive's entry, a patched copy in the
+    // scratch folder, or (neither) the file below `folder`.
+    struct File {
+        int archive = -1;
+        unsigned copy = 0;  // "copy<n>" in the scratch folder; 0 for none
+        size_t entry = 0;
+    };
+
     ReferenceTree() = default;
     class ChainState;
     // Applies the change records of archives[index] to `state`.
     bool ApplyStep(ChainState& state, int index);
+    wxString CopyPath(unsigned copy) const;
+    // Unpacks an archive entry into a new copy; 0 when it cannot be made.
+    unsigned Unpack(const File& file);
 
+    PathList fileNames;
     std::vector<File> files;
-    std::vector<wxString> folders;
+    PathList folderNames;
+    wxString folder;  // the rebuilt reference, when it is on disk
     std::vector<std::unique_ptr<ChainArchive>> archives;
     wxString scratch;
     unsigned copies = 0;

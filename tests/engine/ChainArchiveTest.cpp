@@ -74,7 +74,7 @@ TEST_F(ChainArchiveTest, TheDirectoryIsReadToItsEndWhateverTheCount)
         EXPECT_EQ(archive.IsOk(), c.readWhole);
         if (c.readWhole) {
             EXPECT_EQ(archive.Entries().size(), c.entries);
-            EXPECT_EQ(archive.Entries().back().relative, "f/" + std::to_string(c.entries - 1));
+            EXPECT_EQ(archive.Name(archive.Entries().size() - 1), "f/" + std::to_string(c.entries - 1));
         }
     }
 }
@@ -143,9 +143,9 @@ TEST_F(ChainArchiveTest, ANameHoldingANulIsNotPlainAndOnlyShown)
     ASSERT_TRUE(archive.IsOk());
     ASSERT_EQ(archive.Entries().size(), 3u);
     EXPECT_FALSE(archive.Entries()[0].plain);
-    EXPECT_EQ(archive.Entries()[0].relative, "..\\x00/x.txt");
+    EXPECT_EQ(archive.Name(0), "..\\x00/x.txt");
     EXPECT_FALSE(archive.Entries()[1].plain);
-    EXPECT_EQ(archive.Entries()[1].relative, "a\\x00b");
+    EXPECT_EQ(archive.Name(1), "a\\x00b");
     EXPECT_TRUE(archive.Entries()[2].plain);
-    EXPECT_EQ(archive.Entries()[2].relative, "plain/name.txt");
+    EXPECT_EQ(archive.Name(2), "plain/name.txt");
 }

@@ -40,20 +40,28 @@ protected:
         return ReferenceTree::OfChain(chain, scratch, 3, nullptr);
     }
 
-    static std::string BytesOf(ReferenceTree& tree, const ReferenceTree::File& file)
+    static std::string BytesOf(ReferenceTree& tree, size_t file)
     {
         const wxString path = tree.Materialise(file);
-        EXPECT_FALSE(path.empty()) << file.relative;
+        EXPECT_FALSE(path.empty()) << tree.Relative(file);
         std::string bytes = ReadBytes(path);
         std::string streamed;
         if (tree.Read(file, [&](const char* data, size_t size) {
                 streamed.append(data, size);
                 return true;
             })) {
-            EXPECT_EQ(streamed, bytes) << file.relative;
+            EXPECT_EQ(streamed, bytes) << tree.Relative(file);
         }
         tree.Release(file, path);
         return bytes;
+    }
+
+    static std::vector<std::string> Listed(const PathList& names)
+    {
+        std::vector<std::string> listed;
+        for (size_t i = 0; i < names.size(); ++i)
+            listed.emplace_back(names[i]);
+        return listed;
     }
 
     // Compares the archive's state read in place with its restore on disk.
@@ -64,14 +72,10 @@ protected:
         const wxString restored = Restore(job, type, archive);
         std::unique_ptr<ReferenceTree> onDisk = ReferenceTree::OfFolder(restored, job);
 
-        EXPECT_EQ(inPlace->Folders(), onDisk->Folders());
-        ASSERT_EQ(inPlace->Files().size(), onDisk->Files().size());
-        for (size_t i = 0; i < onDisk->Files().size(); ++i) {
-            const ReferenceTree::File& mine = inPlace->Files()[i];
-            const ReferenceTree::File& theirs = onDisk->Files()[i];
-            ASSERT_EQ(mine.relative, theirs.relative) << "walk order, file " << i;
-            EXPECT_EQ(BytesOf(*inPlace, mine), ReadBytes(theirs.diskPath)) << mine.relative;
-        }
+        EXPECT_EQ(Listed(inPlace->Folders()), Listed(onDisk->Folders()));
+        ASSERT_EQ(Listed(inPlace->FileNames()), Listed(onDisk->FileNames())) << "walk order";
+        for (size_t i = 0; i < onDisk->FileCount(); ++i)
+            EXPECT_EQ(BytesOf(*inPlace, i), ReadBytes(onDisk->DiskPath(i))) << inPlace->Relative(i);
     }
 
     int scratches = 0;
@@ -91,6 +95,8 @@ TEST_F(ReferenceTreeTest, EveryStateOfAChainReadInPlaceIsItsRestore)
         {"flip", "file, then folder"}, {"flipdir/inner.txt", "folder, then file"},
         {"B.txt", "upper"},            {wxString::FromUTF8("a-z/\xc3\xa9.txt"), "accented"},
         {"sub/.quorvelinfo", "a user's file of that name"},
+        // names whose order as whole paths is not the walk's
+        {"a/deep/x.txt", "below a"},   {"a.b/y.txt", "below a.b"},
     };
     for (const auto& file : initial)
         WriteBytes(src + file.first, file.second);
