@@ -371,7 +371,8 @@ void ComparisonEngine::PatchIfModifiedInReference(size_t referenceFile, size_t s
         modified = sizesDiffer || !ChecksumsMatch(Sha1Of(referenceFile), GetFileSha1(sourceFile));
         break;
     case ComparisonCrc32Checksum:
-        modified = sizesDiffer || !ChecksumsMatch(wxString(Crc32ToHex(crc)), ChecksumText(sourceChecksums[sourceIndex]));
+        modified = sizesDiffer || !ChecksumsMatch(ChecksumText(Checksum{crc, true}),
+                                                  ChecksumText(sourceChecksums[sourceIndex]));
         break;
     default:
         break;

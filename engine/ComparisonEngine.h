@@ -55,7 +55,6 @@
 #include <utility>
 #include <vector>
 
-#include <wx/arrstr.h>
 #include <wx/string.h>
 #include <wx/xml/xml.h>
 

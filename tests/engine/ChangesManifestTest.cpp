@@ -135,15 +135,15 @@ TEST_F(ChangesManifestTest, NamesAreEscapedInEveryRecord)
     const auto file = [&](const char* suffix) {
         return "  <File name=\"" + escaped + suffix + "\" checksum=\"" + Crc(src + odd + suffix) + "\"/>\n";
     };
-    const std::string records = file(".add") + file(".mod") +
-                                "  <FileToBePatched destination=\"" + escaped + ".mod\" patchdata=\".patchdata/1.qvpinf\"/>\n"
-                                "  <FileForAddition source=\".newfiles/" + escaped + ".add\" destination=\"" + escaped +
-                                ".add\"/>\n"
-                                "  <FileForDeletion file=\"" + escaped + " gone/x\"/>\n"
-                                "  <FileForDeletion file=\"" + escaped + ".del\"/>\n"
-                                "  <FolderForAddition folder=\"" + escaped + " new\"/>\n"
-                                "  <FolderForDeletion folder=\"" + escaped + " gone\"/>\n"
-                                "</BackupInfo>\n";
+    const std::string records =
+        file(".add") + file(".mod") +
+        "  <FileToBePatched destination=\"" + escaped + ".mod\" patchdata=\".patchdata/1.qvpinf\"/>\n"
+        "  <FileForAddition source=\".newfiles/" + escaped + ".add\" destination=\"" + escaped + ".add\"/>\n"
+        "  <FileForDeletion file=\"" + escaped + " gone/x\"/>\n"
+        "  <FileForDeletion file=\"" + escaped + ".del\"/>\n"
+        "  <FolderForAddition folder=\"" + escaped + " new\"/>\n"
+        "  <FolderForDeletion folder=\"" + escaped + " gone\"/>\n"
+        "</BackupInfo>\n";
     ASSERT_GE(manifest.size(), records.size());
     EXPECT_EQ(manifest.substr(manifest.size() - records.size()), records);
 
