@@ -11,45 +11,30 @@ namespace {
 struct FlagSetting {
     const char* key;
     bool SettingsValues::*value;
+    bool onByDefault;  // Reset checks it
 };
 
-// The flags of the three pages, each page's in the order they are loaded
-// and stored.
+// The flags of two pages, each page's in the order they are loaded and
+// stored.
 const FlagSetting kGeneralFlags[] = {
-    {"AskBackupCreate", &SettingsValues::askBackupCreate},
-    {"AskBackupRestore", &SettingsValues::askBackupRestore},
-    {"AskBackupDelete", &SettingsValues::askBackupDelete},
-    {"AskJobDelete", &SettingsValues::askJobDelete},
-    {"RunUpdateCheckAtStart", &SettingsValues::runUpdateCheckAtStart},
+    {"AskBackupCreate", &SettingsValues::askBackupCreate, true},
+    {"AskBackupRestore", &SettingsValues::askBackupRestore, true},
+    {"AskBackupDelete", &SettingsValues::askBackupDelete, true},
+    {"AskJobDelete", &SettingsValues::askJobDelete, true},
+    {"RunUpdateCheckAtStart", &SettingsValues::runUpdateCheckAtStart, false},
 };
 
 const FlagSetting kInterfaceFlags[] = {
-    {"AlwaysOnTop", &SettingsValues::alwaysOnTop},
-    {"MarkOddEvenRows", &SettingsValues::markOddEvenRows},
-    {"ShowSplashScreen", &SettingsValues::showSplashScreen},
-    {"ShowJobsManager", &SettingsValues::showJobsManager},
-    {"ShowBackupsManager", &SettingsValues::showBackupsManager},
-    {"ShowNavigation", &SettingsValues::showNavigation},
-    {"ShowStatusBar", &SettingsValues::showStatusBar},
-    {"ShowCreateToolbar", &SettingsValues::showCreateToolbar},
-    {"ShowManageToolbar", &SettingsValues::showManageToolbar},
-    {"ShowBackupsToolbar", &SettingsValues::showBackupsToolbar},
-};
-
-// What Reset checks: the flags that have the default "on".
-const FlagSetting kFlagsOnByDefault[] = {
-    {"AskBackupCreate", &SettingsValues::askBackupCreate},
-    {"AskBackupRestore", &SettingsValues::askBackupRestore},
-    {"AskBackupDelete", &SettingsValues::askBackupDelete},
-    {"AskJobDelete", &SettingsValues::askJobDelete},
-    {"ShowSplashScreen", &SettingsValues::showSplashScreen},
-    {"ShowJobsManager", &SettingsValues::showJobsManager},
-    {"ShowBackupsManager", &SettingsValues::showBackupsManager},
-    {"ShowNavigation", &SettingsValues::showNavigation},
-    {"ShowStatusBar", &SettingsValues::showStatusBar},
-    {"ShowCreateToolbar", &SettingsValues::showCreateToolbar},
-    {"ShowManageToolbar", &SettingsValues::showManageToolbar},
-    {"ShowBackupsToolbar", &SettingsValues::showBackupsToolbar},
+    {"AlwaysOnTop", &SettingsValues::alwaysOnTop, false},
+    {"MarkOddEvenRows", &SettingsValues::markOddEvenRows, false},
+    {"ShowSplashScreen", &SettingsValues::showSplashScreen, true},
+    {"ShowJobsManager", &SettingsValues::showJobsManager, true},
+    {"ShowBackupsManager", &SettingsValues::showBackupsManager, true},
+    {"ShowNavigation", &SettingsValues::showNavigation, true},
+    {"ShowStatusBar", &SettingsValues::showStatusBar, true},
+    {"ShowCreateToolbar", &SettingsValues::showCreateToolbar, true},
+    {"ShowManageToolbar", &SettingsValues::showManageToolbar, true},
+    {"ShowBackupsToolbar", &SettingsValues::showBackupsToolbar, true},
 };
 
 template <size_t N>
@@ -64,6 +49,16 @@ void StoreFlags(const SettingsValues& values, const FlagSetting (&flags)[N], Con
 {
     for (const FlagSetting& flag : flags)
         config.SetBool(flag.key, values.*flag.value);
+}
+
+// The flags without a default "on" are left as they are.
+template <size_t N>
+void CheckFlagsOnByDefault(const FlagSetting (&flags)[N], SettingsValues& values)
+{
+    for (const FlagSetting& flag : flags) {
+        if (flag.onByDefault)
+            values.*flag.value = true;
+    }
 }
 
 wxString LoadedFolder(const ConfigManager& config, const char* key, wxString (*defaultFolder)())
@@ -81,8 +76,10 @@ void Follow(const std::function<bool(bool, wxString&)>& effect, bool enable, con
     wxLogError("Quorvel could not %s: %s", what, error);
 }
 
-// Until the file manager's actions are part of the program, turning them on
-// or off fails; replace this with their install and remove functions.
+// The file manager's actions: this is the one place where the settings
+// reach them. Until their install and remove functions
+// (InstallFileManagerActions, RemoveFileManagerActions) are wired in here,
+// turning them on or off fails.
 bool SetFileManagerIntegration(bool /*enable*/, wxString& error)
 {
     error = "not available";
@@ -134,8 +131,8 @@ void SettingsModel::Reset(SettingsValues& values)
 {
     values.tempFolder = AppTempFolder();
     values.logsFolder = LogsFolder();
-    for (const FlagSetting& flag : kFlagsOnByDefault)
-        values.*flag.value = true;
+    CheckFlagsOnByDefault(kGeneralFlags, values);
+    CheckFlagsOnByDefault(kInterfaceFlags, values);
     values.showTimeStamps = false;
     values.deleteLogsOlderThan = 0;
     values.deleteLogsLargerThan = 0;

@@ -140,23 +140,23 @@ void SettingsDialogBase::BuildGeneralPage()
         Check(integration, integration, "Integrate Quorvel with the file manager (right-click actions).");
     pageSizer->Add(integration, 0, wxEXPAND | wxALL, kBorder);
 
-    auto* temporary = Group(m_generalPage, "Temporary Files");
-    m_tempFolderNote = Note(temporary->GetStaticBox(), "Quorvel stores temporary files here:");
-    temporary->Add(m_tempFolderNote, 0, wxALL, kBorder);
-    auto* temporaryRow = new wxBoxSizer(wxHORIZONTAL);
-    m_tempFolderPicker = FolderPicker(temporary->GetStaticBox());
-    temporaryRow->Add(m_tempFolderPicker, 1, wxEXPAND | wxALL, kBorder);
-    temporary->Add(temporaryRow, 1, wxEXPAND, kBorder);
-    pageSizer->Add(temporary, 0, wxEXPAND | wxALL, kBorder);
-
-    auto* logs = Group(m_generalPage, "Logs");
-    m_logsFolderNote = Note(logs->GetStaticBox(), "Quorvel stores logs files here:");
-    logs->Add(m_logsFolderNote, 0, wxALL, kBorder);
-    auto* logsRow = new wxBoxSizer(wxHORIZONTAL);
-    m_logsFolderPicker = FolderPicker(logs->GetStaticBox());
-    logsRow->Add(m_logsFolderPicker, 1, wxEXPAND | wxALL, kBorder);
-    logs->Add(logsRow, 0, wxEXPAND | wxALL, kBorder);
-    pageSizer->Add(logs, 1, wxEXPAND | wxALL, kBorder);
+    // A note above a folder picker that widens with the page; the two
+    // groups place the picker's row differently.
+    const auto folderGroup = [&](const wxString& label, const wxString& note, wxStaticText*& noteText,
+                                 wxDirPickerCtrl*& picker, int rowProportion, int rowFlags, int groupProportion) {
+        auto* group = Group(m_generalPage, label);
+        noteText = Note(group->GetStaticBox(), note);
+        group->Add(noteText, 0, wxALL, kBorder);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        picker = FolderPicker(group->GetStaticBox());
+        row->Add(picker, 1, wxEXPAND | wxALL, kBorder);
+        group->Add(row, rowProportion, rowFlags, kBorder);
+        pageSizer->Add(group, groupProportion, wxEXPAND | wxALL, kBorder);
+    };
+    folderGroup("Temporary Files", "Quorvel stores temporary files here:", m_tempFolderNote, m_tempFolderPicker, 1,
+                wxEXPAND, 0);
+    folderGroup("Logs", "Quorvel stores logs files here:", m_logsFolderNote, m_logsFolderPicker, 0,
+                wxEXPAND | wxALL, 1);
 
     auto* prompts = Group(m_generalPage, "Prompts");
     auto* backupPrompts = new wxBoxSizer(wxHORIZONTAL);
