@@ -39,12 +39,28 @@ int RemoveEntry(const char* entry, const struct stat*, int kind, struct FTW*)
 
 }  // namespace
 
+namespace {
+
+// An XDG base folder: the variable's absolute path, else `fallback` below
+// the home folder.
+wxString XdgHome(const char* variable, const char* fallback)
+{
+    wxString base = FromEnvironment(variable);
+    if (base.empty() || !wxIsAbsolutePath(base))
+        base = WithSeparator(FromEnvironment("HOME")) + fallback;
+    return WithSeparator(base);
+}
+
+}  // namespace
+
 wxString UserDataHome()
 {
-    wxString base = FromEnvironment("XDG_DATA_HOME");
-    if (base.empty() || !wxIsAbsolutePath(base))
-        base = WithSeparator(FromEnvironment("HOME")) + ".local/share";
-    return WithSeparator(base);
+    return XdgHome("XDG_DATA_HOME", ".local/share");
+}
+
+wxString UserConfigHome()
+{
+    return XdgHome("XDG_CONFIG_HOME", ".config");
 }
 
 wxString SystemTempDir()

@@ -9,6 +9,9 @@ namespace platform {
 
 // The user's data home: $XDG_DATA_HOME, else ~/.local/share; with separator.
 wxString UserDataHome();
+// The user's configuration home: $XDG_CONFIG_HOME, else ~/.config; with
+// separator.
+wxString UserConfigHome();
 // The system's temporary folder ($TMPDIR, else /tmp); with separator.
 wxString SystemTempDir();
 // The user's numeric id as text, to keep per-user names apart.

@@ -7,13 +7,30 @@
 
 namespace platform {
 
-wxString ProgramFolder()
+namespace {
+
+std::filesystem::path Executable()
 {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || !executable.is_absolute())
+        return std::filesystem::path();
+    return executable;
+}
+
+}  // namespace
+
+wxString ProgramFolder()
+{
+    const std::filesystem::path executable = Executable();
+    if (executable.empty())
         return wxString();
     return wxString::FromUTF8(executable.parent_path().native()) + wxString(wxFILE_SEP_PATH);
+}
+
+wxString ProgramPath()
+{
+    return wxString::FromUTF8(Executable().native());
 }
 
 }  // namespace platform

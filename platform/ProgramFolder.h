@@ -11,4 +11,7 @@ namespace platform {
 // empty when the system does not tell.
 wxString ProgramFolder();
 
+// The running executable's full path; empty when the system does not tell.
+wxString ProgramPath();
+
 }  // namespace platform

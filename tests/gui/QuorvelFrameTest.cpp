@@ -35,6 +35,7 @@
 #include "core/ui/JobEditor.h"
 #include "core/ui/LogWindow.h"
 #include "core/ui/RequestPrompts.h"
+#include "core/ui/SettingsModel.h"
 #include "core/ui/UserMessages.h"
 #include "core/ui/WindowFactory.h"
 #include "engine/BackupEngine.h"
@@ -574,6 +575,75 @@ TEST_F(QuorvelFrameTest, SettingsSavedInTheDialogAreAppliedAndWrittenACancelChan
     EXPECT_TRUE(testing->Status().IsShown());
     EXPECT_TRUE(testing->Panes().GetPane("Navigation").IsShown());
     EXPECT_TRUE(wxFileExists(SettingsFileParser::SettingsFilePath()));
+}
+
+// The settings dialog that is open modally, found as a user sees it.
+SettingsDialog* OpenSettingsDialog()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<SettingsDialog*>(window);
+        if (dialog && dialog->IsModal())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// The control of `dialog` that shows `label`, of type T.
+template <class T>
+T* Labelled(wxWindow* dialog, const wxString& label)
+{
+    return dynamic_cast<T*>(wxWindow::FindWindowByLabel(label, dialog));
+}
+
+TEST_F(QuorvelFrameTest, ViewSettingsSavedInTheRealDialogTakeEffectAtOnceAndComeBackFromTheFile)
+{
+    // The system is asked nothing here.
+    SettingsEffects doNothing{[](bool, wxString&) { return true; }, [](bool, wxString&) { return true; }};
+    Installed<SettingsEffects> effects(doNothing);
+    MakeFrame();
+    SetAllViewSettings(true);
+    frame->ApplyViewSettings();
+    bool changed = false;
+    const auto untick = [&](std::initializer_list<const char*> labels, const char* button) {
+        SettingsDialog* dialog = OpenSettingsDialog();
+        ASSERT_NE(dialog, nullptr);
+        for (const char* label : labels) {
+            auto* box = Labelled<wxCheckBox>(dialog, label);
+            ASSERT_NE(box, nullptr) << label;
+            box->SetValue(false);
+        }
+        auto* pressed = Labelled<wxButton>(dialog, button);
+        ASSERT_NE(pressed, nullptr) << button;
+        quorvel::test::Press(pressed);
+        changed = true;
+    };
+    const std::initializer_list<const char*> labels = {"Stay on top of all other windows.", "Status Bar",
+                                                       "Navigation", "Create"};
+    frame->CallAfter([&] { untick(labels, "Cancel"); });
+    frame->ShowSettings();
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(testing->Status().IsShown()) << "nothing applied after Cancel";
+    EXPECT_FALSE(wxFileExists(SettingsFileParser::SettingsFilePath()));
+
+    changed = false;
+    frame->CallAfter([&] { untick(labels, "Save"); });
+    frame->ShowSettings();
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(testing->Status().IsShown());
+    EXPECT_FALSE(testing->Panes().GetPane("Navigation").IsShown());
+    EXPECT_FALSE(frame->HasFlag(wxSTAY_ON_TOP));
+    EXPECT_TRUE(testing->Panes().GetPane(testing->JobsPanel()).IsShown()) << "what was left ticked stays";
+    wxUpdateUIEvent update(wxID_ANY);
+    frame->OnUpdateUI(update);
+    EXPECT_FALSE(testing->CreateToolbarItem()->IsChecked());
+
+    // The file holds what the dialog saved.
+    SetAllViewSettings(true);
+    SettingsFileParser::LoadSettings();
+    bool shown = true;
+    EXPECT_TRUE(Config().GetBool("ShowStatusBar", shown) && !shown);
+    EXPECT_TRUE(Config().GetBool("ShowNavigation", shown) && !shown);
+    EXPECT_TRUE(Config().GetBool("ShowManageToolbar", shown) && shown);
 }
 
 TEST_F(QuorvelFrameTest, TheRequestTimersCarryOutQueuedRequestsAndAShutDownWaitsForTheOperations)

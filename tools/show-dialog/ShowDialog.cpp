@@ -5,7 +5,8 @@
 //
 // NAME is one of: day-selector, day-selector-snapshots, backups-list,
 // backups-list-snapshots, job-choice, splash, AppFrame, question, pickers,
-// schedule-editor-0 ... schedule-editor-3, job-editor-0 ... job-editor-5.
+// schedule-editor-0 ... schedule-editor-3, job-editor-0 ... job-editor-5,
+// settings-0 ... settings-2.
 // The sample backups fall on today and on days around it, so that the
 // calendar opens on highlighted days. AppFrame is the main window's form with
 // its art and a few sample rows; question is the question with memory.
@@ -30,12 +31,15 @@
 #include "app/QvDockArt.h"
 #include "app/QvToolbarArt.h"
 #include "app/SplashScreen.h"
+#include "core/ConfigManager.h"
+#include "core/Manager.h"
 #include "core/ui/BackupDays.h"
 #include "gui/Bitmaps.h"
 #include "gui/ResourcePaths.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
 #include "gui/dialogs/LogDialog.h"
+#include "gui/dialogs/SettingsDialog.h"
 #include "gui/dialogs/UserQuestionDialogs.h"
 #include "gui/editors/IntervalPickerCtrl.h"
 #include "gui/editors/JobDialog.h"
@@ -224,6 +228,23 @@ LogDialog* MakeLogWindow()
     return window;
 }
 
+// Settings as a user might have them, with folders of a sample home, so
+// that no default folder is made.
+void UseSampleSettings()
+{
+    ConfigManager* config = Manager::Instance()->GetConfigManager();
+    for (const char* key : {"AskBackupCreate", "AskBackupRestore", "AskBackupDelete", "AskJobDelete",
+                            "ShowSplashScreen", "ShowJobsManager", "ShowBackupsManager", "ShowNavigation",
+                            "ShowStatusBar", "ShowCreateToolbar", "ShowManageToolbar", "ShowBackupsToolbar"})
+        config->SetBool(key, true);
+    config->SetString("TempFolder", "/home/user/.cache/quorvel-work/");
+    config->SetString("LogsFolder", "/home/user/.local/share/Quorvel/Logs/");
+    config->SetBool("AutoStartMinimized", true);
+    config->SetBool("MarkOddEvenRows", true);
+    config->SetInt("DeleteLogsOlderThan", 90);
+    config->SetInt("DeleteLogsLargerThan", 50);
+}
+
 class ShowDialogApp : public wxApp {
 public:
     bool OnInit() override
@@ -264,6 +285,14 @@ public:
             auto* editor = new SchedulesDialog(nullptr, &schedule, true, &schedules);
             editor->SelectPage(static_cast<int>(page));
             dialog = editor;
+        } else if (name.StartsWith("settings-")) {
+            // settings-0 to -2: the General, Interface and Logging pages.
+            long page = 0;
+            name.AfterLast('-').ToLong(&page);
+            UseSampleSettings();
+            auto* settings = new SettingsDialog(nullptr);
+            settings->SelectPage(static_cast<int>(page));
+            dialog = settings;
         } else if (name == "pickers") {
             dialog = MakePickersDialog();
         } else if (name == "splash") {

@@ -1,0 +1,162 @@
+#include "core/ui/SettingsModel.h"
+
+#include <wx/log.h>
+
+#include "core/ConfigManager.h"
+#include "core/Paths.h"
+#include "platform/SessionAutostart.h"
+
+namespace {
+
+struct FlagSetting {
+    const char* key;
+    bool SettingsValues::*value;
+    bool onByDefault;  // Reset checks it
+};
+
+// The flags of two pages, each page's in the order they are loaded and
+// stored.
+const FlagSetting kGeneralFlags[] = {
+    {"AskBackupCreate", &SettingsValues::askBackupCreate, true},
+    {"AskBackupRestore", &SettingsValues::askBackupRestore, true},
+    {"AskBackupDelete", &SettingsValues::askBackupDelete, true},
+    {"AskJobDelete", &SettingsValues::askJobDelete, true},
+    {"RunUpdateCheckAtStart", &SettingsValues::runUpdateCheckAtStart, false},
+};
+
+const FlagSetting kInterfaceFlags[] = {
+    {"AlwaysOnTop", &SettingsValues::alwaysOnTop, false},
+    {"MarkOddEvenRows", &SettingsValues::markOddEvenRows, false},
+    {"ShowSplashScreen", &SettingsValues::showSplashScreen, true},
+    {"ShowJobsManager", &SettingsValues::showJobsManager, true},
+    {"ShowBackupsManager", &SettingsValues::showBackupsManager, true},
+    {"ShowNavigation", &SettingsValues::showNavigation, true},
+    {"ShowStatusBar", &SettingsValues::showStatusBar, true},
+    {"ShowCreateToolbar", &SettingsValues::showCreateToolbar, true},
+    {"ShowManageToolbar", &SettingsValues::showManageToolbar, true},
+    {"ShowBackupsToolbar", &SettingsValues::showBackupsToolbar, true},
+};
+
+template <size_t N>
+void LoadFlags(const ConfigManager& config, const FlagSetting (&flags)[N], SettingsValues& values)
+{
+    for (const FlagSetting& flag : flags)
+        config.GetBool(flag.key, values.*flag.value);
+}
+
+template <size_t N>
+void StoreFlags(const SettingsValues& values, const FlagSetting (&flags)[N], ConfigManager& config)
+{
+    for (const FlagSetting& flag : flags)
+        config.SetBool(flag.key, values.*flag.value);
+}
+
+// The flags without a default "on" are left as they are.
+template <size_t N>
+void CheckFlagsOnByDefault(const FlagSetting (&flags)[N], SettingsValues& values)
+{
+    for (const FlagSetting& flag : flags) {
+        if (flag.onByDefault)
+            values.*flag.value = true;
+    }
+}
+
+wxString LoadedFolder(const ConfigManager& config, const char* key, wxString (*defaultFolder)())
+{
+    wxString folder;
+    config.GetString(key, folder);
+    return folder.empty() ? defaultFolder() : folder;
+}
+
+void Follow(const std::function<bool(bool, wxString&)>& effect, bool enable, const wxString& what)
+{
+    wxString error = "not available";
+    if (effect && effect(enable, error))
+        return;
+    wxLogError("Quorvel could not %s: %s", what, error);
+}
+
+// The file manager's actions: this is the one place where the settings
+// reach them. Until their install and remove functions
+// (InstallFileManagerActions, RemoveFileManagerActions) are wired in here,
+// turning them on or off fails.
+bool SetFileManagerIntegration(bool /*enable*/, wxString& error)
+{
+    error = "not available";
+    return false;
+}
+
+}  // namespace
+
+SettingsEffects ProgramSettingsEffects()
+{
+    SettingsEffects effects;
+    effects.setAutostart = &platform::SetSessionAutostart;
+    effects.setFileManagerIntegration = &SetFileManagerIntegration;
+    return effects;
+}
+
+bool SettingsValues::operator==(const SettingsValues& other) const
+{
+    for (const FlagSetting& flag : kGeneralFlags) {
+        if (this->*flag.value != other.*flag.value)
+            return false;
+    }
+    for (const FlagSetting& flag : kInterfaceFlags) {
+        if (this->*flag.value != other.*flag.value)
+            return false;
+    }
+    return autoStartMinimized == other.autoStartMinimized &&
+           integrateIntoFileManager == other.integrateIntoFileManager && tempFolder == other.tempFolder &&
+           logsFolder == other.logsFolder && showTimeStamps == other.showTimeStamps &&
+           deleteLogsOlderThan == other.deleteLogsOlderThan && deleteLogsLargerThan == other.deleteLogsLargerThan;
+}
+
+SettingsValues SettingsModel::Load(const ConfigManager& config)
+{
+    SettingsValues values;
+    config.GetBool("AutoStartMinimized", values.autoStartMinimized);
+    config.GetBool("IntegrateIntoWindowsExplorer", values.integrateIntoFileManager);
+    values.tempFolder = LoadedFolder(config, "TempFolder", &AppTempFolder);
+    values.logsFolder = LoadedFolder(config, "LogsFolder", &LogsFolder);
+    LoadFlags(config, kGeneralFlags, values);
+    LoadFlags(config, kInterfaceFlags, values);
+    config.GetInt("DeleteLogsOlderThan", values.deleteLogsOlderThan);
+    config.GetInt("DeleteLogsLargerThan", values.deleteLogsLargerThan);
+    config.GetBool("ShowTimeStamps", values.showTimeStamps);
+    return values;
+}
+
+void SettingsModel::Reset(SettingsValues& values)
+{
+    values.tempFolder = AppTempFolder();
+    values.logsFolder = LogsFolder();
+    CheckFlagsOnByDefault(kGeneralFlags, values);
+    CheckFlagsOnByDefault(kInterfaceFlags, values);
+    values.showTimeStamps = false;
+    values.deleteLogsOlderThan = 0;
+    values.deleteLogsLargerThan = 0;
+}
+
+void SettingsModel::Store(const SettingsValues& values, ConfigManager& config, const SettingsEffects& effects)
+{
+    config.SetBool("AutoStartMinimized", values.autoStartMinimized);
+    Follow(effects.setAutostart, values.autoStartMinimized,
+           values.autoStartMinimized ? "start with the desktop session" : "stop starting with the desktop session");
+    config.SetBool("IntegrateIntoWindowsExplorer", values.integrateIntoFileManager);
+    Follow(effects.setFileManagerIntegration, values.integrateIntoFileManager,
+           values.integrateIntoFileManager ? "add its actions to the file manager"
+                                           : "remove its actions from the file manager");
+    config.SetString("TempFolder", StoredFolder(values.tempFolder, &AppTempFolder));
+    config.SetString("LogsFolder", StoredFolder(values.logsFolder, &LogsFolder));
+    StoreFlags(values, kGeneralFlags, config);
+    StoreFlags(values, kInterfaceFlags, config);
+    config.SetBool("ShowTimeStamps", values.showTimeStamps);
+    config.SetInt("DeleteLogsOlderThan", values.deleteLogsOlderThan);
+    config.SetInt("DeleteLogsLargerThan", values.deleteLogsLargerThan);
+}
+
+wxString SettingsModel::StoredFolder(const wxString& typed, const std::function<wxString()>& defaultFolder)
+{
+    return typed.empty() ? defaultFolder() : WithTrailingBackslash(typed);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// What the settings dialog shows, resets and stores, without the windows.
+
+#include <cstdint>
+#include <functional>
+
+#include <wx/string.h>
+
+class ConfigManager;
+
+// What a Save asks of the system besides the settings store: each makes the
+// system follow a box's state, every time, whether or not it changed; false,
+// with the reason in `error`, when it could not.
+struct SettingsEffects {
+    std::function<bool(bool enable, wxString& error)> setAutostart;
+    std::function<bool(bool enable, wxString& error)> setFileManagerIntegration;
+};
+
+// The effects of the running program: the desktop session's autostart entry
+// and the file manager's actions.
+SettingsEffects ProgramSettingsEffects();
+
+// The value of every control of the dialog.
+struct SettingsValues {
+    // General
+    bool autoStartMinimized = false;
+    bool integrateIntoFileManager = false;
+    wxString tempFolder;
+    wxString logsFolder;
+    bool askBackupCreate = false;
+    bool askBackupRestore = false;
+    bool askBackupDelete = false;
+    bool askJobDelete = false;
+    bool runUpdateCheckAtStart = false;
+    // Interface
+    bool alwaysOnTop = false;
+    bool markOddEvenRows = false;
+    bool showSplashScreen = false;
+    bool showJobsManager = false;
+    bool showBackupsManager = false;
+    bool showNavigation = false;
+    bool showStatusBar = false;
+    bool showCreateToolbar = false;
+    bool showManageToolbar = false;
+    bool showBackupsToolbar = false;
+    // Logging: days and megabytes, 0 for never.
+    bool showTimeStamps = false;
+    int32_t deleteLogsOlderThan = 0;
+    int32_t deleteLogsLargerThan = 0;
+
+    bool operator==(const SettingsValues& other) const;
+    bool operator!=(const SettingsValues& other) const { return !(*this == other); }
+};
+
+class SettingsModel {
+public:
+    SettingsModel() = delete;
+
+    // The stored values; a setting not stored shows as off or 0, a folder
+    // not stored (or stored empty) as its default folder.
+    static SettingsValues Load(const ConfigManager& config);
+
+    // Puts the defaults into the folders, the four questions, the splash
+    // screen, the panes, the status bar, the tool bars, the time stamps and
+    // the two clean-up limits; the autostart, file-manager, update, stay on
+    // top and alternating rows values stay as they are.
+    static void Reset(SettingsValues& values);
+
+    // Stores every value, keeping the autostart entry and the file manager's
+    // actions in line with their boxes on the way. A folder is stored as
+    // typed, with a trailing separator; an empty one as its default folder.
+    // An effect that fails is written to the error log; its setting is
+    // stored all the same.
+    static void Store(const SettingsValues& values, ConfigManager& config, const SettingsEffects& effects);
+
+    // The folder stored for the text `typed`: `typed` with a trailing
+    // separator, or `defaultFolder()` when it is empty.
+    static wxString StoredFolder(const wxString& typed, const std::function<wxString()>& defaultFolder);
+};

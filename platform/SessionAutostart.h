@@ -1,0 +1,37 @@
+#pragma once
+
+// Starting Quorvel with the user's desktop session: an autostart entry, as
+// the desktop's autostart rules define it, that starts this program's own
+// executable with "/minimize".
+
+#include <wx/string.h>
+
+namespace platform {
+
+// $XDG_CONFIG_HOME/autostart/quorvel.desktop (~/.config when the variable
+// is not set to an absolute path).
+wxString SessionAutostartEntryPath();
+
+// One argument of a desktop entry's Exec line: quoted, with the characters
+// that the quoting and the desktop file's own string rules reserve escaped,
+// so that the desktop hands the program exactly `argument`.
+wxString DesktopExecArgument(const wxString& argument);
+
+// The whole entry that starts `executable` (a full path) with "/minimize".
+wxString SessionAutostartEntry(const wxString& executable);
+
+// Writes the entry for `executable`, replacing any earlier one whole (a
+// reader sees the old or the new entry, never part of one), and makes the
+// autostart folder when missing. False, with the reason in `error`, when it
+// could not be written.
+bool WriteSessionAutostartEntry(const wxString& executable, wxString& error);
+
+// Removes the entry; one that is not there counts as removed. False, with
+// the reason in `error`, when it is still there.
+bool RemoveSessionAutostartEntry(wxString& error);
+
+// Writes the entry for this program's own executable when `enable` is set,
+// else removes it.
+bool SetSessionAutostart(bool enable, wxString& error);
+
+}  // namespace platform

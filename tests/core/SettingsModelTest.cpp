@@ -1,0 +1,224 @@
+// What the settings dialog loads, resets and stores, without the windows.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <wx/dir.h>
+#include <wx/log.h>
+
+#include "core/ConfigManager.h"
+#include "core/Paths.h"
+#include "core/ui/SettingsModel.h"
+#include "support/TempDirTest.h"
+
+namespace {
+
+// Keeps the error log's messages while it lives.
+class LoggedErrors : public wxLog {
+public:
+    LoggedErrors() : previous(wxLog::SetActiveTarget(this)) {}
+    ~LoggedErrors() override { wxLog::SetActiveTarget(previous); }
+
+    std::vector<wxString> messages;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo&) override
+    {
+        if (level <= wxLOG_Error)
+            messages.push_back(text);
+    }
+
+private:
+    wxLog* previous;
+};
+
+// Records every call of the two effects and answers with `succeed`.
+struct RecordingEffects {
+    std::vector<bool> autostart;
+    std::vector<bool> fileManager;
+    bool succeed = true;
+
+    SettingsEffects Effects()
+    {
+        SettingsEffects effects;
+        effects.setAutostart = [this](bool enable, wxString& error) {
+            autostart.push_back(enable);
+            error = "the autostart folder is read-only";
+            return succeed;
+        };
+        effects.setFileManagerIntegration = [this](bool enable, wxString& error) {
+            fileManager.push_back(enable);
+            error = "no file manager";
+            return succeed;
+        };
+        return effects;
+    }
+};
+
+// Every value set, none as Reset or an empty store would give it.
+SettingsValues EveryValueSet()
+{
+    SettingsValues values;
+    values.autoStartMinimized = true;
+    values.integrateIntoFileManager = true;
+    values.tempFolder = "/data/work/";
+    values.logsFolder = "/data/logs/";
+    values.askBackupCreate = values.askBackupRestore = values.askBackupDelete = values.askJobDelete = true;
+    values.runUpdateCheckAtStart = true;
+    values.alwaysOnTop = values.markOddEvenRows = values.showSplashScreen = true;
+    values.showJobsManager = values.showBackupsManager = values.showNavigation = values.showStatusBar = true;
+    values.showCreateToolbar = values.showManageToolbar = values.showBackupsToolbar = true;
+    values.showTimeStamps = true;
+    values.deleteLogsOlderThan = 10000;
+    values.deleteLogsLargerThan = 100000;
+    return values;
+}
+
+class SettingsModelTest : public quorvel::test::TempDirTest {};
+
+}  // namespace
+
+TEST_F(SettingsModelTest, AnEmptyStoreShowsEverythingOffAndTheDefaultFolders)
+{
+    const ConfigManager config;
+    SettingsValues expected;
+    expected.tempFolder = AppTempFolder();
+    expected.logsFolder = LogsFolder();
+    EXPECT_TRUE(SettingsModel::Load(config) == expected);
+
+    // A folder stored empty shows the default folder too.
+    ConfigManager emptyFolders;
+    emptyFolders.SetString("TempFolder", wxString());
+    emptyFolders.SetString("LogsFolder", wxString());
+    EXPECT_TRUE(SettingsModel::Load(emptyFolders) == expected);
+}
+
+TEST_F(SettingsModelTest, EveryValueStoredUnderItsKeyLoadsBackTheSame)
+{
+    const std::vector<const char*> flags = {
+        "AutoStartMinimized", "IntegrateIntoWindowsExplorer", "AskBackupCreate", "AskBackupRestore",
+        "AskBackupDelete", "AskJobDelete", "RunUpdateCheckAtStart", "AlwaysOnTop", "MarkOddEvenRows",
+        "ShowSplashScreen", "ShowJobsManager", "ShowBackupsManager", "ShowNavigation", "ShowStatusBar",
+        "ShowCreateToolbar", "ShowManageToolbar", "ShowBackupsToolbar", "ShowTimeStamps"};
+    // Each flag alone on: only its own key is set, so no two boxes share a key.
+    for (const char* key : flags) {
+        ConfigManager config;
+        config.SetBool(key, true);
+        RecordingEffects effects;
+        ConfigManager stored;
+        SettingsModel::Store(SettingsModel::Load(config), stored, effects.Effects());
+        for (const char* other : flags) {
+            bool on = true;
+            EXPECT_TRUE(stored.GetBool(other, on)) << other;
+            EXPECT_EQ(on, other == std::string(key)) << "with " << key << " on, " << other;
+        }
+    }
+
+    const SettingsValues values = EveryValueSet();
+    ConfigManager config;
+    RecordingEffects effects;
+    SettingsModel::Store(values, config, effects.Effects());
+    int32_t days = 0;
+    int32_t megabytes = 0;
+    EXPECT_TRUE(config.GetInt("DeleteLogsOlderThan", days) && days == 10000) << "stored in days, as shown";
+    EXPECT_TRUE(config.GetInt("DeleteLogsLargerThan", megabytes) && megabytes == 100000) << "in megabytes";
+    EXPECT_TRUE(SettingsModel::Load(config) == values);
+}
+
+TEST_F(SettingsModelTest, AFolderIsStoredAsTypedWithATrailingSeparatorAndAnEmptyOneAsTheDefault)
+{
+    struct Case {
+        wxString typed;
+        wxString stored;
+    };
+    const std::vector<Case> cases = {
+        {"/data/tmp", "/data/tmp/"},
+        {"/data/tmp/", "/data/tmp/"},
+        {"/no/such/folder yet", "/no/such/folder yet/"},
+        {"relative/folder", "relative/folder/"},
+        {"", "(default)"},
+    };
+    for (const Case& c : cases) {
+        SettingsValues values;
+        values.tempFolder = c.typed;
+        values.logsFolder = c.typed;
+        ConfigManager config;
+        RecordingEffects effects;
+        SettingsModel::Store(values, config, effects.Effects());
+        wxString temporary;
+        wxString logs;
+        config.GetString("TempFolder", temporary);
+        config.GetString("LogsFolder", logs);
+        const bool byDefault = c.stored == "(default)";
+        EXPECT_EQ(temporary, byDefault ? AppTempFolder() : c.stored) << c.typed;
+        EXPECT_EQ(logs, byDefault ? LogsFolder() : c.stored) << c.typed;
+    }
+    EXPECT_FALSE(wxDirExists("/no/such/folder yet")) << "nothing is made for a typed folder";
+}
+
+TEST_F(SettingsModelTest, ResetPutsTheDefaultsIntoTheListedValuesAndLeavesTheFiveOthers)
+{
+    for (const bool others : {true, false}) {
+        SettingsValues values;
+        values.autoStartMinimized = values.integrateIntoFileManager = values.runUpdateCheckAtStart = others;
+        values.alwaysOnTop = values.markOddEvenRows = others;
+        values.tempFolder = "/data/work/";
+        values.logsFolder = "/data/logs/";
+        values.showTimeStamps = true;
+        values.deleteLogsOlderThan = 30;
+        values.deleteLogsLargerThan = 4096;
+        SettingsModel::Reset(values);
+
+        SettingsValues expected = EveryValueSet();
+        expected.autoStartMinimized = expected.integrateIntoFileManager = expected.runUpdateCheckAtStart = others;
+        expected.alwaysOnTop = expected.markOddEvenRows = others;
+        expected.tempFolder = AppTempFolder();
+        expected.logsFolder = LogsFolder();
+        expected.showTimeStamps = false;
+        expected.deleteLogsOlderThan = 0;
+        expected.deleteLogsLargerThan = 0;
+        EXPECT_TRUE(values == expected) << "the five others " << others;
+    }
+
+    // Reset stores nothing.
+    ConfigManager config;
+    config.SetBool("AskJobDelete", false);
+    SettingsValues shown = SettingsModel::Load(config);
+    SettingsModel::Reset(shown);
+    bool ask = true;
+    EXPECT_TRUE(config.GetBool("AskJobDelete", ask) && !ask);
+}
+
+TEST_F(SettingsModelTest, EverySaveMakesTheSystemFollowBothBoxesAndAFailureIsLoggedButTheSettingStored)
+{
+    RecordingEffects effects;
+    ConfigManager config;
+    SettingsValues values;
+    LoggedErrors errors;
+    SettingsModel::Store(values, config, effects.Effects());
+    SettingsModel::Store(values, config, effects.Effects());
+    values.autoStartMinimized = true;
+    SettingsModel::Store(values, config, effects.Effects());
+    EXPECT_EQ(effects.autostart, (std::vector<bool>{false, false, true})) << "also when nothing changed";
+    EXPECT_EQ(effects.fileManager, (std::vector<bool>{false, false, false}));
+    EXPECT_TRUE(errors.messages.empty());
+
+    effects.succeed = false;
+    values.integrateIntoFileManager = true;
+    SettingsModel::Store(values, config, effects.Effects());
+    bool on = false;
+    EXPECT_TRUE(config.GetBool("AutoStartMinimized", on) && on);
+    EXPECT_TRUE(config.GetBool("IntegrateIntoWindowsExplorer", on) && on);
+    ASSERT_EQ(errors.messages.size(), 2u);
+    EXPECT_EQ(errors.messages[0], "Quorvel could not start with the desktop session: the autostart folder is read-only");
+    EXPECT_EQ(errors.messages[1], "Quorvel could not add its actions to the file manager: no file manager");
+
+    // An effect that is not there fails the same way.
+    values.integrateIntoFileManager = false;
+    SettingsModel::Store(values, config, SettingsEffects{effects.Effects().setAutostart, nullptr});
+    ASSERT_EQ(errors.messages.size(), 4u);
+    EXPECT_EQ(errors.messages[3], "Quorvel could not remove its actions from the file manager: not available");
+    EXPECT_TRUE(config.GetBool("IntegrateIntoWindowsExplorer", on) && !on);
+}

@@ -1,0 +1,358 @@
+// The settings dialog, built for real under a display and driven through its
+// controls and buttons.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/imaglist.h>
+#include <wx/textctrl.h>
+
+#include "core/ConfigManager.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "core/SettingsFileParser.h"
+#include "core/ui/Installed.h"
+#include "gui/DialogLayout.h"
+#include "gui/DialogTesting.h"
+#include "gui/ResourcePaths.h"
+#include "gui/dialogs/SettingsDialog.h"
+#include "platform/SessionAutostart.h"
+#include "support/EventLoop.h"
+
+using quorvel::test::Press;
+using quorvel::test::RunModal;
+
+namespace {
+
+class TestSettingsDialog : public SettingsDialog {
+public:
+    using SettingsDialog::SettingsDialog;
+    using SettingsDialogBase::m_cancelButton;
+    using SettingsDialogBase::m_deleteLogsLargerThanSpin;
+    using SettingsDialogBase::m_deleteLogsOlderThanSpin;
+    using SettingsDialogBase::m_listbook;
+    using SettingsDialogBase::m_logsFolderPicker;
+    using SettingsDialogBase::m_resetButton;
+    using SettingsDialogBase::m_runUpdateCheckAtStartCheck;
+    using SettingsDialogBase::m_saveButton;
+    using SettingsDialogBase::m_tempFolderPicker;
+
+    struct Box {
+        wxCheckBox* check;
+        const char* key;
+        bool reset;  // checked by Reset; false: unchecked or left alone
+        bool keptByReset;
+    };
+
+    // Every check box with the setting it shows, and what Reset does to it.
+    std::vector<Box> Boxes() const
+    {
+        return {
+            {m_autoStartMinimizedCheck, "AutoStartMinimized", false, true},
+            {m_integrateIntoExplorerCheck, "IntegrateIntoWindowsExplorer", false, true},
+            {m_askBackupCreateCheck, "AskBackupCreate", true, false},
+            {m_askBackupRestoreCheck, "AskBackupRestore", true, false},
+            {m_askBackupDeleteCheck, "AskBackupDelete", true, false},
+            {m_askJobDeleteCheck, "AskJobDelete", true, false},
+            {m_runUpdateCheckAtStartCheck, "RunUpdateCheckAtStart", false, true},
+            {m_alwaysOnTopCheck, "AlwaysOnTop", false, true},
+            {m_markOddEvenRowsCheck, "MarkOddEvenRows", false, true},
+            {m_showSplashScreenCheck, "ShowSplashScreen", true, false},
+            {m_showJobsManagerCheck, "ShowJobsManager", true, false},
+            {m_showBackupsManagerCheck, "ShowBackupsManager", true, false},
+            {m_showNavigationCheck, "ShowNavigation", true, false},
+            {m_showStatusBarCheck, "ShowStatusBar", true, false},
+            {m_showCreateToolbarCheck, "ShowCreateToolbar", true, false},
+            {m_showManageToolbarCheck, "ShowManageToolbar", true, false},
+            {m_showBackupsToolbarCheck, "ShowBackupsToolbar", true, false},
+            {m_showTimeStampsCheck, "ShowTimeStamps", false, false},
+        };
+    }
+
+    std::vector<wxScrolledWindow*> Pages() const { return {m_generalPage, m_interfacePage, m_loggingPage}; }
+
+    // Types into a folder field as a user does, letter events and all.
+    static void Type(wxDirPickerCtrl* picker, const wxString& text) { picker->GetTextCtrl()->SetValue(text); }
+};
+
+// The folder a picker shows (the picker leaves out the trailing separator
+// that a Save puts back).
+std::string Shown(const wxDirPickerCtrl* picker)
+{
+    return WithTrailingBackslash(picker->GetTextCtrlValue()).utf8_string();
+}
+
+// Records what a Save asks of the system and answers that it was done.
+struct RecordingEffects {
+    std::vector<bool> autostart;
+    std::vector<bool> fileManager;
+    SettingsEffects effects{[this](bool on, wxString&) { return autostart.push_back(on), true; },
+                            [this](bool on, wxString&) { return fileManager.push_back(on), true; }};
+};
+
+class SettingsDialogTest : public quorvel::test::DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        StartAfresh();
+        effectsInstalled = Installed<SettingsEffects>(recording.effects);
+    }
+
+    void TearDown() override
+    {
+        effectsInstalled.Uninstall();
+        DialogTest::TearDown();
+    }
+
+    // An empty settings store, as at the start of a new process; earlier
+    // stores are kept until the test ends.
+    void StartAfresh()
+    {
+        stores.emplace_back(new ConfigManager);
+        Manager::Instance()->AddConfigManager(stores.back().get());
+    }
+
+    // Ends the program as it does (the settings file written), starts it
+    // again and reads the file.
+    void Restart()
+    {
+        ASSERT_TRUE(SettingsFileParser::SaveSettings());
+        StartAfresh();
+        SettingsFileParser::LoadSettings();
+    }
+
+    static ConfigManager& Config() { return *Manager::Instance()->GetConfigManager(); }
+
+    static bool Flag(const char* key)
+    {
+        bool on = false;
+        EXPECT_TRUE(Config().GetBool(key, on)) << key << " is stored";
+        return on;
+    }
+
+    // Opens the dialog, lets `edit` work on it and presses `button`.
+    int Run(const std::function<void(TestSettingsDialog&)>& edit, wxButton* TestSettingsDialog::*button)
+    {
+        TestSettingsDialog dialog(nullptr);
+        return RunModal(dialog, [&] {
+            edit(dialog);
+            Press(dialog.*button);
+        });
+    }
+
+    RecordingEffects recording;
+
+private:
+    std::vector<std::unique_ptr<ConfigManager>> stores;
+    Installed<SettingsEffects> effectsInstalled;
+};
+
+}  // namespace
+
+TEST_F(SettingsDialogTest, AnEmptyStoreShowsEveryBoxUncheckedBothLimitsAtZeroAndTheDefaultFolders)
+{
+    TestSettingsDialog dialog(nullptr);
+    EXPECT_EQ(dialog.GetTitle(), "Settings");
+    EXPECT_GE(dialog.GetSize().GetWidth(), 680);
+    EXPECT_GE(dialog.GetSize().GetHeight(), 443);
+    EXPECT_TRUE(dialog.HasFlag(wxRESIZE_BORDER));
+    EXPECT_EQ(dialog.m_listbook->GetSelection(), 0) << "General first";
+    for (const auto& box : dialog.Boxes())
+        EXPECT_FALSE(box.check->GetValue()) << box.key;
+    EXPECT_EQ(dialog.m_deleteLogsOlderThanSpin->GetValue(), 0);
+    EXPECT_EQ(dialog.m_deleteLogsLargerThanSpin->GetValue(), 0);
+    EXPECT_EQ(Shown(dialog.m_tempFolderPicker), AppTempFolder().utf8_string());
+    EXPECT_EQ(Shown(dialog.m_logsFolderPicker), LogsFolder().utf8_string());
+    EXPECT_FALSE(dialog.m_runUpdateCheckAtStartCheck->IsEnabled()) << "no update check on this system";
+
+    ASSERT_FALSE(ResourceFolder().empty()) << "run through ctest, which names the build's resource folder";
+    ASSERT_EQ(dialog.m_listbook->GetPageCount(), 3u);
+    for (size_t page = 0; page < 3; ++page) {
+        const int image = dialog.m_listbook->GetPageImage(page);
+        ASSERT_NE(image, wxNOT_FOUND) << dialog.m_listbook->GetPageText(page);
+        EXPECT_EQ(dialog.m_listbook->GetImageList()->GetBitmap(image).GetSize(), wxSize(48, 48));
+    }
+}
+
+TEST_F(SettingsDialogTest, EachBoxIsSavedUnderItsOwnKey)
+{
+    TestSettingsDialog shown(nullptr);
+    const size_t count = shown.Boxes().size();
+    for (size_t on = 0; on < count; ++on) {
+        EXPECT_EQ(Run(
+                      [&](TestSettingsDialog& dialog) {
+                          for (size_t box = 0; box < count; ++box)
+                              dialog.Boxes()[box].check->SetValue(box == on);
+                      },
+                      &TestSettingsDialog::m_saveButton),
+                  wxID_OK);
+        for (const auto& box : shown.Boxes())
+            EXPECT_EQ(Flag(box.key), box.key == shown.Boxes()[on].key) << "with only " << shown.Boxes()[on].key;
+    }
+}
+
+TEST_F(SettingsDialogTest, SavedSettingsComeBackInEveryControlAfterARestart)
+{
+    const wxString typedTemp = PathOf("work not made yet");
+    const wxString typedLogs = PathOf("logs");
+    ASSERT_TRUE(wxMkdir(typedLogs));
+    std::vector<bool> pattern;
+    ASSERT_EQ(Run(
+                  [&](TestSettingsDialog& dialog) {
+                      bool on = true;
+                      for (const auto& box : dialog.Boxes()) {
+                          box.check->SetValue(on);
+                          pattern.push_back(on);
+                          on = !on;
+                      }
+                      dialog.m_deleteLogsOlderThanSpin->SetValue(10000);
+                      dialog.m_deleteLogsLargerThanSpin->SetValue(4096);
+                      TestSettingsDialog::Type(dialog.m_tempFolderPicker, typedTemp);
+                      TestSettingsDialog::Type(dialog.m_logsFolderPicker, typedLogs);
+                  },
+                  &TestSettingsDialog::m_saveButton),
+              wxID_OK);
+    EXPECT_EQ(recording.autostart, std::vector<bool>{pattern[0]});
+    EXPECT_EQ(recording.fileManager, std::vector<bool>{pattern[1]});
+
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    wxString folder;
+    EXPECT_TRUE(Config().GetString("TempFolder", folder));
+    EXPECT_EQ(folder, typedTemp + "/") << "stored as typed, though no such folder exists";
+    EXPECT_FALSE(wxDirExists(typedTemp));
+    EXPECT_TRUE(Config().GetString("LogsFolder", folder));
+    EXPECT_EQ(folder, typedLogs + "/");
+
+    TestSettingsDialog reopened(nullptr);
+    const auto boxes = reopened.Boxes();
+    for (size_t box = 0; box < boxes.size(); ++box)
+        EXPECT_EQ(boxes[box].check->GetValue(), pattern[box]) << boxes[box].key;
+    EXPECT_EQ(reopened.m_deleteLogsOlderThanSpin->GetValue(), 10000);
+    EXPECT_EQ(reopened.m_deleteLogsLargerThanSpin->GetValue(), 4096);
+    EXPECT_EQ(Shown(reopened.m_tempFolderPicker), (typedTemp + "/").utf8_string());
+    EXPECT_EQ(Shown(reopened.m_logsFolderPicker), (typedLogs + "/").utf8_string());
+}
+
+TEST_F(SettingsDialogTest, AnEmptiedFolderFieldIsStoredAsTheDefaultFolder)
+{
+    Config().SetString("TempFolder", "/data/work/");
+    Config().SetString("LogsFolder", "/data/logs/");
+    ASSERT_EQ(Run(
+                  [&](TestSettingsDialog& dialog) {
+                      TestSettingsDialog::Type(dialog.m_tempFolderPicker, wxString());
+                      TestSettingsDialog::Type(dialog.m_logsFolderPicker, wxString());
+                  },
+                  &TestSettingsDialog::m_saveButton),
+              wxID_OK);
+    wxString folder;
+    EXPECT_TRUE(Config().GetString("TempFolder", folder) && folder == AppTempFolder()) << folder;
+    EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == LogsFolder()) << folder;
+}
+
+TEST_F(SettingsDialogTest, ResetChangesOnlyTheListedControlsAndStoresNothingUntilSave)
+{
+    TestSettingsDialog listing(nullptr);
+    for (const auto& box : listing.Boxes())
+        Config().SetBool(box.key, !box.reset);
+    Config().SetInt("DeleteLogsOlderThan", 30);
+    Config().SetInt("DeleteLogsLargerThan", 4096);
+    Config().SetString("TempFolder", "/data/work/");
+    Config().SetString("LogsFolder", "/data/logs/");
+    const SettingsValues before = SettingsModel::Load(Config());
+
+    const auto reset = [](TestSettingsDialog& dialog) {
+        Press(dialog.m_resetButton);
+        for (const auto& box : dialog.Boxes())
+            EXPECT_EQ(box.check->GetValue(), box.keptByReset ? !box.reset : box.reset) << box.key;
+        EXPECT_EQ(dialog.m_deleteLogsOlderThanSpin->GetValue(), 0);
+        EXPECT_EQ(dialog.m_deleteLogsLargerThanSpin->GetValue(), 0);
+        EXPECT_EQ(Shown(dialog.m_tempFolderPicker), AppTempFolder().utf8_string());
+        EXPECT_EQ(Shown(dialog.m_logsFolderPicker), LogsFolder().utf8_string());
+    };
+    EXPECT_EQ(Run(reset, &TestSettingsDialog::m_cancelButton), wxID_CANCEL);
+    EXPECT_TRUE(SettingsModel::Load(Config()) == before) << "Reset and Cancel change no setting";
+    EXPECT_TRUE(recording.autostart.empty()) << "Cancel asks nothing of the system";
+
+    EXPECT_EQ(Run(reset, &TestSettingsDialog::m_saveButton), wxID_OK);
+    for (const auto& box : listing.Boxes())
+        EXPECT_EQ(Flag(box.key), box.keptByReset ? !box.reset : box.reset) << box.key;
+    int32_t limit = -1;
+    EXPECT_TRUE(Config().GetInt("DeleteLogsOlderThan", limit) && limit == 0);
+    EXPECT_TRUE(Config().GetInt("DeleteLogsLargerThan", limit) && limit == 0);
+    wxString folder;
+    EXPECT_TRUE(Config().GetString("TempFolder", folder) && folder == AppTempFolder()) << folder;
+}
+
+TEST_F(SettingsDialogTest, TheCloseBoxStoresNothingAndAnswersCancel)
+{
+    TestSettingsDialog dialog(nullptr);
+    const int result = RunModal(dialog, [&] {
+        dialog.Boxes()[0].check->SetValue(true);
+        dialog.m_deleteLogsOlderThanSpin->SetValue(7);
+        dialog.Close();
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    bool on = false;
+    EXPECT_FALSE(Config().GetBool("AutoStartMinimized", on));
+    int32_t days = 0;
+    EXPECT_FALSE(Config().GetInt("DeleteLogsOlderThan", days));
+    EXPECT_TRUE(recording.autostart.empty());
+}
+
+TEST_F(SettingsDialogTest, TheAutostartBoxWritesTheSessionsEntryForThisProgramAndClearingItRemovesIt)
+{
+    // The real autostart entry, in the test's own home.
+    RecordingEffects fileManager;
+    SettingsEffects effects{&platform::SetSessionAutostart, fileManager.effects.setFileManagerIntegration};
+    Installed<SettingsEffects> installed(effects);
+    const wxString entry = platform::SessionAutostartEntryPath();
+    ASSERT_TRUE(entry.StartsWith(wxString::FromUTF8(std::getenv("HOME")))) << "in the test's home";
+
+    const auto setBoxes = [](bool autostart, bool integrate) {
+        return [=](TestSettingsDialog& dialog) {
+            dialog.Boxes()[0].check->SetValue(autostart);
+            dialog.Boxes()[1].check->SetValue(integrate);
+        };
+    };
+    ASSERT_EQ(Run(setBoxes(true, true), &TestSettingsDialog::m_saveButton), wxID_OK);
+    EXPECT_TRUE(wxFileExists(entry));
+    EXPECT_NE(quorvel::test::ReadBytes(entry).find(" /minimize\n"), std::string::npos);
+    ASSERT_EQ(Run(setBoxes(false, false), &TestSettingsDialog::m_saveButton), wxID_OK);
+    EXPECT_FALSE(wxFileExists(entry));
+    EXPECT_EQ(fileManager.fileManager, (std::vector<bool>{true, false}));
+}
+
+TEST_F(SettingsDialogTest, EveryPageShowsEveryControlWithoutOverlapOrClippingAtItsSize)
+{
+    TestSettingsDialog dialog(nullptr);
+    dialog.Show();
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return dialog.IsShownOnScreen(); }));
+    for (size_t page = 0; page < dialog.Pages().size(); ++page) {
+        dialog.SelectPage(static_cast<int>(page));
+        dialog.Layout();
+        wxScrolledWindow* shown = dialog.Pages()[page];
+        const wxSize needed = shown->GetSizer()->GetMinSize();
+        const wxSize room = shown->GetClientSize();
+        EXPECT_LE(needed.GetWidth(), room.GetWidth()) << "page " << page << " scrolls sideways";
+        EXPECT_LE(needed.GetHeight(), room.GetHeight()) << "page " << page << " scrolls";
+        std::vector<const wxWindow*> controls;
+        quorvel::test::CollectLaidOutControls(shown, controls);
+        for (size_t one = 0; one < controls.size(); ++one) {
+            const wxRect rect = controls[one]->GetScreenRect();
+            EXPECT_GE(rect.GetWidth(), controls[one]->GetBestSize().GetWidth())
+                << quorvel::test::Describe(controls[one]);
+            for (size_t other = one + 1; other < controls.size(); ++other)
+                EXPECT_FALSE(rect.Intersects(controls[other]->GetScreenRect()))
+                    << quorvel::test::Describe(controls[one]) << " overlaps "
+                    << quorvel::test::Describe(controls[other]);
+        }
+    }
+    dialog.Hide();
+}

@@ -1,0 +1,194 @@
+// The desktop session's autostart entry for Quorvel, written into the test's
+// own home.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+
+#include "platform/ProgramFolder.h"
+#include "platform/SessionAutostart.h"
+#include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
+
+namespace {
+
+// Reads an Exec value back as the desktop does: first the string escapes
+// of a desktop file, then the arguments with their quoting, then "%%".
+// Returns the arguments; a value that breaks the rules gives none.
+std::vector<std::string> ExecArguments(const std::string& value)
+{
+    std::string unescaped;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\') {
+            unescaped += value[i];
+            continue;
+        }
+        if (++i == value.size())
+            return {};
+        const char next = value[i];
+        unescaped += next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next == 's' ? ' ' : next;
+    }
+    std::vector<std::string> arguments;
+    size_t i = 0;
+    while (i < unescaped.size()) {
+        if (unescaped[i] == ' ') {
+            ++i;
+            continue;
+        }
+        std::string argument;
+        if (unescaped[i] == '"') {
+            for (++i; i < unescaped.size() && unescaped[i] != '"'; ++i) {
+                if (unescaped[i] == '\\') {
+                    const char next = i + 1 < unescaped.size() ? unescaped[i + 1] : '\0';
+                    if (next != '"' && next != '`' && next != '$' && next != '\\')
+                        return {};
+                    ++i;
+                }
+                argument += unescaped[i];
+            }
+            if (i == unescaped.size())
+                return {};
+            ++i;
+        } else {
+            for (; i < unescaped.size() && unescaped[i] != ' '; ++i) {
+                if (std::string("\"'\\><~|&;$*?#()`\t\n").find(unescaped[i]) != std::string::npos)
+                    return {};
+                argument += unescaped[i];
+            }
+        }
+        std::string literal;
+        for (size_t c = 0; c < argument.size(); ++c) {
+            if (argument[c] == '%') {
+                if (c + 1 == argument.size() || argument[c + 1] != '%')
+                    return {};
+                ++c;
+            }
+            literal += argument[c];
+        }
+        arguments.push_back(literal);
+    }
+    return arguments;
+}
+
+// The value of `key` in the entry's text; empty when it has none.
+std::string Value(const std::string& entry, const std::string& key)
+{
+    const std::string start = "\n" + key + "=";
+    const size_t at = ("\n" + entry).find(start);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t begin = at + start.size() - 1;
+    return entry.substr(begin, entry.find('\n', begin) - begin);
+}
+
+wxString FromEnvironment(const char* variable)
+{
+    return wxString::FromUTF8(std::getenv(variable));
+}
+
+// The test's own home and configuration folder (TempDirTest).
+class SessionAutostartTest : public quorvel::test::TempDirTest {
+protected:
+    static wxString AutostartFolder() { return FromEnvironment("XDG_CONFIG_HOME") + "/autostart"; }
+    static wxString EntryPath() { return AutostartFolder() + "/quorvel.desktop"; }
+};
+
+}  // namespace
+
+TEST_F(SessionAutostartTest, TheEntryLiesInTheUsersConfigurationFolder)
+{
+    EXPECT_EQ(platform::SessionAutostartEntryPath(), EntryPath());
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    for (const char* unusable : {"", "relative/config"}) {
+        ::setenv("XDG_CONFIG_HOME", unusable, 1);
+        EXPECT_EQ(platform::SessionAutostartEntryPath(), FromEnvironment("HOME") + "/.config/autostart/quorvel.desktop")
+            << "\"" << unusable << "\"";
+    }
+    ::setenv("XDG_CONFIG_HOME", PathOf("elsewhere").fn_str(), 1);
+    EXPECT_EQ(platform::SessionAutostartEntryPath(), PathOf("elsewhere/autostart/quorvel.desktop"));
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+}
+
+TEST_F(SessionAutostartTest, TheEntryStartsExactlyTheGivenExecutableMinimizedWhateverItsPathHolds)
+{
+    const std::vector<std::string> executables = {
+        "/usr/bin/quorvel",
+        "/home/u/My Programs/quorvel",
+        "/home/u/the \"best\" tools/quorvel",
+        "/opt/it's/quorvel",
+        "/opt/back\\slash/$HOME/`id`/100%/quorvel",
+        "/opt/tab\there/line\nbreak/quorvel",
+        "/opt/Ünïcödé programs/quorvel",
+    };
+    for (const std::string& executable : executables) {
+        wxString error;
+        ASSERT_TRUE(platform::WriteSessionAutostartEntry(wxString::FromUTF8(executable), error)) << error;
+        const std::string entry = quorvel::test::ReadBytes(EntryPath());
+        EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u) << entry;
+        EXPECT_EQ(Value(entry, "Type"), "Application");
+        EXPECT_EQ(Value(entry, "Name"), "Quorvel");
+        EXPECT_EQ(ExecArguments(Value(entry, "Exec")), (std::vector<std::string>{executable, "/minimize"}))
+            << Value(entry, "Exec");
+        EXPECT_EQ(Value(entry, "Exec").find('\n'), std::string::npos);
+    }
+    // Each write replaced the entry whole; nothing else is left beside it.
+    wxArrayString files;
+    wxDir::GetAllFiles(AutostartFolder(), &files);
+    EXPECT_EQ(files.size(), 1u);
+}
+
+TEST_F(SessionAutostartTest, TurningItOnNamesThisProgramAndOffRemovesTheEntryEvenWhenItIsAlreadyGone)
+{
+    wxString error;
+    ASSERT_TRUE(platform::SetSessionAutostart(true, error)) << error;
+    const std::string entry = quorvel::test::ReadBytes(EntryPath());
+    const std::vector<std::string> arguments = ExecArguments(Value(entry, "Exec"));
+    ASSERT_EQ(arguments.size(), 2u) << entry;
+    EXPECT_EQ(arguments[0], platform::ProgramPath().utf8_string());
+    EXPECT_EQ(arguments[1], "/minimize");
+    EXPECT_TRUE(wxIsAbsolutePath(wxString::FromUTF8(arguments[0])));
+
+    ASSERT_TRUE(platform::SetSessionAutostart(false, error)) << error;
+    EXPECT_FALSE(wxFileExists(EntryPath()));
+    EXPECT_TRUE(platform::SetSessionAutostart(false, error)) << error;
+}
+
+TEST_F(SessionAutostartTest, AnEntryThatCannotBeWrittenOrRemovedIsAFailureWithItsReason)
+{
+    wxString error;
+    EXPECT_FALSE(platform::WriteSessionAutostartEntry("quorvel", error)) << "not a full path";
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(wxFileExists(EntryPath()));
+
+    // The autostart folder's place is taken by a file.
+    quorvel::test::WriteBytes(AutostartFolder(), "not a folder");
+    error.clear();
+    EXPECT_FALSE(platform::WriteSessionAutostartEntry("/usr/bin/quorvel", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(quorvel::test::ReadBytes(AutostartFolder()), "not a folder");
+}
+
+TEST_F(SessionAutostartTest, AnEntryInAFolderTheUserCannotChangeIsLeftAsItWasAndTheFailureReported)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    wxString error;
+    ASSERT_TRUE(platform::WriteSessionAutostartEntry("/usr/bin/quorvel", error)) << error;
+    const std::string before = quorvel::test::ReadBytes(EntryPath());
+    const wxString folder = AutostartFolder();
+    ::chmod(folder.fn_str(), 0500);
+    const bool removed = platform::RemoveSessionAutostartEntry(error);
+    const bool rewritten = platform::WriteSessionAutostartEntry("/opt/other/quorvel", error);
+    ::chmod(folder.fn_str(), 0700);
+    EXPECT_FALSE(removed);
+    EXPECT_FALSE(rewritten);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), before);
+}
