@@ -15,6 +15,7 @@
 #include "core/AppendUnlisted.h"
 #include "core/DataFileLimits.h"
 #include "core/Format.h"
+#include "core/JobFileSteps.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "core/ui/UserMessages.h"
@@ -57,15 +58,8 @@ SettingsFileParser::ImportStep& JobsImport()
     return step;
 }
 
-std::vector<Job> ListedJobs()
-{
-    return Steps().listedJobs ? Steps().listedJobs() : JobManager::Instance()->GetJobs();
-}
-
-bool AddToJobList(Job& job)
-{
-    return Steps().addJob ? Steps().addJob(job) : JobManager::Instance()->AddJob(job, -1);
-}
+using job_files::AddToJobList;
+using job_files::ListedJobs;
 
 bool EditInJobEditor(Job& job)
 {
@@ -364,6 +358,16 @@ std::vector<wxString> JobFileNames(const wxString& folder)
 
 }  // namespace
 
+std::vector<Job> job_files::ListedJobs()
+{
+    return Steps().listedJobs ? Steps().listedJobs() : JobManager::Instance()->GetJobs();
+}
+
+bool job_files::AddToJobList(Job& job)
+{
+    return Steps().addJob ? Steps().addJob(job) : JobManager::Instance()->AddJob(job, -1);
+}
+
 wxString SettingsFileParser::JobFilePath(const wxString& title)
 {
     if (!IsValidJobTitle(title))
@@ -439,10 +443,6 @@ void SettingsFileParser::LoadJobs()
         LoadJobFromFile(folder + name);
     if (JobsImport())
         JobsImport()();
-}
-
-void SettingsFileParser::ImportJobsFromPreviousVersion()
-{
 }
 
 SettingsFileParser::ImportStep SettingsFileParser::ReplaceJobsImport(ImportStep step)
