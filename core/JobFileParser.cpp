@@ -59,6 +59,7 @@ SettingsFileParser::ImportStep& JobsImport()
 }
 
 using job_files::AddToJobList;
+using job_files::IsTitleListed;
 using job_files::ListedJobs;
 
 bool EditInJobEditor(Job& job)
@@ -69,12 +70,6 @@ bool EditInJobEditor(Job& job)
 void ShowError(const wxString& text, const wxString& caption)
 {
     UserMessages::Error(text, caption);
-}
-
-bool IsTitleListed(const wxString& title)
-{
-    const std::vector<Job> jobs = ListedJobs();
-    return std::any_of(jobs.begin(), jobs.end(), [&](const Job& job) { return job.GetTitle() == title; });
 }
 
 // ---- Writing ----
@@ -366,6 +361,17 @@ std::vector<Job> job_files::ListedJobs()
 bool job_files::AddToJobList(Job& job)
 {
     return Steps().addJob ? Steps().addJob(job) : JobManager::Instance()->AddJob(job, -1);
+}
+
+bool job_files::IsTitleListed(const wxString& title)
+{
+    const std::vector<Job> jobs = ListedJobs();
+    return std::any_of(jobs.begin(), jobs.end(), [&](const Job& job) { return job.GetTitle() == title; });
+}
+
+bool job_files::CanJoinList(const Job& job)
+{
+    return IsValidJobTitle(job.GetTitle()) && job.HasFullPathDestination() && !IsTitleListed(job.GetTitle());
 }
 
 wxString SettingsFileParser::JobFilePath(const wxString& title)

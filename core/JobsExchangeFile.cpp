@@ -14,7 +14,6 @@
 #include "core/ui/JobsExchangePrompts.h"
 #include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
-#include "jobs/JobTitle.h"
 
 namespace {
 
@@ -28,20 +27,6 @@ std::vector<wxString> TitlesOf(const std::vector<Job>& jobs)
     for (const Job& job : jobs)
         titles.push_back(job.GetTitle());
     return titles;
-}
-
-bool IsListedTitle(const std::vector<Job>& listed, const wxString& title)
-{
-    return std::any_of(listed.begin(), listed.end(), [&](const Job& job) { return job.GetTitle() == title; });
-}
-
-// A job that may join the list: its title names a file and no listed job
-// bears it, and its backups would not land wherever the program happens
-// to run.
-bool CanBeListed(const Job& job)
-{
-    return IsValidJobTitle(job.GetTitle()) && job.HasFullPathDestination() &&
-           !IsListedTitle(job_files::ListedJobs(), job.GetTitle());
 }
 
 // The jobs of the file bearing the titles at the chosen positions: for each
@@ -135,7 +120,7 @@ bool SettingsFileParser::ImportJobs(const wxString& path, ImportCounts* counts)
     std::sort(chosen.begin(), chosen.end());
 
     for (Job& job : TakenJobs(jobs, chosen)) {
-        if (CanBeListed(job) && job_files::AddToJobList(job))
+        if (job_files::CanJoinList(job) && job_files::AddToJobList(job))
             ++done.imported;
         else
             ++done.skipped;

@@ -15,7 +15,6 @@
 #include "core/SettingsFileParser.h"
 #include "core/ui/RequestPrompts.h"
 #include "jobs/Job.h"
-#include "jobs/JobTitle.h"
 
 namespace {
 
@@ -208,22 +207,11 @@ Job ReadOldJob(wxConfigBase& store, const wxString& name)
     return job;
 }
 
-bool IsListedTitle(const wxString& title)
-{
-    for (const Job& job : job_files::ListedJobs()) {
-        if (job.GetTitle() == title)
-            return true;
-    }
-    return false;
-}
-
 // Lists the job and writes its file; false, changing nothing, when the job
 // cannot be listed without taking the place (and file) of a listed one.
 bool TakeOverJob(Job& job)
 {
-    if (!IsValidJobTitle(job.GetTitle()) || !job.HasFullPathDestination() || IsListedTitle(job.GetTitle()))
-        return false;
-    if (!job_files::AddToJobList(job))
+    if (!job_files::CanJoinList(job) || !job_files::AddToJobList(job))
         return false;
     SettingsFileParser::SaveJobFile(job);
     return true;

@@ -23,30 +23,20 @@
 #include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
 #include "jobs/JobFieldsSupport.h"
+#include "support/ExchangeJobs.h"
 #include "support/FullJob.h"
 #include "support/RecordedJobList.h"
 #include "support/TempDirTest.h"
 
 using quorvel::test::ExpectSameFileFields;
 using quorvel::test::FullJob;
+using quorvel::test::JobElement;
 using quorvel::test::JobFileText;
+using quorvel::test::PlainJob;
 using quorvel::test::ReadBytes;
-using quorvel::test::WriteBytes;
 using Titles = std::vector<wxString>;
 
 namespace {
-
-Job MakeJob(const wxString& title, const wxString& destination = "/media/backup/")
-{
-    Job job;
-    job.SetTitle(title);
-    job.SetDescription(title + " files");
-    job.SetSource("/home/user/" + title);
-    job.SetDestination(destination);
-    job.SetDataType(JobDataDocuments);
-    job.SetComparisonMode(ComparisonCrc32Checksum);
-    return job;
-}
 
 Titles TitlesOf(const std::vector<Job>& jobs)
 {
@@ -114,17 +104,9 @@ protected:
         return counts;
     }
 
-    wxString WriteExchangeFile(const std::string& jobsContent)
+    wxString WriteExchangeFile(const std::string& rootChildren)
     {
-        const wxString path = PathOf("handmade.quorveljobs");
-        WriteBytes(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorvelJobs>" + jobsContent + "</QuorvelJobs>\n");
-        return path;
-    }
-
-    static std::string JobElement(const std::string& title, const std::string& destination = "/media/backup/")
-    {
-        return "<Job><Basics><Title option=\"" + title + "\"/><BackupLocation option=\"" + destination +
-               "\"/><JobDataType option=\"1\"/><FileComparisonMode option=\"2\"/></Basics></Job>";
+        return WriteFile("handmade.quorveljobs", quorvel::test::ExchangeFileText(rootChildren));
     }
 
     quorvel::test::RecordedJobList jobList;
@@ -147,7 +129,7 @@ private:
 
 TEST_F(JobsExchangeFileTest, JobsExportedAndImportedIntoAnEmptyProgramAreEqualFieldByField)
 {
-    listed = {MakeJob("Alpha"), FullJob(), MakeJob("Gamma")};
+    listed = {PlainJob("Alpha"), FullJob(), PlainJob("Gamma")};
     const std::vector<Job> exported = listed;
     const wxString path = Export({0, 1, 2});
     EXPECT_EQ(prompts.shown, std::vector<Titles>{TitlesOf(exported)});
@@ -172,7 +154,7 @@ TEST_F(JobsExchangeFileTest, JobsExportedAndImportedIntoAnEmptyProgramAreEqualFi
 
 TEST_F(JobsExchangeFileTest, ExportWritesThePickedJobsInListOrderUnderOneJobsElement)
 {
-    listed = {MakeJob("Alpha"), MakeJob("Beta"), MakeJob("Gamma")};
+    listed = {PlainJob("Alpha"), PlainJob("Beta"), PlainJob("Gamma")};
     const wxString path = Export({2, 1});
 
     const std::string bytes = ReadBytes(path);
@@ -195,14 +177,14 @@ TEST_F(JobsExchangeFileTest, ExportWritesThePickedJobsInListOrderUnderOneJobsEle
     EXPECT_EQ(written, (Titles{"Beta", "Gamma"}));
 
     // Imported elsewhere, both come in that order.
-    listed = {MakeJob("Delta")};
+    listed = {PlainJob("Delta")};
     Import(path, {0, 1});
     EXPECT_EQ(TitlesOf(listed), (Titles{"Delta", "Beta", "Gamma"}));
 }
 
 TEST_F(JobsExchangeFileTest, ExportPickingNothingWritesAnEmptyJobsElement)
 {
-    listed = {MakeJob("Alpha")};
+    listed = {PlainJob("Alpha")};
     const wxString path = Export({});
     wxXmlDocument document;
     ASSERT_TRUE(document.Load(path));
@@ -213,7 +195,7 @@ TEST_F(JobsExchangeFileTest, ExportPickingNothingWritesAnEmptyJobsElement)
 
 TEST_F(JobsExchangeFileTest, CancelledPickerWritesAndListsNothing)
 {
-    listed = {MakeJob("Alpha")};
+    listed = {PlainJob("Alpha")};
     const wxString existing = WriteFile("existing.quorveljobs", "whatever was here");
     prompts.cancel = true;
     EXPECT_FALSE(SettingsFileParser::ExportJobs(existing));
@@ -229,7 +211,7 @@ TEST_F(JobsExchangeFileTest, CancelledPickerWritesAndListsNothing)
 
 TEST_F(JobsExchangeFileTest, ExportThatCannotBeWrittenSaysSoAndLeavesTheFileAsItWas)
 {
-    listed = {MakeJob("Alpha")};
+    listed = {PlainJob("Alpha")};
     prompts.tick = {0};
     // A folder stands where the file would go: the rename over it fails,
     // as it does for a user without rights there.
@@ -284,7 +266,7 @@ TEST_F(JobsExchangeFileTest, FileThatDoesNotLoadImportsNothingAndSaysSo)
         SCOPED_TRACE(c.name);
         errors.clear();
         prompts.shown.clear();
-        listed = {MakeJob("Listed")};
+        listed = {PlainJob("Listed")};
         const wxString path = c.make();
         SettingsFileParser::ImportCounts counts;
         EXPECT_FALSE(SettingsFileParser::ImportJobs(path, &counts));
@@ -299,7 +281,7 @@ TEST_F(JobsExchangeFileTest, FileThatDoesNotLoadImportsNothingAndSaysSo)
 
 TEST_F(JobsExchangeFileTest, JobsThatCannotBeListedAreSkippedAndCounted)
 {
-    listed = {MakeJob("Taken")};
+    listed = {PlainJob("Taken")};
     const wxString path = WriteExchangeFile(
         "<Jobs>" + JobElement("New") + JobElement("Taken") + JobElement("..") + JobElement("a/b") +
         JobElement("Relative", "backups/") + JobElement("Empty destination", "") + JobElement("Twice") +
@@ -312,7 +294,7 @@ TEST_F(JobsExchangeFileTest, JobsThatCannotBeListedAreSkippedAndCounted)
     EXPECT_EQ(counts.skipped, 6) << "Taken, '..', 'a/b', Relative, Empty destination and the second Twice";
     EXPECT_TRUE(counts.filesWritten);
     EXPECT_TRUE(errors.empty());
-    for (const wxString& title : {"Taken", "New", "Twice", "Last"})
+    for (const char* title : {"Taken", "New", "Twice", "Last"})
         EXPECT_TRUE(wxFileExists(SettingsFileParser::JobFilePath(title))) << "every listed job's file: " << title;
     EXPECT_FALSE(wxFileExists(JobsFolder() + "Relative.quorveljob"));
 }

@@ -23,12 +23,13 @@
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "support/EventLoop.h"
+#include "support/ExchangeJobs.h"
 #include "support/TempDirTest.h"
 
 using quorvel::test::ExpectMessage;
+using quorvel::test::JobElement;
 using quorvel::test::Press;
 using quorvel::test::RunEventLoopUntil;
-using quorvel::test::WriteBytes;
 using Texts = std::vector<wxString>;
 
 namespace {
@@ -122,25 +123,6 @@ JobManager& Jobs()
     return *Manager::Instance()->GetJobManager();
 }
 
-Job MakeJob(const wxString& title)
-{
-    Job job;
-    job.SetTitle(title);
-    job.SetDescription(title + " files");
-    job.SetSource("/home/user/" + title);
-    job.SetDestination("/media/backup/");
-    job.SetDataType(JobDataDocuments);
-    job.SetComparisonMode(ComparisonCrc32Checksum);
-    return job;
-}
-
-std::string JobElement(const std::string& title)
-{
-    return "<Job><Basics><Title option=\"" + title +
-           "\"/><BackupLocation option=\"/media/backup/\"/><JobDataType option=\"1\"/>"
-           "<FileComparisonMode option=\"2\"/></Basics></Job>";
-}
-
 class QuorvelFrameJobsExchangeTest : public quorvel::test::DialogTest {
 protected:
     void SetUp() override
@@ -160,7 +142,7 @@ protected:
     void List(std::initializer_list<const char*> titles)
     {
         for (const char* title : titles) {
-            Job job = MakeJob(title);
+            Job job = quorvel::test::PlainJob(title);
             ASSERT_TRUE(Jobs().AddJob(job, -1));
         }
     }
@@ -175,8 +157,7 @@ protected:
 
     wxString ExchangeFile(const wxString& name, const std::string& jobs)
     {
-        return WriteFile(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorvelJobs><Jobs>" + jobs +
-                                   "</Jobs></QuorvelJobs>\n");
+        return WriteFile(name, quorvel::test::ExchangeFileText("<Jobs>" + jobs + "</Jobs>"));
     }
 
     ExchangeFrame* frame = nullptr;
