@@ -209,11 +209,11 @@ Job ReadOldJob(wxConfigBase& store, const wxString& name)
 
 // Lists the job and writes its file; false, changing nothing, when the job
 // cannot be listed without taking the place (and file) of a listed one.
-bool TakeOverJob(Job& job)
+bool TakeOverJob(Job& job, bool& fileWritten)
 {
     if (!job_files::CanJoinList(job) || !job_files::AddToJobList(job))
         return false;
-    SettingsFileParser::SaveJobFile(job);
+    fileWritten = SettingsFileParser::SaveJobFile(job);
     return true;
 }
 
@@ -252,15 +252,17 @@ void SettingsFileParser::ImportJobsFromPreviousVersion()
     for (const wxString& name : GroupNames(*store)) {
         Job job = ReadOldJob(*store, name);
         store->SetPath("/Jobs/");
-        // A job that was not taken over stays in the store, so that nothing
-        // of it is lost.
-        if (TakeOverJob(job))
-            store->DeleteGroup(name);
-        else
+        // A job that was not taken over, or whose file could not be written
+        // (it would be gone at the next start), stays in the store.
+        bool fileWritten = false;
+        if (!TakeOverJob(job, fileWritten))
             ++skipped;
+        else if (fileWritten)
+            store->DeleteGroup(name);
     }
+    const bool allTakenOver = GroupNames(*store).empty();
     store->SetPath("/");
-    if (skipped == 0)
+    if (allTakenOver)
         store->DeleteGroup("Jobs");
     store->Flush();
     if (skipped > 0)

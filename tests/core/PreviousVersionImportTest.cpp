@@ -10,6 +10,7 @@
 
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/sstream.h>
 
 #include "core/ConfigManager.h"
@@ -268,6 +269,19 @@ TEST_F(PreviousVersionImportTest, JobsThatCannotBeListedStayInTheStoreAndAreCoun
     EXPECT_TRUE(StoreHas("Jobs/Taken"));
     EXPECT_TRUE(StoreHas("Jobs/Relative"));
     EXPECT_FALSE(StoreHas("Jobs/New"));
+}
+
+TEST_F(PreviousVersionImportTest, AJobWhoseFileCannotBeWrittenStaysInTheStore)
+{
+    OldStore("[Jobs/Unwritten]\nBackupLocation=/media/backup/\n[Jobs/Written]\nBackupLocation=/media/backup/\n");
+    // A folder stands where the job file would go.
+    ASSERT_TRUE(wxFileName::Mkdir(SettingsFileParser::JobFilePath("Unwritten"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+
+    SettingsFileParser::ImportJobsFromPreviousVersion();
+
+    EXPECT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(StoreHas("Jobs/Unwritten")) << "offered again at the next start, when it has no file";
+    EXPECT_FALSE(StoreHas("Jobs/Written"));
 }
 
 }  // namespace
