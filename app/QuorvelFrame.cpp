@@ -14,6 +14,7 @@
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/ColumnSettingsDialog.h"
 #include "gui/dialogs/SettingsDialog.h"
+#include "jobs/JobManager.h"
 #include "jobs/RequestPump.h"
 
 namespace {
@@ -28,6 +29,7 @@ QuorvelFrame::QuorvelFrame()
       m_messagesInstalled(m_messages),
       m_windowFactoryInstalled(m_windowFactory),
       m_jobEditorInstalled(m_jobEditor),
+      m_jobsExchangeInstalled(m_jobsExchangeDialogs),
       m_requests(new MainWindowRequests),
       m_requestPump(new RequestPump(*Manager::Instance()->GetBackupEngine(), *m_requests))
 {
@@ -104,14 +106,14 @@ void QuorvelFrame::OnManageColumns(wxCommandEvent& /*event*/)
     ApplyColumnVisibility();
 }
 
-// The jobs exchange file is not part of the program yet: both commands do
-// nothing.
 void QuorvelFrame::OnExportJobs(wxCommandEvent& /*event*/)
 {
+    Manager::Instance()->GetJobManager()->ExportJobs();
 }
 
 void QuorvelFrame::OnImportJobs(wxCommandEvent& /*event*/)
 {
+    Manager::Instance()->GetJobManager()->ImportJobs();
 }
 
 void QuorvelFrame::ShowSettings()

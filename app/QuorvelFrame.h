@@ -16,6 +16,7 @@
 
 #include "core/ui/Installed.h"
 #include "core/ui/JobEditor.h"
+#include "core/ui/JobsExchangePrompts.h"
 #include "core/ui/MainWindowView.h"
 #include "core/ui/UserMessages.h"
 #include "core/ui/UserQuestions.h"
@@ -23,6 +24,7 @@
 #include "gui/GuiJobEditor.h"
 #include "gui/GuiUserMessages.h"
 #include "gui/GuiWindowFactory.h"
+#include "gui/dialogs/JobsExchangeDialogs.h"
 #include "gui/dialogs/UserQuestionDialogs.h"
 #include "gui/forms/AppFrame.h"
 #include "jobs/JobDetails.h"
@@ -207,9 +209,11 @@ private:
     GuiUserMessages m_messages;
     GuiWindowFactory m_windowFactory;
     GuiJobEditor m_jobEditor;
+    JobsExchangeDialogs m_jobsExchangeDialogs;
     Installed<UserMessages> m_messagesInstalled;
     Installed<WindowFactory> m_windowFactoryInstalled;
     Installed<JobEditor> m_jobEditorInstalled;
+    Installed<JobsExchangePrompts> m_jobsExchangeInstalled;
     Installed<MainWindowView> m_mainWindowInstalled;
 
     // The request timers' work.

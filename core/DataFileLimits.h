@@ -19,6 +19,9 @@ constexpr uint64_t kSettingsFile = 16 * kMiB;
 // file or folder and per action (some 50 to 300 bytes each).
 constexpr uint64_t kJobFile = 32 * kMiB;
 
+// A jobs exchange file: any number of jobs as their job files hold them.
+constexpr uint64_t kJobsExchangeFile = 256 * kMiB;
+
 // Backups.qvpb: one line of 100 to 300 bytes per backup, so about a
 // million backups.
 constexpr uint64_t kBackupCatalogue = 256 * kMiB;

@@ -15,6 +15,7 @@
 #include "core/AppendUnlisted.h"
 #include "core/DataFileLimits.h"
 #include "core/Format.h"
+#include "core/JobFileSteps.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "core/ui/UserMessages.h"
@@ -57,15 +58,9 @@ SettingsFileParser::ImportStep& JobsImport()
     return step;
 }
 
-std::vector<Job> ListedJobs()
-{
-    return Steps().listedJobs ? Steps().listedJobs() : JobManager::Instance()->GetJobs();
-}
-
-bool AddToJobList(Job& job)
-{
-    return Steps().addJob ? Steps().addJob(job) : JobManager::Instance()->AddJob(job, -1);
-}
+using job_files::AddToJobList;
+using job_files::IsTitleListed;
+using job_files::ListedJobs;
 
 bool EditInJobEditor(Job& job)
 {
@@ -75,12 +70,6 @@ bool EditInJobEditor(Job& job)
 void ShowError(const wxString& text, const wxString& caption)
 {
     UserMessages::Error(text, caption);
-}
-
-bool IsTitleListed(const wxString& title)
-{
-    const std::vector<Job> jobs = ListedJobs();
-    return std::any_of(jobs.begin(), jobs.end(), [&](const Job& job) { return job.GetTitle() == title; });
 }
 
 // ---- Writing ----
@@ -364,6 +353,27 @@ std::vector<wxString> JobFileNames(const wxString& folder)
 
 }  // namespace
 
+std::vector<Job> job_files::ListedJobs()
+{
+    return Steps().listedJobs ? Steps().listedJobs() : JobManager::Instance()->GetJobs();
+}
+
+bool job_files::AddToJobList(Job& job)
+{
+    return Steps().addJob ? Steps().addJob(job) : JobManager::Instance()->AddJob(job, -1);
+}
+
+bool job_files::IsTitleListed(const wxString& title)
+{
+    const std::vector<Job> jobs = ListedJobs();
+    return std::any_of(jobs.begin(), jobs.end(), [&](const Job& job) { return job.GetTitle() == title; });
+}
+
+bool job_files::CanJoinList(const Job& job)
+{
+    return IsValidJobTitle(job.GetTitle()) && job.HasFullPathDestination() && !IsTitleListed(job.GetTitle());
+}
+
 wxString SettingsFileParser::JobFilePath(const wxString& title)
 {
     if (!IsValidJobTitle(title))
@@ -439,10 +449,6 @@ void SettingsFileParser::LoadJobs()
         LoadJobFromFile(folder + name);
     if (JobsImport())
         JobsImport()();
-}
-
-void SettingsFileParser::ImportJobsFromPreviousVersion()
-{
 }
 
 SettingsFileParser::ImportStep SettingsFileParser::ReplaceJobsImport(ImportStep step)

@@ -255,10 +255,6 @@ void SettingsFileParser::LoadSettings()
         SettingsImport()();
 }
 
-void SettingsFileParser::ImportSettingsFromPreviousVersion()
-{
-}
-
 SettingsFileParser::ImportStep SettingsFileParser::ReplaceSettingsImport(ImportStep step)
 {
     std::swap(SettingsImport(), step);

@@ -7,6 +7,7 @@
 
 class Job;
 class SchedulePart;
+class wxConfigBase;
 class wxXmlNode;
 
 // Reads and writes the program's own XML data files. Every operation is
@@ -35,9 +36,16 @@ public:
     // the defaults are loaded. In both cases no import runs.
     static void LoadSettings();
 
-    // Takes over the settings of a previous version of the program. There is
-    // none on this platform, so it finds nothing.
+    // Takes over the settings of a previous version of the program from its
+    // store, once the user agreed (RequestPrompts), and deletes them there.
+    // There is no such store on this platform unless one is put in place.
     static void ImportSettingsFromPreviousVersion();
+
+    // The previous version's configuration store (not owned), or nullptr
+    // when there is none: the registry on Windows, nothing here.
+    using PreviousVersionStore = std::function<wxConfigBase*()>;
+    // Puts `store` in place; returns the one it replaces.
+    static PreviousVersionStore ReplacePreviousVersionStore(PreviousVersionStore store);
 
     // The step that LoadSettings runs last, ImportSettingsFromPreviousVersion
     // unless replaced; returns the step it replaces.
@@ -86,8 +94,11 @@ public:
     // ".quorveljob", in name order) through LoadJobFromFile, then runs the
     // previous version's jobs import.
     static void LoadJobs();
-    // Takes over the jobs of a previous version of the program. There is
-    // none on this platform, so it finds nothing.
+    // Takes over the jobs of a previous version of the program from its
+    // store, once the user agreed: each becomes a listed job with one
+    // schedule, not enabled, and its job file. A job whose title is already
+    // used or cannot name a file, or whose destination is not a full path,
+    // is not taken over and stays in the store; the user is told how many.
     static void ImportJobsFromPreviousVersion();
     // The step that LoadJobs runs last; returns the step it replaces.
     static ImportStep ReplaceJobsImport(ImportStep step);
@@ -107,6 +118,38 @@ public:
     static void ReadSchedulePart(const wxXmlNode* firstChild, SchedulePart& part);
     // Appends an element `name` with the attribute option="value".
     static void AddOptionElement(wxXmlNode* parent, const wxString& name, const wxString& value);
+
+    // ---- The jobs exchange file ----
+    // A ".quorveljobs" file: the root "QuorvelJobs", one "Jobs" element and
+    // in it one "Job" element per job, each as the root of a job file. GUI
+    // thread only; the picker and the messages are the installed
+    // JobsExchangePrompts and UserMessages.
+
+    // Lets the user pick jobs of the job list and writes them, in list
+    // order, to `path`, replacing it atomically. True when the pick was
+    // confirmed and the file written; a file that could not be written is
+    // told to the user. After a cancel nothing is written.
+    static bool ExportJobs(const wxString& path);
+
+    struct ImportCounts {
+        int imported = 0;
+        // Chosen jobs left out: the title is already used or cannot name a
+        // file, or the destination is not a full path.
+        int skipped = 0;
+        // False when not every job file could be written afterwards.
+        bool filesWritten = true;
+    };
+    // Reads the jobs of the file at `path`, lets the user pick some by
+    // title and lists every job of the file bearing a chosen title (each
+    // once, in file order), skipping those that cannot be listed; then
+    // writes the file of every listed job. A file that cannot be read, is
+    // not a jobs exchange file or is far larger than one is told to the
+    // user and nothing is imported. True when the file was read and the
+    // pick confirmed; `counts`, when given, tells what was done.
+    static bool ImportJobs(const wxString& path, ImportCounts* counts = nullptr);
+    // Reads the jobs of an exchange file, in file order. False when it
+    // cannot be read, is not an exchange file or is far larger than one.
+    static bool ReadJobsExchangeFile(const wxString& path, std::vector<Job>& jobs);
 
     // What the job files need of the job collection. An empty member stands
     // for JobManager's own GetJobs, AddJob(job, -1) and EditJob. Messages go

@@ -156,6 +156,14 @@ public:
     // job details, deletes every job file and forgets every job.
     void DeleteAllJobs();
 
+    // The jobs exchange file (JobManagerExchange.cpp). Export asks for the
+    // file to write, lets the user pick jobs and writes them; import asks
+    // for the file to read, lets the user pick jobs and lists them, then
+    // shows all jobs. Each says when it completed, and import how many of
+    // the picked jobs it skipped.
+    void ExportJobs();
+    void ImportJobs();
+
     // The job list views (JobListViews.cpp): each empties the main window's
     // job list and its job details, then shows a row per listed job, in list
     // order. ShowAllJobs shows every job and is also the refresh: it re-arms

@@ -37,6 +37,7 @@
 #include "gui/Bitmaps.h"
 #include "gui/ResourcePaths.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
+#include "gui/dialogs/ImportExportDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
 #include "gui/dialogs/LogDialog.h"
 #include "gui/dialogs/SettingsDialog.h"
@@ -303,6 +304,12 @@ public:
             const wxString titles[] = {"Documents", "Documents - Projects"};
             dialog = new wxSingleChoiceDialog(nullptr, "Select the job associated with the file: ", "Existing Jobs",
                                               2, titles, nullptr, wxCHOICEDLG_STYLE);
+        } else if (name == "import-export") {
+            // The picker as an import of a file with three jobs shows it.
+            wxArrayString titles;
+            for (const char* title : {"Documents", "Photos & Raw (2016)", "Mail archive"})
+                titles.Add(title);
+            dialog = new ImportExportDialog(nullptr, titles, &pickedJobs, true);
         } else if (name == "AppFrame") {
             dialog = new SampleAppFrame;
         } else if (name == "log-window") {
@@ -351,6 +358,7 @@ private:
     Schedule schedule = SampleSchedule();
     Job job;
     std::vector<Schedule> schedules{schedule};
+    wxArrayInt pickedJobs;
     wxTopLevelWindow* dialog = nullptr;
     // The dialog when it is shown modally.
     wxDialog* modalDialog = nullptr;

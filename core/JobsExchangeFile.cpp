@@ -1,0 +1,132 @@
+// The jobs exchange file of SettingsFileParser: export of picked jobs of the
+// job list into a ".quorveljobs" file, and import of picked jobs of one.
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include <wx/xml/xml.h>
+
+#include "core/DataFileLimits.h"
+#include "core/JobFileSteps.h"
+#include "core/SettingsFileParser.h"
+#include "core/XmlFile.h"
+#include "core/ui/JobsExchangePrompts.h"
+#include "core/ui/UserMessages.h"
+#include "jobs/Job.h"
+
+namespace {
+
+const char kRootName[] = "QuorvelJobs";
+const char kNotReadText[] = "The jobs file could not be read: %s";
+const char kNotWrittenText[] = "The jobs file could not be written: %s";
+
+std::vector<wxString> TitlesOf(const std::vector<Job>& jobs)
+{
+    std::vector<wxString> titles;
+    for (const Job& job : jobs)
+        titles.push_back(job.GetTitle());
+    return titles;
+}
+
+// The jobs of the file bearing the titles at the chosen positions: for each
+// position in turn, every job of that title in file order. A job is taken
+// once, however many of its title's rows were ticked.
+std::vector<Job> TakenJobs(const std::vector<Job>& jobs, const std::vector<int>& chosen)
+{
+    std::vector<bool> taken(jobs.size(), false);
+    std::vector<Job> result;
+    for (int position : chosen) {
+        if (position < 0 || static_cast<size_t>(position) >= jobs.size())
+            continue;
+        const wxString& title = jobs[position].GetTitle();
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (!taken[i] && jobs[i].GetTitle() == title) {
+                taken[i] = true;
+                result.push_back(jobs[i]);
+            }
+        }
+    }
+    return result;
+}
+
+void ReadJobsElement(const wxXmlNode& jobsElement, std::vector<Job>& jobs)
+{
+    for (const wxXmlNode* node = jobsElement.GetChildren(); node; node = node->GetNext()) {
+        if (node->GetType() != wxXML_ELEMENT_NODE || node->GetName() != "Job" || !node->GetChildren())
+            continue;
+        Job job;
+        SettingsFileParser::XmlToJob(node->GetChildren(), job);
+        jobs.push_back(job);
+    }
+}
+
+}  // namespace
+
+bool SettingsFileParser::ReadJobsExchangeFile(const wxString& path, std::vector<Job>& jobs)
+{
+    wxXmlDocument document;
+    if (LoadXmlDataFile(path, document, DataFileLimits::kJobsExchangeFile) != XmlFileState::Loaded)
+        return false;
+    const wxXmlNode* root = document.GetRoot();
+    if (root->GetName() != kRootName)
+        return false;
+    for (const wxXmlNode* node = root->GetChildren(); node; node = node->GetNext()) {
+        if (node->GetType() == wxXML_ELEMENT_NODE && node->GetName() == "Jobs")
+            ReadJobsElement(*node, jobs);
+    }
+    return true;
+}
+
+bool SettingsFileParser::ExportJobs(const wxString& path)
+{
+    const std::vector<Job> jobs = job_files::ListedJobs();
+    std::vector<int> chosen;
+    if (!JobsExchangePrompts::PickJobsWithCurrent(TitlesOf(jobs), false, chosen))
+        return false;
+
+    wxXmlDocument document;
+    document.SetVersion("1.0");
+    document.SetFileEncoding("UTF-8");
+    wxXmlNode* root = new wxXmlNode(wxXML_ELEMENT_NODE, kRootName);
+    document.SetRoot(root);
+    wxXmlNode* jobsElement = new wxXmlNode(wxXML_ELEMENT_NODE, "Jobs");
+    root->AddChild(jobsElement);
+    for (int position : std::set<int>(chosen.begin(), chosen.end())) {
+        if (position < 0 || static_cast<size_t>(position) >= jobs.size())
+            continue;
+        wxXmlNode* jobElement = new wxXmlNode(wxXML_ELEMENT_NODE, "Job");
+        jobsElement->AddChild(jobElement);
+        JobToXml(jobs[position], jobElement);
+    }
+    if (!SaveXmlFile(document, path)) {
+        UserMessages::Error(wxString::Format(kNotWrittenText, path));
+        return false;
+    }
+    return true;
+}
+
+bool SettingsFileParser::ImportJobs(const wxString& path, ImportCounts* counts)
+{
+    ImportCounts done;
+    std::vector<Job> jobs;
+    if (!ReadJobsExchangeFile(path, jobs)) {
+        UserMessages::Error(wxString::Format(kNotReadText, path));
+        return false;
+    }
+    std::vector<int> chosen;
+    if (!JobsExchangePrompts::PickJobsWithCurrent(TitlesOf(jobs), true, chosen))
+        return false;
+    std::sort(chosen.begin(), chosen.end());
+
+    for (Job& job : TakenJobs(jobs, chosen)) {
+        if (job_files::CanJoinList(job) && job_files::AddToJobList(job))
+            ++done.imported;
+        else
+            ++done.skipped;
+    }
+    done.filesWritten = SaveAllJobFiles();
+    if (counts)
+        *counts = done;
+    return true;
+}
