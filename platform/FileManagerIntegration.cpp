@@ -212,6 +212,10 @@ bool InstallFileManagerActions(wxString& error)
 
 bool InstallFileManagerActions(const FileManagerActionsSource& source, wxString& error)
 {
+    if (!wxFileExists(source.client)) {
+        error = "The request program that the file manager actions run is missing: " + source.client;
+        return false;
+    }
     const wxString dataHome = UserDataHome();
     Manifest manifest = ReadManifest();
 

@@ -197,7 +197,8 @@ TEST_F(FileManagerActionsTest, TheDolphinAndNemoActionsNameTheClientQuotedForThe
     // before anything is written.
     ASSERT_TRUE(platform::RemoveFileManagerActions(error)) << error;
     const auto before = TreeOf(dataHome);
-    EXPECT_FALSE(platform::InstallFileManagerActions(Source(PathOf("100%/client").utf8_string()), error));
+    EXPECT_FALSE(platform::InstallFileManagerActions(Source(MakeRecorder(PathOf("100%/client").utf8_string())), error));
+    EXPECT_TRUE(error.Contains("Nemo")) << error;
     EXPECT_EQ(TreeOf(dataHome), before);
 }
 
