@@ -28,6 +28,7 @@
 #include "gui/dialogs/BackupChoiceDialogs.h"
 #include "gui/dialogs/RequestDialogs.h"
 #include "gui/dialogs/RestoreQuestions.h"
+#include "platform/CommandListener.h"
 #include "platform/Folders.h"
 #include "platform/LinuxSystemActions.h"
 
@@ -146,6 +147,9 @@ bool QuorvelApp::OnInit()
     if (markerExisted)
         m_mainFrame->Show();
 
+    // Holding the single-instance lock, no other run of the program can be
+    // listening: a socket left in its place is from a run that crashed.
+    platform::Server::Instance(m_singleInstanceChecker != nullptr);
     RestoreWindowGeometry();
     const StartupCommand command = ParseStartupCommandLine(ArgumentsAfterProgramName(argv.GetArguments()));
     SettingsFileParser::LoadJobs();

@@ -5,3 +5,14 @@ include(GNUInstallDirs)
 install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/quorvel.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# The templates of the file manager's actions, from which the program makes
+# the actions it installs for the user (platform/FileManagerIntegration.h);
+# copied beside the built program, where it finds them as it finds them
+# installed.
+file(GLOB filemanager_templates CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/filemanager/*)
+foreach(template ${filemanager_templates})
+  get_filename_component(template_name ${template} NAME)
+  configure_file(${template} ${CMAKE_BINARY_DIR}/filemanager/${template_name} COPYONLY)
+endforeach()
+install(FILES ${filemanager_templates} DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/filemanager)

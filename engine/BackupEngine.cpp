@@ -348,28 +348,54 @@ bool BackupEngine::PopShadowCopyToDelete(wxString& path)
     return PopFront(shadowCopiesToDelete, path);
 }
 
-void BackupEngine::PushViewSnapshotRequest(const wxString& path)
+bool BackupEngine::PushCapped(CappedRequests& queue, const wxString& path, const char* what)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (queue.paths.size() < kRequestQueueLimit) {
+            queue.paths.push_back(path.Clone());
+            return true;
+        }
+        if (queue.excessReported)
+            return false;
+        queue.excessReported = true;
+    }
+    Manager::Instance()->GetLogger()->AddNotification(
+        wxString::Format("More than %d requests to %s are waiting. Further requests are ignored until these have "
+                         "been handled.",
+                         static_cast<int>(kRequestQueueLimit), what),
+        true);
+    return false;
+}
+
+bool BackupEngine::PopCapped(CappedRequests& queue, wxString& path)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    viewSnapshotRequests.push_back(path.Clone());
+    if (!PopFront(queue.paths, path))
+        return false;
+    if (queue.paths.empty())
+        queue.excessReported = false;
+    return true;
+}
+
+bool BackupEngine::PushViewSnapshotRequest(const wxString& path)
+{
+    return PushCapped(viewSnapshotRequests, path, "view snapshots");
 }
 
 bool BackupEngine::PopViewSnapshotRequest(wxString& path)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return PopFront(viewSnapshotRequests, path);
+    return PopCapped(viewSnapshotRequests, path);
 }
 
-void BackupEngine::PushCreateJobRequest(const wxString& path)
+bool BackupEngine::PushCreateJobRequest(const wxString& path)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    createJobRequests.push_back(path.Clone());
+    return PushCapped(createJobRequests, path, "create a backup job");
 }
 
 bool BackupEngine::PopCreateJobRequest(wxString& path)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return PopFront(createJobRequests, path);
+    return PopCapped(createJobRequests, path);
 }
 
 void BackupEngine::PushShutdownRequest(const wxString& request)

@@ -129,9 +129,15 @@ public:
     // and empty text when the queue is empty.
     ShadowCopyRequest GetFirstShadowCopyRequest() const;
     wxString GetFirstShadowCopyToDelete() const;
-    void PushViewSnapshotRequest(const wxString& path);
+    // The snapshot-view and job-creation queues are filled by requests from
+    // outside the program (the command listener) and hold at most
+    // kRequestQueueLimit paths each: past that a request is dropped (false).
+    // The first drop since the queue was last empty is reported once as a
+    // notification, the later ones are not.
+    static constexpr size_t kRequestQueueLimit = 32;
+    bool PushViewSnapshotRequest(const wxString& path);
     bool PopViewSnapshotRequest(wxString& path);
-    void PushCreateJobRequest(const wxString& path);
+    bool PushCreateJobRequest(const wxString& path);
     bool PopCreateJobRequest(wxString& path);
     // A shut-down or log-off asked for by a backup action, by its text
     // (jobs/BackupActions.h); carried out by CarryOutShutdownRequest.
@@ -474,6 +480,16 @@ private:
     // Lets go of the threads whose work has returned. Mutex held.
     void PruneEndedThreadsLocked();
 
+    // A queue of requests from outside the program, held to
+    // kRequestQueueLimit, and whether its excess has been reported since it
+    // was last empty. Guarded by the mutex.
+    struct CappedRequests {
+        std::deque<wxString> paths;
+        bool excessReported = false;
+    };
+    bool PushCapped(CappedRequests& queue, const wxString& path, const char* what);
+    bool PopCapped(CappedRequests& queue, wxString& path);
+
     mutable std::mutex mutex;
     ThreadStarter threadStarter;
     std::list<WorkerThread> threads;
@@ -482,8 +498,8 @@ private:
     std::list<BackupOperation> operations;
     std::deque<ShadowCopyRequest> pendingShadowCopies;
     std::deque<wxString> shadowCopiesToDelete;
-    std::deque<wxString> viewSnapshotRequests;
-    std::deque<wxString> createJobRequests;
+    CappedRequests viewSnapshotRequests;
+    CappedRequests createJobRequests;
     std::deque<wxString> shutdownRequests;
     std::once_flag leftoversRemoved;
 };

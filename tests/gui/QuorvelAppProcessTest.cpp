@@ -226,7 +226,8 @@ TEST_F(QuorvelAppProcessTest, ASecondInstanceSaysSoAndEndsWithZeroLeavingTheFirs
         ASSERT_GT(first, 0);
         ASSERT_FALSE(MainWindow(first).empty());
         EXPECT_EQ(ModeOf(each.runtimeFolder), S_IFDIR | 0700u);
-        EXPECT_EQ(NamesIn(each.runtimeFolder), std::set<std::string>{lockName});
+        EXPECT_EQ(NamesIn(each.runtimeFolder), (std::set<std::string>{lockName, "requests.socket"}));
+        EXPECT_EQ(ModeOf(each.runtimeFolder + "/requests.socket"), S_IFSOCK | 0600u);
 
         ExpectSecondInstanceRefused();
         EXPECT_TRUE(IsRunning(first));
@@ -310,6 +311,31 @@ TEST_F(QuorvelAppProcessTest, TheStartUpMarkerBringsBackTheDefaultsAndIsRemoved)
     bool splash = false;
     EXPECT_TRUE(settings->GetBool("ShowSplashScreen", splash));
     EXPECT_TRUE(splash);
+}
+
+// A folder sent by the file manager's client opens the job editor of the
+// running program; so also after a run that was killed left its socket.
+TEST_F(QuorvelAppProcessTest, AFolderSentByTheClientOpensTheJobEditorOfTheRunningProgram)
+{
+    const std::string folder = PathOf("Projects").utf8_string();
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const pid_t killed = StartQuorvel();
+    ASSERT_GT(killed, 0);
+    ASSERT_FALSE(MainWindow(killed).empty());
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+    ASSERT_EQ(ModeOf(Variable("XDG_RUNTIME_DIR") + "/quorvel/requests.socket") & S_IFMT, S_IFSOCK)
+        << "the killed run left its socket";
+
+    const pid_t program = StartQuorvel();
+    ASSERT_GT(program, 0);
+    ASSERT_FALSE(MainWindow(program).empty());
+    bool sent = false;
+    Output({QUORVEL_REQUEST_PROGRAM, "/createbackupjob", folder}, &sent);
+    ASSERT_TRUE(sent);
+    const std::string editor = WaitForWindow(program, "^New Job: \"Projects\"$");
+    EXPECT_FALSE(editor.empty());
+    // The program, its editor open, ends with the test.
 }
 
 }  // namespace

@@ -1,0 +1,314 @@
+// The command listener over real sockets: which messages queue which path,
+// who may connect, and that neither idle connections nor a flood of
+// requests hold the program up or fill its memory.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "engine/BackupEngine.h"
+#include "platform/CommandListener.h"
+#include "platform/Folders.h"
+#include "support/EventLoop.h"
+#include "support/TempDirTest.h"
+#include "support/WaitLimits.h"
+
+namespace quorvel::test {
+namespace {
+
+using platform::CommandListener;
+using platform::kCommandMessageSize;
+
+// A connection to the listener at `path`; -1 when none could be made.
+int Connect(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+bool SendAll(int fd, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Waits until the listener has closed the connection; true when it has.
+bool ClosedByListener(int fd)
+{
+    pollfd polled{fd, POLLIN, 0};
+    const int limit = static_cast<int>(EventWaitLimit().count());
+    if (::poll(&polled, 1, limit) != 1)
+        return false;
+    char byte;
+    return ::recv(fd, &byte, 1, 0) <= 0;
+}
+
+// Sends the bytes on a new connection, says it has sent everything, and
+// waits until the listener has dealt with them and closed the connection.
+bool Deliver(const std::string& path, const std::string& bytes)
+{
+    const int fd = Connect(path);
+    if (fd < 0)
+        return false;
+    const bool delivered = SendAll(fd, bytes) && ::shutdown(fd, SHUT_WR) == 0 && ClosedByListener(fd);
+    ::close(fd);
+    return delivered;
+}
+
+// A whole message around `text`, which need not be a valid request.
+std::string MessageWithText(const std::string& text, const std::string& header = std::string(4, '\0'))
+{
+    std::string message = header + text;
+    message.resize(kCommandMessageSize, '\0');
+    return message;
+}
+
+std::vector<wxString> Take(bool (BackupEngine::*pop)(wxString&))
+{
+    std::vector<wxString> taken;
+    wxString path;
+    while ((Manager::Instance()->GetBackupEngine()->*pop)(path))
+        taken.push_back(path);
+    return taken;
+}
+
+std::vector<wxString> Notifications()
+{
+    Logger* logger = Manager::Instance()->GetLogger();
+    std::lock_guard<std::mutex> lock(logger->GetNotificationsMutex());
+    const auto& queue = logger->GetNotifications();
+    return std::vector<wxString>(queue.begin(), queue.end());
+}
+
+class CommandListenerTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        socketPath = PathOf("requests.socket").utf8_string();
+    }
+
+    // Starts a listener that queues into the program's engine.
+    std::unique_ptr<CommandListener> StartListener(const std::string& path, CommandListener::Limits limits = {})
+    {
+        auto listener = std::make_unique<CommandListener>(&platform::Server::QueueRequest, limits);
+        wxString why;
+        EXPECT_TRUE(listener->Start(wxString::FromUTF8(path), false, &why)) << why;
+        return listener;
+    }
+
+    std::string socketPath;
+};
+
+TEST_F(CommandListenerTest, EachCommandQueuesItsPathAndEveryOtherMessageQueuesNothing)
+{
+    const auto listener = StartListener(socketPath);
+    const std::string fullText = "/createbackupjob /" + std::string(platform::kCommandTextSize - 18, 'x');
+    const struct {
+        const char* what;
+        std::string message;
+        std::vector<wxString> views;
+        std::vector<wxString> creations;
+    } cases[] = {
+        {"a file to view", MessageWithText("/viewsnapshots /home/u/file.txt"), {"/home/u/file.txt"}, {}},
+        {"a folder for a job", MessageWithText("/createbackupjob /home/u/Projects"), {}, {"/home/u/Projects"}},
+        {"two blanks keep one", MessageWithText("/createbackupjob  /x"), {}, {" /x"}},
+        {"a tab separates", MessageWithText("/createbackupjob\t/tabbed"), {}, {"/tabbed"}},
+        {"the command alone", MessageWithText("/viewsnapshots"), {""}, {}},
+        {"UTF-8 text", MessageWithText("/viewsnapshots /caf\xC3\xA9 \"q\""), {wxString::FromUTF8("/caf\xC3\xA9 \"q\"")}, {}},
+        {"the header is not read", MessageWithText("/viewsnapshots /h", "\xFF\x01/v"), {"/h"}, {}},
+        {"a text without NUL ends with the message", MessageWithText(fullText),
+         {}, {wxString::FromUTF8(fullText.substr(17))}},
+        {"another case", MessageWithText("/ViewSnapshots /a"), {}, {}},
+        {"no separator", MessageWithText("/viewsnapshots/a"), {}, {}},
+        {"another command", MessageWithText("/minimize /a"), {}, {}},
+        {"a leading blank", MessageWithText(" /viewsnapshots /a"), {}, {}},
+        {"a leading tab", MessageWithText("\t/createbackupjob /a"), {}, {}},
+        {"an empty text", MessageWithText(""), {}, {}},
+        {"not UTF-8", MessageWithText("/viewsnapshots /bad\xFF"), {}, {}},
+        {"an overlong form", MessageWithText("/createbackupjob /x\xC0\xAF"), {}, {}},
+        {"a surrogate", MessageWithText("/viewsnapshots /x\xED\xA0\x80"), {}, {}},
+        {"one byte short", MessageWithText("/viewsnapshots /short").substr(0, kCommandMessageSize - 1), {}, {}},
+        {"only the header", std::string(4, '\0'), {}, {}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        ASSERT_TRUE(Deliver(socketPath, each.message));
+        EXPECT_EQ(Take(&BackupEngine::PopViewSnapshotRequest), each.views);
+        EXPECT_EQ(Take(&BackupEngine::PopCreateJobRequest), each.creations);
+    }
+
+    // Connections one after the other queue in the order they were read.
+    ASSERT_TRUE(Deliver(socketPath, MessageWithText("/viewsnapshots /first")));
+    ASSERT_TRUE(Deliver(socketPath, MessageWithText("/viewsnapshots /second")));
+    EXPECT_EQ(Take(&BackupEngine::PopViewSnapshotRequest), (std::vector<wxString>{"/first", "/second"}));
+}
+
+TEST_F(CommandListenerTest, TheProgramsListenerIsAPrivateSocketInItsRuntimeFolder)
+{
+    const wxString path = platform::CommandListenerSocketPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path, platform::RuntimeFolder() + "requests.socket");
+    const auto listener = StartListener(path.utf8_string());
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.utf8_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST_F(CommandListenerTest, ASocketLeftInPlaceIsReplacedOnlyWhenAllowedAndAnythingElseIsKept)
+{
+    // A socket bound and never removed, as a run that crashed leaves it.
+    const int leftover = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(leftover, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(leftover);
+
+    CommandListener refused(&platform::Server::QueueRequest, {});
+    EXPECT_FALSE(refused.Start(wxString::FromUTF8(socketPath), false));
+    struct stat info {};
+    EXPECT_EQ(::lstat(socketPath.c_str(), &info), 0) << "the leftover stays without leave";
+
+    {
+        CommandListener replacing(&platform::Server::QueueRequest, {});
+        wxString why;
+        ASSERT_TRUE(replacing.Start(wxString::FromUTF8(socketPath), true, &why)) << why;
+        ASSERT_TRUE(Deliver(socketPath, MessageWithText("/viewsnapshots /after")));
+        EXPECT_EQ(Take(&BackupEngine::PopViewSnapshotRequest), std::vector<wxString>{"/after"});
+    }
+    EXPECT_NE(::lstat(socketPath.c_str(), &info), 0) << "a stopped listener removes its socket";
+
+    const wxString file = WriteFile("requests.socket", "not a socket");
+    CommandListener onFile(&platform::Server::QueueRequest, {});
+    EXPECT_FALSE(onFile.Start(file, true));
+    EXPECT_EQ(ReadBytes(file), "not a socket");
+}
+
+TEST_F(CommandListenerTest, AConnectionOfAnotherUserIsClosedUnread)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "a peer of another user needs root to start";
+    // Here only the check of the peer may keep the other user out: the
+    // socket is in a folder, and has a mode, that let everyone connect.
+    std::string open = "/tmp/quorvel-peer-XXXXXX";
+    ASSERT_NE(::mkdtemp(open.data()), nullptr);
+    ASSERT_EQ(::chmod(open.c_str(), 0711), 0);
+    const std::string path = open + "/requests.socket";
+    auto listener = StartListener(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+
+    // The child of a process with threads makes nothing new before it ends.
+    const std::string message = MessageWithText("/createbackupjob /from/another/user");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // 1: no connection; 2: the message was not sent; 3: not closed.
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(1);
+        const int fd = Connect(path);
+        if (fd < 0)
+            ::_exit(1);
+        if (!SendAll(fd, message))
+            ::_exit(2);
+        ::_exit(ClosedByListener(fd) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // The message may or may not have left before the listener closed the
+    // connection; either way it was not read.
+    EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2) << WEXITSTATUS(status);
+
+    ASSERT_TRUE(Deliver(path, MessageWithText("/createbackupjob /from/the/user")));
+    EXPECT_EQ(Take(&BackupEngine::PopCreateJobRequest), std::vector<wxString>{"/from/the/user"});
+    listener.reset();
+    RemoveTree(open);
+}
+
+TEST_F(CommandListenerTest, IdleConnectionsHoldNoRequestBackAndAreClosed)
+{
+    const auto listener = StartListener(socketPath);
+    std::vector<int> idle;
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = Connect(socketPath);
+        ASSERT_GE(fd, 0) << "connection " << i;
+        idle.push_back(fd);
+    }
+
+    // The window's side takes the request while the idle ones stay open.
+    ASSERT_TRUE(Deliver(socketPath, MessageWithText("/viewsnapshots /wanted")));
+    wxString taken;
+    ASSERT_TRUE(RunEventLoopUntil([&] { return Manager::Instance()->GetBackupEngine()->PopViewSnapshotRequest(taken); }));
+    EXPECT_EQ(taken, "/wanted");
+
+    size_t closed = 0;
+    for (const int fd : idle) {
+        closed += ClosedByListener(fd) ? 1 : 0;
+        ::close(fd);
+    }
+    EXPECT_EQ(closed, idle.size()) << "every idle connection is closed in the end";
+}
+
+TEST_F(CommandListenerTest, AFloodOfRequestsFillsTheQueueOnlyToItsLimitAndIsReportedOnce)
+{
+    const auto listener = StartListener(socketPath);
+    constexpr int kFlood = 10000;
+    std::atomic<int> delivered{0};
+    std::thread flood([&] {
+        for (int i = 0; i < kFlood; ++i)
+            delivered += Deliver(socketPath, MessageWithText("/createbackupjob /flood/" + std::to_string(i))) ? 1 : 0;
+    });
+
+    // The window's side goes on serving its requests meanwhile.
+    ASSERT_TRUE(Deliver(socketPath, MessageWithText("/viewsnapshots /during")));
+    wxString taken;
+    EXPECT_TRUE(RunEventLoopUntil([&] { return Manager::Instance()->GetBackupEngine()->PopViewSnapshotRequest(taken); }));
+    EXPECT_EQ(taken, "/during");
+    flood.join();
+    EXPECT_EQ(delivered, kFlood);
+
+    const std::string excess =
+        "More than 32 requests to create a backup job are waiting. Further requests are ignored until these have "
+        "been handled.";
+    EXPECT_EQ(Notifications(), std::vector<wxString>{excess});
+    const std::vector<wxString> queued = Take(&BackupEngine::PopCreateJobRequest);
+    ASSERT_EQ(queued.size(), BackupEngine::kRequestQueueLimit);
+    EXPECT_EQ(queued.front(), "/flood/0");
+    EXPECT_EQ(queued.back(), "/flood/31");
+
+    // Once the queue has drained, a new excess is reported again.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(Deliver(socketPath, MessageWithText("/createbackupjob /again/" + std::to_string(i))));
+    EXPECT_EQ(Notifications(), (std::vector<wxString>{excess, excess}));
+    EXPECT_EQ(Take(&BackupEngine::PopCreateJobRequest).size(), BackupEngine::kRequestQueueLimit);
+}
+
+}  // namespace
+}  // namespace quorvel::test
