@@ -5,3 +5,10 @@ include(GNUInstallDirs)
 install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/quorvel.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# The user's guide, in the resource folder of the build tree and of the
+# installed tree (gui/ResourcePaths.h), where Help > User's Guide finds it.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/resources/help/UsersGuide.html
+  ${CMAKE_BINARY_DIR}/resources/help/UsersGuide.html COPYONLY)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/help/UsersGuide.html
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/resources/help)

@@ -30,11 +30,13 @@
 #include "app/QvDockArt.h"
 #include "app/QvToolbarArt.h"
 #include "app/SplashScreen.h"
+#include "core/InterfaceManager.h"
 #include "core/ui/BackupDays.h"
 #include "gui/Bitmaps.h"
 #include "gui/ResourcePaths.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
+#include "gui/dialogs/LayoutsDialog.h"
 #include "gui/dialogs/LogDialog.h"
 #include "gui/dialogs/UserQuestionDialogs.h"
 #include "gui/editors/IntervalPickerCtrl.h"
@@ -276,6 +278,13 @@ public:
                                               2, titles, nullptr, wxCHOICEDLG_STYLE);
         } else if (name == "AppFrame") {
             dialog = new SampleAppFrame;
+        } else if (name == "layouts") {
+            // "Manage Layouts" with a few saved layouts.
+            for (const char* layout : {"Standard", "Wide backups list", "R&D", "Laptop screen"})
+                InterfaceManager::Instance()->AddLayout(layout, "layout2|dock_size(5,0,0)=22|");
+            auto* layouts = new LayoutsDialog(nullptr);
+            layouts->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            dialog = layouts;
         } else if (name == "log-window") {
             dialog = MakeLogWindow();
         } else if (name == "question") {
