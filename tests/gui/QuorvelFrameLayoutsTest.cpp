@@ -24,11 +24,11 @@
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
 #include "gui/dialogs/LayoutsDialog.h"
-#include "support/EventLoop.h"
+#include "WindowCommands.h"
 
 using quorvel::test::ExpectMessage;
 using quorvel::test::ExpectTextEntry;
-using quorvel::test::RunEventLoopUntil;
+using quorvel::test::FindChild;
 using Texts = std::vector<wxString>;
 
 namespace {
@@ -104,33 +104,12 @@ public:
     }
 
 private:
-    // A menu command, carried out inside a running event loop as the
-    // toolkit's are.
     void Send(int id)
     {
         ASSERT_NE(id, wxNOT_FOUND);
-        bool done = false;
-        CallAfter([this, id, &done] {
-            wxCommandEvent command(wxEVT_MENU, id);
-            command.SetEventObject(this);
-            ProcessWindowEvent(command);
-            done = true;
-        });
-        EXPECT_TRUE(RunEventLoopUntil([&] { return done; }));
+        quorvel::test::SendMenuCommand(*this, id);
     }
 };
-
-template <class T>
-T* FindChild(wxWindow* parent)
-{
-    for (wxWindow* child : parent->GetChildren()) {
-        if (auto* found = dynamic_cast<T*>(child))
-            return found;
-        if (T* found = FindChild<T>(child))
-            return found;
-    }
-    return nullptr;
-}
 
 // Works "Manage Layouts" as a user would: checks the listed names, that
 // "Delete" waits for a selection, then selects `name` and presses "Delete"

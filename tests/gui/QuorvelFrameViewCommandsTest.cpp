@@ -14,7 +14,7 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
-#include "DialogTesting.h"
+#include "WindowCommands.h"
 #include "app/QuorvelFrame.h"
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
@@ -23,11 +23,10 @@
 #include "gui/ResourcePaths.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "support/CurrentFolderScope.h"
-#include "support/EventLoop.h"
 #include "support/RecordingSystemActions.h"
 
 using quorvel::test::RecordingSystemActions;
-using quorvel::test::RunEventLoopUntil;
+using quorvel::test::ExpectDialogOf;
 
 namespace {
 
@@ -61,15 +60,7 @@ public:
     void Menu(wxMenuItem* item)
     {
         ASSERT_NE(item, nullptr);
-        const int id = item->GetId();
-        bool done = false;
-        CallAfter([this, id, &done] {
-            wxCommandEvent command(wxEVT_MENU, id);
-            command.SetEventObject(this);
-            ProcessWindowEvent(command);
-            done = true;
-        });
-        EXPECT_TRUE(RunEventLoopUntil([&] { return done; }));
+        quorvel::test::SendMenuCommand(*this, item->GetId());
     }
     void UpdateMenus()
     {
@@ -88,18 +79,6 @@ public:
         }
         return bottom;
     }
-};
-
-// Answers a dialog of type T with `answer`.
-template <class T>
-class ExpectDialogOf : public wxExpectModalBase<T, ExpectDialogOf<T>> {
-public:
-    explicit ExpectDialogOf(int answer) : answer(answer) {}
-
-protected:
-    int OnInvoked(T* /*dialog*/) const override { return answer; }
-
-    int answer;
 };
 
 // Points the program's resource folder elsewhere for the scope.
