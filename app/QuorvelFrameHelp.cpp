@@ -1,6 +1,9 @@
 // The Help menu: the user's guide, the maker's pages, the update check and
 // the About box.
 
+#include <utility>
+
+#include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 

@@ -9,7 +9,6 @@
 #include "app/ListStyle.h"
 #include "app/QuorvelFrame.h"
 #include "core/ConfigManager.h"
-#include "core/InterfaceManager.h"
 #include "core/Manager.h"
 #include "core/ui/ViewSettings.h"
 
