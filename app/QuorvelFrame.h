@@ -122,7 +122,28 @@ public:
 
     // ---- View (QuorvelFrameView.cpp) ----
     void OnUpdateUI(wxUpdateUIEvent& event) override;
+
+    // ---- Showing and hiding panes, tool bars and the status bar
+    // (QuorvelFrameView.cpp); none of them changes a setting ----
+    void OnToggleNavigateWindow(wxCommandEvent& event) override;
+    void OnToggleJobsWindow(wxCommandEvent& event) override;
+    void OnToggleBackupsWindow(wxCommandEvent& event) override;
+    void OnToggleCreateToolbar(wxCommandEvent& event) override;
+    void OnToggleManageToolbar(wxCommandEvent& event) override;
+    void OnToggleBackupsToolbar(wxCommandEvent& event) override;
+    void OnShowStatusBar(wxCommandEvent& event) override;
+
+    // ---- Layouts (QuorvelFrameLayouts.cpp) ----
     void OnLoadLayout(wxCommandEvent& event);
+    void OnSaveLayout(wxCommandEvent& event) override;
+    void OnManageLayouts(wxCommandEvent& event) override;
+
+    // ---- Help menu (QuorvelFrameHelp.cpp) ----
+    void OnUsersGuide(wxCommandEvent& event) override;
+    void OnSupport(wxCommandEvent& event) override;
+    void OnSocialMediaPage(wxCommandEvent& event) override;
+    void OnCheckForUpdates(wxCommandEvent& event) override;
+    void OnAbout(wxCommandEvent& event) override;
 
     // ---- Job and backup commands (QuorvelFrameCommands.cpp) ----
     // True when a job row is selected; otherwise says "Please select a
@@ -196,6 +217,11 @@ private:
     void ApplyCurrentLayout();
     void AppendLoadLayoutItem(const wxString& name);
     void ApplyLayout(const wxString& name, const wxString& perspective);
+    // Shows the pane (or tool bar) of `window` when hidden, hides it when
+    // shown.
+    void TogglePane(wxWindow* window);
+    // Enables the Help menu's items that have something to open.
+    void UpdateHelpItems();
     void ShowInfoMessageNow(const wxString& text, int flags);
     // The selected job's details, or the summary of all jobs without one.
     void ShowSelectionDetails();

@@ -1,5 +1,5 @@
 // The view settings, the keyboard accelerators, the View menu's check marks
-// and the saved layouts of the panes.
+// and its commands that show and hide the panes, tool bars and status bar.
 
 #include <wx/accel.h>
 #include <wx/dataview.h>
@@ -9,21 +9,8 @@
 #include "app/ListStyle.h"
 #include "app/QuorvelFrame.h"
 #include "core/ConfigManager.h"
-#include "core/InterfaceManager.h"
 #include "core/Manager.h"
 #include "core/ui/ViewSettings.h"
-
-namespace {
-
-// A layout's name as a menu label: '&' is shown, not taken as a mnemonic.
-wxString LayoutLabel(const wxString& name)
-{
-    wxString label = name;
-    label.Replace("&", "&&");
-    return label;
-}
-
-}  // namespace
 
 void QuorvelFrame::ApplyViewSettings()
 {
@@ -115,70 +102,55 @@ void QuorvelFrame::OnUpdateUI(wxUpdateUIEvent& /*event*/)
         if (wxMenuItem* item = m_menuLayoutLoad->FindItem(id))
             item->Check(name == current);
     }
+
+    UpdateHelpItems();
 }
 
-void QuorvelFrame::SetUpLayoutMenu()
+void QuorvelFrame::TogglePane(wxWindow* window)
 {
-    InterfaceManager* ui = InterfaceManager::Instance();
-    if (!ui)
+    wxAuiManager* manager = wxAuiManager::GetManager(window);
+    if (!manager)
         return;
-    for (const InterfaceManager::Layout& layout : ui->GetLayouts())
-        AppendLoadLayoutItem(layout.first);
+    wxAuiPaneInfo& pane = manager->GetPane(window);
+    pane.Show(!pane.IsShown());
+    manager->Update();
 }
 
-void QuorvelFrame::AppendLoadLayoutItem(const wxString& name)
+void QuorvelFrame::OnToggleNavigateWindow(wxCommandEvent& /*event*/)
 {
-    const int id = wxWindow::NewControlId();
-    m_layoutMenuIds.emplace_back(id, name);
-    m_menuLayoutLoad->AppendCheckItem(id, LayoutLabel(name), wxString());
-    Bind(wxEVT_MENU, &QuorvelFrame::OnLoadLayout, this, id);
+    TogglePane(m_navigationPanel);
 }
 
-void QuorvelFrame::ApplyCurrentLayout()
+void QuorvelFrame::OnToggleJobsWindow(wxCommandEvent& /*event*/)
 {
-    InterfaceManager* ui = InterfaceManager::Instance();
-    if (!ui)
-        return;
-    const wxString current = Manager::Instance()->GetConfigManager()->GetCurrentLayout();
-    for (const InterfaceManager::Layout& layout : ui->GetLayouts()) {
-        if (layout.first == current)
-            ApplyLayout(layout.first, layout.second);
-    }
+    TogglePane(m_jobsPanel);
 }
 
-void QuorvelFrame::ApplyLayout(const wxString& name, const wxString& perspective)
+void QuorvelFrame::OnToggleBackupsWindow(wxCommandEvent& /*event*/)
 {
-    Manager::Instance()->GetConfigManager()->SetCurrentLayout(name);
-    m_auiManager.LoadPerspective(perspective, true);
+    TogglePane(m_backupsPanel);
+}
+
+void QuorvelFrame::OnToggleCreateToolbar(wxCommandEvent& /*event*/)
+{
+    TogglePane(m_createToolbar);
+}
+
+void QuorvelFrame::OnToggleManageToolbar(wxCommandEvent& /*event*/)
+{
+    TogglePane(m_manageToolbar);
+}
+
+void QuorvelFrame::OnToggleBackupsToolbar(wxCommandEvent& /*event*/)
+{
+    TogglePane(m_backupsToolbar);
+}
+
+void QuorvelFrame::OnShowStatusBar(wxCommandEvent& /*event*/)
+{
+    m_statusBar->Show(!m_statusBar->IsShown());
+    // The frame gives the bar's room to the panes (or takes it back) only
+    // when it is laid out anew.
+    SendSizeEvent();
     m_auiManager.Update();
-}
-
-void QuorvelFrame::OnLoadLayout(wxCommandEvent& event)
-{
-    InterfaceManager* ui = InterfaceManager::Instance();
-    if (!ui)
-        return;
-    for (const auto& [id, name] : m_layoutMenuIds) {
-        if (id != event.GetId())
-            continue;
-        for (const InterfaceManager::Layout& layout : ui->GetLayouts()) {
-            if (layout.first == name) {
-                ApplyLayout(layout.first, layout.second);
-                return;
-            }
-        }
-        return;
-    }
-}
-
-void QuorvelFrame::RemoveLoadLayoutMenuItem(const wxString& label)
-{
-    for (auto entry = m_layoutMenuIds.begin(); entry != m_layoutMenuIds.end(); ++entry) {
-        if (entry->second == label) {
-            m_menuLayoutLoad->Destroy(entry->first);
-            Unbind(wxEVT_MENU, &QuorvelFrame::OnLoadLayout, this, entry->first);
-            m_layoutMenuIds.erase(entry);
-            return;
-        }
-    }
 }

@@ -16,3 +16,10 @@ foreach(template ${filemanager_templates})
   configure_file(${template} ${CMAKE_BINARY_DIR}/filemanager/${template_name} COPYONLY)
 endforeach()
 install(FILES ${filemanager_templates} DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/filemanager)
+
+# The user's guide, in the resource folder of the build tree and of the
+# installed tree (gui/ResourcePaths.h), where Help > User's Guide finds it.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/resources/help/UsersGuide.html
+  ${CMAKE_BINARY_DIR}/resources/help/UsersGuide.html COPYONLY)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/help/UsersGuide.html
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/resources/help)

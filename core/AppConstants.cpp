@@ -16,12 +16,14 @@ wxString MakeRevisionText()
 
 const wxString AppConstants::SettingsFileName = "Settings.cfg";
 const wxString AppConstants::InfoFileName = ".quorvelinfo";
-const wxString AppConstants::HelpFileName = "Help.pdf";
+const wxString AppConstants::HelpFileName = "help/UsersGuide.html";
 const wxString AppConstants::LaunchMarkerFileName = "launch.qvl";
 const wxString AppConstants::VersionText = MakeVersionText();
 const wxString AppConstants::RevisionText = MakeRevisionText();
 const wxString AppConstants::FullVersionText = MakeVersionText() + " " + MakeRevisionText() + " ";
 const wxString AppConstants::HomePageUrl = "https://quorvel.example.org/";
-const wxString AppConstants::SupportPageUrl = "https://quorvel.example.org/support.html";
-const wxString AppConstants::SocialPageUrl = "https://social.example.org/quorvel";
+// This build names no support page and no social-media page; their Help
+// menu items are disabled while these are empty.
+const wxString AppConstants::SupportPageUrl;
+const wxString AppConstants::SocialPageUrl;
 const wxString AppConstants::AppName = "Quorvel";

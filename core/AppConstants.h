@@ -17,12 +17,14 @@ struct AppColour {
 struct AppConstants {
     static const wxString SettingsFileName;
     static const wxString InfoFileName;
+    // The user's guide, below the resource folder, written with '/'.
     static const wxString HelpFileName;
     static const wxString LaunchMarkerFileName;
     static const wxString VersionText;
     static const wxString RevisionText;
     static const wxString FullVersionText;
     static const wxString HomePageUrl;
+    // Web addresses opened by the Help menu; empty when there is none.
     static const wxString SupportPageUrl;
     static const wxString SocialPageUrl;
     // The application name that names the data folder, whatever the

@@ -120,15 +120,16 @@ void InterfaceManager::AddLayout(const wxString& name, const wxString& data)
     layouts.emplace_back(name, data);
 }
 
-void InterfaceManager::DeleteLayout(const wxString& name)
+bool InterfaceManager::DeleteLayout(const wxString& name)
 {
     const auto last = std::find_if(layouts.rbegin(), layouts.rend(),
                                    [&](const Layout& layout) { return layout.first == name; });
     if (last == layouts.rend() || last->second.empty())
-        return;
+        return false;
     const Layout doomed = *last;
     layouts.erase(std::remove(layouts.begin(), layouts.end(), doomed), layouts.end());
     if (MainWindowView* mainFrame = Installed<MainWindowView>::Current())
         mainFrame->RemoveLoadLayoutMenuItem(name);
     SettingsFileParser::SaveSettings();
+    return true;
 }

@@ -76,9 +76,9 @@ public:
     void AddLayout(const wxString& name, const wxString& data);
     LayoutList GetLayouts() const { return layouts; }
     // Removes the last saved layout of that name together with every exact
-    // copy of it, its "Load" menu item, and writes the settings file. An
-    // unknown name changes nothing.
-    void DeleteLayout(const wxString& name);
+    // copy of it, its "Load" menu item, and writes the settings file; true
+    // then. An unknown name changes nothing and answers false.
+    bool DeleteLayout(const wxString& name);
 
 private:
     std::vector<LogWindow*> logDialogs;

@@ -267,7 +267,7 @@ TEST_F(InterfaceManagerTest, DeleteLayoutRemovesTheLaterOfASharedNameAndItsCopie
     ui->AddLayout("Wide", "second");
     ui->AddLayout("Wide", "second");
 
-    ui->DeleteLayout("Wide");
+    EXPECT_TRUE(ui->DeleteLayout("Wide"));
 
     EXPECT_EQ(ui->GetLayouts(), (Layouts{{"Wide", "first"}, {"Tall", "other"}}));
     EXPECT_EQ(mainWindow.calls, std::vector<wxString>{"menu Wide"});
@@ -283,8 +283,8 @@ TEST_F(InterfaceManagerTest, DeleteLayoutRemovesTheLaterOfASharedNameAndItsCopie
 TEST_F(InterfaceManagerTest, DeleteLayoutOfAnUnknownNameTouchesNothing)
 {
     ui->AddLayout("Wide", "first");
-    ui->DeleteLayout("wide");
-    ui->DeleteLayout("");
+    EXPECT_FALSE(ui->DeleteLayout("wide"));
+    EXPECT_FALSE(ui->DeleteLayout(""));
 
     EXPECT_EQ(ui->GetLayouts(), (Layouts{{"Wide", "first"}}));
     EXPECT_TRUE(mainWindow.calls.empty());

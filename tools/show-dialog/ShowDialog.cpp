@@ -33,12 +33,14 @@
 #include "app/SplashScreen.h"
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
+#include "core/InterfaceManager.h"
 #include "core/ui/BackupDays.h"
 #include "gui/Bitmaps.h"
 #include "gui/ResourcePaths.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
 #include "gui/dialogs/ImportExportDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
+#include "gui/dialogs/LayoutsDialog.h"
 #include "gui/dialogs/LogDialog.h"
 #include "gui/dialogs/SettingsDialog.h"
 #include "gui/dialogs/UserQuestionDialogs.h"
@@ -312,6 +314,13 @@ public:
             dialog = new ImportExportDialog(nullptr, titles, &pickedJobs, true);
         } else if (name == "AppFrame") {
             dialog = new SampleAppFrame;
+        } else if (name == "layouts") {
+            // "Manage Layouts" with a few saved layouts.
+            for (const char* layout : {"Standard", "Wide backups list", "R&D", "Laptop screen"})
+                InterfaceManager::Instance()->AddLayout(layout, "layout2|dock_size(5,0,0)=22|");
+            auto* layouts = new LayoutsDialog(nullptr);
+            layouts->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            dialog = layouts;
         } else if (name == "log-window") {
             dialog = MakeLogWindow();
         } else if (name == "question") {
