@@ -52,6 +52,11 @@ ColumnSettingsDialogBase::ColumnSettingsDialogBase(wxWindow* parent, wxWindowID 
 
     mainSizer->Add(boxSizer, 1, wxEXPAND | wxALL, 5);
     SetSizer(mainSizer);
+    // The dialog cannot be resized: where the desktop's controls need more
+    // room than the given size, it grows so that no button is cut off.
+    wxSize room = GetClientSize();
+    room.IncTo(mainSizer->GetMinSize());
+    SetClientSize(room);
     Layout();
     Centre(wxBOTH);
 

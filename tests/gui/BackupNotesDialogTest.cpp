@@ -1,6 +1,7 @@
 // The backup note editor: what it opens with and what it gives back.
 
 #include "DialogTesting.h"
+#include "DialogLayout.h"
 
 #include "gui/dialogs/BackupNotesDialog.h"
 
@@ -66,4 +67,12 @@ TEST_F(BackupNotesDialogTest, SaveGivesBackTheTextAndCancelNothing)
     TestEditor closed(nullptr, "title", "old note");
     EXPECT_EQ(RunModal(closed, [&] { closed.Close(); }), wxID_CANCEL);
     EXPECT_TRUE(closed.GetNote().empty());
+}
+
+TEST_F(BackupNotesDialogTest, ShownNothingIsClippedOrOverlapping)
+{
+    TestEditor editor(nullptr, "title", "a note");
+    editor.Show();
+    wxYield();
+    quorvel::test::ExpectNothingClippedOrOverlapping(editor);
 }

@@ -2,6 +2,7 @@
 // buttons, and what OK and Cancel store.
 
 #include "DialogTesting.h"
+#include "DialogLayout.h"
 
 #include <array>
 
@@ -176,4 +177,13 @@ TEST_F(ColumnSettingsDialogTest, CancelWithAColumnCheckedEndsAtOnceAndStoresNoth
               }),
               wxID_CANCEL);
     EXPECT_EQ(Stored(), (Checks{true, true, true, true, true, true, true}));
+}
+
+// The dialog cannot be resized: every button must fit in it.
+TEST_F(ColumnSettingsDialogTest, ShownNothingIsClippedOrOverlapping)
+{
+    TestColumns dialog(nullptr);
+    dialog.Show();
+    wxYield();
+    quorvel::test::ExpectNothingClippedOrOverlapping(dialog);
 }
