@@ -87,9 +87,9 @@ void QuorvelFrame::EditBackupNotes()
         return;
     const Job job = Jobs().GetSelectedJob();
     const wxString archive = m_backupsList->GetTextValue(row, ArchiveColumn);
-    const wxString title =
-        wxString::Format("Backup Note for: %s backup. Created: %s. Job: %s", m_backupsList->GetTextValue(row, KindColumn),
-                         m_backupsList->GetTextValue(row, CreatedColumn), job.GetTitle());
+    const wxString title = wxString::Format("Backup Note for: %s backup. Created: %s. Job: %s",
+                                            m_backupsList->GetTextValue(row, KindColumn),
+                                            m_backupsList->GetTextValue(row, CreatedColumn), job.GetTitle());
     BackupNotesDialog dialog(this, title, m_backupsList->GetTextValue(row, NoteColumn));
     if (dialog.ShowModal() != wxID_OK)
         return;

@@ -45,7 +45,8 @@ TEST(PopupMenusTest, BesideTheJobRowsTheMenuOffersOnlyCommandsOnTheWholeList)
 TEST(PopupMenusTest, OnABackupRowTheMenuOffersTheBackupCommands)
 {
     EXPECT_EQ(Lines(PopupMenus::BackupsListMenu()),
-              (Lines_{"Delete Backup #36 Delete.bmp", "Edit Notes #37 Edit.bmp", "Restore Backup #38 RestoreBackup.bmp"}));
+              (Lines_{"Delete Backup #36 Delete.bmp", "Edit Notes #37 Edit.bmp",
+                      "Restore Backup #38 RestoreBackup.bmp"}));
 }
 
 TEST(PopupMenusTest, OnAJobRowTheMenuOffersWhatAppliesToTheJobsState)

@@ -18,8 +18,9 @@ using Checks = ColumnChoices::Checks;
 
 namespace {
 
-const char* const kKeys[] = {"TitleColumnVisible",          "DescriptionColumnVisible",   "NextBackupAtColumnVisible",
-                             "FolderColumnVisible",         "NextBackupTypeColumnVisible", "ActiveScheduleColumnVisible",
+const char* const kKeys[] = {"TitleColumnVisible",         "DescriptionColumnVisible",
+                             "NextBackupAtColumnVisible",  "FolderColumnVisible",
+                             "NextBackupTypeColumnVisible", "ActiveScheduleColumnVisible",
                              "StatusColumnVisible"};
 
 ConfigManager& Config()

@@ -31,7 +31,6 @@
 #include "support/Unprivileged.h"
 #include "support/WaitLimits.h"
 
-using quorvel::test::ExpectMessage;
 using quorvel::test::ExpectQuestion;
 using quorvel::test::PopupFrame;
 using quorvel::test::RunEventLoopUntil;
@@ -254,8 +253,9 @@ protected:
         SelectBackup(row);
         restore();
         BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
-        EXPECT_TRUE(RunEventLoopUntil([&] { return engine.GetActiveOperationCount() == 0 && !engine.IsAnyWorkerAlive(); },
-                                      quorvel::test::WorkWaitLimit(1 << 20)));
+        EXPECT_TRUE(
+            RunEventLoopUntil([&] { return engine.GetActiveOperationCount() == 0 && !engine.IsAnyWorkerAlive(); },
+                              quorvel::test::WorkWaitLimit(1 << 20)));
         quorvel::test::DrainEventLoop();
         return TreeOf(prompts.folder + "/Photos/");
     }
