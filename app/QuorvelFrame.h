@@ -18,6 +18,7 @@
 #include "core/ui/JobEditor.h"
 #include "core/ui/JobsExchangePrompts.h"
 #include "core/ui/MainWindowView.h"
+#include "core/ui/PopupMenus.h"
 #include "core/ui/UserMessages.h"
 #include "core/ui/UserQuestions.h"
 #include "core/ui/WindowFactory.h"
@@ -38,6 +39,7 @@ class RequestPump;
 class TaskBarIcon;
 class wxDataViewListCtrl;
 class wxImageList;
+class wxMenu;
 
 class QuorvelFrame : public AppFrame, public MainWindowView {
 public:
@@ -198,6 +200,58 @@ public:
     void JobChanged(const wxString& jobTitle) override;
     // Shows the four status-bar fields and the backups list's rows, whole.
     void ApplyJobDetails(const JobDetails& details);
+
+    // ---- Context menus and popup commands (QuorvelFramePopups.cpp) ----
+    void OnJobListContextMenu(wxDataViewEvent& event) override;
+    void OnBackupsListContextMenu(wxDataViewEvent& event) override;
+    // The column settings, then the job list's columns shown as the
+    // settings say, whatever the dialog's answer.
+    void OnJobListColumnHeaderRightClick(wxDataViewEvent& event) override;
+    // Binds the context menus' commands to their handlers; once.
+    void BindPopupCommands();
+    // Pops up the menu of commands on `job` at `position` (the frame's
+    // client coordinates; wxDefaultPosition: at the mouse).
+    void BuildJobActionsMenu(const wxPoint& position, const Job& job);
+    void OnPopupAddJob(wxCommandEvent& event);
+    void OnPopupImportJobs(wxCommandEvent& event);
+    void OnPopupDeleteAllJobs(wxCommandEvent& event);
+    void OnPopupRefresh(wxCommandEvent& event);
+    void OnPopupLogs(wxCommandEvent& event);
+    void OnPopupEnableJob(wxCommandEvent& event);
+    void OnPopupDisableJob(wxCommandEvent& event);
+    void OnPopupViewProgress(wxCommandEvent& event);
+    void OnPopupEditJob(wxCommandEvent& event);
+    void OnPopupDuplicateJob(wxCommandEvent& event);
+    void OnPopupRenameJob(wxCommandEvent& event);
+    void OnPopupDeleteJob(wxCommandEvent& event);
+    void OnPopupOpenDestination(wxCommandEvent& event);
+    void OnPopupOpenSource(wxCommandEvent& event);
+
+    // ---- Selected-backup commands (QuorvelFrameBackups.cpp) ----
+    // Each acts on the backups list's selected row and does nothing without
+    // one. Deleting asks first under "AskBackupDelete", and always when
+    // later backups need the one deleted; an archive that cannot be
+    // removed is reported and keeps its row and catalogue entry.
+    void DeleteSelectedBackup();
+    void EditBackupNotes();
+    void RestoreSelectedBackup();
+    void OnDeleteBackup(wxCommandEvent& event) override;
+    void OnEditBackupNotes(wxCommandEvent& event) override;
+    void OnRestoreBackup(wxCommandEvent& event) override;
+    void OnToolDeleteBackup(wxCommandEvent& event) override;
+    void OnToolEditBackupNote(wxCommandEvent& event) override;
+    void OnToolRestoreBackup(wxCommandEvent& event) override;
+    void OnBackupsListItemActivated(wxDataViewEvent& event) override;
+
+protected:
+    // Shows the popup menu and returns once it has closed; the chosen item's
+    // command reaches the frame. Tests replace it.
+    virtual void PopupMenuAt(wxMenu& menu, const wxPoint& position);
+
+private:
+    // The menu the description makes, popped up at `position` (the frame's
+    // client coordinates).
+    void PopUp(const PopupMenuDescription& description, const wxPoint& position);
 
 private:
     friend struct QuorvelFrameTesting;

@@ -26,6 +26,7 @@ void QuorvelFrame::InitFrameContents()
     SetUpInfoBar();
     SetUpNavigationImages();
     SetUpNavigationTree();
+    BindPopupCommands();
     ApplyViewSettings();
     SetUpLayoutMenu();
     ApplyCurrentLayout();

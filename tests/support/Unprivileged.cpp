@@ -90,10 +90,20 @@ bool RanAsUnprivilegedUser()
     }
     const std::string output = folder + "/output.txt";
     const std::string test = CurrentTestName();
-    const int status = RunWithOutput({"env", "-u", "QUORVEL_TEST_ROOT", "TMPDIR=" + childTemp, "setpriv",
-                                      "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
-                                      "--clear-groups", ThisProgram(), "--gtest_filter=" + test},
-                                     output);
+    std::vector<std::string> command = {"env", "-u", "QUORVEL_TEST_ROOT", "TMPDIR=" + childTemp};
+    // A window test's child reaches the display with a copy of the
+    // display's key that it may read.
+    if (const char* authority = std::getenv("XAUTHORITY"); authority && *authority) {
+        const std::string copy = childTemp + "/Xauthority";
+        std::ofstream(copy, std::ios::binary) << ReadAll(authority);
+        if (::chown(copy.c_str(), kNobody, kNobody) == 0 && ::chmod(copy.c_str(), 0600) == 0)
+            command.push_back("XAUTHORITY=" + copy);
+    }
+    for (const std::string& argument :
+         {std::string("setpriv"), "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
+          std::string("--clear-groups"), ThisProgram(), "--gtest_filter=" + test})
+        command.push_back(argument);
+    const int status = RunWithOutput(command, output);
     const std::string text = ReadAll(output);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << test << " as the user nobody failed (status " << status << "):\n"

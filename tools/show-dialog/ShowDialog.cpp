@@ -39,6 +39,8 @@
 #include "gui/ResourcePaths.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
 #include "gui/dialogs/ImportExportDialog.h"
+#include "gui/dialogs/BackupNotesDialog.h"
+#include "gui/dialogs/ColumnSettingsDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
 #include "gui/dialogs/LayoutsDialog.h"
 #include "gui/dialogs/LogDialog.h"
@@ -327,6 +329,12 @@ public:
             // A message box builds its controls when it is shown modally.
             modalDialog = UserQuestionDialogs::NewQuestionDialog(nullptr, "Create Full Backup?", "Confirm Selection:");
             dialog = modalDialog;
+        } else if (name == "backup-notes") {
+            dialog = new BackupNotesDialog(
+                nullptr, "Backup Note for: Full backup. Created: 12/05/2026 09:00:00 AM. Job: Documents",
+                "Before the move to the new laptop.\nThe old projects are in Archive/.");
+        } else if (name == "column-settings") {
+            dialog = new ColumnSettingsDialog(nullptr);
         } else {
             std::fprintf(stderr, "unknown dialog: %s\n", static_cast<const char*>(name.utf8_str()));
             return false;

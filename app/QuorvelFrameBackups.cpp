@@ -1,0 +1,158 @@
+// The commands on the backup selected in the backups list: delete its
+// archive, edit its note, restore it. They read the row's cells: the kind
+// word, the creation time, the archive's path and the note.
+
+#include <vector>
+
+#include <wx/dataview.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "app/QuorvelFrame.h"
+#include "core/Manager.h"
+#include "core/ui/UserMessages.h"
+#include "core/ui/UserQuestions.h"
+#include "engine/BackupEngine.h"
+#include "engine/DependentBackups.h"
+#include "gui/Bitmaps.h"
+#include "gui/dialogs/BackupNotesDialog.h"
+#include "jobs/Job.h"
+#include "jobs/JobManager.h"
+
+namespace {
+
+const char* const kNoNotes = "No Notes Saved";
+
+enum BackupsColumn : unsigned { KindColumn = 0, CreatedColumn = 1, ArchiveColumn = 2, NoteColumn = 3 };
+
+JobManager& Jobs()
+{
+    return *Manager::Instance()->GetJobManager();
+}
+
+// Asked whatever the settings say: deleting an archive that later backups
+// are rebuilt from leaves them unrestorable.
+bool ConfirmLosingLaterBackups(wxWindow* parent, const Job& job, const wxString& archive)
+{
+    const std::vector<wxString> needing = BackupsNeeding(job, archive);
+    if (needing.empty())
+        return true;
+    wxMessageDialog question(parent,
+                             wxString::Format("%d later backup(s) of this job need this backup to be restored. If you "
+                                              "delete it, they can no longer be restored. Delete it anyway?",
+                                              static_cast<int>(needing.size())),
+                             "Confirm Action:", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    question.SetIcons(LoadMainIcon());
+    return question.ShowModal() == wxID_YES;
+}
+
+// Removes the archive; false when it is still there. One already gone
+// counts as removed.
+bool RemoveArchive(const wxString& archive)
+{
+    wxLogNull silence;
+    return wxRemoveFile(archive) || !wxFileName::Exists(archive, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
+}
+
+}  // namespace
+
+void QuorvelFrame::DeleteSelectedBackup()
+{
+    if (m_backupsList->GetSelectedRow() == wxNOT_FOUND)
+        return;
+    if (!ConfirmWithMemory("AskBackupDelete", "Do you want to delete the backup? This cannot be undone.",
+                           "Confirm Action:"))
+        return;
+    const int row = m_backupsList->GetSelectedRow();
+    if (row == wxNOT_FOUND)
+        return;
+    const Job job = Jobs().GetSelectedJob();
+    const wxString archive = m_backupsList->GetTextValue(row, ArchiveColumn);
+    if (!ConfirmLosingLaterBackups(this, job, archive))
+        return;
+    if (!RemoveArchive(archive)) {
+        UserMessages::Error(wxString::Format("Could not delete the backup file:\n%s", archive), "Quorvel");
+        return;
+    }
+    m_backupsList->DeleteItem(row);
+    Jobs().RemoveBackup(job, archive);
+}
+
+void QuorvelFrame::EditBackupNotes()
+{
+    const int row = m_backupsList->GetSelectedRow();
+    if (row == wxNOT_FOUND)
+        return;
+    const Job job = Jobs().GetSelectedJob();
+    const wxString archive = m_backupsList->GetTextValue(row, ArchiveColumn);
+    const wxString title = wxString::Format("Backup Note for: %s backup. Created: %s. Job: %s",
+                                            m_backupsList->GetTextValue(row, KindColumn),
+                                            m_backupsList->GetTextValue(row, CreatedColumn), job.GetTitle());
+    BackupNotesDialog dialog(this, title, m_backupsList->GetTextValue(row, NoteColumn));
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    wxString note = dialog.GetNote();
+    if (note.empty())
+        note = kNoNotes;
+    m_backupsList->SetTextValue(note, row, NoteColumn);
+    Jobs().SetBackupNote(job, archive, note);
+    BackupEngine::SaveBackupNote(job, archive, note);
+}
+
+void QuorvelFrame::RestoreSelectedBackup()
+{
+    if (m_backupsList->GetSelectedRow() == wxNOT_FOUND)
+        return;
+    if (!ConfirmWithMemory("AskBackupRestore", "Do you want to restore the backup?", "Confirm Action:"))
+        return;
+    const int row = m_backupsList->GetSelectedRow();
+    if (row == wxNOT_FOUND)
+        return;
+    Job job = Jobs().GetSelectedJob();
+    const wxString archive = m_backupsList->GetTextValue(row, ArchiveColumn);
+    const wxString kind = m_backupsList->GetTextValue(row, KindColumn);
+    BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
+    if (kind == "Full")
+        engine.RestoreFullBackupFile(job, archive);
+    else if (kind == "Differential")
+        engine.RestoreDifferentialBackupFile(job, archive);
+    else if (kind == "Incremental")
+        engine.RestoreIncrementalBackupFile(job, archive);
+}
+
+void QuorvelFrame::OnDeleteBackup(wxCommandEvent& /*event*/)
+{
+    DeleteSelectedBackup();
+}
+
+void QuorvelFrame::OnToolDeleteBackup(wxCommandEvent& /*event*/)
+{
+    DeleteSelectedBackup();
+}
+
+void QuorvelFrame::OnEditBackupNotes(wxCommandEvent& /*event*/)
+{
+    EditBackupNotes();
+}
+
+void QuorvelFrame::OnToolEditBackupNote(wxCommandEvent& /*event*/)
+{
+    EditBackupNotes();
+}
+
+void QuorvelFrame::OnBackupsListItemActivated(wxDataViewEvent& /*event*/)
+{
+    EditBackupNotes();
+}
+
+void QuorvelFrame::OnRestoreBackup(wxCommandEvent& /*event*/)
+{
+    RestoreSelectedBackup();
+}
+
+void QuorvelFrame::OnToolRestoreBackup(wxCommandEvent& /*event*/)
+{
+    RestoreSelectedBackup();
+}

@@ -1,0 +1,416 @@
+// The commands on the backup selected in the main window's backups list,
+// on the real window with backups the engine made: notes edited and
+// stored, a backup restored as it was, archives deleted without losing the
+// backups that need them.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+
+#include "PopupFrame.h"
+#include "QuestionExpectations.h"
+#include "core/ConfigManager.h"
+#include "core/Manager.h"
+#include "core/ui/RestorePrompts.h"
+#include "engine/BackupEngine.h"
+#include "gui/dialogs/BackupNotesDialog.h"
+#include "jobs/Job.h"
+#include "jobs/JobManager.h"
+#include "support/EventLoop.h"
+#include "support/Unprivileged.h"
+#include "support/WaitLimits.h"
+
+using quorvel::test::ExpectQuestion;
+using quorvel::test::PopupFrame;
+using quorvel::test::RunEventLoopUntil;
+using Texts = std::vector<wxString>;
+using Tree = std::map<wxString, std::string>;
+
+namespace {
+
+JobManager& Jobs()
+{
+    return *Manager::Instance()->GetJobManager();
+}
+
+ConfigManager& Config()
+{
+    return *Manager::Instance()->GetConfigManager();
+}
+
+// The note editor: its title and the note it opened with checked, then
+// `typed` entered and Save pressed, or Cancel when `save` is false.
+class ExpectNoteEditor : public wxExpectModalBase<BackupNotesDialog, ExpectNoteEditor> {
+public:
+    ExpectNoteEditor(const wxString& title, const wxString& shown, const wxString& typed, bool save = true)
+        : title(title), shown(shown), typed(typed), save(save)
+    {
+    }
+
+protected:
+    int OnInvoked(BackupNotesDialog* editor) const override
+    {
+        EXPECT_EQ(editor->GetTitle(), title);
+        wxTextCtrl* note = nullptr;
+        for (wxWindow* child : editor->GetChildren()) {
+            if (auto* found = dynamic_cast<wxTextCtrl*>(child))
+                note = found;
+        }
+        EXPECT_NE(note, nullptr);
+        if (!note)
+            return wxID_CANCEL;
+        EXPECT_EQ(note->GetValue(), shown);
+        note->ChangeValue(typed);
+        for (wxWindow* child : editor->GetChildren()) {
+            auto* button = dynamic_cast<wxButton*>(child);
+            if (button && button->GetLabel() == (save ? "Save" : "Cancel")) {
+                quorvel::test::Press(button);
+                return editor->GetReturnCode();
+            }
+        }
+        ADD_FAILURE() << "no button";
+        return wxID_CANCEL;
+    }
+
+private:
+    wxString title;
+    wxString shown;
+    wxString typed;
+    bool save;
+};
+
+// A Yes/No message box: its text and caption checked, answered `button`.
+class ExpectYesNo : public wxExpectModalBase<wxMessageDialog, ExpectYesNo> {
+public:
+    ExpectYesNo(const wxString& text, int button) : text(text), button(button) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage(), text);
+        EXPECT_EQ(dialog->GetTitle(), "Confirm Action:");
+        EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxYES_NO);
+        return button;
+    }
+
+private:
+    wxString text;
+    int button;
+};
+
+// The error that a delete which failed shows.
+class ExpectError : public wxExpectModalBase<wxMessageDialog, ExpectError> {
+public:
+    explicit ExpectError(const wxString& text) : text(text) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage(), text);
+        EXPECT_EQ(dialog->GetTitle(), "Quorvel");
+        EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxICON_ERROR);
+        return wxID_OK;
+    }
+
+private:
+    wxString text;
+};
+
+class RestoreInto : public RestorePrompts {
+public:
+    wxString ChooseFolder(const wxString&, bool) override { return folder; }
+    Answer Ask(const wxString&, const wxString&) override { return Answer::Yes; }
+    wxString folder;
+};
+
+class QuorvelFrameBackupsTest : public quorvel::test::DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        Config().LoadDefaults();
+        Config().SetBool("AskBackupDelete", false);
+        Config().SetBool("AskBackupRestore", false);
+        frame = new PopupFrame;
+        promptsInstalled = Installed<RestorePrompts>(prompts);
+    }
+
+    void TearDown() override
+    {
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        promptsInstalled.Uninstall();
+        DialogTest::TearDown();
+    }
+
+    // The job "Photos", listed, with one backup of each kind in its list,
+    // the source changed before each; `states` gets the source each saw.
+    void MakeChain()
+    {
+        Job job;
+        job.SetTitle("Photos");
+        job.SetSource(PathOf("source"));
+        job.SetDestination(PathOf("backups"));
+        job.SetDataType(JobDataDocuments);
+        job.SetComparisonMode(ComparisonCrc32Checksum);
+        ASSERT_TRUE(wxFileName::Mkdir(job.GetSource(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        ASSERT_TRUE(wxFileName::Mkdir(job.GetDestination(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        ASSERT_TRUE(Jobs().AddJob(job, -1));
+        BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
+        WriteFile("source/album/one.jpg", std::string(100000, 'x'));
+        const std::vector<std::pair<std::string, void (BackupEngine::*)(const Job&)>> steps = {
+            {"first", &BackupEngine::CreateFullBackup},
+            {"second", &BackupEngine::CreateDifferentialBackup},
+            {"third", &BackupEngine::CreateIncrementalBackup},
+        };
+        for (const auto& [text, create] : steps) {
+            WriteFile("source/notes.txt", text);
+            if (text == "third")
+                WriteFile("source/album/two.jpg", "added last");
+            states.push_back(TreeOf(PathOf("source/")));
+            (engine.*create)(Jobs().FindJobByTitle("Photos"));
+            ASSERT_TRUE(RunEventLoopUntil(
+                [&] { return engine.GetActiveOperationCount() == 0 && !engine.IsAnyWorkerAlive(); },
+                quorvel::test::WorkWaitLimit(1 << 20)));
+            quorvel::test::DrainEventLoop();
+        }
+        ASSERT_EQ(Archives().size(), 3u);
+        frame->Select(frame->m_jobsList, 0);
+        ASSERT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 3; }));
+    }
+
+    // The files below the folder with their contents; the restore's own
+    // record of what it restored is left out.
+    static Tree TreeOf(const wxString& folder)
+    {
+        Tree tree;
+        wxArrayString files;
+        wxDir::GetAllFiles(folder, &files, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+        for (const wxString& file : files) {
+            if (wxFileName(file).GetFullName() != ".quorvelinfo")
+                tree[file.Mid(folder.length())] = quorvel::test::ReadBytes(file);
+        }
+        return tree;
+    }
+
+    // Names the files that differ, not their contents.
+    static void ExpectSameTree(const Tree& actual, const Tree& expected)
+    {
+        Texts actualNames, expectedNames;
+        for (const auto& [name, bytes] : actual)
+            actualNames.push_back(name);
+        for (const auto& [name, bytes] : expected)
+            expectedNames.push_back(name);
+        EXPECT_EQ(actualNames, expectedNames);
+        for (const auto& [name, bytes] : expected) {
+            const auto found = actual.find(name);
+            EXPECT_TRUE(found != actual.end() && found->second == bytes) << "differs: " << name;
+        }
+    }
+
+    // The archives of the listed job's catalogue, oldest first.
+    static Texts Archives()
+    {
+        Texts archives;
+        const Job listed = Jobs().FindJobByTitle("Photos");
+        for (const auto& [created, entry] : listed.GetBackups())
+            archives.push_back(entry.first);
+        return archives;
+    }
+
+    Texts Column(unsigned column) const
+    {
+        Texts cells;
+        for (int row = 0; row < frame->m_backupsList->GetItemCount(); ++row)
+            cells.push_back(frame->m_backupsList->GetTextValue(row, column));
+        return cells;
+    }
+
+    void SelectBackup(int row) { frame->Select(frame->m_backupsList, row); }
+
+    // The commands by their Edit menu items.
+    void DeleteByMenu() { frame->Command(frame, frame->EditMenuItem("Delete Backup")); }
+    void EditNoteByMenu() { frame->Command(frame, frame->EditMenuItem("Edit Backup Notes")); }
+    void RestoreByMenu() { frame->Command(frame, frame->EditMenuItem("Restore Backup")); }
+    // And by their tools.
+    void ByTool(wxAuiToolBarItem* tool) { frame->Command(frame->m_backupsToolbar, tool->GetId()); }
+
+    // Restores the backup of the row by `restore`; the tree restored.
+    Tree Restored(int row, const std::function<void()>& restore)
+    {
+        prompts.folder = PathOf(wxString::Format("restored-%d", ++restores));
+        SelectBackup(row);
+        restore();
+        BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
+        EXPECT_TRUE(
+            RunEventLoopUntil([&] { return engine.GetActiveOperationCount() == 0 && !engine.IsAnyWorkerAlive(); },
+                              quorvel::test::WorkWaitLimit(1 << 20)));
+        quorvel::test::DrainEventLoop();
+        return TreeOf(prompts.folder + "/Photos/");
+    }
+
+    PopupFrame* frame = nullptr;
+    RestoreInto prompts;
+    Installed<RestorePrompts> promptsInstalled;
+    std::vector<Tree> states;
+    int restores = 0;
+};
+
+}  // namespace
+
+TEST_F(QuorvelFrameBackupsTest, WithoutASelectedBackupTheCommandsDoNothingAndSayNothing)
+{
+    MakeChain();
+    Config().SetBool("AskBackupDelete", true);
+    Config().SetBool("AskBackupRestore", true);
+    SelectBackup(-1);
+    DeleteByMenu();
+    EditNoteByMenu();
+    RestoreByMenu();
+    ByTool(frame->m_toolDeleteBackup);
+    ByTool(frame->m_toolEditBackupNote);
+    ByTool(frame->m_toolRestoreBackup);
+    EXPECT_EQ(Column(0), (Texts{"Full", "Differential", "Incremental"}));
+    EXPECT_EQ(Archives().size(), 3u);
+}
+
+TEST_F(QuorvelFrameBackupsTest, ANoteIsEditedInTheListInMemoryAndInTheNotesFile)
+{
+    MakeChain();
+    const wxString archive = Archives().at(1);
+    const wxString title = "Backup Note for: Differential backup. Created: " +
+                           frame->m_backupsList->GetTextValue(1, 1) + ". Job: Photos";
+    const auto storedNote = [&] {
+        Job read = Jobs().FindJobByTitle("Photos");
+        read.GetBackupNotes().clear();
+        BackupEngine::ReadBackupNotes(read);
+        wxString note;
+        for (const auto& [file, text] : read.GetBackupNotes())
+            if (file == archive)
+                note = text;
+        return note;
+    };
+    const auto memoryNote = [&] {
+        wxString note;
+        const Job listed = Jobs().FindJobByTitle("Photos");
+        for (const auto& [file, text] : listed.GetBackupNotes())
+            if (file == archive)
+                note = text;
+        return note;
+    };
+
+    // A backup without a note opens an empty editor.
+    SelectBackup(1);
+    wxTEST_DIALOG(EditNoteByMenu(), ExpectNoteEditor(title, "", "before the move\nsecond line"));
+    EXPECT_EQ(Column(3), (Texts{"No Notes Saved", "before the move\nsecond line", "No Notes Saved"}));
+    EXPECT_EQ(memoryNote(), "before the move\nsecond line");
+    EXPECT_EQ(storedNote(), "before the move\nsecond line");
+
+    // Cancelled, nothing changes; a double click opens the editor too.
+    wxTEST_DIALOG(frame->DoubleClick(frame->m_backupsList, 1),
+                  ExpectNoteEditor(title, "before the move\nsecond line", "", false));
+    EXPECT_EQ(storedNote(), "before the move\nsecond line");
+
+    // Emptied and saved, the note is "No Notes Saved" everywhere, and the
+    // editor opens empty again.
+    wxTEST_DIALOG(ByTool(frame->m_toolEditBackupNote), ExpectNoteEditor(title, "before the move\nsecond line", ""));
+    EXPECT_EQ(Column(3)[1], "No Notes Saved");
+    EXPECT_EQ(memoryNote(), "No Notes Saved");
+    EXPECT_EQ(storedNote(), "No Notes Saved");
+    wxTEST_DIALOG(frame->RightClick(frame->m_backupsList, 1, PopupCommand::EditBackupNotes),
+                  ExpectNoteEditor(title, "", "from the menu"));
+    EXPECT_EQ(storedNote(), "from the menu");
+}
+
+// Each row restores its own archive, rebuilt from its chain, and only
+// after Yes when the settings ask.
+TEST_F(QuorvelFrameBackupsTest, ARestoredBackupGivesBackTheSourceAsThatBackupSawIt)
+{
+    MakeChain();
+    Config().SetBool("AskBackupRestore", true);
+    EXPECT_TRUE(Restored(1, [&] {
+                    wxTEST_DIALOG(RestoreByMenu(), ExpectQuestion("Do you want to restore the backup?", wxID_NO));
+                }).empty());
+    ExpectSameTree(Restored(1, [&] {
+                       wxTEST_DIALOG(RestoreByMenu(),
+                                     ExpectQuestion("Do you want to restore the backup?", wxID_YES, true));
+                   }),
+                   states[1]);
+    ExpectSameTree(Restored(2, [&] { frame->RightClick(frame->m_backupsList, 2, PopupCommand::RestoreBackup); }),
+                   states[2]);
+    ExpectSameTree(Restored(0, [&] { ByTool(frame->m_toolRestoreBackup); }), states[0]);
+}
+
+TEST_F(QuorvelFrameBackupsTest, ABackupThatLaterBackupsNeedIsDeletedOnlyAfterAWarning)
+{
+    MakeChain();
+    const Texts archives = Archives();
+    const wxString warning =
+        "2 later backup(s) of this job need this backup to be restored. If you delete it, they can no longer be "
+        "restored. Delete it anyway?";
+
+    // Asked although the settings ask nothing; No keeps everything.
+    SelectBackup(0);
+    wxTEST_DIALOG(DeleteByMenu(), ExpectYesNo(warning, wxID_NO));
+    EXPECT_TRUE(wxFileExists(archives[0]));
+    EXPECT_EQ(Column(2), archives);
+    EXPECT_EQ(Archives(), archives);
+
+    // With the question asked too, both come.
+    Config().SetBool("AskBackupDelete", true);
+    wxTEST_DIALOG(frame->RightClick(frame->m_backupsList, 0, PopupCommand::DeleteBackup),
+                  ExpectQuestion("Do you want to delete the backup? This cannot be undone.", wxID_YES),
+                  ExpectYesNo(warning, wxID_YES));
+    EXPECT_FALSE(wxFileExists(archives[0]));
+    EXPECT_EQ(Column(2), (Texts{archives[1], archives[2]}));
+    EXPECT_EQ(Archives(), (Texts{archives[1], archives[2]}));
+
+    // The last backup is needed by none: only the settings' question.
+    SelectBackup(1);
+    wxTEST_DIALOG(ByTool(frame->m_toolDeleteBackup),
+                  ExpectQuestion("Do you want to delete the backup? This cannot be undone.", wxID_NO, true));
+    EXPECT_TRUE(wxFileExists(archives[2]));
+    bool ask = true;
+    EXPECT_TRUE(Config().GetBool("AskBackupDelete", ask) && !ask);
+    SelectBackup(1);
+    DeleteByMenu();
+    EXPECT_FALSE(wxFileExists(archives[2]));
+    EXPECT_EQ(Column(2), Texts{archives[1]});
+
+    // The catalogue read again from its file lists what is left.
+    Job reread = Jobs().FindJobByTitle("Photos");
+    reread.GetBackups().clear();
+    BackupEngine::ReadBackupsList(reread);
+    Texts left;
+    for (const auto& [created, entry] : reread.GetBackups())
+        left.push_back(entry.first);
+    EXPECT_EQ(left, Texts{archives[1]});
+}
+
+// An archive that cannot be removed stays listed, and the user is told.
+TEST_F(QuorvelFrameBackupsTest, ADeleteThatFailsIsReportedAndKeepsTheBackupListed)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    MakeChain();
+    const Texts archives = Archives();
+    const wxString folder = wxFileName(archives[2]).GetPath();
+    ASSERT_EQ(::chmod(folder.fn_str(), 0555), 0);
+    SelectBackup(2);
+    wxTEST_DIALOG(DeleteByMenu(), ExpectError("Could not delete the backup file:\n" + archives[2]));
+    ::chmod(folder.fn_str(), 0755);
+    EXPECT_TRUE(wxFileExists(archives[2]));
+    EXPECT_EQ(Column(2), archives);
+    EXPECT_EQ(Archives(), archives);
+}

@@ -1,0 +1,320 @@
+// The main window's context menus, on the real window: what pops up for a
+// right click on each kind of row, and what each chosen item does.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+
+#include "PopupFrame.h"
+#include "QuestionExpectations.h"
+#include "core/ConfigManager.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/ui/RestoreLauncher.h"
+#include "engine/BackupEngine.h"
+#include "engine/BackupOperation.h"
+#include "gui/dialogs/ColumnSettingsDialog.h"
+#include "gui/dialogs/LogDialog.h"
+#include "gui/dialogs/LogListDialog.h"
+#include "gui/editors/JobDialog.h"
+#include "jobs/Job.h"
+#include "jobs/JobManager.h"
+#include "jobs/ScheduleTestSupport.h"
+#include "support/RecordingLauncher.h"
+#include "support/RecordingRestoreLauncher.h"
+#include "support/RecordingSystemActions.h"
+
+using quorvel::test::ExpectMessage;
+using quorvel::test::ExpectQuestion;
+using quorvel::test::ExpectTextEntry;
+using quorvel::test::PopupFrame;
+using quorvel::test::Rendered;
+using Lines = std::vector<std::string>;
+using Texts = std::vector<wxString>;
+
+namespace {
+
+template <class T>
+class AnswerDialog : public wxExpectModalBase<T, AnswerDialog<T>> {
+public:
+    explicit AnswerDialog(int answer) : answer(answer) {}
+
+protected:
+    int OnInvoked(T* /*dialog*/) const override { return answer; }
+
+    int answer;
+};
+
+JobManager& Jobs()
+{
+    return *Manager::Instance()->GetJobManager();
+}
+
+ConfigManager& Config()
+{
+    return *Manager::Instance()->GetConfigManager();
+}
+
+template <class T>
+int WindowsOf()
+{
+    int count = 0;
+    for (wxWindow* window : wxTopLevelWindows)
+        count += dynamic_cast<T*>(window) != nullptr;
+    return count;
+}
+
+class QuorvelFramePopupsTest : public quorvel::test::DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        Config().LoadDefaults();
+        frame = new PopupFrame;
+        systemInstalled = Installed<SystemActions>(system);
+        launcherInstalled = Installed<BackupLauncher>(launcher);
+        restoresInstalled = Installed<RestoreLauncher>(restores);
+    }
+
+    void TearDown() override
+    {
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        restoresInstalled.Uninstall();
+        launcherInstalled.Uninstall();
+        systemInstalled.Uninstall();
+        DialogTest::TearDown();
+    }
+
+    // A listed job with its row and source folder; with an enabled
+    // schedule when `scheduled`.
+    Job List(const wxString& title, bool scheduled)
+    {
+        Job job;
+        job.SetTitle(title);
+        job.SetSource(PathOf("source-" + title));
+        job.SetDestination(PathOf("backups"));
+        job.SetDataType(JobDataDocuments);
+        job.SetComparisonMode(ComparisonCrc32Checksum);
+        if (scheduled) {
+            Schedule nightly;
+            nightly.SetTitle("Nightly");
+            nightly.SetEnabled(true);
+            nightly.full = quorvel::test::Daily({2, 0, 0});
+            job.AddSchedule(nightly);
+        }
+        EXPECT_TRUE(wxFileName::Mkdir(job.GetSource(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        EXPECT_TRUE(Jobs().AddJob(job, -1));
+        return job;
+    }
+
+    Texts RowTitles() const
+    {
+        Texts titles;
+        for (int row = 0; row < frame->m_jobsList->GetItemCount(); ++row)
+            titles.push_back(frame->m_jobsList->GetTextValue(row, 0));
+        return titles;
+    }
+
+    // Chooses the item of the menu of the job row.
+    void OnJobRow(int row, int item)
+    {
+        frame->Select(frame->m_jobsList, row);
+        frame->RightClick(frame->m_jobsList, row, item);
+    }
+
+    PopupFrame* frame = nullptr;
+    quorvel::test::RecordingSystemActions system;
+    quorvel::test::RecordingLauncher launcher;
+    quorvel::test::RecordingRestoreLauncher restores;
+    Installed<SystemActions> systemInstalled;
+    Installed<BackupLauncher> launcherInstalled;
+    Installed<RestoreLauncher> restoresInstalled;
+};
+
+}  // namespace
+
+TEST_F(QuorvelFramePopupsTest, ARightClickOnAJobRowOffersWhatAppliesToThatJob)
+{
+    const Job unscheduled = List("Music", false);
+    const Job scheduled = List("Photos", true);
+
+    frame->Select(frame->m_jobsList, 0);
+    frame->RightClick(frame->m_jobsList, 0);
+    frame->Select(frame->m_jobsList, 1);
+    frame->RightClick(frame->m_jobsList, 1);
+
+    // While an operation works on the job's source, its progress is offered.
+    BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
+    engine.AddOperation(BackupOperation("Full Backup", scheduled, true));
+    frame->RightClick(frame->m_jobsList, 1);
+    engine.RemoveJobOperation(scheduled);
+
+    ASSERT_EQ(frame->popups.size(), 3u);
+    // Every item shows its picture: a picture missing from the resources
+    // would show as a line without "+picture".
+    EXPECT_EQ(frame->popups[0], Rendered(PopupMenus::JobActionsMenu(true, false))) << "no enabled schedule";
+    EXPECT_EQ(frame->popups[1], Rendered(PopupMenus::JobActionsMenu(false, false)));
+    EXPECT_EQ(frame->popups[2], Rendered(PopupMenus::JobActionsMenu(false, true)));
+}
+
+TEST_F(QuorvelFramePopupsTest, ARightClickBesideTheRowsOffersTheListsCommands)
+{
+    List("Music", false);
+    List("Photos", true);
+    frame->RightClick(frame->m_jobsList, -1);
+    ASSERT_EQ(frame->popups.size(), 1u);
+    EXPECT_EQ(frame->popups[0], Rendered(PopupMenus::JobListMenu()));
+
+    // Refresh shows every job again.
+    frame->m_jobsList->DeleteAllItems();
+    frame->RightClick(frame->m_jobsList, -1, PopupCommand::Refresh);
+    EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos"}));
+
+    wxTEST_DIALOG(frame->RightClick(frame->m_jobsList, -1, PopupCommand::AddJob),
+                  AnswerDialog<JobDialog>(wxID_CANCEL));
+
+    Config().SetBool("AskJobDelete", true);
+    wxTEST_DIALOG(frame->RightClick(frame->m_jobsList, -1, PopupCommand::DeleteAllJobs),
+                  ExpectQuestion("Are you sure you want to permanently delete all the jobs?", wxID_NO));
+    EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos"}));
+    wxTEST_DIALOG(frame->RightClick(frame->m_jobsList, -1, PopupCommand::DeleteAllJobs),
+                  ExpectQuestion("Are you sure you want to permanently delete all the jobs?", wxID_YES));
+    EXPECT_TRUE(Jobs().GetJobs().empty());
+}
+
+TEST_F(QuorvelFramePopupsTest, ABackupsListMenuPopsUpOnlyOnABackupRow)
+{
+    Job photos = List("Photos", true);
+    Jobs().AddBackup(photos, wxDateTime(1, wxDateTime::Mar, 2016, 9, 0, 0), PathOf("backups/a.zip"), "Full");
+    frame->Select(frame->m_jobsList, 0);
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 1; }));
+
+    frame->RightClick(frame->m_backupsList, -1);
+    EXPECT_TRUE(frame->popups.empty()) << "a click beside the rows opens nothing";
+    frame->RightClick(frame->m_backupsList, 0);
+    ASSERT_EQ(frame->popups.size(), 1u);
+    EXPECT_EQ(frame->popups[0], Rendered(PopupMenus::BackupsListMenu()));
+}
+
+// The job's commands of the menu do what the window's menu items and tools
+// do, on the job of the row clicked.
+TEST_F(QuorvelFramePopupsTest, TheJobRowsCommandsActOnThatJob)
+{
+    List("Music", false);
+    const Job photos = List("Photos", true);
+    Config().SetBool("AskBackupCreate", true);
+    Config().SetBool("AskBackupRestore", false);
+
+    const struct {
+        int item;
+        const char* question;
+        const char* started;
+    } starts[] = {
+        {PopupCommand::CreateFull, "Create Full Backup?", "Full"},
+        {PopupCommand::CreateDifferential, "Create Differential Backup?", "Differential"},
+        {PopupCommand::CreateIncremental, "Create Incremental Backup?", "Incremental"},
+        {PopupCommand::RushBackup, "Rush Backup Job?", "Full"},
+    };
+    for (const auto& each : starts) {
+        SCOPED_TRACE(each.question);
+        launcher.starts.clear();
+        wxTEST_DIALOG(OnJobRow(1, each.item), ExpectQuestion(each.question, wxID_NO));
+        EXPECT_TRUE(launcher.starts.empty());
+        wxTEST_DIALOG(OnJobRow(1, each.item), ExpectQuestion(each.question, wxID_YES));
+        ASSERT_EQ(launcher.starts.size(), 1u);
+        EXPECT_EQ(BackupTypeShortName(launcher.starts[0].type), each.started);
+        EXPECT_EQ(launcher.starts[0].job.GetTitle(), "Photos");
+    }
+
+    const struct {
+        int item;
+        BackupType type;
+    } restoreItems[] = {
+        {PopupCommand::RestoreFull, BackupTypeFull},
+        {PopupCommand::RestoreDifferential, BackupTypeDifferential},
+        {PopupCommand::RestoreIncremental, BackupTypeIncremental},
+        {PopupCommand::RestoreMostRecent, BackupTypeNone},
+    };
+    for (const auto& each : restoreItems)
+        OnJobRow(0, each.item);
+    ASSERT_EQ(restores.restores.size(), 4u);
+    for (size_t index = 0; index < 4; ++index) {
+        EXPECT_EQ(restores.restores[index].type, restoreItems[index].type);
+        EXPECT_EQ(restores.restores[index].job.GetTitle(), "Music");
+    }
+    wxTEST_DIALOG(OnJobRow(0, PopupCommand::RestoreFile), AnswerDialog<wxFileDialog>(wxID_CANCEL));
+
+    // Locations: only a folder that exists is opened, none is created.
+    wxTEST_DIALOG(OnJobRow(1, PopupCommand::OpenDestination),
+                  ExpectMessage("Error: The backup destination is inaccessible."));
+    EXPECT_FALSE(wxDirExists(PathOf("backups")));
+    OnJobRow(1, PopupCommand::OpenSource);
+    ASSERT_TRUE(wxFileName::Rmdir(photos.GetSource()));
+    wxTEST_DIALOG(OnJobRow(1, PopupCommand::OpenSource), ExpectMessage("Error: The job source is inaccessible."));
+    ASSERT_TRUE(wxFileName::Mkdir(photos.GetBackupFolder(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    OnJobRow(1, PopupCommand::OpenDestination);
+    Texts opened;
+    for (const auto& call : system.Calls())
+        opened.push_back(call.what + " " + call.arguments.at(0));
+    EXPECT_EQ(opened, (Texts{"Open " + photos.GetSource(), "Open " + photos.GetBackupFolder()}));
+}
+
+TEST_F(QuorvelFramePopupsTest, TheJobRowsManagingCommandsChangeThatJob)
+{
+    List("Music", false);
+    List("Photos", true);
+    Config().SetBool("AskJobDelete", true);
+
+    OnJobRow(1, PopupCommand::DisableJob);
+    EXPECT_TRUE(Jobs().FindJobByTitle("Photos").IsDisabled());
+    // Enable opens the editor on the job's schedules; cancelled, nothing
+    // changes.
+    wxTEST_DIALOG(OnJobRow(1, PopupCommand::EnableJob), AnswerDialog<JobDialog>(wxID_CANCEL));
+    EXPECT_TRUE(Jobs().FindJobByTitle("Photos").IsDisabled());
+    wxTEST_DIALOG(OnJobRow(0, PopupCommand::EditJob), AnswerDialog<JobDialog>(wxID_CANCEL));
+
+    OnJobRow(1, PopupCommand::DuplicateJob);
+    EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos", "Photos - Copy"}));
+    wxTEST_DIALOG(OnJobRow(2, PopupCommand::RenameJob), ExpectTextEntry("Pictures"));
+    EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos", "Pictures"}));
+    wxTEST_DIALOG(OnJobRow(2, PopupCommand::DeleteJob),
+                  ExpectQuestion("Are you sure you want to delete the selected job?", wxID_YES));
+    EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos"}));
+
+    const int logLists = WindowsOf<LogListDialog>();
+    OnJobRow(0, PopupCommand::Logs);
+    EXPECT_EQ(WindowsOf<LogListDialog>(), logLists + 1);
+}
+
+TEST_F(QuorvelFramePopupsTest, ViewProgressShowsTheLogWindowOfTheJobsOperation)
+{
+    const Job photos = List("Photos", true);
+    LogWindow* window = Manager::Instance()->GetLogger()->OpenLogDialog(&photos, "Photos: Full Backup Creation", false);
+    auto* dialog = dynamic_cast<LogDialog*>(window);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_FALSE(dialog->IsShown());
+    OnJobRow(0, PopupCommand::ViewProgress);
+    EXPECT_TRUE(dialog->IsShown());
+}
+
+// Whatever the column settings answer, the job list then shows the
+// columns the settings name.
+TEST_F(QuorvelFramePopupsTest, AColumnHeadersRightClickOpensTheColumnSettingsAndAppliesThem)
+{
+    List("Photos", true);
+    Config().SetBool("DescriptionColumnVisible", false);
+    wxTEST_DIALOG(frame->RightClickColumnHeader(), AnswerDialog<ColumnSettingsDialog>(wxID_CANCEL));
+    EXPECT_TRUE(frame->m_jobsList->GetColumn(1)->IsHidden());
+    EXPECT_FALSE(frame->m_jobsList->GetColumn(0)->IsHidden());
+
+    Config().SetBool("DescriptionColumnVisible", true);
+    Config().SetBool("TitleColumnVisible", false);
+    wxTEST_DIALOG(frame->RightClickColumnHeader(), AnswerDialog<ColumnSettingsDialog>(wxID_OK));
+    EXPECT_FALSE(frame->m_jobsList->GetColumn(1)->IsHidden());
+    EXPECT_TRUE(frame->m_jobsList->GetColumn(0)->IsHidden());
+}
