@@ -1,0 +1,28 @@
+#include "gui/dialogs/AboutDialog.h"
+
+#include "core/AppConstants.h"
+
+namespace {
+
+const char kLegalNotice[] = "© The Quorvel developers. Provided as is, without warranty.";
+
+}  // namespace
+
+AboutDialog::AboutDialog(wxWindow* parent) : AboutDialogBase(parent, wxID_ANY, "About Quorvel")
+{
+    m_versionText->SetLabel(VersionLine());
+    m_homePageLink->SetURL(AppConstants::HomePageUrl);
+    m_homePageLink->SetLabel(AppConstants::HomePageUrl);
+    m_legalText->SetLabel(kLegalNotice);
+    m_aboutPanel->Layout();
+}
+
+wxString AboutDialog::VersionLine()
+{
+    return AppConstants::FullVersionText + " - " + __DATE__;
+}
+
+void AboutDialog::OnOk(wxCommandEvent& /*event*/)
+{
+    EndModal(wxID_OK);
+}

@@ -1,0 +1,120 @@
+#include "gui/dialogs/LogListDialog.h"
+
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+
+#include "core/ui/SystemActions.h"
+#include "gui/Bitmaps.h"
+
+namespace {
+
+constexpr int kLogFileColumn = 4;
+
+struct ColumnLook {
+    int width;
+};
+constexpr ColumnLook kColumns[] = {{150}, {170}, {80}, {150}, {500}};
+
+void AppendCommand(wxMenu& menu, int id, const wxString& label, const wxString& picture)
+{
+    auto* item = new wxMenuItem(&menu, id, label);
+    const wxBitmap bitmap = LoadResourceBitmap(picture);
+    if (bitmap.IsOk())
+        item->SetBitmap(bitmap);
+    menu.Append(item);
+}
+
+}  // namespace
+
+LogListDialog::LogListDialog(wxWindow* /*parent*/, const Job& listedJob)
+    : LogListDialogBase(nullptr), job(listedJob), index(RecentIndexCleaner::JobLogFolder(listedJob.GetTitle()))
+{
+    SetSize(wxSize(1120, GetSize().GetHeight()));
+    SetTitle(wxString::Format("Logs: \"%s\"", job.GetTitle()));
+    Connect(ID_OPEN_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnOpenLog));
+    Connect(ID_DELETE_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnDeleteLog));
+    for (unsigned i = 0; i < m_logsList->GetColumnCount(); ++i) {
+        wxDataViewColumn* column = m_logsList->GetColumn(i);
+        column->SetWidth(kColumns[i].width);
+        column->SetSortable(true);
+        column->SetReorderable(false);
+        column->SetResizeable(false);
+        column->SetAlignment(wxALIGN_CENTER);
+    }
+    FillWithLogs();
+}
+
+LogListDialog::~LogListDialog()
+{
+    Disconnect(ID_OPEN_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnOpenLog));
+    Disconnect(ID_DELETE_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnDeleteLog));
+}
+
+void LogListDialog::FillWithLogs()
+{
+    m_logsList->DeleteAllItems();
+    const std::vector<PastOperationRow> rows = index.Fill(LogCleanupLimits::FromSettings(), wxDateTime::Now());
+    wxVector<wxVariant> cells(5);
+    for (const PastOperationRow& row : rows) {
+        cells[0] = row.began;
+        cells[1] = row.execution;
+        cells[2] = row.duration;
+        cells[3] = row.status;
+        cells[4] = row.file;
+        m_logsList->AppendItem(cells);
+    }
+}
+
+wxString LogListDialog::SelectedLogFile() const
+{
+    const int row = m_logsList->GetSelectedRow();
+    return row == wxNOT_FOUND ? wxString() : m_logsList->GetTextValue(row, kLogFileColumn);
+}
+
+void LogListDialog::OpenSelectedLog()
+{
+    const wxString file = SelectedLogFile();
+    if (!file.empty() && index.IsOwnLogFile(file))
+        SystemActions::OpenFileWithCurrent(file);
+}
+
+void LogListDialog::OnLogActivated(wxDataViewEvent& /*event*/)
+{
+    OpenSelectedLog();
+}
+
+void LogListDialog::OnOpenLog(wxCommandEvent& /*event*/)
+{
+    OpenSelectedLog();
+}
+
+void LogListDialog::OnDeleteLog(wxCommandEvent& /*event*/)
+{
+    const wxString file = SelectedLogFile();
+    if (file.empty())
+        return;
+    if (wxMessageBox("Do you want to delete the log file?\n\tThis cannot be undone.", "Confirm Selection:", wxYES_NO,
+                     this) != wxYES)
+        return;
+    if (!index.DeleteLogFile(file))
+        wxMessageBox(wxString::Format("Could not delete the log file \"%s\".", file), "Quorvel",
+                     wxOK | wxICON_ERROR, this);
+    FillWithLogs();
+}
+
+void LogListDialog::OnLogContextMenu(wxDataViewEvent& event)
+{
+    if (!event.GetItem().IsOk())
+        return;
+    wxMenu menu;
+    AppendCommand(menu, ID_OPEN_LOG, "Open", "Notifications.bmp");
+    AppendCommand(menu, ID_DELETE_LOG, "Delete", "Delete.bmp");
+    // The event's position is the list's; the menu is the dialog's.
+    const wxPoint at = event.GetPosition();
+    PopupMenu(&menu, at == wxDefaultPosition ? at : ScreenToClient(m_logsList->ClientToScreen(at)));
+}
+
+void LogListDialog::OnOK(wxCommandEvent& /*event*/)
+{
+    Destroy();
+}
