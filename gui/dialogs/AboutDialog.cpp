@@ -14,7 +14,14 @@ AboutDialog::AboutDialog(wxWindow* parent) : AboutDialogBase(parent, wxID_ANY, "
     m_homePageLink->SetURL(AppConstants::HomePageUrl);
     m_homePageLink->SetLabel(AppConstants::HomePageUrl);
     m_legalText->SetLabel(kLegalNotice);
-    m_aboutPanel->Layout();
+    // GTK's fonts and notebook tabs need more room than 562 by 369.
+    const wxSize needed = GetBestSize();
+    SetMinSize(needed);
+    wxSize size = GetSize();
+    size.IncTo(needed);
+    SetSize(size);
+    Layout();
+    Centre(wxBOTH);
 }
 
 wxString AboutDialog::VersionLine()

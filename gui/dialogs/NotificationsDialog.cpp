@@ -41,14 +41,22 @@ void NotificationsDialog::OnClear(wxCommandEvent& /*event*/)
     m_notificationsList->DeleteAllItems();
 }
 
-void NotificationsDialog::OnExport(wxCommandEvent& /*event*/)
+bool NotificationsDialog::ChooseExportFile(wxString& path)
 {
     wxFileDialog chooser(nullptr, _("Save Quorvel notifications file"), wxString(),
                          NotificationExport::DefaultFileName(wxDateTime::Now()), wxString(),
                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
     if (chooser.ShowModal() == wxID_CANCEL)
+        return false;
+    path = chooser.GetPath();
+    return true;
+}
+
+void NotificationsDialog::OnExport(wxCommandEvent& /*event*/)
+{
+    wxString path;
+    if (!ChooseExportFile(path))
         return;
-    const wxString path = chooser.GetPath();
     wxString why;
     if (NotificationExport::AppendTo(path, CopyOfQueue(), why))
         wxMessageBox("Export Successful!", "Quorvel Notifications Export", wxICON_INFORMATION);

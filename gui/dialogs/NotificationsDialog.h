@@ -20,6 +20,9 @@ protected:
     void OnClear(wxCommandEvent& event) override;
     void OnExport(wxCommandEvent& event) override;
 
+    // Asks where to export; false when the user cancelled.
+    virtual bool ChooseExportFile(wxString& path);
+
 private:
     NotificationQueue CopyOfQueue() const;
 

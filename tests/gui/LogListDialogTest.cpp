@@ -38,7 +38,12 @@ public:
         return files;
     }
 
-    void Select(int row) { m_logsList->SelectRow(row); }
+    void Select(int row)
+    {
+        m_logsList->UnselectAll();
+        if (row >= 0)
+            m_logsList->SelectRow(row);
+    }
 
     void Command(int id)
     {
@@ -144,8 +149,9 @@ TEST_F(LogListDialogTest, DeletesTheSelectedLogOnlyWhenTheAnswerIsYes)
     list->Show();
 
     // Without a selection nothing is asked.
+    list->Select(-1);
     list->Command(LogListDialog::ID_DELETE_LOG);
-    for (int answer : {wxNO, wxCANCEL}) {
+    for (int answer : {wxID_NO, wxID_CANCEL}) {
         list->Select(1);
         wxTEST_DIALOG(list->Command(LogListDialog::ID_DELETE_LOG), ExpectDeleteQuestion(answer));
         EXPECT_TRUE(wxFileExists(folder + "b.txt"));
@@ -153,7 +159,7 @@ TEST_F(LogListDialogTest, DeletesTheSelectedLogOnlyWhenTheAnswerIsYes)
     }
 
     list->Select(1);
-    wxTEST_DIALOG(list->Command(LogListDialog::ID_DELETE_LOG), ExpectDeleteQuestion(wxYES));
+    wxTEST_DIALOG(list->Command(LogListDialog::ID_DELETE_LOG), ExpectDeleteQuestion(wxID_YES));
     EXPECT_FALSE(wxFileExists(folder + "b.txt"));
     EXPECT_EQ(list->Files(), std::vector<wxString>{folder + "a.txt"});
     // The index keeps the entry; it simply gets no row any more.
@@ -172,7 +178,8 @@ TEST_F(LogListDialogTest, AFailedDeletionIsReported)
     ASSERT_TRUE(wxRemoveFile(folder + "a.txt"));
     ASSERT_EQ(::symlink(other.utf8_str().data(), (folder + "a.txt").utf8_str().data()), 0);
 
-    wxTEST_DIALOG(list->Command(LogListDialog::ID_DELETE_LOG), ExpectDeleteQuestion(wxYES),
+    ASSERT_EQ(list->Files().size(), 1u);
+    wxTEST_DIALOG(list->Command(LogListDialog::ID_DELETE_LOG), ExpectDeleteQuestion(wxID_YES),
                   ExpectMessage(wxString::Format("Could not delete the log file \"%s\".", folder + "a.txt")));
     EXPECT_EQ(ReadBytes(other), "keep");
     struct stat link {};
@@ -188,6 +195,7 @@ TEST_F(LogListDialogTest, OpensTheSelectedLogWithTheDesktopsOpener)
     auto* list = new TestLogList(nullptr, job);
     list->Show();
 
+    list->Select(-1);
     list->Command(LogListDialog::ID_OPEN_LOG);
     EXPECT_TRUE(actions.Calls().empty()) << "nothing selected";
     list->Select(1);
