@@ -13,7 +13,8 @@ AboutDialog::AboutDialog(wxWindow* parent) : AboutDialogBase(parent, wxID_ANY, "
     m_versionText->SetLabel(VersionLine());
     m_homePageLink->SetURL(AppConstants::HomePageUrl);
     m_homePageLink->SetLabel(AppConstants::HomePageUrl);
-    m_legalText->SetLabel(kLegalNotice);
+    m_legalText->SetLabel(wxString::FromUTF8(kLegalNotice));
+    m_aboutPanel->Layout();
     // GTK's fonts and notebook tabs need more room than 562 by 369.
     const wxSize needed = GetBestSize();
     SetMinSize(needed);

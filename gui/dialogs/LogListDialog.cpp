@@ -1,5 +1,7 @@
 #include "gui/dialogs/LogListDialog.h"
 
+#include <algorithm>
+
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
@@ -12,8 +14,14 @@ constexpr int kLogFileColumn = 4;
 
 struct ColumnLook {
     int width;
+    // The widest text the column shows, but for the log file's path.
+    const char* widest;
 };
-constexpr ColumnLook kColumns[] = {{150}, {170}, {80}, {150}, {500}};
+constexpr ColumnLook kColumns[] = {{150, "2016-05-01 - 01:45:00PM"},
+                                   {170, "Differential Backup Creation"},
+                                   {80, "00:00:00"},
+                                   {150, "Completed Successfully"},
+                                   {500, ""}};
 
 void AppendCommand(wxMenu& menu, int id, const wxString& label, const wxString& picture)
 {
@@ -29,18 +37,23 @@ void AppendCommand(wxMenu& menu, int id, const wxString& label, const wxString& 
 LogListDialog::LogListDialog(wxWindow* /*parent*/, const Job& listedJob)
     : LogListDialogBase(nullptr), job(listedJob), index(RecentIndexCleaner::JobLogFolder(listedJob.GetTitle()))
 {
-    SetSize(wxSize(1120, GetSize().GetHeight()));
     SetTitle(wxString::Format("Logs: \"%s\"", job.GetTitle()));
     Connect(ID_OPEN_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnOpenLog));
     Connect(ID_DELETE_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnDeleteLog));
+    // The columns cannot be resized: each is made wide enough for its texts
+    // in the desktop's font, and the window as much wider as they need.
+    int extra = 0;
     for (unsigned i = 0; i < m_logsList->GetColumnCount(); ++i) {
         wxDataViewColumn* column = m_logsList->GetColumn(i);
-        column->SetWidth(kColumns[i].width);
+        const int width = std::max(kColumns[i].width, m_logsList->GetTextExtent(kColumns[i].widest).GetWidth() + 24);
+        extra += width - kColumns[i].width;
+        column->SetWidth(width);
         column->SetSortable(true);
         column->SetReorderable(false);
         column->SetResizeable(false);
         column->SetAlignment(wxALIGN_CENTER);
     }
+    SetSize(wxSize(1120 + extra, GetSize().GetHeight()));
     FillWithLogs();
 }
 

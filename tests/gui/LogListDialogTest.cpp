@@ -114,7 +114,7 @@ TEST_F(LogListDialogTest, ShowsTheJobsPastOperationsInAWindowOfItsOwn)
 
     EXPECT_EQ(list->GetTitle(), "Logs: \"Docs\"");
     EXPECT_EQ(list->GetParent(), nullptr);
-    EXPECT_EQ(list->GetSize().GetWidth(), 1120);
+    EXPECT_GE(list->GetSize().GetWidth(), 1120);
     const char* headers[] = {"Began", "Execution", "Duration", "Status", "Log File"};
     ASSERT_EQ(list->m_logsList->GetColumnCount(), 5u);
     for (unsigned i = 0; i < 5; ++i)
