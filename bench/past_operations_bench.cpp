@@ -81,6 +81,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    {
+        const auto start = std::chrono::steady_clock::now();
+        RecentIndexCleaner index(RecentIndexCleaner::JobLogFolder(job.GetTitle()));
+        const size_t rows = index.Fill(LogCleanupLimits::FromSettings(), wxDateTime::Now()).size();
+        std::printf("index alone (%zu rows): %.3f s\n", rows,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+
     std::vector<double> seconds;
     for (int run = 0; run < 5; ++run) {
         const auto start = std::chrono::steady_clock::now();
