@@ -4,7 +4,7 @@ namespace {
 
 wxString MakeVersionText()
 {
-    return wxString::Format("%d.%d.%d", 2, 5, 4594);
+    return wxString::Format("%d.%d.%d", QUORVEL_VERSION_MAJOR, QUORVEL_VERSION_MINOR, QUORVEL_VERSION_PATCH);
 }
 
 wxString MakeRevisionText()

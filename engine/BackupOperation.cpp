@@ -16,6 +16,7 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
+#include "core/ui/RecentIndexCleaner.h"
 #include "core/ui/TrayIconView.h"
 #include "platform/Folders.h"
 
@@ -29,14 +30,6 @@ wxString BeganText(const wxDateTime& when)
     const wxDateTime::Tm tm = when.GetTm(wxDateTime::Local);
     return wxString::Format("%04d-%02d-%02d-%02d:%02d:%02d", tm.year, tm.mon + 1, tm.mday, tm.hour, tm.min,
                             tm.sec);
-}
-
-// The index of a job's past operations is read and rewritten by the engine
-// and by the list of past operations; one lock keeps them apart.
-std::mutex& RecentLogsLock()
-{
-    static std::mutex lock;
-    return lock;
 }
 
 // Creates the log file under a name no other log file has: the time stamp,
@@ -82,11 +75,7 @@ BackupOperation::BackupOperation(const wxString& backupTypeName, const Job& oper
 
 wxString BackupOperation::JobLogFolder(const Job& job)
 {
-    wxString logs;
-    Manager::Instance()->GetConfigManager()->GetString("LogsFolder", logs);
-    if (logs.empty())
-        logs = LogsFolder();
-    return WithTrailingBackslash(WithTrailingBackslash(logs) + job.GetTitle());
+    return RecentIndexCleaner::JobLogFolder(job.GetTitle());
 }
 
 wxString BackupOperation::RecentLogsPath(const Job& job)

@@ -1,9 +1,15 @@
 #pragma once
 
-#include "gui/dialogs/StandInDialog.h"
+#include "gui/forms/AboutDialogBase.h"
 
-// The About box; not built yet: it answers Cancel.
-class AboutDialog : public StandInDialog {
+// The modal About box: the program's version, notice and credits.
+class AboutDialog : public AboutDialogBase {
 public:
-    explicit AboutDialog(wxWindow* parent) : StandInDialog(parent, "About Quorvel") {}
+    explicit AboutDialog(wxWindow* parent);
+
+    // The version line: the full version text, " - " and the build date.
+    static wxString VersionLine();
+
+protected:
+    void OnOk(wxCommandEvent& event) override;
 };

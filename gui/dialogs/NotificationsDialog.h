@@ -1,13 +1,32 @@
 #pragma once
 
-#include "core/ui/NotificationsWindow.h"
-#include "gui/dialogs/StandInDialog.h"
+#include <mutex>
 
-// The window that lists the notifications, a modeless window; not built
-// yet: it stays hidden.
-class NotificationsDialog : public StandInDialog, public NotificationsWindow {
+#include "core/ui/NotificationsWindow.h"
+#include "gui/forms/NotificationsDialogBase.h"
+
+// The notifications window: the notifications queued when it was opened,
+// oldest on top. Clear empties the queue, Export adds it to a text file.
+// Modeless; the InterfaceManager that made it destroys it.
+class NotificationsDialog : public NotificationsDialogBase, public NotificationsWindow {
 public:
-    NotificationsDialog(wxWindow* parent, NotificationQueue& /*queue*/) : StandInDialog(parent, "Notifications") {}
+    NotificationsDialog(wxWindow* parent, NotificationQueue& queue);
+    ~NotificationsDialog() override = default;
 
     void DestroyWindow() override { Destroy(); }
+
+protected:
+    void OnListSize(wxSizeEvent& event) override;
+    void OnClear(wxCommandEvent& event) override;
+    void OnExport(wxCommandEvent& event) override;
+
+    // Asks where to export; false when the user cancelled.
+    virtual bool ChooseExportFile(wxString& path);
+
+private:
+    NotificationQueue CopyOfQueue() const;
+
+    NotificationQueue* m_notifications;
+    // The lock that guards the queue (the logger's).
+    std::mutex& queueLock;
 };

@@ -6,7 +6,8 @@
 // NAME is one of: day-selector, day-selector-snapshots, backups-list,
 // backups-list-snapshots, job-choice, splash, AppFrame, question, pickers,
 // schedule-editor-0 ... schedule-editor-3, job-editor-0 ... job-editor-5,
-// settings-0 ... settings-2.
+// settings-0 ... settings-2, import-export, layouts, backup-notes,
+// column-settings, past-operations, notifications, about, about-credits.
 // The sample backups fall on today and on days around it, so that the
 // calendar opens on highlighted days. AppFrame is the main window's form with
 // its art and a few sample rows; question is the question with memory.
@@ -21,6 +22,9 @@
 #include <wx/choicdlg.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/notebook.h>
 #include <wx/image.h>
 #include <wx/richmsgdlg.h>
 #include <wx/sizer.h>
@@ -32,18 +36,22 @@
 #include "app/QvToolbarArt.h"
 #include "app/SplashScreen.h"
 #include "core/ConfigManager.h"
-#include "core/Manager.h"
 #include "core/InterfaceManager.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
 #include "core/ui/BackupDays.h"
 #include "gui/Bitmaps.h"
 #include "gui/ResourcePaths.h"
+#include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
-#include "gui/dialogs/ImportExportDialog.h"
 #include "gui/dialogs/BackupNotesDialog.h"
-#include "gui/dialogs/ColumnSettingsDialog.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
+#include "gui/dialogs/ColumnSettingsDialog.h"
+#include "gui/dialogs/ImportExportDialog.h"
 #include "gui/dialogs/LayoutsDialog.h"
 #include "gui/dialogs/LogDialog.h"
+#include "gui/dialogs/LogListDialog.h"
+#include "gui/dialogs/NotificationsDialog.h"
 #include "gui/dialogs/SettingsDialog.h"
 #include "gui/dialogs/UserQuestionDialogs.h"
 #include "gui/editors/IntervalPickerCtrl.h"
@@ -248,6 +256,38 @@ void UseSampleSettings()
     config->SetBool("MarkOddEvenRows", true);
     config->SetInt("DeleteLogsOlderThan", 90);
     config->SetInt("DeleteLogsLargerThan", 50);
+// The past operations of the job "Documents": a few log files in a
+// temporary logs folder, with their index.
+LogListDialog* MakePastOperations(const wxString& logsFolder)
+{
+    Manager::Instance()->GetConfigManager()->SetString("LogsFolder", logsFolder);
+    const wxString folder = logsFolder + "/Documents/";
+    wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
+    const struct {
+        const char* began;
+        const char* execution;
+        const char* duration;
+        const char* status;
+    } operations[] = {
+        {"2026-12-05-09:00:00", "Full Backup Creation", "00:12:41", "Completed Successfully"},
+        {"2026-12-06-21:02:44", "Incremental Backup Creation", "00:00:37", "Completed Successfully"},
+        {"2026-12-07-21:00:02", "Differential Backup Creation", "00:01:15", "Canceled"},
+        {"2026-12-08-10:30:10", "Snapshot Restore", "00:00:02", "Completed Successfully"},
+        {"2026-12-09-21:00:00", "Incremental Backup Creation", "00:00:01", "Failed"},
+    };
+    wxString index = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RecentLogs><Logs>";
+    for (const auto& operation : operations) {
+        wxString name = wxString(operation.began);
+        name.Replace(":", "-");
+        const wxString file = folder + name + ".txt";
+        wxFFile(file, "w").Write("Saving backup.\r\n");
+        index += wxString::Format("<Log Began=\"%s\" Execution=\"%s\" Duration=\"%s\" Status=\"%s\" File=\"%s\"/>",
+                                  operation.began, operation.execution, operation.duration, operation.status, file);
+    }
+    wxFFile(folder + "recent.qvr", "w").Write(index + "</Logs></RecentLogs>\n");
+    Job job;
+    job.SetTitle("Documents");
+    return new LogListDialog(nullptr, job);
 }
 
 class ShowDialogApp : public wxApp {
@@ -325,6 +365,29 @@ public:
             dialog = layouts;
         } else if (name == "log-window") {
             dialog = MakeLogWindow();
+        } else if (name == "past-operations") {
+            char folder[] = "/tmp/quorvel-show-dialog-XXXXXX";
+            if (::mkdtemp(folder))
+                temporaryFolder = wxString::FromUTF8(folder);
+            dialog = MakePastOperations(temporaryFolder);
+        } else if (name == "notifications") {
+            Logger* logger = Manager::Instance()->GetLogger();
+            logger->AddNotification("Job: \"Documents\" Full Backup Creation Completed Successfully. Time taken: "
+                                    "00:12:41.", false);
+            logger->AddNotification("Job: \"Photos\" Incremental Backup Creation Failed. Time taken: 00:00:03.",
+                                    false);
+            logger->AddNotification("Job: \"Documents\" Snapshot Restore Completed Successfully. Time taken: "
+                                    "00:00:02.", false);
+            dialog = new NotificationsDialog(nullptr, logger->GetNotifications());
+        } else if (name.StartsWith("about")) {
+            // The About box is modal.
+            auto* about = new AboutDialog(nullptr);
+            for (wxWindow* child : about->GetChildren()) {
+                if (auto* pages = dynamic_cast<wxNotebook*>(child); pages && name == "about-credits")
+                    pages->SetSelection(1);
+            }
+            modalDialog = about;
+            dialog = modalDialog;
         } else if (name == "question") {
             // A message box builds its controls when it is shown modally.
             modalDialog = UserQuestionDialogs::NewQuestionDialog(nullptr, "Create Full Backup?", "Confirm Selection:");
@@ -368,6 +431,8 @@ private:
         if (modalDialog && modalDialog->IsModal())
             modalDialog->EndModal(wxID_CANCEL);
         dialog->Destroy();
+        if (!temporaryFolder.empty())
+            wxFileName::Rmdir(temporaryFolder, wxPATH_RMDIR_RECURSIVE);
         ExitMainLoop();
     }
 
@@ -380,6 +445,8 @@ private:
     // The dialog when it is shown modally.
     wxDialog* modalDialog = nullptr;
     wxString output;
+    // Sample files made for the dialog, removed at the end.
+    wxString temporaryFolder;
     wxTimer timer;
     int result = 0;
 };

@@ -1,0 +1,169 @@
+#include "core/ui/RecentIndexCleaner.h"
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/log.h>
+#include <wx/xml/xml.h>
+
+#include "core/ConfigManager.h"
+#include "core/Format.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "core/XmlFile.h"
+
+namespace {
+
+constexpr int64_t kDayMilliseconds = 86400000;
+constexpr uint64_t kMegabyte = 1048576;
+
+// The index gains one entry of some 200 bytes per ended operation; a file
+// far larger than years of operations make is a damaged one, not read.
+constexpr uint64_t kLargestIndex = 256 * kMegabyte;
+
+int32_t PositiveSetting(ConfigManager* settings, const char* key)
+{
+    int32_t value = 0;
+    if (!settings || !settings->GetInt(key, value) || value < 0)
+        return 0;
+    return value;
+}
+
+// The path with every link resolved; empty when it does not exist.
+std::string Resolved(const wxString& path)
+{
+    const wxScopedCharBuffer bytes = path.utf8_str();
+    if (bytes.length() == 0 || bytes.length() >= PATH_MAX)
+        return std::string();
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(bytes.data(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+wxString Attribute(const wxXmlNode* node, const char* name)
+{
+    return node->GetAttribute(name, wxString());
+}
+
+}  // namespace
+
+std::mutex& RecentLogsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+LogCleanupLimits LogCleanupLimits::FromSettings()
+{
+    ConfigManager* settings = Manager::Instance()->GetConfigManager();
+    LogCleanupLimits limits;
+    limits.olderThanDays = PositiveSetting(settings, "DeleteLogsOlderThan");
+    limits.largerThanMegabytes = PositiveSetting(settings, "DeleteLogsLargerThan");
+    return limits;
+}
+
+RecentIndexCleaner::RecentIndexCleaner(const wxString& jobLogFolder)
+    : folder(WithTrailingBackslash(jobLogFolder)), indexPath(folder + "recent.qvr"), resolvedFolder(Resolved(folder))
+{
+}
+
+wxString RecentIndexCleaner::JobLogFolder(const wxString& jobTitle)
+{
+    wxString logs;
+    if (ConfigManager* settings = Manager::Instance()->GetConfigManager())
+        settings->GetString("LogsFolder", logs);
+    if (logs.empty())
+        logs = LogsFolder();
+    return WithTrailingBackslash(WithTrailingBackslash(logs) + jobTitle);
+}
+
+bool RecentIndexCleaner::BreaksLimits(const LogCleanupLimits& limits, int64_t nowMilliseconds,
+                                      int64_t modifiedMilliseconds, uint64_t size)
+{
+    if (limits.olderThanDays > 0 && (nowMilliseconds - modifiedMilliseconds) / kDayMilliseconds >= limits.olderThanDays)
+        return true;
+    return limits.largerThanMegabytes > 0 && size > static_cast<uint64_t>(limits.largerThanMegabytes) * kMegabyte;
+}
+
+bool RecentIndexCleaner::IsTheLogFolder(const wxString& named)
+{
+    const auto known = checkedFolders.find(named);
+    if (known != checkedFolders.end())
+        return known->second;
+    const bool same = !resolvedFolder.empty() && Resolved(named) == resolvedFolder;
+    checkedFolders.emplace(named, same);
+    return same;
+}
+
+bool RecentIndexCleaner::OwnLogFileFacts(const wxString& path, FileFacts& facts)
+{
+    if (path.empty() || path[0] != kPathSeparator || path.find(wxUniChar(0)) != wxString::npos)
+        return false;
+    const size_t last = path.find_last_of(kPathSeparator);
+    const wxString name = path.substr(last + 1);
+    if (name.empty() || name == "." || name == ".." || !IsTheLogFolder(path.substr(0, last + 1)))
+        return false;
+    const wxScopedCharBuffer bytes = path.utf8_str();
+    struct stat info {};
+    if (bytes.length() >= PATH_MAX || ::lstat(bytes.data(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    facts.modifiedMilliseconds =
+        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + static_cast<int64_t>(info.st_mtim.tv_nsec) / 1000000;
+    facts.size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+bool RecentIndexCleaner::IsOwnLogFile(const wxString& path)
+{
+    FileFacts facts;
+    return OwnLogFileFacts(path, facts);
+}
+
+bool RecentIndexCleaner::DeleteLogFile(const wxString& path)
+{
+    return IsOwnLogFile(path) && ::unlink(path.utf8_str().data()) == 0;
+}
+
+std::vector<PastOperationRow> RecentIndexCleaner::Fill(const LogCleanupLimits& limits, const wxDateTime& now)
+{
+    std::vector<PastOperationRow> rows;
+    std::lock_guard<std::mutex> lock(RecentLogsLock());
+    wxLogNull quiet;
+    wxXmlDocument document;
+    if (LoadXmlDataFile(indexPath, document, kLargestIndex) != XmlFileState::Loaded)
+        return rows;
+
+    const int64_t nowMilliseconds = now.GetValue().GetValue();
+    std::vector<std::pair<wxXmlNode*, wxXmlNode*>> deleted;
+    for (wxXmlNode* logs = document.GetRoot()->GetChildren(); logs; logs = logs->GetNext()) {
+        if (logs->GetType() != wxXML_ELEMENT_NODE || logs->GetName() != "Logs")
+            continue;
+        for (wxXmlNode* log = logs->GetChildren(); log; log = log->GetNext()) {
+            if (log->GetType() != wxXML_ELEMENT_NODE || log->GetName() != "Log")
+                continue;
+            wxDateTime began;
+            if (!began.ParseISOCombined(Attribute(log, "Began"), '-'))
+                continue;
+            PastOperationRow row{FormatDateTime(began), Attribute(log, "Execution"), Attribute(log, "Duration"),
+                                 Attribute(log, "Status"), Attribute(log, "File")};
+            FileFacts facts;
+            if (!OwnLogFileFacts(row.file, facts))
+                continue;
+            if (BreaksLimits(limits, nowMilliseconds, facts.modifiedMilliseconds, facts.size) &&
+                ::unlink(row.file.utf8_str().data()) == 0) {
+                deleted.emplace_back(logs, log);
+                continue;
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    for (const auto& [logs, log] : deleted) {
+        logs->RemoveChild(log);
+        delete log;
+    }
+    SaveXmlFile(document, indexPath);
+    return rows;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// The index of a job's past operations ("recent.qvr" in the job's folder of
+// the logs folder) as the list of past operations reads it: each fill lists
+// the operations whose log files are still there, deletes the log files that
+// are older or larger than the clean-up limits, drops their entries and
+// saves the index back.
+//
+// Whatever the index says, only regular files that lie directly in the
+// job's log folder are listed, opened or deleted: an entry that names any
+// other place (another folder, "..", a link, a name that is too long) gets
+// no row and stays in the index untouched. A log file that could not be
+// deleted stays listed and keeps its entry.
+//
+// Threads: any thread; the index itself is guarded by RecentLogsLock().
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+// The one lock that keeps every writer and reader of the jobs' indexes of
+// past operations apart (the engine appends to an index when an operation
+// ends).
+std::mutex& RecentLogsLock();
+
+// The settings "DeleteLogsOlderThan" (days) and "DeleteLogsLargerThan"
+// (megabytes); 0 switches a rule off.
+struct LogCleanupLimits {
+    int32_t olderThanDays = 0;
+    int32_t largerThanMegabytes = 0;
+
+    // The limits from the settings store; a missing setting counts as 0.
+    static LogCleanupLimits FromSettings();
+};
+
+// One listed past operation: the texts of the list's five columns.
+struct PastOperationRow {
+    wxString began;
+    wxString execution;
+    wxString duration;
+    wxString status;
+    wxString file;
+};
+
+class RecentIndexCleaner {
+public:
+    // `jobLogFolder`: the job's folder of the logs folder, ending with the
+    // separator.
+    explicit RecentIndexCleaner(const wxString& jobLogFolder);
+
+    // The folder of a job's log files: the "LogsFolder" setting (the
+    // default logs folder when it is missing or empty) joined with the
+    // job's title, ending with the separator.
+    static wxString JobLogFolder(const wxString& jobTitle);
+
+    const wxString& IndexPath() const { return indexPath; }
+
+    // Reads the index, applies the limits at `now`, saves the index back
+    // (replacing it whole) and returns the rows, in the index's order. No
+    // index, or one that cannot be read, gives no rows and is left alone.
+    std::vector<PastOperationRow> Fill(const LogCleanupLimits& limits, const wxDateTime& now);
+
+    // True when `path` names a regular file (not a link) directly in the
+    // job's log folder.
+    bool IsOwnLogFile(const wxString& path);
+
+    // Deletes one of the job's log files; false, with nothing deleted, for
+    // any other path or when the file could not be removed.
+    bool DeleteLogFile(const wxString& path);
+
+    // Whether a log file of this age and size breaks one of the limits.
+    static bool BreaksLimits(const LogCleanupLimits& limits, int64_t nowMilliseconds, int64_t modifiedMilliseconds,
+                             uint64_t size);
+
+private:
+    struct FileFacts {
+        int64_t modifiedMilliseconds = 0;
+        uint64_t size = 0;
+    };
+    // The file's facts when it is one of the job's log files.
+    bool OwnLogFileFacts(const wxString& path, FileFacts& facts);
+    bool IsTheLogFolder(const wxString& folder);
+
+    wxString folder;
+    wxString indexPath;
+    // The job's log folder with every link resolved; empty when it does
+    // not exist.
+    std::string resolvedFolder;
+    // Folders named by the index, and whether each is the job's log folder.
+    std::map<wxString, bool> checkedFolders;
+};

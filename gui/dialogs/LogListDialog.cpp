@@ -1,0 +1,133 @@
+#include "gui/dialogs/LogListDialog.h"
+
+#include <algorithm>
+
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+
+#include "core/ui/SystemActions.h"
+#include "gui/Bitmaps.h"
+
+namespace {
+
+constexpr int kLogFileColumn = 4;
+
+struct ColumnLook {
+    int width;
+    // The widest text the column shows, but for the log file's path.
+    const char* widest;
+};
+constexpr ColumnLook kColumns[] = {{150, "2016-05-01 - 01:45:00PM"},
+                                   {170, "Differential Backup Creation"},
+                                   {80, "00:00:00"},
+                                   {150, "Completed Successfully"},
+                                   {500, ""}};
+
+void AppendCommand(wxMenu& menu, int id, const wxString& label, const wxString& picture)
+{
+    auto* item = new wxMenuItem(&menu, id, label);
+    const wxBitmap bitmap = LoadResourceBitmap(picture);
+    if (bitmap.IsOk())
+        item->SetBitmap(bitmap);
+    menu.Append(item);
+}
+
+}  // namespace
+
+LogListDialog::LogListDialog(wxWindow* /*parent*/, const Job& listedJob)
+    : LogListDialogBase(nullptr), job(listedJob), index(RecentIndexCleaner::JobLogFolder(listedJob.GetTitle()))
+{
+    SetTitle(wxString::Format("Logs: \"%s\"", job.GetTitle()));
+    Connect(ID_OPEN_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnOpenLog));
+    Connect(ID_DELETE_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnDeleteLog));
+    // The columns cannot be resized: each is made wide enough for its texts
+    // in the desktop's font, and the window as much wider as they need.
+    int extra = 0;
+    for (unsigned i = 0; i < m_logsList->GetColumnCount(); ++i) {
+        wxDataViewColumn* column = m_logsList->GetColumn(i);
+        const int width = std::max(kColumns[i].width, m_logsList->GetTextExtent(kColumns[i].widest).GetWidth() + 24);
+        extra += width - kColumns[i].width;
+        column->SetWidth(width);
+        column->SetSortable(true);
+        column->SetReorderable(false);
+        column->SetResizeable(false);
+        column->SetAlignment(wxALIGN_CENTER);
+    }
+    SetSize(wxSize(1120 + extra, GetSize().GetHeight()));
+    FillWithLogs();
+}
+
+LogListDialog::~LogListDialog()
+{
+    Disconnect(ID_OPEN_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnOpenLog));
+    Disconnect(ID_DELETE_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnDeleteLog));
+}
+
+void LogListDialog::FillWithLogs()
+{
+    m_logsList->DeleteAllItems();
+    const std::vector<PastOperationRow> rows = index.Fill(LogCleanupLimits::FromSettings(), wxDateTime::Now());
+    wxVector<wxVariant> cells(5);
+    for (const PastOperationRow& row : rows) {
+        cells[0] = row.began;
+        cells[1] = row.execution;
+        cells[2] = row.duration;
+        cells[3] = row.status;
+        cells[4] = row.file;
+        m_logsList->AppendItem(cells);
+    }
+}
+
+wxString LogListDialog::SelectedLogFile() const
+{
+    const int row = m_logsList->GetSelectedRow();
+    return row == wxNOT_FOUND ? wxString() : m_logsList->GetTextValue(row, kLogFileColumn);
+}
+
+void LogListDialog::OpenSelectedLog()
+{
+    const wxString file = SelectedLogFile();
+    if (!file.empty() && index.IsOwnLogFile(file))
+        SystemActions::OpenFileWithCurrent(file);
+}
+
+void LogListDialog::OnLogActivated(wxDataViewEvent& /*event*/)
+{
+    OpenSelectedLog();
+}
+
+void LogListDialog::OnOpenLog(wxCommandEvent& /*event*/)
+{
+    OpenSelectedLog();
+}
+
+void LogListDialog::OnDeleteLog(wxCommandEvent& /*event*/)
+{
+    const wxString file = SelectedLogFile();
+    if (file.empty())
+        return;
+    if (wxMessageBox("Do you want to delete the log file?\n\tThis cannot be undone.", "Confirm Selection:", wxYES_NO,
+                     this) != wxYES)
+        return;
+    if (!index.DeleteLogFile(file))
+        wxMessageBox(wxString::Format("Could not delete the log file \"%s\".", file), "Quorvel",
+                     wxOK | wxICON_ERROR, this);
+    FillWithLogs();
+}
+
+void LogListDialog::OnLogContextMenu(wxDataViewEvent& event)
+{
+    if (!event.GetItem().IsOk())
+        return;
+    wxMenu menu;
+    AppendCommand(menu, ID_OPEN_LOG, "Open", "Notifications.bmp");
+    AppendCommand(menu, ID_DELETE_LOG, "Delete", "Delete.bmp");
+    // The event's position is the list's; the menu is the dialog's.
+    const wxPoint at = event.GetPosition();
+    PopupMenu(&menu, at == wxDefaultPosition ? at : ScreenToClient(m_logsList->ClientToScreen(at)));
+}
+
+void LogListDialog::OnOK(wxCommandEvent& /*event*/)
+{
+    Destroy();
+}

@@ -1,0 +1,66 @@
+#include "gui/dialogs/NotificationsDialog.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/ui/NotificationExport.h"
+
+NotificationsDialog::NotificationsDialog(wxWindow* parent, NotificationQueue& queue)
+    : NotificationsDialogBase(parent, wxID_ANY, "Notifications", wxDefaultPosition, wxSize(656, 369)),
+      m_notifications(&queue), queueLock(Manager::Instance()->GetLogger()->GetNotificationsMutex())
+{
+    m_notificationsList->InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT, -1);
+    for (const wxString& text : CopyOfQueue())
+        m_notificationsList->InsertItem(m_notificationsList->GetItemCount(), text);
+    m_notificationsList->SetColumnWidth(0, m_notificationsList->GetClientSize().GetWidth());
+}
+
+NotificationQueue NotificationsDialog::CopyOfQueue() const
+{
+    std::lock_guard<std::mutex> lock(queueLock);
+    return *m_notifications;
+}
+
+void NotificationsDialog::OnListSize(wxSizeEvent& event)
+{
+    m_notificationsList->SetColumnWidth(0, m_notificationsList->GetClientSize().GetWidth());
+    // The list lays out its own parts on its size event too.
+    event.Skip();
+}
+
+void NotificationsDialog::OnClear(wxCommandEvent& /*event*/)
+{
+    if (wxMessageBox("Clear Notifications?", "Confirm", wxYES_NO | wxCANCEL, this) != wxYES)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(queueLock);
+        m_notifications->clear();
+    }
+    m_notificationsList->DeleteAllItems();
+}
+
+bool NotificationsDialog::ChooseExportFile(wxString& path)
+{
+    wxFileDialog chooser(nullptr, _("Save Quorvel notifications file"), wxString(),
+                         NotificationExport::DefaultFileName(wxDateTime::Now()), wxString(),
+                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (chooser.ShowModal() == wxID_CANCEL)
+        return false;
+    path = chooser.GetPath();
+    return true;
+}
+
+void NotificationsDialog::OnExport(wxCommandEvent& /*event*/)
+{
+    wxString path;
+    if (!ChooseExportFile(path))
+        return;
+    wxString why;
+    if (NotificationExport::AppendTo(path, CopyOfQueue(), why))
+        wxMessageBox("Export Successful!", "Quorvel Notifications Export", wxICON_INFORMATION);
+    else
+        wxMessageBox(wxString::Format("Could not export the notifications to \"%s\": %s.", path, why),
+                     "Quorvel Notifications Export", wxOK | wxICON_ERROR);
+}

@@ -1,0 +1,40 @@
+#include "gui/forms/LogListDialogBase.h"
+
+#include <wx/sizer.h>
+
+LogListDialogBase::LogListDialogBase(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                                     const wxSize& size, long style)
+    : wxDialog(parent, id, title, pos, size, style)
+{
+    wxBoxSizer* dialogSizer = new wxBoxSizer(wxVERTICAL);
+
+    m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    wxBoxSizer* panelSizer = new wxBoxSizer(wxVERTICAL);
+    m_logsList = new wxDataViewListCtrl(m_panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+    for (const char* header : {"Began", "Execution", "Duration", "Status", "Log File"})
+        m_logsList->AppendTextColumn(header, wxDATAVIEW_CELL_INERT, -1, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+    panelSizer->Add(m_logsList, 1, wxEXPAND | wxALL, 5);
+    m_panel->SetSizer(panelSizer);
+    dialogSizer->Add(m_panel, 1, wxEXPAND | wxALL, 5);
+
+    m_buttonSizer = new wxStdDialogButtonSizer();
+    m_okButton = new wxButton(this, wxID_OK);
+    m_buttonSizer->AddButton(m_okButton);
+    m_buttonSizer->Realize();
+    dialogSizer->Add(m_buttonSizer, 0, wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL);
+
+    SetSizer(dialogSizer);
+    Layout();
+    Centre(wxBOTH);
+
+    Connect(wxEVT_DATAVIEW_ITEM_ACTIVATED, wxDataViewEventHandler(LogListDialogBase::OnLogActivated));
+    Connect(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, wxDataViewEventHandler(LogListDialogBase::OnLogContextMenu));
+    m_okButton->Connect(wxEVT_BUTTON, wxCommandEventHandler(LogListDialogBase::OnOK), nullptr, this);
+}
+
+LogListDialogBase::~LogListDialogBase()
+{
+    Disconnect(wxEVT_DATAVIEW_ITEM_ACTIVATED, wxDataViewEventHandler(LogListDialogBase::OnLogActivated));
+    Disconnect(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, wxDataViewEventHandler(LogListDialogBase::OnLogContextMenu));
+    m_okButton->Disconnect(wxEVT_BUTTON, wxCommandEventHandler(LogListDialogBase::OnOK), nullptr, this);
+}

@@ -1,0 +1,53 @@
+#include "DialogTesting.h"
+
+#include <wx/frame.h>
+
+#include "DialogLayout.h"
+#include "core/AppConstants.h"
+#include "gui/dialogs/AboutDialog.h"
+
+using quorvel::test::Press;
+using quorvel::test::RunModal;
+
+namespace {
+
+class TestAbout : public AboutDialog {
+public:
+    using AboutDialog::AboutDialog;
+    using AboutDialogBase::m_creditLinks;
+    using AboutDialogBase::m_homePageLink;
+    using AboutDialogBase::m_logoBitmap;
+    using AboutDialogBase::m_notebook;
+    using AboutDialogBase::m_okButton;
+    using AboutDialogBase::m_versionText;
+};
+
+class AboutDialogTest : public quorvel::test::DialogTest {};
+
+}  // namespace
+
+TEST_F(AboutDialogTest, OpensOnTheAboutPageWithTheVersionAndEndsWithOk)
+{
+    wxFrame parent(nullptr, wxID_ANY, "main");
+    TestAbout about(&parent);
+    EXPECT_EQ(about.GetTitle(), "About Quorvel");
+    EXPECT_EQ(about.GetParent(), &parent);
+
+    const int result = RunModal(about, [&] {
+        EXPECT_EQ(about.m_notebook->GetSelection(), 0);
+        EXPECT_EQ(about.m_notebook->GetPageText(0), "About");
+        EXPECT_EQ(about.m_notebook->GetPageText(1), "Credits");
+        EXPECT_EQ(about.m_versionText->GetLabel(), AppConstants::FullVersionText + " - " + __DATE__);
+        EXPECT_TRUE(about.m_versionText->GetLabel().StartsWith("2.5.4594 Rev: 14709  - "));
+        EXPECT_EQ(about.m_homePageLink->GetURL(), AppConstants::HomePageUrl);
+        EXPECT_TRUE(about.m_logoBitmap->GetBitmap().IsOk()) << "the program's logo";
+        EXPECT_EQ(about.m_logoBitmap->GetBitmap().GetWidth(), 128);
+        for (wxHyperlinkCtrl* link : about.m_creditLinks)
+            EXPECT_EQ(link->GetToolTipText(), link->GetURL());
+        // Enter presses "Ok".
+        EXPECT_EQ(about.GetDefaultItem(), about.m_okButton);
+        quorvel::test::ExpectNothingClippedOrOverlapping(about);
+        Press(about.m_okButton);
+    });
+    EXPECT_EQ(result, wxID_OK);
+}
