@@ -4,6 +4,7 @@
 
 #include "core/ConfigManager.h"
 #include "core/Paths.h"
+#include "platform/FileManagerIntegration.h"
 #include "platform/SessionAutostart.h"
 
 namespace {
@@ -80,10 +81,13 @@ void Follow(const std::function<bool(bool, wxString&)>& effect, bool enable, con
 // reach them. Until their install and remove functions
 // (InstallFileManagerActions, RemoveFileManagerActions) are wired in here,
 // turning them on or off fails.
-bool SetFileManagerIntegration(bool /*enable*/, wxString& error)
+// Installs the file manager's actions when they are not all there yet, or
+// removes what an earlier installation wrote.
+bool SetFileManagerIntegration(bool enable, wxString& error)
 {
-    error = "not available";
-    return false;
+    if (!enable)
+        return platform::RemoveFileManagerActions(error);
+    return platform::FileManagerActionsInstalled() || platform::InstallFileManagerActions(error);
 }
 
 }  // namespace

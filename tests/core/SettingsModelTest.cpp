@@ -222,3 +222,16 @@ TEST_F(SettingsModelTest, EverySaveMakesTheSystemFollowBothBoxesAndAFailureIsLog
     EXPECT_EQ(errors.messages[3], "Quorvel could not remove its actions from the file manager: not available");
     EXPECT_TRUE(config.GetBool("IntegrateIntoWindowsExplorer", on) && !on);
 }
+
+// The program's own effect of the integration box reaches the file manager's
+// actions: clearing it with nothing installed is done, and ticking it from a
+// program without its request client beside it says that the client is
+// missing (tests run from a folder without one).
+TEST_F(SettingsModelTest, TheIntegrationBoxInstallsAndRemovesTheFileManagerActions)
+{
+    const SettingsEffects effects = ProgramSettingsEffects();
+    wxString error;
+    EXPECT_TRUE(effects.setFileManagerIntegration(false, error)) << error;
+    EXPECT_FALSE(effects.setFileManagerIntegration(true, error));
+    EXPECT_NE(error.Find("quorvel-request"), wxNOT_FOUND) << error;
+}

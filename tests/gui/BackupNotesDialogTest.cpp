@@ -44,7 +44,7 @@ TEST_F(BackupNotesDialogTest, TheEditorOpensWithTheNoteUnlessTheBackupHasNone)
 
 TEST_F(BackupNotesDialogTest, SaveGivesBackTheTextAndCancelNothing)
 {
-    for (const wxString typed : {wxString("after the move"), wxString(), wxString("No Notes Saved")}) {
+    for (const wxString& typed : {wxString("after the move"), wxString(), wxString("No Notes Saved")}) {
         SCOPED_TRACE(typed);
         TestEditor editor(nullptr, "title", "old note");
         EXPECT_EQ(RunModal(editor, [&] {

@@ -1131,8 +1131,9 @@ TEST_F(JobCommandsTest, DeleteAsksUnderAskJobDeleteAndRemembersTheCheckBox)
         commands.DeleteSelectedJob();
 
         EXPECT_EQ(questions.asked.size(), each.ask ? 1u : 0u);
-        if (each.ask)
+        if (each.ask) {
             EXPECT_EQ(questions.asked.front(), "Confirm deletion:|Are you sure you want to delete the selected job?");
+        }
         EXPECT_EQ(Listed(), each.deleted ? Titles{"A"} : (Titles{"A", "Photos"}));
         EXPECT_EQ(window.rows, Listed());
         EXPECT_EQ(files.calls, each.deleted ? std::vector<wxString>{"delete Photos"} : std::vector<wxString>{});

@@ -256,6 +256,8 @@ void UseSampleSettings()
     config->SetBool("MarkOddEvenRows", true);
     config->SetInt("DeleteLogsOlderThan", 90);
     config->SetInt("DeleteLogsLargerThan", 50);
+}
+
 // The past operations of the job "Documents": a few log files in a
 // temporary logs folder, with their index.
 LogListDialog* MakePastOperations(const wxString& logsFolder)
