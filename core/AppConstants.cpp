@@ -21,9 +21,10 @@ const wxString AppConstants::LaunchMarkerFileName = "launch.qvl";
 const wxString AppConstants::VersionText = MakeVersionText();
 const wxString AppConstants::RevisionText = MakeRevisionText();
 const wxString AppConstants::FullVersionText = MakeVersionText() + " " + MakeRevisionText() + " ";
-const wxString AppConstants::HomePageUrl = "https://quorvel.example.org/";
-// This build names no support page and no social-media page; their Help
-// menu items are disabled while these are empty.
+// This build names no home page, support page or social-media page: their
+// Help menu items are disabled and the About box shows no link for them
+// while these are empty.
+const wxString AppConstants::HomePageUrl;
 const wxString AppConstants::SupportPageUrl;
 const wxString AppConstants::SocialPageUrl;
 const wxString AppConstants::AppName = "Quorvel";

@@ -11,8 +11,6 @@ const char kLegalNotice[] = "© The Quorvel developers. Provided as is, without 
 AboutDialog::AboutDialog(wxWindow* parent) : AboutDialogBase(parent, wxID_ANY, "About Quorvel")
 {
     m_versionText->SetLabel(VersionLine());
-    m_homePageLink->SetURL(AppConstants::HomePageUrl);
-    m_homePageLink->SetLabel(AppConstants::HomePageUrl);
     m_legalText->SetLabel(wxString::FromUTF8(kLegalNotice));
     m_aboutPanel->Layout();
     // GTK's fonts and notebook tabs need more room than 562 by 369.

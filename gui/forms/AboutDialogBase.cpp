@@ -122,15 +122,20 @@ void AboutDialogBase::BuildAboutPage()
     AddCentred(column, {m_versionText});
 
     const wxFont linkLabel = GuiFont(NormalPointSize(), wxFONTWEIGHT_NORMAL);
-    m_webLabel = new wxStaticText(box, wxID_ANY, "Web:");
-    m_webLabel->SetFont(linkLabel);
-    m_homePageLink = NewLink(box, AppConstants::HomePageUrl);
-    m_homePageLink->SetFont(linkLabel);
-    AddCentred(column, {m_webLabel, m_homePageLink});
-    m_likeLabel = new wxStaticText(box, wxID_ANY, "Like Quorvel?");
-    m_likeLabel->SetFont(linkLabel);
-    m_socialLink = NewLink(box, AppConstants::SocialPageUrl);
-    AddCentred(column, {m_likeLabel, m_socialLink});
+    // A link row only where this build has an address for it.
+    if (!AppConstants::HomePageUrl.empty()) {
+        m_webLabel = new wxStaticText(box, wxID_ANY, "Web:");
+        m_webLabel->SetFont(linkLabel);
+        m_homePageLink = NewLink(box, AppConstants::HomePageUrl);
+        m_homePageLink->SetFont(linkLabel);
+        AddCentred(column, {m_webLabel, m_homePageLink});
+    }
+    if (!AppConstants::SocialPageUrl.empty()) {
+        m_likeLabel = new wxStaticText(box, wxID_ANY, "Like Quorvel?");
+        m_likeLabel->SetFont(linkLabel);
+        m_socialLink = NewLink(box, AppConstants::SocialPageUrl);
+        AddCentred(column, {m_likeLabel, m_socialLink});
+    }
     row->Add(column, 1, wxEXPAND | wxALL, 5);
 
     boxSizer->Add(row, 1, wxEXPAND, 5);

@@ -29,10 +29,11 @@ protected:
     wxStaticText* m_sloganText;
     wxStaticText* m_legalText;
     wxStaticText* m_versionText;
-    wxStaticText* m_webLabel;
-    wxHyperlinkCtrl* m_homePageLink;
-    wxStaticText* m_likeLabel;
-    wxHyperlinkCtrl* m_socialLink;
+    // Null where this build has no address for the link.
+    wxStaticText* m_webLabel = nullptr;
+    wxHyperlinkCtrl* m_homePageLink = nullptr;
+    wxStaticText* m_likeLabel = nullptr;
+    wxHyperlinkCtrl* m_socialLink = nullptr;
     wxPanel* m_creditsPanel;
     // One link per credited work that has a web address.
     std::vector<wxHyperlinkCtrl*> m_creditLinks;

@@ -16,6 +16,7 @@ public:
     using AboutDialog::AboutDialog;
     using AboutDialogBase::m_creditLinks;
     using AboutDialogBase::m_homePageLink;
+    using AboutDialogBase::m_socialLink;
     using AboutDialogBase::m_logoBitmap;
     using AboutDialogBase::m_notebook;
     using AboutDialogBase::m_okButton;
@@ -39,7 +40,9 @@ TEST_F(AboutDialogTest, OpensOnTheAboutPageWithTheVersionAndEndsWithOk)
         EXPECT_EQ(about.m_notebook->GetPageText(1), "Credits");
         EXPECT_EQ(about.m_versionText->GetLabel(), AppConstants::FullVersionText + " - " + __DATE__);
         EXPECT_TRUE(about.m_versionText->GetLabel().StartsWith("2.5.4594 Rev: 14709  - "));
-        EXPECT_EQ(about.m_homePageLink->GetURL(), AppConstants::HomePageUrl);
+        // This build has no web addresses: no link row that leads nowhere.
+        EXPECT_EQ(about.m_homePageLink, nullptr);
+        EXPECT_EQ(about.m_socialLink, nullptr);
         EXPECT_TRUE(about.m_logoBitmap->GetBitmap().IsOk()) << "the program's logo";
         EXPECT_EQ(about.m_logoBitmap->GetBitmap().GetWidth(), 128);
         for (wxHyperlinkCtrl* link : about.m_creditLinks)
