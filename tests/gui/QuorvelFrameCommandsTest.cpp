@@ -17,6 +17,7 @@
 #include <wx/toplevel.h>
 
 #include "QuestionExpectations.h"
+#include "WindowCommands.h"
 #include "app/QuorvelFrame.h"
 #include "core/ConfigManager.h"
 #include "core/Format.h"
@@ -46,6 +47,9 @@ using quorvel::test::RunEventLoopUntil;
 using Texts = std::vector<wxString>;
 
 namespace {
+
+using quorvel::test::ExpectDialogOf;
+using quorvel::test::WindowsOf;
 
 // The real main window, with the parts a user sees and uses in reach.
 class CommandsFrame : public QuorvelFrame {
@@ -147,18 +151,6 @@ private:
     }
 };
 
-// Answers a dialog of type T with `answer`.
-template <class T>
-class ExpectDialogOf : public wxExpectModalBase<T, ExpectDialogOf<T>> {
-public:
-    explicit ExpectDialogOf(int answer) : answer(answer) {}
-
-protected:
-    int OnInvoked(T* /*dialog*/) const override { return answer; }
-
-    int answer;
-};
-
 // The file dialog of Restore File: its texts checked, `path` chosen (or
 // cancelled when empty).
 class ExpectRestoreFileDialog : public wxExpectModalBase<wxFileDialog, ExpectRestoreFileDialog> {
@@ -215,16 +207,6 @@ JobManager& Jobs()
 ConfigManager& Config()
 {
     return *Manager::Instance()->GetConfigManager();
-}
-
-// The number of open windows of type T.
-template <class T>
-int WindowsOf()
-{
-    int count = 0;
-    for (wxWindow* window : wxTopLevelWindows)
-        count += dynamic_cast<T*>(window) != nullptr;
-    return count;
 }
 
 class QuorvelFrameCommandsTest : public quorvel::test::DialogTest {

@@ -11,6 +11,7 @@
 
 #include "PopupFrame.h"
 #include "QuestionExpectations.h"
+#include "WindowCommands.h"
 #include "core/ConfigManager.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
@@ -38,16 +39,8 @@ using Texts = std::vector<wxString>;
 
 namespace {
 
-template <class T>
-class AnswerDialog : public wxExpectModalBase<T, AnswerDialog<T>> {
-public:
-    explicit AnswerDialog(int answer) : answer(answer) {}
-
-protected:
-    int OnInvoked(T* /*dialog*/) const override { return answer; }
-
-    int answer;
-};
+using quorvel::test::ExpectDialogOf;
+using quorvel::test::WindowsOf;
 
 JobManager& Jobs()
 {
@@ -57,15 +50,6 @@ JobManager& Jobs()
 ConfigManager& Config()
 {
     return *Manager::Instance()->GetConfigManager();
-}
-
-template <class T>
-int WindowsOf()
-{
-    int count = 0;
-    for (wxWindow* window : wxTopLevelWindows)
-        count += dynamic_cast<T*>(window) != nullptr;
-    return count;
 }
 
 class QuorvelFramePopupsTest : public quorvel::test::DialogTest {
@@ -176,7 +160,7 @@ TEST_F(QuorvelFramePopupsTest, ARightClickBesideTheRowsOffersTheListsCommands)
     EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos"}));
 
     wxTEST_DIALOG(frame->RightClick(frame->m_jobsList, -1, PopupCommand::AddJob),
-                  AnswerDialog<JobDialog>(wxID_CANCEL));
+                  ExpectDialogOf<JobDialog>(wxID_CANCEL));
 
     Config().SetBool("AskJobDelete", true);
     wxTEST_DIALOG(frame->RightClick(frame->m_jobsList, -1, PopupCommand::DeleteAllJobs),
@@ -247,7 +231,7 @@ TEST_F(QuorvelFramePopupsTest, TheJobRowsCommandsActOnThatJob)
         EXPECT_EQ(restores.restores[index].type, restoreItems[index].type);
         EXPECT_EQ(restores.restores[index].job.GetTitle(), "Music");
     }
-    wxTEST_DIALOG(OnJobRow(0, PopupCommand::RestoreFile), AnswerDialog<wxFileDialog>(wxID_CANCEL));
+    wxTEST_DIALOG(OnJobRow(0, PopupCommand::RestoreFile), ExpectDialogOf<wxFileDialog>(wxID_CANCEL));
 
     // Locations: only a folder that exists is opened, none is created.
     wxTEST_DIALOG(OnJobRow(1, PopupCommand::OpenDestination),
@@ -274,9 +258,9 @@ TEST_F(QuorvelFramePopupsTest, TheJobRowsManagingCommandsChangeThatJob)
     EXPECT_TRUE(Jobs().FindJobByTitle("Photos").IsDisabled());
     // Enable opens the editor on the job's schedules; cancelled, nothing
     // changes.
-    wxTEST_DIALOG(OnJobRow(1, PopupCommand::EnableJob), AnswerDialog<JobDialog>(wxID_CANCEL));
+    wxTEST_DIALOG(OnJobRow(1, PopupCommand::EnableJob), ExpectDialogOf<JobDialog>(wxID_CANCEL));
     EXPECT_TRUE(Jobs().FindJobByTitle("Photos").IsDisabled());
-    wxTEST_DIALOG(OnJobRow(0, PopupCommand::EditJob), AnswerDialog<JobDialog>(wxID_CANCEL));
+    wxTEST_DIALOG(OnJobRow(0, PopupCommand::EditJob), ExpectDialogOf<JobDialog>(wxID_CANCEL));
 
     OnJobRow(1, PopupCommand::DuplicateJob);
     EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos", "Photos - Copy"}));
@@ -308,13 +292,13 @@ TEST_F(QuorvelFramePopupsTest, AColumnHeadersRightClickOpensTheColumnSettingsAnd
 {
     List("Photos", true);
     Config().SetBool("DescriptionColumnVisible", false);
-    wxTEST_DIALOG(frame->RightClickColumnHeader(), AnswerDialog<ColumnSettingsDialog>(wxID_CANCEL));
+    wxTEST_DIALOG(frame->RightClickColumnHeader(), ExpectDialogOf<ColumnSettingsDialog>(wxID_CANCEL));
     EXPECT_TRUE(frame->m_jobsList->GetColumn(1)->IsHidden());
     EXPECT_FALSE(frame->m_jobsList->GetColumn(0)->IsHidden());
 
     Config().SetBool("DescriptionColumnVisible", true);
     Config().SetBool("TitleColumnVisible", false);
-    wxTEST_DIALOG(frame->RightClickColumnHeader(), AnswerDialog<ColumnSettingsDialog>(wxID_OK));
+    wxTEST_DIALOG(frame->RightClickColumnHeader(), ExpectDialogOf<ColumnSettingsDialog>(wxID_OK));
     EXPECT_FALSE(frame->m_jobsList->GetColumn(1)->IsHidden());
     EXPECT_TRUE(frame->m_jobsList->GetColumn(0)->IsHidden());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/event.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "DialogTesting.h"
@@ -37,6 +38,16 @@ T* FindChild(wxWindow* parent)
             return found;
     }
     return nullptr;
+}
+
+// The number of open top-level windows of type T.
+template <class T>
+int WindowsOf()
+{
+    int count = 0;
+    for (wxWindow* window : wxTopLevelWindows)
+        count += dynamic_cast<T*>(window) != nullptr;
+    return count;
 }
 
 // Answers a dialog of type T with `answer`.
