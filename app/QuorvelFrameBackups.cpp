@@ -96,9 +96,14 @@ void QuorvelFrame::EditBackupNotes()
     wxString note = dialog.GetNote();
     if (note.empty())
         note = kNoNotes;
+    // Saved first: a note the notes file cannot take (characters XML cannot
+    // hold, a folder that cannot be written) is reported and shown nowhere.
+    if (!BackupEngine::SaveBackupNote(job, archive, note)) {
+        UserMessages::Error(wxString::Format("Could not save the note of the backup:\n%s", archive), "Quorvel");
+        return;
+    }
     m_backupsList->SetTextValue(note, row, NoteColumn);
     Jobs().SetBackupNote(job, archive, note);
-    BackupEngine::SaveBackupNote(job, archive, note);
 }
 
 void QuorvelFrame::RestoreSelectedBackup()

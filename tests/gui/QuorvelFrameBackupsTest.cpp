@@ -331,6 +331,13 @@ TEST_F(QuorvelFrameBackupsTest, ANoteIsEditedInTheListInMemoryAndInTheNotesFile)
     wxTEST_DIALOG(frame->RightClick(frame->m_backupsList, 1, PopupCommand::EditBackupNotes),
                   ExpectNoteEditor(title, "", "from the menu"));
     EXPECT_EQ(storedNote(), "from the menu");
+
+    // A note the notes file cannot hold is reported and kept nowhere.
+    wxTEST_DIALOG(EditNoteByMenu(), ExpectNoteEditor(title, "from the menu", wxString("bell \a")),
+                  ExpectError("Could not save the note of the backup:\n" + frame->m_backupsList->GetTextValue(1, 2)));
+    EXPECT_EQ(Column(3)[1], "from the menu");
+    EXPECT_EQ(memoryNote(), "from the menu");
+    EXPECT_EQ(storedNote(), "from the menu");
 }
 
 // Each row restores its own archive, rebuilt from its chain, and only
