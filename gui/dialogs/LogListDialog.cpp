@@ -65,17 +65,19 @@ LogListDialog::~LogListDialog()
 
 void LogListDialog::FillWithLogs()
 {
-    m_logsList->DeleteAllItems();
     const std::vector<PastOperationRow> rows = index.Fill(LogCleanupLimits::FromSettings(), wxDateTime::Now());
-    wxVector<wxVariant> cells(5);
+    // The rows go into the store in one go and the list hears of them once:
+    // appending them one by one makes the toolkit measure every row anew.
+    wxDataViewListStore* store = m_logsList->GetStore();
+    m_logsList->DeleteAllItems();
+    store->m_data.reserve(rows.size());
     for (const PastOperationRow& row : rows) {
-        cells[0] = row.began;
-        cells[1] = row.execution;
-        cells[2] = row.duration;
-        cells[3] = row.status;
-        cells[4] = row.file;
-        m_logsList->AppendItem(cells);
+        auto* line = new wxDataViewListStoreLine();
+        for (const wxString* text : {&row.began, &row.execution, &row.duration, &row.status, &row.file})
+            line->m_values.push_back(*text);
+        store->m_data.push_back(line);
     }
+    store->Reset(static_cast<unsigned>(store->m_data.size()));
 }
 
 wxString LogListDialog::SelectedLogFile() const

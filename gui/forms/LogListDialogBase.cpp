@@ -11,8 +11,15 @@ LogListDialogBase::LogListDialogBase(wxWindow* parent, wxWindowID id, const wxSt
     m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     wxBoxSizer* panelSizer = new wxBoxSizer(wxVERTICAL);
     m_logsList = new wxDataViewListCtrl(m_panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
-    for (const char* header : {"Began", "Execution", "Duration", "Status", "Log File"})
-        m_logsList->AppendTextColumn(header, wxDATAVIEW_CELL_INERT, -1, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+    // Columns of a given width let the list take every row's height from
+    // the first one instead of measuring each row.
+    const struct {
+        const char* header;
+        int width;
+    } columns[] = {{"Began", 150}, {"Execution", 170}, {"Duration", 80}, {"Status", 150}, {"Log File", 500}};
+    for (const auto& column : columns)
+        m_logsList->AppendTextColumn(column.header, wxDATAVIEW_CELL_INERT, column.width, wxALIGN_LEFT,
+                                     wxDATAVIEW_COL_RESIZABLE);
     panelSizer->Add(m_logsList, 1, wxEXPAND | wxALL, 5);
     m_panel->SetSizer(panelSizer);
     dialogSizer->Add(m_panel, 1, wxEXPAND | wxALL, 5);
