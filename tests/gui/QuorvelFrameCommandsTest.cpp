@@ -17,6 +17,7 @@
 #include <wx/toplevel.h>
 
 #include "QuestionExpectations.h"
+#include "FrameCommandsTest.h"
 #include "WindowCommands.h"
 #include "app/QuorvelFrame.h"
 #include "core/ConfigManager.h"
@@ -209,59 +210,8 @@ ConfigManager& Config()
     return *Manager::Instance()->GetConfigManager();
 }
 
-class QuorvelFrameCommandsTest : public quorvel::test::DialogTest {
+class QuorvelFrameCommandsTest : public quorvel::test::FrameCommandsTest<CommandsFrame> {
 protected:
-    void SetUp() override
-    {
-        DialogTest::SetUp();
-        Config().LoadDefaults();
-        frame = new CommandsFrame;
-        // Installed after the window's own, so that these are the current ones.
-        systemInstalled = Installed<SystemActions>(system);
-        launcherInstalled = Installed<BackupLauncher>(launcher);
-        restoresInstalled = Installed<RestoreLauncher>(restores);
-    }
-
-    void TearDown() override
-    {
-        frame->Destroy();
-        wxTheApp->ProcessIdle();
-        restoresInstalled.Uninstall();
-        launcherInstalled.Uninstall();
-        systemInstalled.Uninstall();
-        DialogTest::TearDown();
-    }
-
-    // A listed job with its row; its source folder exists.
-    Job List(const wxString& title, bool scheduled = false)
-    {
-        Job job;
-        job.SetTitle(title);
-        job.SetDescription(title + " files");
-        job.SetSource(PathOf("source-" + title));
-        job.SetDestination(PathOf("backups"));
-        job.SetDataType(JobDataDocuments);
-        job.SetComparisonMode(ComparisonCrc32Checksum);
-        if (scheduled) {
-            Schedule nightly;
-            nightly.SetTitle("Nightly");
-            nightly.SetEnabled(true);
-            nightly.full = quorvel::test::Daily({2, 0, 0});
-            job.AddSchedule(nightly);
-        }
-        EXPECT_TRUE(wxFileName::Mkdir(job.GetSource(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-        EXPECT_TRUE(Jobs().AddJob(job, -1));
-        return job;
-    }
-
-    Texts RowTitles() const
-    {
-        Texts titles;
-        for (int row = 0; row < frame->m_jobsList->GetItemCount(); ++row)
-            titles.push_back(frame->m_jobsList->GetTextValue(row, 0));
-        return titles;
-    }
-
     Texts StatusFields() const
     {
         Texts fields;
@@ -336,13 +286,6 @@ protected:
         restores.snapshots.clear();
     }
 
-    CommandsFrame* frame = nullptr;
-    quorvel::test::RecordingSystemActions system;
-    quorvel::test::RecordingLauncher launcher;
-    quorvel::test::RecordingRestoreLauncher restores;
-    Installed<SystemActions> systemInstalled;
-    Installed<BackupLauncher> launcherInstalled;
-    Installed<RestoreLauncher> restoresInstalled;
 };
 
 }  // namespace

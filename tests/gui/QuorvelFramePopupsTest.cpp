@@ -11,6 +11,7 @@
 
 #include "PopupFrame.h"
 #include "QuestionExpectations.h"
+#include "FrameCommandsTest.h"
 #include "WindowCommands.h"
 #include "core/ConfigManager.h"
 #include "core/Logger.h"
@@ -52,58 +53,8 @@ ConfigManager& Config()
     return *Manager::Instance()->GetConfigManager();
 }
 
-class QuorvelFramePopupsTest : public quorvel::test::DialogTest {
+class QuorvelFramePopupsTest : public quorvel::test::FrameCommandsTest<PopupFrame> {
 protected:
-    void SetUp() override
-    {
-        DialogTest::SetUp();
-        Config().LoadDefaults();
-        frame = new PopupFrame;
-        systemInstalled = Installed<SystemActions>(system);
-        launcherInstalled = Installed<BackupLauncher>(launcher);
-        restoresInstalled = Installed<RestoreLauncher>(restores);
-    }
-
-    void TearDown() override
-    {
-        frame->Destroy();
-        wxTheApp->ProcessIdle();
-        restoresInstalled.Uninstall();
-        launcherInstalled.Uninstall();
-        systemInstalled.Uninstall();
-        DialogTest::TearDown();
-    }
-
-    // A listed job with its row and source folder; with an enabled
-    // schedule when `scheduled`.
-    Job List(const wxString& title, bool scheduled)
-    {
-        Job job;
-        job.SetTitle(title);
-        job.SetSource(PathOf("source-" + title));
-        job.SetDestination(PathOf("backups"));
-        job.SetDataType(JobDataDocuments);
-        job.SetComparisonMode(ComparisonCrc32Checksum);
-        if (scheduled) {
-            Schedule nightly;
-            nightly.SetTitle("Nightly");
-            nightly.SetEnabled(true);
-            nightly.full = quorvel::test::Daily({2, 0, 0});
-            job.AddSchedule(nightly);
-        }
-        EXPECT_TRUE(wxFileName::Mkdir(job.GetSource(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-        EXPECT_TRUE(Jobs().AddJob(job, -1));
-        return job;
-    }
-
-    Texts RowTitles() const
-    {
-        Texts titles;
-        for (int row = 0; row < frame->m_jobsList->GetItemCount(); ++row)
-            titles.push_back(frame->m_jobsList->GetTextValue(row, 0));
-        return titles;
-    }
-
     // Chooses the item of the menu of the job row.
     void OnJobRow(int row, int item)
     {
@@ -111,13 +62,6 @@ protected:
         frame->RightClick(frame->m_jobsList, row, item);
     }
 
-    PopupFrame* frame = nullptr;
-    quorvel::test::RecordingSystemActions system;
-    quorvel::test::RecordingLauncher launcher;
-    quorvel::test::RecordingRestoreLauncher restores;
-    Installed<SystemActions> systemInstalled;
-    Installed<BackupLauncher> launcherInstalled;
-    Installed<RestoreLauncher> restoresInstalled;
 };
 
 }  // namespace
