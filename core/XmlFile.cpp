@@ -69,11 +69,6 @@ private:
     std::string& bytes;
 };
 
-bool ParseDocument(const std::string& bytes, wxXmlDocument& document)
-{
-    return ParseXmlDocument(bytes.data(), bytes.size(), document);
-}
-
 }  // namespace
 
 XmlFileState ReadDataFile(const wxString& path, std::string& bytes, uint64_t largestSize)
@@ -91,13 +86,15 @@ XmlFileState ReadDataFile(const wxString& path, std::string& bytes, uint64_t lar
     return ReadToEnd(file.fd, bytes, largestSize);
 }
 
-XmlFileState LoadXmlDataFile(const wxString& path, wxXmlDocument& document, uint64_t largestSize)
+XmlFileState LoadXmlDataFile(const wxString& path, wxXmlDocument& document, uint64_t largestSize,
+                             const XmlRootChildFilter* keep)
 {
     std::string bytes;
     const XmlFileState state = ReadDataFile(path, bytes, largestSize);
     if (state != XmlFileState::Loaded)
         return state;
-    return ParseDocument(bytes, document) ? XmlFileState::Loaded : XmlFileState::Damaged;
+    return ParseXmlDocumentKeeping(bytes.data(), bytes.size(), keep, document) ? XmlFileState::Loaded
+                                                                               : XmlFileState::Damaged;
 }
 
 bool LoadXmlFile(const wxString& path, wxXmlDocument& document)

@@ -9,6 +9,8 @@
 #include <wx/string.h>
 #include <wx/xml/xml.h>
 
+#include "core/XmlParser.h"
+
 // Loads the file; false (quietly) when it is missing, unreadable or not
 // well-formed XML with a root element.
 bool LoadXmlFile(const wxString& path, wxXmlDocument& document);
@@ -22,8 +24,10 @@ enum class XmlFileState {
 };
 
 // Loads a data file of at most `largestSize` bytes, quietly, and tells why
-// it was not loaded.
-XmlFileState LoadXmlDataFile(const wxString& path, wxXmlDocument& document, uint64_t largestSize);
+// it was not loaded. With `keep`, only the elements below the root that it
+// accepts are loaded (the whole file is still checked).
+XmlFileState LoadXmlDataFile(const wxString& path, wxXmlDocument& document, uint64_t largestSize,
+                             const XmlRootChildFilter* keep = nullptr);
 
 // Reads a whole regular file of at most `largestSize` bytes into `bytes`.
 XmlFileState ReadDataFile(const wxString& path, std::string& bytes, uint64_t largestSize);

@@ -128,7 +128,11 @@ private:
 // again as the document grows.
 class DocumentBuilder {
 public:
-    DocumentBuilder() : parser(this), document(new wxXmlNode(wxXML_DOCUMENT_NODE, wxString()))
+    // With `keep`, only the elements directly below the root that it accepts
+    // are built, with all they hold; the rest of the document is checked
+    // and passed over.
+    explicit DocumentBuilder(const XmlRootChildFilter* keep = nullptr)
+        : parser(this), document(new wxXmlNode(wxXML_DOCUMENT_NODE, wxString())), keep(keep)
     {
         current = document.get();
         const XML_Parser expat = parser.Get();
@@ -207,7 +211,13 @@ private:
             tooDeep = true;
             return;
         }
+        if (leftOutDepth > 0)
+            return;
         EndText();
+        if (depth == 2 && keep && !(*keep)(name)) {
+            leftOutDepth = depth;
+            return;
+        }
         auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, Text(name), wxString(), Line());
         wxXmlAttribute* first = nullptr;
         wxXmlAttribute* last = nullptr;
@@ -229,6 +239,11 @@ private:
     {
         if (tooDeep)
             return;
+        if (leftOutDepth > 0) {
+            if (depth-- == leftOutDepth)
+                leftOutDepth = 0;
+            return;
+        }
         EndText();
         --depth;
         lastChild = current;
@@ -239,7 +254,7 @@ private:
     // only is left out, as the toolkit's loader does.
     void AddText(const XML_Char* data, int length)
     {
-        if (tooDeep)
+        if (tooDeep || leftOutDepth > 0)
             return;
         if (!textNode) {
             if (IsWhiteOnly(data, length))
@@ -252,7 +267,7 @@ private:
 
     void StartCdata()
     {
-        if (tooDeep)
+        if (tooDeep || leftOutDepth > 0)
             return;
         EndText();
         textNode = new wxXmlNode(wxXML_CDATA_SECTION_NODE, "cdata", wxString(), Line());
@@ -261,7 +276,7 @@ private:
 
     void AddLeaf(wxXmlNodeType type, const wxString& name, const wxString& content)
     {
-        if (tooDeep)
+        if (tooDeep || leftOutDepth > 0)
             return;
         EndText();
         Append(new wxXmlNode(type, name, content, Line()));
@@ -286,6 +301,10 @@ private:
     std::string text;
     int depth = 0;
     bool tooDeep = false;
+    const XmlRootChildFilter* keep;
+    // The depth of the element left out that is being passed over; 0 when
+    // none is.
+    int leftOutDepth = 0;
     wxString version;
     wxString encoding = "UTF-8";
     wxXmlDoctype doctype;
@@ -355,7 +374,12 @@ bool IsWellFormedXml(const char* bytes, size_t size)
 
 bool ParseXmlDocument(const char* bytes, size_t size, wxXmlDocument& document)
 {
-    DocumentBuilder builder;
+    return ParseXmlDocumentKeeping(bytes, size, nullptr, document);
+}
+
+bool ParseXmlDocumentKeeping(const char* bytes, size_t size, const XmlRootChildFilter* keep, wxXmlDocument& document)
+{
+    DocumentBuilder builder(keep);
     if (!builder.Parse(bytes, size))
         return false;
     builder.MoveInto(document);

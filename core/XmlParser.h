@@ -26,6 +26,15 @@ constexpr int kDeepestXmlNesting = 4096;
 // document with a root element or nest deeper than kDeepestXmlNesting.
 bool ParseXmlDocument(const char* bytes, size_t size, wxXmlDocument& document);
 
+// Whether an element directly below the root, named so (UTF-8), is wanted.
+using XmlRootChildFilter = std::function<bool(const char* name)>;
+
+// As ParseXmlDocument, but of the elements directly below the root only
+// those `keep` accepts are built (all of them when `keep` is null): a few
+// elements of a large document, in memory that does not grow with the rest.
+bool ParseXmlDocumentKeeping(const char* bytes, size_t size, const XmlRootChildFilter* keep,
+                             wxXmlDocument& document);
+
 // An element directly below the root: its name and its attributes as the
 // parser hands them over, UTF-8 names and values in turn, ended by a null.
 using XmlElementVisitor = std::function<void(const char* name, const char* const* attributes)>;

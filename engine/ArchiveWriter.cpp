@@ -52,6 +52,9 @@ constexpr size_t kCopyChunk = 1 << 20;
 constexpr int kDefaultCompressionLevel = 5;
 // How many seconds after the wanted one a new archive's name may move.
 constexpr int kMaxStampSteps = 3600;
+// While the lines held back are given, the entries ready are written after
+// every so many of them.
+constexpr size_t kAnnouncedBetweenStores = 64;
 
 // Every text and progress step of the archive writer goes to the job's log
 // window through the Logger.
@@ -99,9 +102,13 @@ void ListFolderFiles(const wxString& folder, const wxString& base, std::vector<A
 }
 
 // The archive file as the zip library writes it: buffered writes and seeks
-// over a file descriptor. A write error is remembered, not passed on: the
-// zip library goes on writing into a sink that drops the bytes, and the
-// writer checks Error() after each step and gives up.
+// over a file descriptor. The library goes back to each entry's local header
+// to complete it; while that header is still in the buffer it is completed
+// there, so a small entry costs no write of its own. Writing back to disk
+// is started as each piece is written, so that flushing at the end waits
+// for little. A write error is remembered, not passed on: the zip library
+// goes on writing into a sink that drops the bytes, and the writer checks
+// Error() after each step and gives up.
 class ArchiveFileStream : public wxOutputStream {
 public:
     explicit ArchiveFileStream(int fd) : fd(fd) { pending.reserve(kCopyChunk); }
@@ -121,8 +128,10 @@ public:
 protected:
     size_t OnSysWrite(const void* data, size_t size) override
     {
+        if (position < pendingOffset || position > pendingOffset + static_cast<wxFileOffset>(pending.size()))
+            Flush();
         if (error == 0)
-            pending.append(static_cast<const char*>(data), size);
+            Put(static_cast<const char*>(data), size);
         position += static_cast<wxFileOffset>(size);
         end = std::max(end, position);
         if (pending.size() >= kCopyChunk)
@@ -132,16 +141,23 @@ protected:
 
     wxFileOffset OnSysSeek(wxFileOffset offset, wxSeekMode mode) override
     {
-        Flush();
         const wxFileOffset base = mode == wxFromCurrent ? position : mode == wxFromEnd ? end : 0;
         position = base + offset;
-        pendingOffset = position;
         return position;
     }
 
     wxFileOffset OnSysTell() const override { return position; }
 
 private:
+    // Puts bytes at `position`, within the buffer or just after it.
+    void Put(const char* data, size_t size)
+    {
+        const size_t at = static_cast<size_t>(position - pendingOffset);
+        const size_t over = std::min(size, pending.size() - at);
+        std::copy(data, data + over, pending.begin() + static_cast<std::ptrdiff_t>(at));
+        pending.append(data + over, size - over);
+    }
+
     void Flush()
     {
         size_t done = 0;
@@ -155,6 +171,9 @@ private:
             else
                 done += static_cast<size_t>(wrote);
         }
+        if (error == 0 && !pending.empty())
+            ::sync_file_range(fd, static_cast<off_t>(pendingOffset), static_cast<off_t>(pending.size()),
+                              SYNC_FILE_RANGE_WRITE);
         pendingOffset = position;
         pending.clear();
     }
@@ -385,6 +404,8 @@ private:
     // Takes the next file's pieces: false when none is ready (and `wait`
     // is not set) or none is in flight.
     bool StoreNext(bool wait);
+    // Stores the files whose data are ready, without waiting.
+    void StoreReady();
     bool WriteEntry(DeflatedPiece& piece, StoredFile& stored);
     void Fail(size_t file, bool begun, bool unreadable, const wxString& why);
     // The lines and progress of one file stored, or not stored.
@@ -460,6 +481,11 @@ void ArchiveWriter::Offer()
     if (failure.failed)
         return;
     deflate->Add(rootNative + nameOf(file));
+    StoreReady();
+}
+
+void ArchiveWriter::StoreReady()
+{
     while (StoreNext(false)) {
     }
 }
@@ -470,9 +496,13 @@ bool ArchiveWriter::Finish(wxString* why)
         deflate->Close();
     if (holding) {
         holding = false;
+        // The files still being read and compressed are stored as the lines
+        // are given, so that the reading goes on meanwhile.
         for (size_t file = 0; file < storedFiles->size(); ++file) {
             boost::this_thread::interruption_point();
             Announce(file);
+            if (file % kAnnouncedBetweenStores == 0)
+                StoreReady();
         }
     }
     while (!failure.failed && storedFiles->size() < offered) {

@@ -404,6 +404,10 @@ public:
     // Extracts the manifest into `destination`; true, with `infoPath` set
     // to the extracted file, when it was found and written whole.
     static bool ExtractBackupInfo(const wxString& archive, const wxString& destination, wxString& infoPath);
+    // Extracts the manifest into the empty folder `work` and loads its header
+    // (source, kind, dates, parent), leaving out the records of the files,
+    // so that the memory it takes does not grow with them.
+    static bool LoadManifestHeader(const wxString& archive, const wxString& work, wxXmlDocument& header);
     // "Full", "Differential" or "Incremental"; empty when not known.
     static wxString FindBackupType(const wxString& archive);
     // The recorded parent archive; empty for a full backup or when not known.

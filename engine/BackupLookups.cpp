@@ -4,6 +4,7 @@
 #include "engine/BackupEngine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -33,15 +34,22 @@ bool IsManifestEntry(const wxString& root, const StoredZipName& entry, wxString&
     return !entry.isFolder && ZipNameTarget(root, entry.name, target) && LastPathComponent(target) == kManifestName;
 }
 
-// Extracts the archive's manifest into the scope's fresh work folder and
-// loads it. A manifest far larger than any the program writes is not read,
-// as if it were damaged.
+// The elements of a manifest's header: what the lookups read.
+bool IsManifestHeaderElement(const char* name)
+{
+    for (const char* header : {"JobSource", "JobType", "DateTime", "AssociatedParentBackup"}) {
+        if (std::strcmp(name, header) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The header of the archive's manifest, extracted into the scope's fresh
+// work folder.
 bool LoadManifest(const wxString& archive, TempFolderScope& scope, wxXmlDocument& document)
 {
     const wxString folder = scope.GetPath();
-    wxString infoPath;
-    return !folder.empty() && BackupEngine::ExtractBackupInfo(archive, folder, infoPath) &&
-           LoadXmlDataFile(infoPath, document, DataFileLimits::kManifest) == XmlFileState::Loaded;
+    return !folder.empty() && BackupEngine::LoadManifestHeader(archive, folder, document);
 }
 
 bool IsElement(const wxXmlNode* node, const char* name)
@@ -174,6 +182,16 @@ bool BackupEngine::ExtractBackupInfo(const wxString& archive, const wxString& de
         return false;
     infoPath = chosenTarget;
     return true;
+}
+
+// A manifest far larger than any the program writes is not read, as if it
+// were damaged.
+bool BackupEngine::LoadManifestHeader(const wxString& archive, const wxString& work, wxXmlDocument& header)
+{
+    static const XmlRootChildFilter kHeader = IsManifestHeaderElement;
+    wxString infoPath;
+    return ExtractBackupInfo(archive, work, infoPath) &&
+           LoadXmlDataFile(infoPath, header, DataFileLimits::kManifest, &kHeader) == XmlFileState::Loaded;
 }
 
 wxString BackupEngine::FindBackupType(const wxString& archive)

@@ -17,7 +17,6 @@
 #include "core/ExtractZip.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
-#include "core/XmlFile.h"
 #include "engine/BackupChain.h"
 #include "engine/BackupEngine.h"
 #include "engine/ComparisonEngine.h"
@@ -261,9 +260,8 @@ void BackupEngine::RescanBackupFolder(Job& job)
     TempFolderScope scope;
     for (const wxString& archive : ListBackupArchives(job.GetBackupFolder())) {
         const wxString folder = scope.GetPath();
-        wxString infoPath;
         wxXmlDocument manifest;
-        if (folder.empty() || !ExtractBackupInfo(archive, folder, infoPath) || !LoadXmlFile(infoPath, manifest))
+        if (folder.empty() || !LoadManifestHeader(archive, folder, manifest))
             continue;
         wxString kind;
         wxDateTime created = wxDateTime::Now();

@@ -23,6 +23,11 @@ constexpr size_t kLeastCharge = 16 * 1024;
 // Files handed over and not yet opened, at most, before the consumer takes
 // pieces: enough to keep the reader busy while the consumer writes entries.
 constexpr size_t kMostWaiting = 1024;
+// A batch of small files' tasks is handed to a worker once it holds this
+// many files or bytes: waking a worker costs about as much as deflating a
+// few kilobytes.
+constexpr size_t kBatchFiles = 16;
+constexpr size_t kBatchBytes = 64 * 1024;
 // A reused buffer holds a whole chunk or its compressed data.
 constexpr size_t kReusedCapacity = ParallelDeflate::kChunkSize + ParallelDeflate::kChunkSize / 16 + 4096;
 
@@ -41,7 +46,8 @@ public:
         expected = static_cast<size_t>(std::max<off_t>(info.st_size, 0));
         stamp.mode = static_cast<uint32_t>(info.st_mode);
         stamp.modified = static_cast<int64_t>(info.st_mtim.tv_sec);
-        if (fd >= 0)
+        // Read-ahead matters only for a file read in several chunks.
+        if (fd >= 0 && expected >= kChunkSize)
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     ~SourceFile() { Close(); }
@@ -284,33 +290,65 @@ DeflatedPiece ParallelDeflate::Take(boost::unique_lock<boost::mutex>& lock)
 bool ParallelDeflate::ReserveBudget(size_t bytes)
 {
     boost::unique_lock<boost::mutex> lock(mutex);
-    while (!stopping && inFlight > 0 && inFlight + bytes > kBudget)
+    while (!stopping && inFlight > 0 && inFlight + bytes > kBudget) {
+        // The budget frees only as the consumer takes pieces, those of the
+        // batch being gathered among them.
+        SendBatch(lock);
         budgetFreed.wait(lock);
+    }
     if (stopping)
         return false;
     inFlight += bytes;
     return true;
 }
 
-void ParallelDeflate::Publish(uint64_t sequence, DeflatedPiece piece, size_t charge)
+void ParallelDeflate::Publish(std::vector<Done>& pieces)
 {
     bool awaited = false;
     {
         boost::lock_guard<boost::mutex> lock(mutex);
-        awaited = sequence == nextToTake;
-        done.emplace(sequence, std::make_pair(std::move(piece), charge));
+        for (Done& ready : pieces) {
+            awaited = awaited || ready.sequence == nextToTake;
+            done.emplace(ready.sequence, std::make_pair(std::move(ready.piece), ready.charge));
+        }
     }
+    pieces.clear();
     if (awaited)
         pieceDone.notify_one();
 }
 
+void ParallelDeflate::PublishOne(uint64_t sequence, DeflatedPiece piece, size_t charge)
+{
+    std::vector<Done> one(1);
+    one.front().sequence = sequence;
+    one.front().piece = std::move(piece);
+    one.front().charge = charge;
+    Publish(one);
+}
+
 void ParallelDeflate::Enqueue(Task task)
 {
-    {
-        boost::lock_guard<boost::mutex> lock(mutex);
-        tasks.push_back(std::move(task));
-    }
+    const bool wholeSmallFile = task.last && task.dictionary.empty() && task.data.size() < kChunkSize;
+    batchBytes += task.data.size();
+    batch.push_back(std::move(task));
+    if (!wholeSmallFile || batch.size() >= kBatchFiles || batchBytes >= kBatchBytes)
+        SendBatch();
+}
+
+void ParallelDeflate::SendBatch(boost::unique_lock<boost::mutex>& /*held*/)
+{
+    if (batch.empty())
+        return;
+    tasks.push_back(std::move(batch));
+    batch = std::vector<Task>();
+    batchBytes = 0;
     taskWaiting.notify_one();
+}
+
+void ParallelDeflate::SendBatch()
+{
+    boost::unique_lock<boost::mutex> lock(mutex);
+    SendBatch(lock);
 }
 
 void ParallelDeflate::ReadAll()
@@ -320,16 +358,22 @@ void ParallelDeflate::ReadAll()
         size_t file = 0;
         {
             boost::unique_lock<boost::mutex> lock(mutex);
-            while (!stopping && !closed && waiting.empty())
+            while (!stopping && !closed && waiting.empty()) {
+                SendBatch(lock);
                 fileAdded.wait(lock);
-            if (stopping || waiting.empty())
+            }
+            if (stopping || waiting.empty()) {
+                SendBatch(lock);
                 return;
+            }
             path = std::move(waiting.front());
             waiting.pop_front();
             file = nextFile++;
         }
-        if (!ReadFile(file, path))
+        if (!ReadFile(file, path)) {
+            SendBatch();
             return;
+        }
     }
 }
 
@@ -363,7 +407,7 @@ bool ParallelDeflate::ReadFile(size_t file, const std::string& path)
         DeflatedPiece piece;
         piece.kind = DeflatedPiece::Kind::Unopened;
         piece.file = file;
-        Publish(nextSequence++, std::move(piece), kLeastCharge);
+        PublishOne(nextSequence++, std::move(piece), kLeastCharge);
         return true;
     }
     Release(kLeastCharge);
@@ -379,7 +423,7 @@ bool ParallelDeflate::ReadFile(size_t file, const std::string& path)
             failed.kind = DeflatedPiece::Kind::ReadFailed;
             failed.file = file;
             failed.stamp = source.Stamp();
-            Publish(nextSequence++, std::move(failed), currentCharge);
+            PublishOne(nextSequence++, std::move(failed), currentCharge);
             return false;
         }
         // A full chunk is sent once the next one shows whether it was the last.
@@ -416,32 +460,39 @@ bool ParallelDeflate::ReadFile(size_t file, const std::string& path)
 void ParallelDeflate::Compress()
 {
     ChunkCompressor compressor(level);
+    std::vector<Done> ready;
     for (;;) {
-        Task task;
+        std::vector<Task> taken;
         {
             boost::unique_lock<boost::mutex> lock(mutex);
             while (!stopping && tasks.empty())
                 taskWaiting.wait(lock);
             if (stopping)
                 return;
-            task = std::move(tasks.front());
+            taken = std::move(tasks.front());
             tasks.pop_front();
         }
-        DeflatedPiece piece;
-        piece.file = task.file;
-        piece.last = task.last;
-        piece.stamp = task.stamp;
-        piece.size = task.data.size();
-        piece.crc = static_cast<uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(task.data.data()), static_cast<uInt>(task.data.size())));
-        piece.deflated = Buffer(task.data.size());
-        if (!compressor.Compress(task.data, task.dictionary, task.last, piece.deflated))
-            piece.kind = DeflatedPiece::Kind::ReadFailed;
-        else if (task.dictionary.empty() && task.last && piece.deflated.size() >= task.data.size()) {
-            piece.stored = true;
-            std::swap(piece.deflated, task.data);
+        for (Task& task : taken) {
+            Done result;
+            result.sequence = task.sequence;
+            result.charge = task.charge;
+            DeflatedPiece& piece = result.piece;
+            piece.file = task.file;
+            piece.last = task.last;
+            piece.stamp = task.stamp;
+            piece.size = task.data.size();
+            piece.crc = static_cast<uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(task.data.data()), static_cast<uInt>(task.data.size())));
+            piece.deflated = Buffer(task.data.size());
+            if (!compressor.Compress(task.data, task.dictionary, task.last, piece.deflated))
+                piece.kind = DeflatedPiece::Kind::ReadFailed;
+            else if (task.dictionary.empty() && task.last && piece.deflated.size() >= task.data.size()) {
+                piece.stored = true;
+                std::swap(piece.deflated, task.data);
+            }
+            Recycle(std::move(task.data));
+            ready.push_back(std::move(result));
         }
-        Recycle(std::move(task.data));
-        Publish(task.sequence, std::move(piece), task.charge);
+        Publish(ready);
     }
 }

@@ -99,6 +99,11 @@ private:
         platform::FileStamp stamp;
     };
     class SourceFile;
+    struct Done {
+        uint64_t sequence = 0;
+        DeflatedPiece piece;
+        size_t charge = 0;
+    };
 
     void Start(unsigned threads);
     void ReadAll();
@@ -113,8 +118,15 @@ private:
     std::string Buffer(size_t needed);
     // Takes the piece due, which is done; unlocks `lock`.
     DeflatedPiece Take(boost::unique_lock<boost::mutex>& lock);
-    void Publish(uint64_t sequence, DeflatedPiece piece, size_t charge);
+    // Makes pieces ready for the consumer: (sequence, piece, charge) each.
+    void Publish(std::vector<Done>& pieces);
+    void PublishOne(uint64_t sequence, DeflatedPiece piece, size_t charge);
+    // Hands a task to the workers: the small files' tasks go in batches, so
+    // that a worker is woken for many of them at once.
     void Enqueue(Task task);
+    // Hands over the batch being gathered; the lock held, or taken.
+    void SendBatch(boost::unique_lock<boost::mutex>& lock);
+    void SendBatch();
     void Compress();
     static size_t Charge(size_t bytes);
 
@@ -134,7 +146,10 @@ private:
     uint64_t nextSequence = 0;  // of the reader
     uint64_t nextToTake = 0;    // of the consumer
     size_t inFlight = 0;        // bytes charged for pieces not yet taken
-    std::deque<Task> tasks;     // waiting for a worker, oldest first
+    std::deque<std::vector<Task>> tasks;  // batches waiting for a worker, oldest first
+    // The reader's batch of small files' tasks being gathered, and its bytes.
+    std::vector<Task> batch;
+    size_t batchBytes = 0;
     std::map<uint64_t, std::pair<DeflatedPiece, size_t>> done;
 
     std::thread reader;

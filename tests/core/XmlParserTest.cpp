@@ -181,3 +181,30 @@ TEST(XmlParserTest, TheRootsElementsAreVisitedInOrderWithTheirAttributes)
         EXPECT_FALSE(ReadXmlRootChildren(refused.data(), refused.size(), ignore));
     }
 }
+
+// Building only some of the root's elements: those kept come whole, with
+// what they hold, in order; the others, whatever they hold, leave nothing;
+// the document is still checked to its end.
+TEST(XmlParserTest, OnlyTheRootsElementsKeptAreBuiltAndTheWholeDocumentIsChecked)
+{
+    const std::string bytes =
+        "<?xml version=\"1.0\"?>\n<Manifest>\n  <Head kind=\"Full\"/>\n  <File name=\"a\"/>\n"
+        "  <File name=\"b\"><Head inner=\"not kept\"/>text<![CDATA[raw]]><!-- c --></File>\n"
+        "  <Date><When at=\"today\"/></Date>\n  <File name=\"c\"/>\n</Manifest>\n";
+    const XmlRootChildFilter keep = [](const char* name) { return std::string(name) != "File"; };
+    wxXmlDocument pruned;
+    ASSERT_TRUE(ParseXmlDocumentKeeping(bytes.data(), bytes.size(), &keep, pruned));
+    const std::string expected = "<?xml version=\"1.0\"?>\n<Manifest>\n  <Head kind=\"Full\"/>\n"
+                                 "  <Date><When at=\"today\"/></Date>\n</Manifest>\n";
+    wxXmlDocument whole;
+    ASSERT_TRUE(Parse(expected, whole));
+    EXPECT_EQ(Dump(pruned), Dump(whole));
+
+    for (const std::string& refused :
+         {bytes.substr(0, bytes.size() - 4), std::string("<Manifest><Head/><File><a></File></Manifest>"),
+          "<Manifest><File>" + Nested(kDeepestXmlNesting) + "</File></Manifest>"}) {
+        SCOPED_TRACE(refused.substr(0, 40));
+        wxXmlDocument document;
+        EXPECT_FALSE(ParseXmlDocumentKeeping(refused.data(), refused.size(), &keep, document));
+    }
+}

@@ -176,3 +176,21 @@ TEST_F(ParallelDeflateThreads, AListHandedOverFileByFileComesOutInListOrder)
         check(deflate.Next());
     EXPECT_TRUE(saturated) << "the hand-off was never full: the list was too short to try it";
 }
+
+// Small files are handed to the compressing threads in batches; a consumer
+// that waits for each file as soon as it is handed over still gets it: a
+// batch is never held back while the reader has nothing more to read.
+TEST_F(ParallelDeflateThreads, AFileHandedOverAloneComesOutWhileTheConsumerWaitsForIt)
+{
+    ParallelDeflate deflate(6, 3);
+    for (size_t i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        const std::string content = Mixed(200 + i, static_cast<uint32_t>(i));
+        deflate.Add(WriteFile(wxString::Format("f%zu", i), content).utf8_string());
+        const DeflatedPiece piece = deflate.Next();
+        EXPECT_EQ(piece.file, i);
+        EXPECT_TRUE(piece.last);
+        EXPECT_EQ(piece.crc, Crc(content));
+    }
+    deflate.Close();
+}
