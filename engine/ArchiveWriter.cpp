@@ -495,15 +495,16 @@ bool ArchiveWriter::Finish(wxString* why)
     if (deflate)
         deflate->Close();
     if (holding) {
-        holding = false;
         // The files still being read and compressed are stored as the lines
-        // are given, so that the reading goes on meanwhile.
+        // are given, so that the reading goes on meanwhile; their lines wait
+        // their turn in this loop.
         for (size_t file = 0; file < storedFiles->size(); ++file) {
             boost::this_thread::interruption_point();
             Announce(file);
             if (file % kAnnouncedBetweenStores == 0)
                 StoreReady();
         }
+        holding = false;
     }
     while (!failure.failed && storedFiles->size() < offered) {
         boost::this_thread::interruption_point();
