@@ -25,6 +25,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::chrono::milliseconds kAcceptPause(100);
+
 struct Session {
     int fd = -1;
     Clock::time_point deadline;
@@ -134,15 +136,24 @@ void CommandListener::Run()
         session.fd = -1;
     };
     std::vector<pollfd> polled;
+    // While the process is out of file descriptors (or memory), a waiting
+    // connection cannot be taken: it is left in the queue for a moment
+    // rather than polled for again at once, which would spin.
+    Clock::time_point acceptPausedUntil;
     for (;;) {
-        polled.assign({{stopFd, POLLIN, 0}, {listenFd, POLLIN, 0}});
+        const bool acceptPaused = Clock::now() < acceptPausedUntil;
+        // A negative descriptor is left out by poll.
+        polled.assign({{stopFd, POLLIN, 0}, {acceptPaused ? -1 : listenFd, POLLIN, 0}});
         for (const Session& session : sessions)
             polled.push_back({session.fd, POLLIN, 0});
+        std::vector<Clock::time_point> wakeUps;
+        for (const Session& session : sessions)
+            wakeUps.push_back(session.deadline);
+        if (acceptPaused)
+            wakeUps.push_back(acceptPausedUntil);
         int timeout = -1;
-        if (!sessions.empty()) {
-            const auto earliest = std::min_element(sessions.begin(), sessions.end(), [](auto& a, auto& b) {
-                                      return a.deadline < b.deadline;
-                                  })->deadline;
+        if (!wakeUps.empty()) {
+            const Clock::time_point earliest = *std::min_element(wakeUps.begin(), wakeUps.end());
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(earliest - Clock::now()).count();
             timeout = static_cast<int>(std::max<decltype(left)>(left, 0));
         }
@@ -181,8 +192,11 @@ void CommandListener::Run()
         if (polled[1].revents) {
             for (;;) {
                 const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd < 0)
+                if (fd < 0) {
+                    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                        acceptPausedUntil = Clock::now() + kAcceptPause;
                     break;
+                }
                 if (!FromTheSameUser(fd)) {
                     ::close(fd);
                     continue;

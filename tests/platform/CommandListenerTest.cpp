@@ -3,14 +3,19 @@
 // requests hold the program up or fill its memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -105,6 +110,54 @@ std::vector<wxString> Notifications()
     const auto& queue = logger->GetNotifications();
     return std::vector<wxString>(queue.begin(), queue.end());
 }
+
+// The processor time the process has used, user and system.
+std::chrono::microseconds ProcessorTime()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Leaves the process without a free file descriptor while it lives: the
+// limit is lowered to just above the highest one open and every free one
+// below is taken.
+class OutOfDescriptors {
+public:
+    OutOfDescriptors()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit lowered = saved;
+        lowered.rlim_cur = static_cast<rlim_t>(HighestOpen() + 1);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            taken.push_back(fd);
+    }
+    ~OutOfDescriptors()
+    {
+        for (const int fd : taken)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    OutOfDescriptors(const OutOfDescriptors&) = delete;
+    OutOfDescriptors& operator=(const OutOfDescriptors&) = delete;
+
+private:
+    static int HighestOpen()
+    {
+        int highest = 2;
+        DIR* folder = ::opendir("/proc/self/fd");
+        while (dirent* entry = folder ? ::readdir(folder) : nullptr)
+            highest = std::max(highest, std::atoi(entry->d_name));
+        if (folder)
+            ::closedir(folder);
+        return highest;
+    }
+
+    rlimit saved{};
+    std::vector<int> taken;
+};
 
 class CommandListenerTest : public TempDirTest {
 protected:
@@ -308,6 +361,35 @@ TEST_F(CommandListenerTest, AFloodOfRequestsFillsTheQueueOnlyToItsLimitAndIsRepo
         ASSERT_TRUE(Deliver(socketPath, MessageWithText("/createbackupjob /again/" + std::to_string(i))));
     EXPECT_EQ(Notifications(), (std::vector<wxString>{excess, excess}));
     EXPECT_EQ(Take(&BackupEngine::PopCreateJobRequest).size(), BackupEngine::kRequestQueueLimit);
+}
+
+// A connection that cannot be taken because the process is out of file
+// descriptors waits without the listener spinning, and is taken once
+// descriptors are free again.
+TEST_F(CommandListenerTest, OutOfDescriptorsTheListenerWaitsWithoutSpinningThenTakesTheConnection)
+{
+    const auto listener = StartListener(socketPath);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    std::chrono::microseconds used{};
+    {
+        const OutOfDescriptors exhausted;
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const std::chrono::microseconds before = ProcessorTime();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        used = ProcessorTime() - before;
+    }
+    // A listener that polled again at once would use most of the half second.
+    EXPECT_LT(used.count(), 100000) << "microseconds of processor time in half a second";
+
+    ASSERT_TRUE(SendAll(fd, MessageWithText("/viewsnapshots /after/the/wait")));
+    ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
+    EXPECT_TRUE(ClosedByListener(fd));
+    ::close(fd);
+    EXPECT_EQ(Take(&BackupEngine::PopViewSnapshotRequest), std::vector<wxString>{"/after/the/wait"});
 }
 
 }  // namespace
