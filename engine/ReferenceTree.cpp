@@ -1,6 +1,8 @@
 #include "engine/ReferenceTree.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -316,9 +318,13 @@ bool ReferenceTree::ApplyStep(ChainState& state, int index)
         const wxString target = stepFolder + wxString::FromUTF8(key);
         return found != unpacked.end() && CreateParentFolders(target) && archive.ExtractTo(found->second, target);
     };
+    // The change records are all the step needs: the manifest's record of
+    // every file of the source is passed over, not loaded.
+    static const XmlRootChildFilter kChangeRecords = [](const char* name) { return std::strcmp(name, "File") != 0; };
     wxXmlDocument manifest;
     if (!unpack(KeyOf(AppConstants::InfoFileName)) ||
-        !LoadXmlFile(stepFolder + AppConstants::InfoFileName, manifest))
+        LoadXmlDataFile(stepFolder + AppConstants::InfoFileName, manifest, std::numeric_limits<uint64_t>::max(),
+                        &kChangeRecords) != XmlFileState::Loaded)
         return false;
     const ChangeRecords records = BackupEngine::ReadChangeRecords(manifest);
 
