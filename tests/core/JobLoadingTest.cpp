@@ -15,6 +15,7 @@
 #include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
+#include "support/RecordingErrors.h"
 #include "support/TempDirTest.h"
 
 using quorvel::test::ReadBytes;
@@ -79,16 +80,12 @@ protected:
 
     std::vector<Job> added;
     std::vector<wxString> edited;
-    std::vector<wxString> errors;
+    quorvel::test::RecordingErrors messages;
+    std::vector<wxString>& errors = messages.shown;
 
 private:
     SettingsFileParser::JobCollectionSteps previousSteps;
 
-    struct Messages : UserMessages {
-        explicit Messages(std::vector<wxString>& shown) : shown(shown) {}
-        void ShowError(const wxString& text, const wxString&) override { shown.push_back(text); }
-        std::vector<wxString>& shown;
-    } messages{errors};
     Installed<UserMessages> messagesInstalled;
     bool stepsReplaced = false;
 };
@@ -164,12 +161,6 @@ TEST_F(JobLoadingTest, LoadingGoesOnPastRefusedUnreadableAndInvalidFiles)
 
 // ---- With the program's own job collection ----
 
-class RecordingMessages : public UserMessages {
-public:
-    void ShowError(const wxString& text, const wxString&) override { shown.push_back(text); }
-    std::vector<wxString> shown;
-};
-
 TEST_F(JobLoadingTest, JobsAreListedInTheJobManagerInFileOrder)
 {
     WriteJob("Beta.quorveljob", JobDocument("Beta"));
@@ -185,8 +176,8 @@ TEST_F(JobLoadingTest, JobsAreListedInTheJobManagerInFileOrder)
 
 TEST_F(JobLoadingTest, WithoutAJobEditorAnInvalidFileIsToldAndLeftAlone)
 {
-    RecordingMessages messages;
-    Installed<UserMessages> installed(messages);
+    quorvel::test::RecordingErrors recorded;
+    Installed<UserMessages> installed(recorded);
     const wxString invalid = WriteJob("Invalid.quorveljob", JobDocument("Invalid", "3"));
     const std::string before = ReadBytes(invalid);
     WriteJob("Valid.quorveljob", JobDocument("Valid"));
@@ -194,8 +185,8 @@ TEST_F(JobLoadingTest, WithoutAJobEditorAnInvalidFileIsToldAndLeftAlone)
     SettingsFileParser::LoadJobs();
 
     EXPECT_EQ(std::vector<wxString>{"Valid"}, TitlesOf(JobManager::Instance()->GetJobs()));
-    ASSERT_EQ(1u, messages.shown.size());
-    EXPECT_TRUE(messages.shown[0].StartsWith("It appears that the job: \"Invalid\" holds invalid values."));
+    ASSERT_EQ(1u, recorded.shown.size());
+    EXPECT_TRUE(recorded.shown[0].StartsWith("It appears that the job: \"Invalid\" holds invalid values."));
     EXPECT_EQ(before, ReadBytes(invalid));
 }
 

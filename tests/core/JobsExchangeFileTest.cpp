@@ -23,6 +23,7 @@
 #include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
 #include "jobs/JobFieldsSupport.h"
+#include "support/RecordingErrors.h"
 #include "support/ExchangeJobs.h"
 #include "support/FullJob.h"
 #include "support/RecordedJobList.h"
@@ -112,15 +113,11 @@ protected:
     quorvel::test::RecordedJobList jobList;
     std::vector<Job>& listed = jobList.listed;
     std::vector<Job>& added = jobList.added;
-    std::vector<wxString> errors;
+    quorvel::test::RecordingErrors messages;
+    std::vector<wxString>& errors = messages.shown;
     ScriptedPrompts prompts;
 
 private:
-    struct Messages : UserMessages {
-        explicit Messages(std::vector<wxString>& shown) : shown(shown) {}
-        void ShowError(const wxString& text, const wxString&) override { shown.push_back(text); }
-        std::vector<wxString>& shown;
-    } messages{errors};
     Installed<UserMessages> messagesInstalled;
     Installed<JobsExchangePrompts> promptsInstalled;
 };

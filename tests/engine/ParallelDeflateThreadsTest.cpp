@@ -7,11 +7,14 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/ParallelDeflate.h"
 #include "support/TempDirTest.h"
+#include "support/WaitLimits.h"
 
 namespace {
 
@@ -187,7 +190,12 @@ TEST_F(ParallelDeflateThreads, AFileHandedOverAloneComesOutWhileTheConsumerWaits
         SCOPED_TRACE(i);
         const std::string content = Mixed(200 + i, static_cast<uint32_t>(i));
         deflate.Add(WriteFile(wxString::Format("f%zu", i), content).utf8_string());
-        const DeflatedPiece piece = deflate.Next();
+        DeflatedPiece piece;
+        const auto deadline = std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit();
+        while (!deflate.TryNext(piece)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the file was held back";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         EXPECT_EQ(piece.file, i);
         EXPECT_TRUE(piece.last);
         EXPECT_EQ(piece.crc, Crc(content));
