@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/filename.h>
@@ -69,11 +69,18 @@ protected:
     }
 
     // Backs up, and expects the backup to end "Completed Successfully" with
-    // an archive that holds nothing below `leftOut`.
-    wxString BackUpLeavingOut(const Job& job, int type, const wxString& leftOut)
+    // an archive that holds nothing below `leftOut`, and its log to name
+    // what it left out in `line` (and nothing when `line` is empty).
+    wxString BackUpLeavingOut(const Job& job, int type, const wxString& leftOut, const wxString& line)
     {
         const wxString archive = BackUp(job, type);
         EXPECT_FALSE(archive.empty());
+        int named = 0;
+        for (const wxString& logged : LogWindowOf(job)->GetLogLines()) {
+            named += logged == line ? 1 : 0;
+            EXPECT_TRUE(logged == line || !logged.StartsWith("Left out")) << logged;
+        }
+        EXPECT_EQ(named, line.empty() ? 0 : 1);
         const std::vector<wxString> notes = Notifications();
         EXPECT_TRUE(!notes.empty() && notes.back().Contains(BackupEngine::GetBackupTypeName(type) +
                                                             " Creation Completed Successfully"))
@@ -120,7 +127,8 @@ TEST_F(BackupsInSourceTest, BackupsOfASourceThatHoldsTheirDestinationHoldTheSour
     std::vector<Point> points;
     const auto backUp = [&](int type) {
         SCOPED_TRACE(wxString::Format("backup %d", static_cast<int>(points.size())).utf8_string());
-        const wxString archive = BackUpLeavingOut(job, type, "Backups/");
+        const wxString archive =
+            BackUpLeavingOut(job, type, "Backups/", LeftOutLine("Backups/", kDestinationInside));
         ASSERT_FALSE(archive.empty());
         EXPECT_LT(wxFileName::GetSize(archive).GetValue(), sourceBytes + 64 * 1024);
         points.push_back({type, archive, Without(TreeOf(src), "Backups/")});
@@ -132,7 +140,6 @@ TEST_F(BackupsInSourceTest, BackupsOfASourceThatHoldsTheirDestinationHoldTheSour
     WriteBytes(src + "added.txt", "added");
     backUp(BackupTypeIncremental);
 
-    EXPECT_TRUE(LogHas(job, LeftOutLine("Backups/", kDestinationInside)));
     for (const Point& point : points) {
         SCOPED_TRACE(point.archive.utf8_string());
         EXPECT_EQ(point.expected.count("Backups2/beside.txt"), 1u);
@@ -197,13 +204,13 @@ TEST_F(BackupsInSourceTest, TheJobsOwnBackupsAreLeftOutWhateverPathNamesThem)
         job = Listed(job);
         const wxString leftOut = wxString::Format(c.leftOut, title);
 
-        BackUpLeavingOut(job, BackupTypeFull, leftOut);
+        const wxString line = LeftOutLine(leftOut, c.why);
+        BackUpLeavingOut(job, BackupTypeFull, leftOut, line);
         WriteBytes(real + "a.txt", "second");
-        const wxString differential = BackUpLeavingOut(job, BackupTypeDifferential, leftOut);
+        const wxString differential = BackUpLeavingOut(job, BackupTypeDifferential, leftOut, line);
         const Tree expected = Without(TreeOf(real), leftOut);
         EXPECT_TRUE(expected.count("store/kept.txt") && expected.count("QuorvelNotes/n.txt") &&
                     expected.count("Backups2/beside.txt"));
-        EXPECT_TRUE(LogHas(job, LeftOutLine(leftOut, c.why)));
         ExpectRestores(job, BackupTypeDifferential, differential, expected);
     }
 }
@@ -218,10 +225,8 @@ TEST_F(BackupsInSourceTest, NothingIsLeftOutOfASourceThatHoldsNoneOfItsBackups)
     job.SetDestination(ParentFolder(src.Left(src.length() - 1)));
     job = Listed(job);
     WriteBytes(src + "Quorvel/a.txt", "a folder named as the backups' folder");
-    const wxString archive = BackUpLeavingOut(job, BackupTypeFull, "none/");
+    const wxString archive = BackUpLeavingOut(job, BackupTypeFull, "none/", wxString());
     ExpectRestores(job, BackupTypeFull, archive, TreeOf(src));
-    for (const wxString& line : LogWindowOf(job)->GetLogLines())
-        EXPECT_FALSE(line.StartsWith("Left out")) << line;
 }
 
 namespace {

@@ -336,9 +336,9 @@ TEST_F(ChainFailuresTest, ARestoreOntoAFileSaysSoAndLeavesTheFileAlone)
             << Notifications().back();
         EXPECT_EQ(StatusOf(job), JobStatusFailed);
         EXPECT_EQ(ReadBytes(target), "a file of the user's");
+        for (const wxString& line : LogWindowOf(job)->GetLogLines())
+            EXPECT_FALSE(line.Contains("could not be read whole")) << line;
     }
-    for (const wxString& line : LogWindowOf(job)->GetLogLines())
-        EXPECT_FALSE(line.Contains("could not be read whole")) << line;
 }
 
 TEST_F(ChainFailuresTest, ACancelInTheMiddleLeavesNoArchiveAndNoCatalogueEntry)
