@@ -126,11 +126,11 @@ bool FolderWalk::List(const wxString& folder, std::vector<wxString>& subfolders,
         if (entry.kind == platform::EntryKind::Folder) {
             if (!leftOut.Holds(entry.folder))
                 subfolders.push_back(path);
-        }
-        else if (entry.kind == platform::EntryKind::File)
+        } else if (entry.kind == platform::EntryKind::File) {
             files.push_back(path);
-        else
+        } else {
             Skip(path, entry.skipReason);
+        }
     }
     return true;
 }
