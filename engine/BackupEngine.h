@@ -230,7 +230,8 @@ public:
                                          const std::set<wxString>* damagedEntries = nullptr);
     // Asks where to restore (on the GUI thread; the worker waits). Empty
     // text when the user cancelled or declined to write into an existing
-    // folder; the operation is then ended already.
+    // folder; the operation is then ended already. A target that is not a
+    // folder fails the operation (WorkerFailure).
     wxString ChooseRestoreDestination(const wxString& operationId, Job& job, bool stayOnTop);
 
     // ---- Restore requests (RestoreRequests.cpp) ----
