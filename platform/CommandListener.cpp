@@ -189,7 +189,10 @@ void AcceptWaiting(int listenFd, const CommandListener::Limits& limits, const Co
                    std::deque<Session>& sessions, Clock::time_point& pausedUntil)
 {
     for (;;) {
-        if (sessions.size() >= limits.sessions && !MakeRoom(sessions, handler))
+        // A place is made only for a connection that is waiting.
+        pollfd waiting{listenFd, POLLIN, 0};
+        if (sessions.size() >= limits.sessions &&
+            (::poll(&waiting, 1, 0) != 1 || !MakeRoom(sessions, handler)))
             return;
         const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {

@@ -445,22 +445,26 @@ TEST_F(CommandListenerTest, CompleteRequestsArrivingTogetherAreAllReadAndOnlyIdl
 TEST_F(CommandListenerTest, ConnectionsThatHaveSentPartOfTheirMessageKeepTheirPlaces)
 {
     HoldingHandler handler;
-    CommandListener listener(std::ref(handler), {2, EventWaitLimit()});
+    CommandListener listener(std::ref(handler), {3, EventWaitLimit()});
     wxString why;
     ASSERT_TRUE(listener.Start(wxString::FromUTF8(socketPath), false, &why)) << why;
+    std::vector<std::string> slowMessages;
+    std::vector<int> slow;
+    const auto sendHalf = [&](const std::string& path) {
+        slowMessages.push_back(MessageWithText("/viewsnapshots " + path));
+        slow.push_back(Connect(socketPath));
+        return SendAll(slow.back(), slowMessages.back().substr(0, 100));
+    };
+    // Two slow senders take their places before the first whole request
+    // holds the listener; the third place is taken after.
+    ASSERT_TRUE(sendHalf("/slow/a"));
+    ASSERT_TRUE(sendHalf("/slow/b"));
     const int first = Connect(socketPath);
     ASSERT_TRUE(SendAll(first, MessageWithText("/viewsnapshots /first")));
     ASSERT_TRUE(handler.Holding());
-
-    const std::string slowMessages[] = {MessageWithText("/viewsnapshots /slow/a"),
-                                        MessageWithText("/viewsnapshots /slow/b")};
-    std::vector<int> slow;
-    for (const std::string& message : slowMessages) {
-        slow.push_back(Connect(socketPath));
-        ASSERT_TRUE(SendAll(slow.back(), message.substr(0, 100)));
-    }
+    ASSERT_TRUE(sendHalf("/slow/c"));
     std::vector<int> whole;
-    for (const char* path : {"/whole/c", "/whole/d"}) {
+    for (const char* path : {"/whole/d", "/whole/e"}) {
         whole.push_back(Connect(socketPath));
         ASSERT_TRUE(SendAll(whole.back(), MessageWithText(std::string("/viewsnapshots ") + path)));
     }
@@ -468,16 +472,14 @@ TEST_F(CommandListenerTest, ConnectionsThatHaveSentPartOfTheirMessageKeepTheirPl
     for (size_t i = 0; i < slow.size(); ++i)
         ASSERT_TRUE(SendAll(slow[i], slowMessages[i].substr(100)));
 
-    std::vector<wxString> read = handler.Paths(5);
+    std::vector<wxString> read = handler.Paths(6);
     std::sort(read.begin(), read.end());
-    EXPECT_EQ(read, (std::vector<wxString>{"/first", "/slow/a", "/slow/b", "/whole/c", "/whole/d"}));
-    for (const int fd : slow) {
-        EXPECT_TRUE(ClosedAfterReading(fd));
-        ::close(fd);
-    }
-    for (const int fd : whole) {
-        EXPECT_TRUE(ClosedAfterReading(fd));
-        ::close(fd);
+    EXPECT_EQ(read, (std::vector<wxString>{"/first", "/slow/a", "/slow/b", "/slow/c", "/whole/d", "/whole/e"}));
+    for (const std::vector<int>* connections : {&slow, &whole}) {
+        for (const int fd : *connections) {
+            EXPECT_TRUE(ClosedAfterReading(fd));
+            ::close(fd);
+        }
     }
     ::close(first);
 }
