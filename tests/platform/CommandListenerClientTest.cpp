@@ -3,6 +3,7 @@
 // listener has read it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -90,6 +91,16 @@ TEST_F(CommandListenerClientTest, WithNothingListeningNothingIsSent)
     EXPECT_FALSE(platform::WaitForCommandListener(wxString::FromUTF8(socketPath), std::chrono::milliseconds(0)));
 }
 
+TEST_F(CommandListenerClientTest, AListenerOfThisUserIsFoundOnceItListens)
+{
+    std::atomic<int> listening{-1};
+    std::thread starting([&] { listening = Listen(socketPath); });
+    EXPECT_TRUE(platform::WaitForCommandListener(wxString::FromUTF8(socketPath), EventWaitLimit()));
+    starting.join();
+    ASSERT_GE(listening, 0);
+    ::close(listening);
+}
+
 // A connection the listener closes before reading the message (a listener
 // making room, or ending) loses nothing: the message is sent again, and
 // counts as sent once it was read.
@@ -114,7 +125,6 @@ TEST_F(CommandListenerClientTest, AMessageClosedUnreadIsSentAgainAndCountsAsSent
         }
         ::close(read);
     });
-    EXPECT_TRUE(platform::WaitForCommandListener(wxString::FromUTF8(socketPath), EventWaitLimit()));
     wxString why;
     EXPECT_EQ(platform::SendCommandMessage(wxString::FromUTF8(socketPath), message, &why), Delivery::Sent) << why;
     listener.join();

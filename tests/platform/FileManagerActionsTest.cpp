@@ -314,7 +314,9 @@ TEST_F(FileManagerActionsTest, ActionsAndListsAnEarlierVersionWroteAreRemoved)
     // A file elsewhere that holds what an action holds.
     const std::string outside = PathOf("outside/Create Quorvel Backup Job").utf8_string();
     WriteBytes(wxString::FromUTF8(outside), ReadBytes(wxString::FromUTF8(Installed(earlier[0].installed))));
-    list += "file\t" + outside + "\nfolder\t" + PathOf("outside").utf8_string() + "\n";
+    const std::string emptyOutside = PathOf("empty outside").utf8_string();
+    fs::create_directories(emptyOutside);
+    list += "file\t" + outside + "\nfolder\t" + emptyOutside + "\n";
     WriteBytes(AppDataFolder() + "FileManagerActions.txt", list);
 
     wxString error;
@@ -325,6 +327,7 @@ TEST_F(FileManagerActionsTest, ActionsAndListsAnEarlierVersionWroteAreRemoved)
     for (const auto& each : earlier)
         EXPECT_FALSE(fs::exists(Installed(each.installed))) << each.installed;
     EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(emptyOutside));
     EXPECT_FALSE(fs::exists(AppDataFolder().utf8_string() + "FileManagerActions.txt"));
 }
 
