@@ -141,7 +141,8 @@ HandOver HandOverRequest(const StartupCommand& command, platform::InstanceLock& 
         if (delivery == platform::Delivery::Sent)
             return HandOver::Delivered;
         if (delivery != platform::Delivery::NoListener) {
-            std::fprintf(stderr, "quorvel: the request could not be handed over: %s\n", static_cast<const char*>(why.utf8_str()));
+            std::fprintf(stderr, "quorvel: the request could not be handed over: %s\n",
+                         static_cast<const char*>(why.utf8_str()));
             return HandOver::Failed;
         }
         if (lock.Take(InstanceLockPath()) == platform::InstanceLock::State::Held)

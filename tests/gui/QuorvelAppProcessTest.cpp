@@ -13,7 +13,6 @@
 #include <vector>
 
 #include <signal.h>
-#include <dirent.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +26,7 @@
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
+#include "support/FolderNames.h"
 #include "support/TempDirTest.h"
 #include "support/WaitLimits.h"
 
@@ -98,6 +98,17 @@ std::string Output(const std::vector<std::string>& arguments, bool* succeeded = 
     return ok ? output : std::string();
 }
 
+// The ids of the visible windows of the process whose titles match.
+std::vector<std::string> WindowsOf(pid_t pid, const std::string& titlePattern)
+{
+    std::vector<std::string> windows;
+    const std::string output =
+        Output({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", titlePattern});
+    for (size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+        windows.push_back(output.substr(start, end - start));
+    return windows;
+}
+
 // The id of the first visible window of the process whose title matches,
 // once there is one; empty when none came in time. (Other tests may show
 // their windows on the same display.) A search fails when a window goes
@@ -106,28 +117,12 @@ std::string WaitForWindow(pid_t pid, const std::string& titlePattern)
 {
     const auto deadline = Clock::now() + EventWaitLimit();
     do {
-        const std::string output = Output(
-            {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", titlePattern});
-        if (!output.empty())
-            return output.substr(0, output.find('\n'));
+        const std::vector<std::string> windows = WindowsOf(pid, titlePattern);
+        if (!windows.empty())
+            return windows.front();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (Clock::now() < deadline);
     return {};
-}
-
-// The names in a folder, without "." and "..".
-std::set<std::string> NamesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* listing = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.insert(name);
-        }
-        ::closedir(listing);
-    }
-    return names;
 }
 
 mode_t ModeOf(const std::string& path)
@@ -140,17 +135,6 @@ std::string Variable(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-// The ids of the visible windows of the process whose titles match.
-std::vector<std::string> WindowsOf(pid_t pid, const std::string& titlePattern)
-{
-    std::vector<std::string> windows;
-    const std::string output =
-        Output({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", titlePattern});
-    for (size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
-        windows.push_back(output.substr(start, end - start));
-    return windows;
 }
 
 std::string TitleOf(const std::string& window)

@@ -67,15 +67,32 @@ bool SendAll(int fd, const std::string& bytes)
     return true;
 }
 
-// Waits until the listener has closed the connection; true when it has.
-bool ClosedByListener(int fd)
+// Waits until the listener closes the connection, and reads its end: 0
+// when the listener read all that was sent, -1 when it closed the
+// connection with bytes left unread (it reads as reset); 1 when the
+// connection was not closed in time.
+int EndOfConnection(int fd)
 {
     pollfd polled{fd, POLLIN, 0};
     const int limit = static_cast<int>(EventWaitLimit().count());
     if (::poll(&polled, 1, limit) != 1)
-        return false;
+        return 1;
     char byte;
-    return ::recv(fd, &byte, 1, 0) <= 0;
+    const ssize_t got = ::recv(fd, &byte, 1, 0);
+    return got == 0 ? 0 : got < 0 ? -1 : 1;
+}
+
+// Waits until the listener has closed the connection; true when it has.
+bool ClosedByListener(int fd)
+{
+    return EndOfConnection(fd) <= 0;
+}
+
+// Waits until the listener has closed the connection after reading all that
+// was sent on it.
+bool ClosedAfterReading(int fd)
+{
+    return EndOfConnection(fd) == 0;
 }
 
 // Sends the bytes on a new connection, says it has sent everything, and
@@ -88,18 +105,6 @@ bool Deliver(const std::string& path, const std::string& bytes)
     const bool delivered = SendAll(fd, bytes) && ::shutdown(fd, SHUT_WR) == 0 && ClosedByListener(fd);
     ::close(fd);
     return delivered;
-}
-
-// Waits until the listener has closed the connection after reading all that
-// was sent on it: a connection closed with bytes left unread reads as reset.
-bool ClosedAfterReading(int fd)
-{
-    pollfd polled{fd, POLLIN, 0};
-    const int limit = static_cast<int>(EventWaitLimit().count());
-    if (::poll(&polled, 1, limit) != 1)
-        return false;
-    char byte;
-    return ::recv(fd, &byte, 1, 0) == 0;
 }
 
 // A whole message around `text`, which need not be a valid request.
@@ -324,8 +329,9 @@ TEST_F(CommandListenerTest, WithoutAUsableRuntimeFolderOrWithASocketPathTooLongT
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
         ::setenv("XDG_RUNTIME_DIR", each.runtimeVariable.c_str(), 1);
-        if (std::string(each.reason) == "symbolic link")
+        if (std::string(each.reason) == "symbolic link") {
             ASSERT_EQ(::symlink(elsewhere.c_str(), (runtime + "/quorvel").c_str()), 0);
+        }
         wxString why;
         EXPECT_FALSE(platform::StartProgramListener(true, &why));
         EXPECT_TRUE(why.Contains(each.reason)) << why;

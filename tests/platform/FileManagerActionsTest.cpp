@@ -227,8 +227,8 @@ TEST_F(FileManagerActionsTest, TheDolphinAndNemoActionsNameTheClientQuotedForThe
     EXPECT_TRUE(error.StartsWith("The actions for Nemo were left out: ")) << error;
     EXPECT_FALSE(error.Contains("Nautilus") || error.Contains("Dolphin")) << error;
     EXPECT_FALSE(fs::exists(Installed("nemo")));
-    for (const char* installed : {"nautilus/scripts/View Quorvel Snapshots", "kio/servicemenus/quorvel-viewsnapshots.desktop"})
-        EXPECT_TRUE(fs::exists(Installed(installed))) << installed;
+    EXPECT_TRUE(fs::exists(Installed("nautilus/scripts/View Quorvel Snapshots")));
+    EXPECT_TRUE(fs::exists(Installed("kio/servicemenus/quorvel-viewsnapshots.desktop")));
     ASSERT_TRUE(platform::RemoveFileManagerActions(Source(percent), error)) << error;
     EXPECT_FALSE(fs::exists(Installed("nautilus")) || fs::exists(Installed("kio")));
 }
@@ -290,17 +290,19 @@ TEST_F(FileManagerActionsTest, ActionsAndListsAnEarlierVersionWroteAreRemoved)
 {
     const std::string client = "/opt/quorvel/bin/quorvel-request";
     const std::string templates = QUORVEL_FILEMANAGER_TEMPLATES;
+    const std::string shellQuoted = "'" + client + "'";
+    const std::string execQuoted = "\"" + client + "\"";
     const struct {
         const char* earlierTemplate;
         const char* installed;
-        const char* quoted;
+        const std::string& quoted;
     } earlier[] = {
-        {"/earlier/nautilus-createbackupjob.sh", "nautilus/scripts/Create Quorvel Backup Job", "'/opt/quorvel/bin/quorvel-request'"},
-        {"/earlier/nautilus-viewsnapshots.sh", "nautilus/scripts/View Quorvel Snapshots", "'/opt/quorvel/bin/quorvel-request'"},
-        {"/earlier/dolphin-createbackupjob.desktop", "kio/servicemenus/quorvel-createbackupjob.desktop", "\"/opt/quorvel/bin/quorvel-request\""},
-        {"/earlier/dolphin-viewsnapshots.desktop", "kio/servicemenus/quorvel-viewsnapshots.desktop", "\"/opt/quorvel/bin/quorvel-request\""},
-        {"/nemo-createbackupjob.nemo_action", "nemo/actions/quorvel-createbackupjob.nemo_action", "'/opt/quorvel/bin/quorvel-request'"},
-        {"/nemo-viewsnapshots.nemo_action", "nemo/actions/quorvel-viewsnapshots.nemo_action", "'/opt/quorvel/bin/quorvel-request'"},
+        {"/earlier/nautilus-createbackupjob.sh", "nautilus/scripts/Create Quorvel Backup Job", shellQuoted},
+        {"/earlier/nautilus-viewsnapshots.sh", "nautilus/scripts/View Quorvel Snapshots", shellQuoted},
+        {"/earlier/dolphin-createbackupjob.desktop", "kio/servicemenus/quorvel-createbackupjob.desktop", execQuoted},
+        {"/earlier/dolphin-viewsnapshots.desktop", "kio/servicemenus/quorvel-viewsnapshots.desktop", execQuoted},
+        {"/nemo-createbackupjob.nemo_action", "nemo/actions/quorvel-createbackupjob.nemo_action", shellQuoted},
+        {"/nemo-viewsnapshots.nemo_action", "nemo/actions/quorvel-viewsnapshots.nemo_action", shellQuoted},
     };
     std::string list = "folder\t" + Installed("nautilus") + "\nfolder\t" + Installed("nautilus/scripts") + "\n";
     for (const auto& each : earlier) {
@@ -375,7 +377,8 @@ TEST_F(RequestClientTest, TheInstalledScriptReachesTheRunningProgramWithFullPath
     ::setenv("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS", (shown + "/new\n" + shown + "/line\n").c_str(), 1);
     ASSERT_EQ(RunToEnd({Installed("nautilus/scripts/Create Quorvel Backup Job"), "new\nline", "it's \"x\""}, shown), 0);
     EXPECT_EQ(TakeAll(&BackupEngine::PopCreateJobRequest, 2),
-              (std::vector<wxString>{wxString::FromUTF8(shown + "/new\nline"), wxString::FromUTF8(shown + "/it's \"x\"")}));
+              (std::vector<wxString>{wxString::FromUTF8(shown + "/new\nline"),
+                                     wxString::FromUTF8(shown + "/it's \"x\"")}));
 
     const std::string here = PathOf("here").utf8_string();
     fs::create_directories(here);

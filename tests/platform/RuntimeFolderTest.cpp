@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <wx/filefn.h>
 
 #include "platform/Folders.h"
+#include "support/FolderNames.h"
 #include "support/TempDirTest.h"
 
 namespace quorvel::test {
@@ -44,20 +44,6 @@ mode_t ModeOf(const std::string& path)
     if (::lstat(path.c_str(), &info) != 0)
         return 0;
     return info.st_mode;
-}
-
-std::set<std::string> NamesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* listing = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.insert(name);
-        }
-        ::closedir(listing);
-    }
-    return names;
 }
 
 bool RunAsRoot()
