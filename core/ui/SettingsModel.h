@@ -10,8 +10,10 @@
 class ConfigManager;
 
 // What a Save asks of the system besides the settings store: each makes the
-// system follow a box's state, every time, whether or not it changed; false,
-// with the reason in `error`, when it could not.
+// system follow a box's state, every time, whether or not it changed. True
+// when it did (for a ticked box: what the box turns on is in place, also
+// when only in part); false, with the reason in `error`, when it could not.
+// Alongside true, `error` may say what was left out.
 struct SettingsEffects {
     std::function<bool(bool enable, wxString& error)> setAutostart;
     std::function<bool(bool enable, wxString& error)> setFileManagerIntegration;
@@ -70,8 +72,9 @@ public:
     // Stores every value, keeping the autostart entry and the file manager's
     // actions in line with their boxes on the way. A folder is stored as
     // typed, with a trailing separator; an empty one as its default folder.
-    // An effect that fails is written to the error log; its setting is
-    // stored all the same.
+    // An effect that fails, or leaves something out, is written to the error
+    // log; a ticked box is stored ticked only when its effect put in place
+    // what it turns on, a cleared box is stored cleared.
     static void Store(const SettingsValues& values, ConfigManager& config, const SettingsEffects& effects);
 
     // The folder stored for the text `typed`: `typed` with a trailing

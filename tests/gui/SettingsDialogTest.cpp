@@ -22,6 +22,8 @@
 #include "gui/DialogTesting.h"
 #include "gui/ResourcePaths.h"
 #include "gui/dialogs/SettingsDialog.h"
+#include "platform/FileManagerIntegration.h"
+#include "platform/Folders.h"
 #include "platform/SessionAutostart.h"
 #include "support/EventLoop.h"
 
@@ -327,6 +329,42 @@ TEST_F(SettingsDialogTest, TheAutostartBoxWritesTheSessionsEntryForThisProgramAn
     ASSERT_EQ(Run(setBoxes(false, false), &TestSettingsDialog::m_saveButton), wxID_OK);
     EXPECT_FALSE(wxFileExists(entry));
     EXPECT_EQ(fileManager.fileManager, (std::vector<bool>{true, false}));
+}
+
+// The real file manager actions, made from the templates in the test's own
+// home: the box installs them, and clearing it removes them again.
+TEST_F(SettingsDialogTest, TheFileManagerBoxInstallsTheActionsAndClearingItRemovesThem)
+{
+    const platform::FileManagerActionsSource source{QUORVEL_FILEMANAGER_TEMPLATES, QUORVEL_REQUEST_PROGRAM};
+    SettingsEffects effects{recording.effects.setAutostart, [source](bool on, wxString& error) {
+                                return platform::SetFileManagerActions(on, source, error);
+                            }};
+    Installed<SettingsEffects> installed(effects);
+    const wxString dataHome = platform::UserDataHome();
+    ASSERT_TRUE(dataHome.StartsWith(wxString::FromUTF8(std::getenv("HOME")))) << "in the test's home";
+    const wxString actions[] = {
+        dataHome + "nautilus/scripts/Create Quorvel Backup Job",
+        dataHome + "nautilus/scripts/View Quorvel Snapshots",
+        dataHome + "kio/servicemenus/quorvel-createbackupjob.desktop",
+        dataHome + "kio/servicemenus/quorvel-viewsnapshots.desktop",
+        dataHome + "nemo/actions/quorvel-createbackupjob.nemo_action",
+        dataHome + "nemo/actions/quorvel-viewsnapshots.nemo_action",
+    };
+    const auto setBox = [](bool integrate) {
+        return [=](TestSettingsDialog& dialog) { dialog.Boxes()[1].check->SetValue(integrate); };
+    };
+
+    ASSERT_EQ(Run(setBox(true), &TestSettingsDialog::m_saveButton), wxID_OK);
+    EXPECT_TRUE(Flag("IntegrateIntoWindowsExplorer"));
+    for (const wxString& action : actions)
+        EXPECT_TRUE(wxFileExists(action)) << action;
+
+    ASSERT_EQ(Run(setBox(false), &TestSettingsDialog::m_saveButton), wxID_OK);
+    EXPECT_FALSE(Flag("IntegrateIntoWindowsExplorer"));
+    for (const wxString& action : actions)
+        EXPECT_FALSE(wxFileExists(action)) << action;
+    for (const char* folder : {"nautilus", "kio", "nemo"})
+        EXPECT_FALSE(wxDirExists(dataHome + folder)) << folder;
 }
 
 TEST_F(SettingsDialogTest, EveryPageShowsEveryControlWithoutOverlapOrClippingAtItsSize)
