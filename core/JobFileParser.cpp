@@ -22,6 +22,7 @@
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTitle.h"
+#include "jobs/JobValidity.h"
 #include "platform/FileEntries.h"
 
 namespace {
@@ -259,36 +260,6 @@ void ReadJobDays(const wxXmlNode& element, SchedulePart& part)
 }
 
 // ---- Checking ----
-
-bool IsKnownValue(int value)
-{
-    return value >= 0 && value <= 2;
-}
-
-bool HasValidTimes(const SchedulePart& part)
-{
-    return part.startTime.IsValid() && part.interval.IsValid();
-}
-
-bool HasValidTimes(const Schedule& schedule)
-{
-    return HasValidTimes(schedule.GetFull()) && HasValidTimes(schedule.GetDifferential()) &&
-           HasValidTimes(schedule.GetIncremental());
-}
-
-// Values that the job editor must correct before the job can be used.
-bool HoldsInvalidValues(const Job& job)
-{
-    if (!IsKnownValue(job.GetDataType()) || !IsKnownValue(job.GetComparisonMode()))
-        return true;
-    // A destination that is not a full path would put the backups wherever
-    // the program was started.
-    if (!IsValidJobTitle(job.GetTitle()) || !job.HasFullPathDestination())
-        return true;
-    const std::vector<Schedule>& schedules = job.GetSchedules();
-    return !std::all_of(schedules.begin(), schedules.end(),
-                        [](const Schedule& schedule) { return HasValidTimes(schedule); });
-}
 
 bool IsSameFile(const wxString& first, const wxString& second)
 {

@@ -133,19 +133,21 @@ public:
 
     struct ImportCounts {
         int imported = 0;
-        // Chosen jobs left out: the title is already used or cannot name a
-        // file, or the destination is not a full path.
+        // Ticked jobs left out: a job holding values that a job file may
+        // not hold, or whose title already belongs to another job (or to a
+        // job file that was not loaded).
         int skipped = 0;
-        // False when not every job file could be written afterwards.
-        bool filesWritten = true;
+        // Ticked jobs whose job file could not be written; they are not
+        // listed.
+        int failed = 0;
     };
-    // Reads the jobs of the file at `path`, lets the user pick some by
-    // title and lists every job of the file bearing a chosen title (each
-    // once, in file order), skipping those that cannot be listed; then
-    // writes the file of every listed job. A file that cannot be read, is
-    // not a jobs exchange file or is far larger than one is told to the
-    // user and nothing is imported. True when the file was read and the
-    // pick confirmed; `counts`, when given, tells what was done.
+    // Reads the jobs of the file at `path`, lets the user pick some and
+    // lists each ticked job, in file order, once its job file is written;
+    // of two ticked jobs of one title the first is imported. A file that
+    // cannot be read, is not a jobs exchange file or is far larger than one
+    // is told to the user and nothing is imported. True when the file was
+    // read and the pick confirmed; `counts`, when given, tells what was
+    // done.
     static bool ImportJobs(const wxString& path, ImportCounts* counts = nullptr);
     // Reads the jobs of an exchange file, in file order. False when it
     // cannot be read, is not an exchange file or is far larger than one.

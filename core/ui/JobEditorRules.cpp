@@ -85,9 +85,12 @@ std::optional<JobSaveProblem> CheckJobBasics(const wxString& title, const wxStri
 
 std::optional<JobSaveProblem> CheckJobLocations(const wxString& source, const wxString& destination)
 {
-    if (source.empty() || !wxDirExists(source))
+    // A folder that is not a full path is refused even where it names a
+    // folder from here: the job would read or write wherever the program
+    // happens to be started.
+    if (!IsFullPath(source) || !wxDirExists(source))
         return JobSaveProblem{"Please provide a valid backup source.", 5};
-    if (destination.empty() || !wxDirExists(destination))
+    if (!IsFullPath(destination) || !wxDirExists(destination))
         return JobSaveProblem{"Please provide a valid backup destination.", 5};
     return std::nullopt;
 }

@@ -50,7 +50,8 @@ struct JobSaveProblem {
 std::optional<JobSaveProblem> CheckJobBasics(const wxString& title, const wxString& description,
                                              const DataTypeBoxes& types, bool titleTaken);
 
-// The checks of the Locations page: both folders must exist.
+// The checks of the Locations page: both folders must be full paths of
+// folders that exist.
 std::optional<JobSaveProblem> CheckJobLocations(const wxString& source, const wxString& destination);
 
 // True when a job of `jobs` other than the one edited (found by its title

@@ -66,7 +66,16 @@ wxString LoadedFolder(const ConfigManager& config, const char* key, wxString (*d
 {
     wxString folder;
     config.GetString(key, folder);
-    return folder.empty() ? defaultFolder() : folder;
+    return IsFullPath(folder) ? folder : defaultFolder();
+}
+
+// A typed folder that is not a full path would lie wherever the program was
+// started; an empty one stands for the default folder.
+std::optional<SettingsProblem> CheckFolder(const wxString& typed, const wxString& label)
+{
+    if (typed.empty() || IsFullPath(typed))
+        return std::nullopt;
+    return SettingsProblem{wxString::Format("Please provide a full path for the %s.", label), 0};
 }
 
 // Makes the system follow a box; true when it did.
@@ -135,6 +144,14 @@ void SettingsModel::Reset(SettingsValues& values)
     values.showTimeStamps = false;
     values.deleteLogsOlderThan = 0;
     values.deleteLogsLargerThan = 0;
+}
+
+std::optional<SettingsProblem> SettingsModel::Check(const SettingsValues& values, const wxString& tempFolderLabel,
+                                                    const wxString& logsFolderLabel)
+{
+    if (auto problem = CheckFolder(values.tempFolder, tempFolderLabel))
+        return problem;
+    return CheckFolder(values.logsFolder, logsFolderLabel);
 }
 
 void SettingsModel::Store(const SettingsValues& values, ConfigManager& config, const SettingsEffects& effects)

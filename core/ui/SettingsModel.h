@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <wx/string.h>
 
@@ -55,12 +56,19 @@ struct SettingsValues {
     bool operator!=(const SettingsValues& other) const { return !(*this == other); }
 };
 
+// A value that Save refuses: its message and the page that holds it.
+struct SettingsProblem {
+    wxString message;
+    int page = 0;
+};
+
 class SettingsModel {
 public:
     SettingsModel() = delete;
 
     // The stored values; a setting not stored shows as off or 0, a folder
-    // not stored (or stored empty) as its default folder.
+    // not stored, stored empty or not a full path as its default folder
+    // (which is the folder the program then uses).
     static SettingsValues Load(const ConfigManager& config);
 
     // Puts the defaults into the folders, the four questions, the splash
@@ -68,6 +76,13 @@ public:
     // the two clean-up limits; the autostart, file-manager, update, stay on
     // top and alternating rows values stay as they are.
     static void Reset(SettingsValues& values);
+
+    // The first value that Save refuses, in the order of the pages: a
+    // folder that is typed but is not a full path (nothing expands "~"; an
+    // empty folder stands for the default one). `tempFolderLabel` and
+    // `logsFolderLabel` name the two folder fields as the page shows them.
+    static std::optional<SettingsProblem> Check(const SettingsValues& values, const wxString& tempFolderLabel,
+                                                const wxString& logsFolderLabel);
 
     // Stores every value, keeping the autostart entry and the file manager's
     // actions in line with their boxes on the way. A folder is stored as

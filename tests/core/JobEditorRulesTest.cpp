@@ -7,6 +7,7 @@
 
 #include "core/ui/JobEditorRules.h"
 
+#include "support/CurrentFolderScope.h"
 #include "support/TempDirTest.h"
 
 TEST(JobEditorRulesTest, DataTypesPresetTheCompressionLevel)
@@ -158,4 +159,25 @@ TEST_F(JobEditorLocationsTest, BothFoldersMustExist)
     EXPECT_EQ(CheckJobLocations(existing, PathOf("missing"))->message, "Please provide a valid backup destination.");
     EXPECT_EQ(CheckJobLocations(existing, PathOf("missing"))->page, 5);
     EXPECT_FALSE(CheckJobLocations(existing, existing));
+}
+
+// A folder that is not a full path is refused even when a folder of that
+// name lies in the folder the program was started from.
+TEST_F(JobEditorLocationsTest, BothFoldersMustBeFullPaths)
+{
+    const wxString existing = PathOf("source");
+    ASSERT_TRUE(wxMkdir(existing));
+    ASSERT_TRUE(wxMkdir(PathOf("~")));
+    quorvel::test::CurrentFolderScope inRoot(Root());
+    for (const wxString relative : {"source", "./source", "source/", "~", "~/../source"}) {
+        ASSERT_TRUE(wxDirExists(relative)) << relative;
+        const auto source = CheckJobLocations(relative, existing);
+        ASSERT_TRUE(source) << relative;
+        EXPECT_EQ(source->message, "Please provide a valid backup source.");
+        EXPECT_EQ(source->page, 5);
+        const auto destination = CheckJobLocations(existing, relative);
+        ASSERT_TRUE(destination) << relative;
+        EXPECT_EQ(destination->message, "Please provide a valid backup destination.");
+        EXPECT_EQ(destination->page, 5);
+    }
 }

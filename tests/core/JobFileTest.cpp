@@ -54,7 +54,8 @@ Job JobFromFragment(const std::string& fragment)
 std::string Basics(const std::string& title, const std::string& more = "")
 {
     return "<Basics><Title option=\"" + title +
-           "\"/><BackupLocation option=\"/media/backup/\"/><JobDataType option=\"1\"/>"
+           "\"/><JobFolder option=\"/home/user/files/\"/><BackupLocation option=\"/media/backup/\"/>"
+           "<JobDataType option=\"1\"/>"
            "<FileComparisonMode option=\"2\"/>" + more + "</Basics>";
 }
 
@@ -576,6 +577,10 @@ TEST_F(JobFileTest, InvalidValuesOpenTheEditorAndACancelLeavesTheFileUntouched)
          "<Basics><Title option=\"A\"/><JobDataType option=\"1\"/><FileComparisonMode option=\"2\"/></Basics>"},
         {"a relative destination", "A", Basics("A", "<BackupLocation option=\"backups/\"/>")},
         {"a destination in the home folder's shorthand", "A", Basics("A", "<BackupLocation option=\"~/backups\"/>")},
+        // Its files would be read from wherever the program was started.
+        {"an empty source", "A", Basics("A", "<JobFolder option=\"\"/>")},
+        {"a relative source", "A", Basics("A", "<JobFolder option=\"files/\"/>")},
+        {"a source in the home folder's shorthand", "A", Basics("A", "<JobFolder option=\"~\"/>")},
         {"start hour 24", "A",
          Basics("A") + "<Schedules><Schedule option=\"S\"><Full><Hour option=\"24\"/></Full></Schedule></Schedules>"},
         {"start second -1", "A",
@@ -617,7 +622,8 @@ TEST_F(JobFileTest, InvalidValuesOpenTheEditorAndACancelLeavesTheFileUntouched)
 TEST_F(JobFileTest, JobCorrectedUnderItsTitleIsRewrittenInPlaceAndNotListedThisRun)
 {
     const wxString path = WriteJobFile("Music.quorveljob",
-                                       "<Basics><Title option=\"Music\"/><BackupLocation option=\"/media/backup/\"/>"
+                                       "<Basics><Title option=\"Music\"/><JobFolder option=\"/home/user/files/\"/>"
+                                       "<BackupLocation option=\"/media/backup/\"/>"
                                        "</Basics><ExcludedFiles><File1 option=\"/m/x\"/></ExcludedFiles>");
     editor = [](Job& job) {
         job.SetDataType(JobDataAudioVideo);
@@ -672,7 +678,9 @@ TEST_F(JobFileTest, CorrectedTitleThatIsTakenLeavesEveryFileAsItWas)
     for (const wxString taken : {"Listed", "Unloaded"}) {
         SCOPED_TRACE(taken.utf8_string());
         errors.clear();
-        const wxString path = WriteJobFile("Broken.quorveljob", "<Basics><Title option=\"Broken\"/><BackupLocation option=\"/media/backup/\"/></Basics>");
+        const wxString path = WriteJobFile("Broken.quorveljob", "<Basics><Title option=\"Broken\"/>"
+                                                                "<JobFolder option=\"/home/user/files/\"/>"
+                                                                "<BackupLocation option=\"/media/backup/\"/></Basics>");
         const std::string before = ReadBytes(path);
         editor = [taken](Job& job) {
             job.SetTitle(taken);
@@ -692,7 +700,9 @@ TEST_F(JobFileTest, CorrectedTitleThatIsTakenLeavesEveryFileAsItWas)
 
 TEST_F(JobFileTest, CorrectedJobThatCannotBeWrittenKeepsTheOldFile)
 {
-    const wxString path = WriteJobFile("Old.quorveljob", "<Basics><Title option=\"Old\"/><BackupLocation option=\"/media/backup/\"/></Basics>");
+    const wxString path = WriteJobFile("Old.quorveljob", "<Basics><Title option=\"Old\"/>"
+                                                         "<JobFolder option=\"/home/user/files/\"/>"
+                                                         "<BackupLocation option=\"/media/backup/\"/></Basics>");
     const std::string before = ReadBytes(path);
     // A folder stands where the new file should go, but it is no file that
     // another job owns.

@@ -27,7 +27,8 @@ namespace {
 std::string JobDocument(const std::string& title, const std::string& dataType = "2")
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Job><Basics><Title option=\"" + title +
-           "\"/><BackupLocation option=\"/media/backup/\"/><JobDataType option=\"" + dataType +
+           "\"/><JobFolder option=\"/home/user/files/\"/><BackupLocation option=\"/media/backup/\"/>"
+           "<JobDataType option=\"" + dataType +
            "\"/><FileComparisonMode option=\"0\"/></Basics></Job>\n";
 }
 

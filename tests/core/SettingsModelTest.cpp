@@ -98,6 +98,46 @@ TEST_F(SettingsModelTest, AnEmptyStoreShowsEverythingOffAndTheDefaultFolders)
     EXPECT_TRUE(SettingsModel::Load(emptyFolders) == expected);
 }
 
+TEST_F(SettingsModelTest, AStoredFolderThatIsNotAFullPathShowsTheDefaultFolder)
+{
+    for (const wxString stored : {"rel-logs/", "~/logs/", "~/", "./here/"}) {
+        ConfigManager config;
+        config.SetString("TempFolder", stored);
+        config.SetString("LogsFolder", stored);
+        const SettingsValues values = SettingsModel::Load(config);
+        EXPECT_EQ(values.tempFolder, AppTempFolder()) << stored;
+        EXPECT_EQ(values.logsFolder, LogsFolder()) << stored;
+    }
+}
+
+TEST_F(SettingsModelTest, SaveRefusesAFolderThatIsNotAFullPathNamingItsField)
+{
+    struct Case {
+        wxString tempFolder;
+        wxString logsFolder;
+        wxString refused;  // the message, empty when nothing is refused
+    };
+    const std::vector<Case> cases = {
+        {"/data/tmp", "/data/logs/", ""},
+        {"", "", ""},  // an empty folder stands for the default one
+        {"/data/tmp", "rel-logs", "Please provide a full path for the Logs."},
+        {"/data/tmp", "~/logs", "Please provide a full path for the Logs."},
+        {"~", "/data/logs", "Please provide a full path for the Temporary Files."},
+        {"./tmp", "rel-logs", "Please provide a full path for the Temporary Files."},
+        {" /data/tmp", "", "Please provide a full path for the Temporary Files."},
+    };
+    for (const Case& c : cases) {
+        SettingsValues values = EveryValueSet();
+        values.tempFolder = c.tempFolder;
+        values.logsFolder = c.logsFolder;
+        const auto problem = SettingsModel::Check(values, "Temporary Files", "Logs");
+        EXPECT_EQ(problem ? problem->message : wxString(), c.refused) << c.tempFolder << " | " << c.logsFolder;
+        if (problem) {
+            EXPECT_EQ(problem->page, 0) << "the General page holds both folders";
+        }
+    }
+}
+
 TEST_F(SettingsModelTest, EveryValueStoredUnderItsKeyLoadsBackTheSame)
 {
     const std::vector<const char*> flags = {

@@ -18,6 +18,7 @@
 #include "gui/editors/JobDialog.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
+#include "support/CurrentFolderScope.h"
 
 using quorvel::test::ForgetListedJobs;
 using quorvel::test::Press;
@@ -284,6 +285,33 @@ TEST_F(JobDialogTest, SaveStopsAtTheFirstFailedCheckOnItsPage)
         Press(editor.m_cancelButton);
     });
     EXPECT_EQ(result, wxID_CANCEL);
+}
+
+// A folder that is not a full path is refused although a folder of that name
+// lies in the folder the program was started from: the job would read or
+// write wherever the program happens to be started.
+TEST_F(JobDialogTest, AFolderThatIsNotAFullPathIsRefusedOnTheLocationsPage)
+{
+    quorvel::test::CurrentFolderScope inRoot(Root());
+    Job job;
+    TestJobDialog editor(nullptr, &job, false);
+    const int result = RunModal(editor, [&] {
+        FillIn(editor);
+        editor.m_sourcePicker->GetTextCtrl()->ChangeValue("source");
+        ExpectSaveRefused(editor, "Please provide a valid backup source.", 5);
+        editor.m_sourcePicker->GetTextCtrl()->ChangeValue(source);
+        editor.m_destinationPicker->GetTextCtrl()->ChangeValue("backups");
+        ExpectSaveRefused(editor, "Please provide a valid backup destination.", 5);
+        EXPECT_TRUE(editor.IsModal());
+        EXPECT_TRUE(job.GetSource().empty()) << job.GetSource();
+        EXPECT_TRUE(job.GetDestination().empty()) << job.GetDestination();
+
+        editor.m_destinationPicker->GetTextCtrl()->ChangeValue(destination);
+        Press(editor.m_saveJobButton);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(job.GetSource(), source + "/");
+    EXPECT_EQ(job.GetDestination(), destination + "/");
 }
 
 TEST_F(JobDialogTest, TheSharedTimerRunsOnUntilTheJobIsSavedWithoutASchedule)
