@@ -4,8 +4,14 @@
 #include "core/SettingsFileParser.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -15,9 +21,13 @@
 #include "core/AppendUnlisted.h"
 #include "core/DataFileLimits.h"
 #include "core/Format.h"
+#include "core/InterfaceManager.h"
 #include "core/JobFileSteps.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
+#include "core/ui/TrayIconView.h"
 #include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
@@ -43,6 +53,14 @@ const char kNotWrittenText[] =
     "The corrected job \"%s\" could not be written to \"%s\".\n"
     "The file \"%s\" was left as it was.";
 const char kNotWrittenCaption[] = "Error: Job file not written.";
+
+const char kNotLoadedText[] = "Some job files were not loaded:";
+const char kFolderNotReadText[] = "The folder of the job files \"%s\" could not be read.";
+const char kUnreadableText[] = "The job file \"%s\" could not be read; it was left where it is.";
+const char kNotKeptAsideText[] = "The damaged job file \"%s\" could not be set aside.";
+const char kKeptAsideText[] = "The damaged job file \"%s\" was set aside as \"%s\".";
+const char kSecondFileText[] =
+    "The job file \"%s\" holds the job \"%s\" too, which was loaded from \"%s\"; it was left as it is.";
 
 // ---- What the job files need of the rest of the program ----
 
@@ -295,12 +313,19 @@ bool IsSameFile(const wxString& first, const wxString& second)
     return wxFileName(first).SameAs(wxFileName(second));
 }
 
-bool RemoveFileQuietly(const wxString& path)
+// Removes the file at `path` (a link to a file counts as one) when there is
+// one; anything else there is no job file and stays. False, with the file
+// and the reason in `why`, when the file is still there.
+bool RemoveFile(const wxString& path, wxString* why = nullptr)
 {
-    wxLogNull quiet;
-    if (wxFileExists(path))
-        wxRemoveFile(path);
-    return !wxFileExists(path);
+    if (platform::ClassifyEntry(path).kind != platform::EntryKind::File)
+        return true;
+    if (::unlink(path.fn_str()) == 0 || errno == ENOENT)
+        return true;
+    const int error = errno;
+    if (why)
+        *why = wxString::Format("cannot remove %s: %s", path, std::strerror(error));
+    return false;
 }
 
 // The job of `path` after the editor: written to the file of its (maybe
@@ -320,7 +345,7 @@ void StoreCorrectedJob(const Job& job, const wxString& path)
         return;
     }
     if (!isOwnFile)
-        RemoveFileQuietly(path);
+        RemoveFile(path);
 }
 
 XmlFileState ReadJob(const wxString& path, Job& job)
@@ -337,18 +362,98 @@ bool IsJobFileName(const wxString& name)
     return name.EndsWith(kJobFileExtension);
 }
 
-// The job files of `folder`: regular files (or links to one) whose names end
-// in the extension, in name order. Files that an interrupted atomic write
-// left behind end otherwise and are not taken.
-std::vector<wxString> JobFileNames(const wxString& folder)
+// The job files of a listing of `folder`: regular files (or links to one)
+// whose names end in the extension, in name order. Files that an
+// interrupted atomic write left behind end otherwise and are not taken.
+std::vector<wxString> JobFileNames(const wxString& folder, const platform::FolderListing& listing)
 {
     std::vector<wxString> names;
-    for (const wxString& name : platform::ListFolder(folder).names) {
+    for (const wxString& name : listing.names) {
         if (IsJobFileName(name) && platform::ClassifyEntry(folder + name).kind == platform::EntryKind::File)
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A file that could not be parsed, or is far larger than any job file,
+// would be read in vain at every start, and a new job of its title would
+// write over it: it is set aside. False when it could not be.
+bool SetAsideWhenDamaged(const wxString& path, XmlFileState state)
+{
+    if (state != XmlFileState::Damaged && state != XmlFileState::TooLarge)
+        return true;
+    return !KeepFileAside(path).empty();
+}
+
+// The checks and the listing of a job read from `path`, as LoadJobFromFile
+// describes them.
+bool ListReadJob(Job& job, const wxString& path)
+{
+    if (job.IsDisabled())
+        job.SetStatus(JobStatusDisabled);
+    if (HoldsInvalidValues(job)) {
+        ShowError(wxString::Format(kInvalidValuesText, job.GetTitle()), kInvalidValuesCaption);
+        if (EditInJobEditor(job) && !HoldsInvalidValues(job))
+            StoreCorrectedJob(job, path);
+        return false;
+    }
+    if (IsTitleListed(job.GetTitle())) {
+        ShowError(wxString::Format(kTitleInUseText, job.GetTitle(), path), kTitleInUseCaption);
+        return false;
+    }
+    return AddToJobList(job);
+}
+
+struct JobFileRead {
+    wxString path;
+    XmlFileState state;
+    Job job;
+};
+
+// For each valid title that the read files hold, the file its job is
+// loaded from: the one named by the title (where the job's changes are
+// saved), else the first in name order.
+std::map<wxString, const JobFileRead*> FilesToLoad(const std::vector<JobFileRead>& files)
+{
+    std::map<wxString, const JobFileRead*> chosen;
+    for (const JobFileRead& file : files) {
+        const wxString& title = file.job.GetTitle();
+        if (file.state != XmlFileState::Loaded || !IsValidJobTitle(title))
+            continue;
+        if (chosen.count(title) == 0 || file.path == SettingsFileParser::JobFilePath(title))
+            chosen[title] = &file;
+    }
+    return chosen;
+}
+
+// The damaged job files that were set aside in `folder` (at this start or
+// an earlier one) and are still there, in name order.
+std::vector<wxString> KeptAsideLines(const wxString& folder)
+{
+    std::vector<wxString> lines;
+    std::vector<wxString> names = platform::ListFolder(folder).names;
+    std::sort(names.begin(), names.end());
+    for (const wxString& name : names) {
+        const wxString before = NameBeforeKeptAside(name);
+        if (IsJobFileName(before))
+            lines.push_back(wxString::Format(kKeptAsideText, before, folder + name));
+    }
+    return lines;
+}
+
+// Start-up problems are told without stopping the start (which may run
+// minimised with the session): in one notification, also on the tray.
+void NotifyNotLoaded(const std::vector<wxString>& lines)
+{
+    if (lines.empty())
+        return;
+    wxString text = kNotLoadedText;
+    for (const wxString& line : lines)
+        text << "\n" << line;
+    Manager::Instance()->GetLogger()->AddNotification(text, true);
+    if (TrayIconView* icon = InterfaceManager::TaskBarIcon())
+        icon->ShowBalloon("Quorvel notification...", text);
 }
 
 }  // namespace
@@ -381,13 +486,18 @@ wxString SettingsFileParser::JobFilePath(const wxString& title)
     return JobsFolder() + title + kJobFileExtension;
 }
 
-bool SettingsFileParser::SaveJobFile(const Job& job)
+bool SettingsFileParser::SaveJobFile(const Job& job, wxString* why)
 {
     const wxString path = JobFilePath(job.GetTitle());
-    return !path.empty() && SaveJobDocument(job, path);
+    if (path.empty()) {
+        if (why)
+            *why = wxString::Format("the title \"%s\" cannot name a job file", job.GetTitle());
+        return false;
+    }
+    return SaveJobDocument(job, path, why);
 }
 
-bool SettingsFileParser::SaveJobDocument(const Job& job, const wxString& path)
+bool SettingsFileParser::SaveJobDocument(const Job& job, const wxString& path, wxString* why)
 {
     wxXmlDocument document;
     document.SetVersion("1.0");
@@ -395,7 +505,7 @@ bool SettingsFileParser::SaveJobDocument(const Job& job, const wxString& path)
     wxXmlNode* root = new wxXmlNode(wxXML_ELEMENT_NODE, "Job");
     document.SetRoot(root);
     JobToXml(job, root);
-    return SaveXmlFile(document, path);
+    return SaveXmlFile(document, path, why);
 }
 
 bool SettingsFileParser::SaveAllJobFiles()
@@ -406,10 +516,22 @@ bool SettingsFileParser::SaveAllJobFiles()
     return allWritten;
 }
 
-bool SettingsFileParser::DeleteJobFile(const Job& job)
+bool SettingsFileParser::DeleteJobFile(const Job& job, wxString* why)
 {
     const wxString path = JobFilePath(job.GetTitle());
-    return !path.empty() && RemoveFileQuietly(path);
+    if (path.empty()) {
+        if (why)
+            *why = wxString::Format("the title \"%s\" cannot name a job file", job.GetTitle());
+        return false;
+    }
+    return RemoveFile(path, why);
+}
+
+bool SettingsFileParser::JobFileExists(const wxString& title)
+{
+    const wxString path = JobFilePath(title);
+    struct stat info {};
+    return !path.empty() && ::lstat(path.fn_str(), &info) == 0;
 }
 
 bool SettingsFileParser::ReadJobFile(const wxString& path, Job& job)
@@ -421,32 +543,44 @@ bool SettingsFileParser::LoadJobFromFile(const wxString& path)
 {
     Job job;
     const XmlFileState state = ReadJob(path, job);
-    // A file far larger than any job file would be read again at every
-    // start; it is set aside instead.
-    if (state == XmlFileState::TooLarge)
-        KeepFileAside(path);
-    if (state != XmlFileState::Loaded)
-        return false;
-    if (job.IsDisabled())
-        job.SetStatus(JobStatusDisabled);
-    if (HoldsInvalidValues(job)) {
-        ShowError(wxString::Format(kInvalidValuesText, job.GetTitle()), kInvalidValuesCaption);
-        if (EditInJobEditor(job) && !HoldsInvalidValues(job))
-            StoreCorrectedJob(job, path);
-        return false;
-    }
-    if (IsTitleListed(job.GetTitle())) {
-        ShowError(wxString::Format(kTitleInUseText, job.GetTitle(), path), kTitleInUseCaption);
-        return false;
-    }
-    return AddToJobList(job);
+    SetAsideWhenDamaged(path, state);
+    return state == XmlFileState::Loaded && ListReadJob(job, path);
 }
 
 void SettingsFileParser::LoadJobs()
 {
     const wxString folder = JobsFolder();
-    for (const wxString& name : JobFileNames(folder))
-        LoadJobFromFile(folder + name);
+    const platform::FolderListing listing = platform::ListFolder(folder);
+    std::vector<wxString> notLoaded;
+    if (!listing.opened)
+        notLoaded.push_back(wxString::Format(kFolderNotReadText, folder));
+    std::vector<JobFileRead> files;
+    for (const wxString& name : JobFileNames(folder, listing)) {
+        files.push_back({folder + name, XmlFileState::Missing, Job()});
+        files.back().state = ReadJob(files.back().path, files.back().job);
+    }
+    const std::map<wxString, const JobFileRead*> toLoad = FilesToLoad(files);
+    for (JobFileRead& file : files) {
+        if (file.state == XmlFileState::Unreadable)
+            notLoaded.push_back(wxString::Format(kUnreadableText, file.path));
+        if (!SetAsideWhenDamaged(file.path, file.state))
+            notLoaded.push_back(wxString::Format(kNotKeptAsideText, file.path));
+        if (file.state != XmlFileState::Loaded)
+            continue;
+        // A job whose title is not valid has no other file of its title:
+        // it goes to the editor to be corrected.
+        const auto loaded = toLoad.find(file.job.GetTitle());
+        if (loaded == toLoad.end() || loaded->second == &file)
+            ListReadJob(file.job, file.path);
+        else
+            notLoaded.push_back(
+                wxString::Format(kSecondFileText, file.path, file.job.GetTitle(), loaded->second->path));
+        // Listed jobs are copies: what was read goes as it is done with.
+        file.job = Job();
+    }
+    const std::vector<wxString> keptAside = KeptAsideLines(folder);
+    notLoaded.insert(notLoaded.end(), keptAside.begin(), keptAside.end());
+    NotifyNotLoaded(notLoaded);
     if (JobsImport())
         JobsImport()();
 }
