@@ -54,13 +54,14 @@ const char kNotWrittenText[] =
     "The file \"%s\" was left as it was.";
 const char kNotWrittenCaption[] = "Error: Job file not written.";
 
-const char kNotLoadedText[] = "Some job files were not loaded:";
-const char kFolderNotReadText[] = "The folder of the job files \"%s\" could not be read.";
-const char kUnreadableText[] = "The job file \"%s\" could not be read; it was left where it is.";
-const char kNotKeptAsideText[] = "The damaged job file \"%s\" could not be set aside.";
-const char kKeptAsideText[] = "The damaged job file \"%s\" was set aside as \"%s\".";
+// The start-up notification: the folder, then one line per file by name.
+const char kNotLoadedText[] = "Some job files in \"%s\" were not loaded:";
+const char kFolderNotReadText[] = "The folder could not be read.";
+const char kUnreadableText[] = "\"%s\" could not be read; it was left where it is.";
+const char kNotKeptAsideText[] = "\"%s\" is damaged and could not be set aside.";
+const char kKeptAsideText[] = "\"%s\" was damaged and is set aside as \"%s\".";
 const char kSecondFileText[] =
-    "The job file \"%s\" holds the job \"%s\" too, which was loaded from \"%s\"; it was left as it is.";
+    "\"%s\" holds the job \"%s\" too, which was loaded from \"%s\"; it was left as it is.";
 
 // ---- What the job files need of the rest of the program ----
 
@@ -406,10 +407,22 @@ bool ListReadJob(Job& job, const wxString& path)
 }
 
 struct JobFileRead {
+    wxString name;
     wxString path;
     XmlFileState state;
     Job job;
 };
+
+// Every job file of a listing of `folder`, read, in name order.
+std::vector<JobFileRead> ReadJobFiles(const wxString& folder, const platform::FolderListing& listing)
+{
+    std::vector<JobFileRead> files;
+    for (const wxString& name : JobFileNames(folder, listing)) {
+        files.push_back({name, folder + name, XmlFileState::Missing, Job()});
+        files.back().state = ReadJob(files.back().path, files.back().job);
+    }
+    return files;
+}
 
 // For each valid title that the read files hold, the file its job is
 // loaded from: the one named by the title (where the job's changes are
@@ -437,18 +450,18 @@ std::vector<wxString> KeptAsideLines(const wxString& folder)
     for (const wxString& name : names) {
         const wxString before = NameBeforeKeptAside(name);
         if (IsJobFileName(before))
-            lines.push_back(wxString::Format(kKeptAsideText, before, folder + name));
+            lines.push_back(wxString::Format(kKeptAsideText, before, name));
     }
     return lines;
 }
 
 // Start-up problems are told without stopping the start (which may run
 // minimised with the session): in one notification, also on the tray.
-void NotifyNotLoaded(const std::vector<wxString>& lines)
+void NotifyNotLoaded(const wxString& folder, const std::vector<wxString>& lines)
 {
     if (lines.empty())
         return;
-    wxString text = kNotLoadedText;
+    wxString text = wxString::Format(kNotLoadedText, folder);
     for (const wxString& line : lines)
         text << "\n" << line;
     Manager::Instance()->GetLogger()->AddNotification(text, true);
@@ -551,20 +564,19 @@ void SettingsFileParser::LoadJobs()
 {
     const wxString folder = JobsFolder();
     const platform::FolderListing listing = platform::ListFolder(folder);
+    // What could not be loaded comes first, then the second files of a
+    // title, whose job is loaded.
     std::vector<wxString> notLoaded;
+    std::vector<wxString> secondFiles;
     if (!listing.opened)
-        notLoaded.push_back(wxString::Format(kFolderNotReadText, folder));
-    std::vector<JobFileRead> files;
-    for (const wxString& name : JobFileNames(folder, listing)) {
-        files.push_back({folder + name, XmlFileState::Missing, Job()});
-        files.back().state = ReadJob(files.back().path, files.back().job);
-    }
+        notLoaded.push_back(kFolderNotReadText);
+    std::vector<JobFileRead> files = ReadJobFiles(folder, listing);
     const std::map<wxString, const JobFileRead*> toLoad = FilesToLoad(files);
     for (JobFileRead& file : files) {
         if (file.state == XmlFileState::Unreadable)
-            notLoaded.push_back(wxString::Format(kUnreadableText, file.path));
+            notLoaded.push_back(wxString::Format(kUnreadableText, file.name));
         if (!SetAsideWhenDamaged(file.path, file.state))
-            notLoaded.push_back(wxString::Format(kNotKeptAsideText, file.path));
+            notLoaded.push_back(wxString::Format(kNotKeptAsideText, file.name));
         if (file.state != XmlFileState::Loaded)
             continue;
         // A job whose title is not valid has no other file of its title:
@@ -573,14 +585,15 @@ void SettingsFileParser::LoadJobs()
         if (loaded == toLoad.end() || loaded->second == &file)
             ListReadJob(file.job, file.path);
         else
-            notLoaded.push_back(
-                wxString::Format(kSecondFileText, file.path, file.job.GetTitle(), loaded->second->path));
+            secondFiles.push_back(
+                wxString::Format(kSecondFileText, file.name, file.job.GetTitle(), loaded->second->name));
         // Listed jobs are copies: what was read goes as it is done with.
         file.job = Job();
     }
     const std::vector<wxString> keptAside = KeptAsideLines(folder);
     notLoaded.insert(notLoaded.end(), keptAside.begin(), keptAside.end());
-    NotifyNotLoaded(notLoaded);
+    notLoaded.insert(notLoaded.end(), secondFiles.begin(), secondFiles.end());
+    NotifyNotLoaded(folder, notLoaded);
     if (JobsImport())
         JobsImport()();
 }

@@ -192,8 +192,13 @@ TEST_F(JobLoadingTest, LoadingGoesOnPastRefusedDamagedAndInvalidFiles)
     EXPECT_EQ(invalidBytes, ReadBytes(invalid));
     const std::vector<wxString> notified = TakeNotifications();
     ASSERT_EQ(1u, notified.size());
-    EXPECT_TRUE(Names(notified[0], second)) << notified[0];
-    EXPECT_TRUE(Names(notified[0], "3 Broken.quorveljob.damaged-")) << notified[0];
+    EXPECT_TRUE(notified[0].StartsWith("Some job files in \"" + JobsFolder() + "\" were not loaded:\n"))
+        << notified[0];
+    EXPECT_TRUE(Names(notified[0], "\"2 Second.quorveljob\" holds the job \"Same\" too")) << notified[0];
+    EXPECT_TRUE(Names(notified[0], "\"3 Broken.quorveljob\" was damaged and is set aside as \"3 Broken.quorveljob"
+                                   ".damaged-"))
+        << notified[0];
+    EXPECT_TRUE(wxFileExists(second));
 }
 
 // A damaged file would be skipped at every start, and a new job of its
@@ -218,16 +223,22 @@ TEST_F(JobLoadingTest, ADamagedJobFileIsSetAsideAndNamedAtEveryStartWhileItStays
     EXPECT_EQ(broken, ReadBytes(docs[0]));
     EXPECT_TRUE(huge == ReadBytes(hugeAside[0]));
     EXPECT_FALSE(wxFileExists(JobsFolder() + "Docs.quorveljob")) << "the title's file is free again";
+    const auto namesBoth = [&](const wxString& text) {
+        return Names(text, "\"Docs.quorveljob\" was damaged and is set aside as \"" +
+                               docs[0].AfterLast(kPathSeparator) + "\".") &&
+               Names(text, "\"Huge.quorveljob\" was damaged and is set aside as \"" +
+                               hugeAside[0].AfterLast(kPathSeparator) + "\".");
+    };
     std::vector<wxString> notified = TakeNotifications();
     ASSERT_EQ(1u, notified.size()) << "one notification for every file";
-    EXPECT_TRUE(Names(notified[0], docs[0]) && Names(notified[0], hugeAside[0])) << notified[0];
+    EXPECT_TRUE(namesBoth(notified[0])) << notified[0];
 
     // The next start names them again, as long as they are kept aside.
     added.clear();
     SettingsFileParser::LoadJobs();
     notified = TakeNotifications();
     ASSERT_EQ(1u, notified.size());
-    EXPECT_TRUE(Names(notified[0], docs[0]) && Names(notified[0], hugeAside[0])) << notified[0];
+    EXPECT_TRUE(namesBoth(notified[0])) << notified[0];
 
     ASSERT_TRUE(wxRemoveFile(docs[0]) && wxRemoveFile(hugeAside[0]));
     added.clear();
@@ -260,10 +271,14 @@ TEST_F(JobLoadingTest, OfTwoFilesOfOneTitleTheOneNamedByTheTitleIsLoadedAndTheOt
         EXPECT_TRUE(errors.empty()) << "no message box at start";
         const std::vector<wxString> notified = TakeNotifications();
         ASSERT_EQ(1u, notified.size());
-        EXPECT_TRUE(Names(notified[0], "\"" + copy + "\" holds the job \"Docs\"")) << notified[0];
-        EXPECT_TRUE(Names(notified[0], "loaded from \"" + real + "\"")) << notified[0];
-        EXPECT_TRUE(Names(notified[0], "\"" + later + "\" holds the job \"Music\"")) << notified[0];
-        EXPECT_TRUE(Names(notified[0], "loaded from \"" + first + "\"")) << notified[0];
+        EXPECT_TRUE(Names(notified[0], "\"Docs copy.quorveljob\" holds the job \"Docs\" too, which was loaded from "
+                                       "\"Docs.quorveljob\"; it was left as it is."))
+            << notified[0];
+        EXPECT_TRUE(Names(notified[0], "\"B Music.quorveljob\" holds the job \"Music\" too, which was loaded from "
+                                       "\"A Music.quorveljob\";"))
+            << notified[0];
+        EXPECT_EQ(ReadBytes(real), JobDocument("Docs", "2", "real"));
+        EXPECT_EQ(ReadBytes(first), JobDocument("Music", "2", "first"));
         EXPECT_EQ(copyBytes, ReadBytes(copy)) << "left alone";
         EXPECT_EQ(laterBytes, ReadBytes(later));
     }
@@ -287,17 +302,17 @@ TEST_F(JobLoadingTest, AJobFileThatCannotBeReadStaysAndIsNamedWithTheOthersInOne
     EXPECT_TRUE(wxFileExists(locked)) << "left where it is";
     std::vector<wxString> notified = TakeNotifications();
     ASSERT_EQ(1u, notified.size());
-    EXPECT_TRUE(notified[0].StartsWith("Some job files were not loaded:\n")) << notified[0];
-    EXPECT_TRUE(Names(notified[0], "The job file \"" + locked + "\" could not be read; it was left where it is."))
-        << notified[0];
-    EXPECT_TRUE(Names(notified[0], "Broken.quorveljob.damaged-")) << notified[0];
-    EXPECT_TRUE(Names(notified[0], stray)) << notified[0];
+    EXPECT_EQ(notified[0].Freq('\n'), 3) << notified[0];
+    EXPECT_TRUE(Names(notified[0], "\n\"Locked.quorveljob\" could not be read; it was left where it is.")) << notified[0];
+    EXPECT_TRUE(Names(notified[0], "\n\"Broken.quorveljob\" was damaged")) << notified[0];
+    EXPECT_TRUE(Names(notified[0], "\n\"Valid 2.quorveljob\" holds the job \"Valid\" too")) << notified[0];
+    EXPECT_TRUE(wxFileExists(stray));
 
     added.clear();
     SettingsFileParser::LoadJobs();
     notified = TakeNotifications();
     ASSERT_EQ(1u, notified.size()) << "named at every start";
-    EXPECT_TRUE(Names(notified[0], locked)) << notified[0];
+    EXPECT_TRUE(Names(notified[0], "\"Locked.quorveljob\" could not be read")) << notified[0];
     ASSERT_EQ(0, ::chmod(locked.fn_str(), 0600));
 }
 
@@ -316,7 +331,7 @@ TEST_F(JobLoadingTest, AJobsFolderThatCannotBeListedIsNamed)
     EXPECT_TRUE(added.empty());
     const std::vector<wxString> notified = TakeNotifications();
     ASSERT_EQ(1u, notified.size());
-    EXPECT_TRUE(Names(notified[0], folder)) << notified[0];
+    EXPECT_EQ(notified[0], "Some job files in \"" + folder + "\" were not loaded:\nThe folder could not be read.");
 }
 
 // ---- With the program's own job collection ----
