@@ -97,6 +97,17 @@ std::optional<JobSaveProblem> CheckJobLocations(const wxString& source, const wx
     return std::nullopt;
 }
 
+bool IsJobTitleTaken(const std::vector<Job>& jobs, const wxString& editedTitle, const wxString& title)
+{
+    for (const Job& job : jobs) {
+        if (!editedTitle.empty() && job.GetTitle() == editedTitle)
+            continue;
+        if (job.GetTitle() == title)
+            return true;
+    }
+    return false;
+}
+
 wxString HeldControlCharacterText(const wxString& field)
 {
     return field + " can't contain control characters other than tabs and line breaks.";
@@ -146,17 +157,6 @@ std::optional<JobSaveProblem> CheckJobTexts(const Job& job)
             return problem;
     }
     return std::nullopt;
-}
-
-bool IsJobTitleTaken(const std::vector<Job>& jobs, const wxString& editedTitle, const wxString& title)
-{
-    for (const Job& job : jobs) {
-        if (!editedTitle.empty() && job.GetTitle() == editedTitle)
-            continue;
-        if (job.GetTitle() == title)
-            return true;
-    }
-    return false;
 }
 
 int StoredCompressionLevel(int sliderValue)

@@ -188,20 +188,6 @@ void JobDialog::DisableSchedules()
     m_job->SetStatus(JobStatusDisabled);
 }
 
-bool JobDialog::SaveLocations()
-{
-    const wxString source = PickedFolder(m_sourcePicker);
-    const wxString destination = PickedFolder(m_destinationPicker);
-    if (const auto problem = CheckJobLocations(source, destination)) {
-        ShowMessage(problem->message, "Quorvel", wxOK | wxICON_ERROR);
-        SelectPage(problem->page);
-        return false;
-    }
-    m_job->SetSource(WithTrailingBackslash(source));
-    m_job->SetDestination(WithTrailingBackslash(destination));
-    return true;
-}
-
 bool JobDialog::StoreJob(bool anyScheduleTicked)
 {
     if (!m_saveStep)
@@ -223,6 +209,20 @@ void JobDialog::ShowProblem(const JobSaveProblem& problem)
 {
     ShowMessage(problem.message, "Quorvel", wxOK | wxICON_ERROR);
     SelectPage(problem.page);
+}
+
+bool JobDialog::SaveLocations()
+{
+    const wxString source = PickedFolder(m_sourcePicker);
+    const wxString destination = PickedFolder(m_destinationPicker);
+    if (const auto problem = CheckJobLocations(source, destination)) {
+        ShowMessage(problem->message, "Quorvel", wxOK | wxICON_ERROR);
+        SelectPage(problem->page);
+        return false;
+    }
+    m_job->SetSource(WithTrailingBackslash(source));
+    m_job->SetDestination(WithTrailingBackslash(destination));
+    return true;
 }
 
 wxString JobDialog::PickedFolder(const wxDirPickerCtrl* picker)
