@@ -271,8 +271,7 @@ public:
                               const wxString& backupType, Job& job);
     // Opens the job editor on a new job whose source is the folder at
     // `path` (or the folder of the file at `path`), titled by that folder's
-    // name; when the user saves, the job is listed, its statistics counted
-    // and its file written.
+    // name; saved, it is written and listed as JobManager::CreateJob does.
     void CreateJobForPath(const wxString& path);
     // Carry out the oldest queued snapshot or job-creation request (the
     // main window's request timer); false when the queue was empty.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "platform/FileEntries.h"
 #include "support/FullJob.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 using quorvel::test::ExpectSameFileFields;
 using quorvel::test::FullJob;
@@ -259,8 +264,48 @@ TEST_F(JobFileTest, TextThatCannotBeReadBackIsNotWritten)
     const std::string before = ReadBytes(path);
 
     job.SetDescription(wxString("bell ") + wxUniChar(7));
-    EXPECT_FALSE(SettingsFileParser::SaveJobFile(job));
+    wxString why;
+    EXPECT_FALSE(SettingsFileParser::SaveJobFile(job, &why));
     EXPECT_EQ(before, ReadBytes(path));
+    EXPECT_EQ(why, "cannot write " + path + ": it would hold a character that XML cannot hold");
+}
+
+// What the user is told of a job file that was not written or deleted
+// names the file and the reason.
+TEST_F(JobFileTest, AFileNotWrittenOrDeletedInALockedFolderSaysWhichAndWhy)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    Job kept = FullJob();
+    ASSERT_TRUE(SettingsFileParser::SaveJobFile(kept));
+    const wxString keptPath = SettingsFileParser::JobFilePath(kept.GetTitle());
+    const wxString folder = JobsFolder();
+    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0500));
+    Job fresh = FullJob();
+    fresh.SetTitle("Fresh");
+
+    wxString notWritten;
+    wxString notDeleted;
+    const bool written = SettingsFileParser::SaveJobFile(fresh, &notWritten);
+    const bool deleted = SettingsFileParser::DeleteJobFile(kept, &notDeleted);
+    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0700));
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(notWritten, "cannot create a file beside " + folder + "Fresh.quorveljob: Permission denied");
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(notDeleted, "cannot remove " + keptPath + ": Permission denied");
+    EXPECT_TRUE(wxFileExists(keptPath));
+}
+
+TEST_F(JobFileTest, AnythingWhereAJobFileGoesIsThere)
+{
+    WriteBytes(JobFile("File.quorveljob"), "");
+    ASSERT_TRUE(wxMkdir(JobFile("Folder.quorveljob")));
+    ASSERT_EQ(0, ::symlink("nowhere", JobFile("Dangling.quorveljob").fn_str()));
+    for (const char* title : {"File", "Folder", "Dangling"})
+        EXPECT_TRUE(SettingsFileParser::JobFileExists(title)) << title;
+    for (const char* title : {"Missing", "", "a/b", ".."})
+        EXPECT_FALSE(SettingsFileParser::JobFileExists(title)) << title;
 }
 
 TEST_F(JobFileTest, FailedWriteReportsFailure)
@@ -525,7 +570,8 @@ TEST_F(JobFileTest, RootElementNameIsNotChecked)
     EXPECT_EQ("Other", added[0].GetTitle());
 }
 
-TEST_F(JobFileTest, FileThatCannotBeReadIsSkippedSilently)
+// Start-up names them in its notification; no message box is shown.
+TEST_F(JobFileTest, FileThatCannotBeParsedIsSetAsideWithoutAMessage)
 {
     WriteBytes(JobFile("Empty.quorveljob"), "");
     WriteBytes(JobFile("Broken.quorveljob"), "<Job><Basics>");
@@ -534,6 +580,11 @@ TEST_F(JobFileTest, FileThatCannotBeReadIsSkippedSilently)
     EXPECT_TRUE(added.empty());
     EXPECT_TRUE(edited.empty());
     EXPECT_TRUE(errors.empty());
+    std::vector<wxString> names = platform::ListFolder(JobsFolder()).names;
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(2u, names.size());
+    EXPECT_TRUE(names[0].StartsWith("Broken.quorveljob.damaged-")) << names[0];
+    EXPECT_TRUE(names[1].StartsWith("Empty.quorveljob.damaged-")) << names[1];
 }
 
 // ---- Titles already in use ----
