@@ -46,7 +46,7 @@ std::vector<Job> TickedJobs(const std::vector<Job>& jobs, const std::vector<int>
 // over that file.
 bool IsTitleTaken(const wxString& title)
 {
-    return job_files::IsTitleListed(title) || wxFileExists(SettingsFileParser::JobFilePath(title));
+    return job_files::IsTitleListed(title) || SettingsFileParser::JobFileExists(title);
 }
 
 using ImportCount = int SettingsFileParser::ImportCounts::*;

@@ -354,18 +354,26 @@ bool JobManager::ReplaceJob(Job& job, const wxString& newTitle)
     return true;
 }
 
-void JobManager::DeleteAllJobFiles()
+std::vector<wxString> JobManager::DeleteListedJobFiles(const DeletedJobStep& onDeleted)
 {
-    std::vector<Job> disabled;
-    {
-        ListLock lock(jobListLock);
-        for (Job& job : jobs) {
-            Disable(job);
-            disabled.push_back(job);
+    std::vector<wxString> reasons;
+    for (const Job& job : GetJobs()) {
+        wxString why;
+        if (!DeleteJobFile(job, &why)) {
+            reasons.push_back(why);
+            continue;
         }
+        ListLock lock(jobListLock);
+        const auto found = FindEqualLocked(job);
+        if (found != jobs.end())
+            onDeleted(found);
     }
-    for (const Job& job : disabled)
-        DeleteJobFile(job);
+    return reasons;
+}
+
+std::vector<wxString> JobManager::DeleteAllJobFiles()
+{
+    return DeleteListedJobFiles([](JobList::iterator listed) { Disable(*listed); });
 }
 
 bool JobManager::SaveJobFile(const Job& job, wxString* why)
@@ -671,10 +679,18 @@ void JobManager::DeleteAllJobs()
         return;
     if (InterfaceManager* ui = InterfaceManager::Existing())
         ui->ClearJobDetails();
-    DeleteAllJobFiles();
-    {
-        ListLock lock(jobListLock);
-        jobs.clear();
+    const std::vector<wxString> reasons = DeleteListedJobFiles([this](JobList::iterator listed) {
+        Disable(*listed);
+        jobs.erase(listed);
+    });
+    if (reasons.empty()) {
+        ShowJobCount(0);
+        return;
     }
-    ShowJobCount(0);
+    ShowAllJobs();
+    ShowJobCount(GetJobs().size());
+    wxString why;
+    for (const wxString& reason : reasons)
+        why += (why.empty() ? "" : "\n") + reason;
+    UserMessages::Error(wxString::Format(kNotDeleted, why));
 }

@@ -104,9 +104,11 @@ public:
     // stays as it was, listed, with its row and its file. True when the job
     // was retitled; `job` then holds the new title.
     bool ReplaceJob(Job& job, const wxString& newTitle);
-    // For every listed job: schedules disabled, timer stopped, status
-    // Disabled, file deleted. The list itself is left as it is.
-    void DeleteAllJobFiles();
+    // For every listed job: file deleted, then schedules disabled, timer
+    // stopped, status Disabled. A job whose file could not be deleted stays
+    // as it was; the reasons (file and why) are returned, one per such job.
+    // The list itself is left as it is.
+    std::vector<wxString> DeleteAllJobFiles();
     // Each false when the file was not written (deleted); `why`, when given,
     // then names the file and the reason.
     bool SaveJobFile(const Job& job, wxString* why = nullptr);
@@ -175,7 +177,9 @@ public:
     // Asks first under "AskJobDelete", then deletes the selected job.
     void DeleteSelectedJob();
     // Asks first under "AskJobDelete", then empties the job list and the
-    // job details, deletes every job file and forgets every job.
+    // job details, deletes every job file and forgets every job. A job
+    // whose file could not be deleted is told to the user and stays listed,
+    // shown again with the others that stay.
     void DeleteAllJobs();
 
     // The jobs exchange file (JobManagerExchange.cpp). Export asks for the
@@ -234,6 +238,12 @@ private:
     bool IsTitleTakenLocked(const wxString& title, const Job* except) const;
     bool AppendLocked(const Job& job);
     void RestartTimersLocked(const wxString& title);
+
+    // Deletes the file of every listed job, in list order; `onDeleted`
+    // then takes the listed job (under the job list lock). Returns the
+    // reasons of the files that could not be deleted.
+    using DeletedJobStep = std::function<void(JobList::iterator listed)>;
+    std::vector<wxString> DeleteListedJobFiles(const DeletedJobStep& onDeleted);
 
     JobFileStore& FileStore();
     bool EditSelected(int page);

@@ -1302,6 +1302,7 @@ std::vector<Command> EveryCommand()
         {"Disable", [](JobManager& jobs, FakeJobEditor&) { jobs.DisableSelectedJob(); }},
         {"Duplicate", [](JobManager& jobs, FakeJobEditor&) { jobs.DuplicateSelectedJob(); }},
         {"Delete", [](JobManager& jobs, FakeJobEditor&) { jobs.DeleteSelectedJob(); }},
+        {"Delete All", [](JobManager& jobs, FakeJobEditor&) { jobs.DeleteAllJobs(); }},
     };
 }
 
@@ -1318,12 +1319,14 @@ TEST_F(JobCommandsTest, ACommandWhoseFileIsNotWrittenOrDeletedSaysWhyAndChangesN
         {"Disable", wxString::Format(notSaved, "Photos")},
         {"Duplicate", wxString::Format(notSaved, "Photos - Copy")},
         {"Delete", "The job file could not be deleted:\ncannot remove Photos: Permission denied"},
+        {"Delete All",
+         "The job file could not be deleted:\ncannot remove A: Permission denied\ncannot remove Photos: Permission denied"},
     };
     SetAskJobDelete(false);
     for (const Command& command : EveryCommand()) {
         SCOPED_TRACE(command.name);
-        commands.DeleteAllJobs();
         files.failSaves = files.failDeletes = false;
+        commands.DeleteAllJobs();
         List(MakeJob("A"));
         List(ScheduledJob("Photos"));
         const Job held = commands.FindJobByTitle("Photos");
