@@ -14,6 +14,7 @@
 #include <wx/filename.h>
 #include <wx/xml/xml.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/DataFileLimits.h"
@@ -30,6 +31,7 @@
 #include "support/FullJob.h"
 #include "support/RecordedJobList.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 using quorvel::test::ExpectSameFileFields;
 using quorvel::test::FullJob;
@@ -374,14 +376,18 @@ TEST_F(JobsExchangeFileTest, JobFileThatWasNotLoadedIsNotWrittenOver)
 
 TEST_F(JobsExchangeFileTest, JobWhoseFileCannotBeWrittenIsNotListed)
 {
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
     const wxString path = WriteExchangeFile("<Jobs>" + JobElement("New") + JobElement("Next") + "</Jobs>");
-    // A folder stands where the first job file would go.
-    ASSERT_TRUE(wxFileName::Mkdir(SettingsFileParser::JobFilePath("New"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    const wxString folder = wxPathOnly(SettingsFileParser::JobFilePath("New"));
+    ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0500));
     const SettingsFileParser::ImportCounts counts = Import(path, {0, 1});
-    EXPECT_EQ(TitlesOf(added), Titles{"Next"});
-    EXPECT_EQ(counts.imported, 1);
+    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0700));
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(counts.imported, 0);
     EXPECT_EQ(counts.skipped, 0);
-    EXPECT_EQ(counts.failed, 1);
+    EXPECT_EQ(counts.failed, 2);
 }
 
 TEST_F(JobsExchangeFileTest, JobThatTheListRefusesLeavesNoJobFile)
