@@ -17,6 +17,7 @@
 #include <wx/testing.h>
 
 #include "support/TempDirTest.h"
+#include "support/UnexpectedDialogs.h"
 
 class StrictModalHook : public wxTestingModalHook {
 public:
@@ -72,6 +73,7 @@ inline void Press(wxButton* button)
 // wxID_ABORT. Returns what ShowModal() returned.
 inline int RunModal(wxDialog& dialog, const std::function<void()>& whileShown)
 {
+    const ModalOnPurpose shownByTheTest(dialog);
     dialog.CallAfter([&dialog, whileShown] {
         whileShown();
         if (dialog.IsModal()) {
