@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <wx/filename.h>
@@ -231,30 +232,66 @@ TEST_F(BackupsInSourceTest, NothingIsLeftOutOfASourceThatHoldsNoneOfItsBackups)
 
 namespace {
 
-// The descriptor of this process open on `path`, once it has been read
-// from; -1 when none is within the limit.
-int DescriptorReadingFrom(const wxString& path)
+// True when a descriptor of this process open on `path` has been read from.
+bool IsBeingRead(const std::string& path)
 {
-    const std::string wanted = CanonicalPath(path);
-    const auto limit = std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit();
-    while (std::chrono::steady_clock::now() < limit) {
-        std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir("/proc/self/fd"), ::closedir);
-        while (const dirent* entry = folder ? ::readdir(folder.get()) : nullptr) {
-            char target[4096];
-            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-            const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-            if (length <= 0 || std::string(target, static_cast<size_t>(length)) != wanted)
-                continue;
-            std::ifstream info(std::string("/proc/self/fdinfo/") + entry->d_name);
-            std::string key;
-            long long position = 0;
-            if (info >> key >> position && key == "pos:" && position > 0)
-                return std::atoi(entry->d_name);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir("/proc/self/fd"), ::closedir);
+    while (const dirent* entry = folder ? ::readdir(folder.get()) : nullptr) {
+        char target[4096];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (length <= 0 || std::string(target, static_cast<size_t>(length)) != path)
+            continue;
+        std::ifstream info(std::string("/proc/self/fdinfo/") + entry->d_name);
+        std::string key;
+        long long position = 0;
+        if (info >> key >> position && key == "pos:" && position > 0)
+            return true;
     }
-    return -1;
+    return false;
 }
+
+// Watches one file for being closed after reading, so that a test can tell
+// a read still going on from one already ended.
+class ReadEndWatch {
+public:
+    explicit ReadEndWatch(const wxString& path)
+        : canonical(CanonicalPath(path)), watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (watch >= 0)
+            ::inotify_add_watch(watch, canonical.c_str(), IN_CLOSE_NOWRITE);
+    }
+    ~ReadEndWatch()
+    {
+        if (watch >= 0)
+            ::close(watch);
+    }
+
+    // Waits until the file is being read (true) or a read of it has ended
+    // (false, at once), within the wait limit.
+    bool WaitUntilBeingRead()
+    {
+        const auto limit = std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit();
+        while (std::chrono::steady_clock::now() < limit) {
+            if (IsBeingRead(canonical))
+                return true;
+            if (ReadEnded())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+private:
+    bool ReadEnded()
+    {
+        alignas(inotify_event) char events[4096];
+        return watch >= 0 && ::read(watch, events, sizeof events) > 0;
+    }
+
+    std::string canonical;
+    int watch;
+};
 
 }  // namespace
 
@@ -269,20 +306,29 @@ TEST_F(BackupsInSourceTest, AFileThatGrowsWhileItIsReadIsStoredAtItsOpenedLength
     // has written: while the walk is held, the file is part read.
     const std::string opened = Pattern(16 * kMiB, 5);
     const std::string added = Pattern(kMiB, 6);
-    WriteBytes(src + "big.bin", opened);
     WriteBytes(src + "next.txt", "found after big.bin");
 
     // The walk finds the next file once big.bin is handed to the reader;
-    // it is held there until big.bin is being read, and big.bin grows.
+    // it is held there until big.bin is being read, and big.bin grows. The
+    // writer may take big.bin's first piece as soon as it is handed over
+    // and store the file whole before the walk goes on (a loaded machine
+    // can pause the walk that long): then the file was read before it grew,
+    // and the backup is made again.
     bool beingRead = false;
-    factory.onLine = [&](const wxString& line) {
-        if (line != "Found: \"next.txt\".")
-            return;
-        beingRead = DescriptorReadingFrom(src + "big.bin") >= 0;
-        std::ofstream(std::string((src + "big.bin").utf8_string()), std::ios::app | std::ios::binary) << added;
-    };
-    const wxString full = BackUp(job, BackupTypeFull);
-    factory.onLine = nullptr;
+    wxString full;
+    for (int attempt = 0; attempt < 5 && !beingRead; ++attempt) {
+        WriteBytes(src + "big.bin", opened);
+        ReadEndWatch watch(src + "big.bin");
+        factory.onLine = [&](const wxString& line) {
+            if (line != "Found: \"next.txt\".")
+                return;
+            beingRead = watch.WaitUntilBeingRead();
+            if (beingRead)
+                std::ofstream(std::string((src + "big.bin").utf8_string()), std::ios::app | std::ios::binary) << added;
+        };
+        full = BackUp(job, BackupTypeFull);
+        factory.onLine = nullptr;
+    }
     ASSERT_TRUE(beingRead);
     ASSERT_FALSE(full.empty());
     EXPECT_TRUE(Notifications().back().Contains("Full Backup Creation Completed Successfully"));
