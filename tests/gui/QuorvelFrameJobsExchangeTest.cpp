@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <wx/checklst.h>
@@ -25,6 +26,7 @@
 #include "support/EventLoop.h"
 #include "support/ExchangeJobs.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 using quorvel::test::ExpectMessage;
 using quorvel::test::JobElement;
@@ -224,8 +226,11 @@ TEST_F(QuorvelFrameJobsExchangeTest, ImportOfAFileThatDoesNotLoadSaysSoAndListsN
 
 TEST_F(QuorvelFrameJobsExchangeTest, ImportWhoseJobFileCannotBeWrittenDoesNotClaimSuccess)
 {
-    // A folder stands where Beta's job file would go.
-    ASSERT_TRUE(wxFileName::Mkdir(SettingsFileParser::JobFilePath("Beta"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const wxString jobsFolder = wxPathOnly(SettingsFileParser::JobFilePath("Beta"));
+    ASSERT_TRUE(wxFileName::Mkdir(jobsFolder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_EQ(0, ::chmod(jobsFolder.fn_str(), 0500));
     const wxString one = ExchangeFile("one.quorveljobs", JobElement("Beta"));
     wxTEST_DIALOG(frame->Import(), ExpectJobsFileDialog(false, one), ExpectPicker({"Beta"}, {0}),
                   ExpectMessage(Summary(0, 0, 1)));
@@ -234,8 +239,13 @@ TEST_F(QuorvelFrameJobsExchangeTest, ImportWhoseJobFileCannotBeWrittenDoesNotCla
     const wxString three = ExchangeFile("three.quorveljobs", JobElement("Beta") + JobElement("Gamma") +
                                                                  JobElement("Delta", "relative/"));
     wxTEST_DIALOG(frame->Import(), ExpectJobsFileDialog(false, three),
-                  ExpectPicker({"Beta", "Gamma", "Delta"}, {0, 1, 2}), ExpectMessage(Summary(1, 1, 1)));
-    EXPECT_EQ(RowTitles(), Texts{"Gamma"});
+                  ExpectPicker({"Beta", "Gamma", "Delta"}, {0, 1, 2}), ExpectMessage(Summary(0, 1, 2)));
+    EXPECT_EQ(RowTitles(), Texts{});
+
+    ASSERT_EQ(0, ::chmod(jobsFolder.fn_str(), 0700));
+    wxTEST_DIALOG(frame->Import(), ExpectJobsFileDialog(false, three),
+                  ExpectPicker({"Beta", "Gamma", "Delta"}, {0, 1, 2}), ExpectMessage(Summary(2, 1, 0)));
+    EXPECT_EQ(RowTitles(), (Texts{"Beta", "Gamma"}));
     EXPECT_TRUE(wxFileExists(SettingsFileParser::JobFilePath("Gamma")));
 }
 
