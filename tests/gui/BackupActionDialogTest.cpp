@@ -117,3 +117,12 @@ TEST_F(BackupActionDialogTest, ChoosingAJobOrACommandBuildsItsText)
     EXPECT_EQ(RunModal(cancelled, [&] { Press(cancelled.m_buttonSizerCancel); }), wxID_CANCEL);
     EXPECT_EQ(cancelled.GetAction(), "");
 }
+
+TEST_F(BackupActionDialogTest, EscapeCancelsAsCancelDoes)
+{
+    TestActionDialog dialog(nullptr, "Add Post-backup action: ", &edited, "action: logoff");
+    dialog.m_actionRadioBox->SetSelection(4);
+    dialog.m_commandText->SetValue("rsync -a -qvfile /mnt/copy");
+    EXPECT_EQ(RunModal(dialog, [&] { quorvel::test::PressEscape(dialog.m_commandText); }), wxID_CANCEL);
+    EXPECT_EQ(dialog.GetAction(), "");
+}
