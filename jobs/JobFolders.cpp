@@ -17,8 +17,8 @@ wxString FolderToOpen(const Job& job, JobFolder which)
         return !source.empty() && wxIsAbsolutePath(source) && wxDirExists(source) ? source : wxString();
     }
     const wxString folder = job.GetBackupFolder();
-    // Only below a destination that is there: on an unmounted disk's mount
-    // point the folders would land on the disk that holds it.
+    // Only below a destination that is there: a disk that is not connected
+    // gets no folders made in its place.
     if (folder.empty() || !wxDirExists(job.GetDestination()))
         return wxString();
     // The user is told below when it cannot be made.

@@ -16,7 +16,7 @@ enum class JobFolder {
 // that is missing below an existing destination (no backup yet) is made
 // first, with its "Quorvel" parent. Otherwise tells the user "Error: The job
 // source is inaccessible." or "Error: The backup destination is
-// inaccessible." and opens nothing. Nothing is made below a destination
-// that is not there: an unmounted disk's mount point must not be filled
-// with folders on another disk. True when the folder was handed over.
+// inaccessible." and opens nothing. Nothing is made for a destination that
+// is not there (a disk that is not connected). True when the folder was
+// handed over.
 bool OpenJobFolder(const Job& job, JobFolder which);
