@@ -1,7 +1,10 @@
 #include "app/QuorvelApp.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include <wx/display.h>
 #include <wx/filefn.h>
@@ -17,19 +20,23 @@
 #include "app/StartupPlan.h"
 #include "core/AppConstants.h"
 #include "core/ConfigManager.h"
+#include "core/InterfaceManager.h"
+#include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/Paths.h"
 #include "core/SettingsFileParser.h"
 #include "core/ui/BackupPicker.h"
 #include "core/ui/RequestPrompts.h"
 #include "core/ui/RestorePrompts.h"
 #include "core/ui/SystemActions.h"
+#include "core/ui/TrayIconView.h"
 #include "engine/BackupEngine.h"
 #include "gui/Bitmaps.h"
 #include "gui/dialogs/BackupChoiceDialogs.h"
 #include "gui/dialogs/RequestDialogs.h"
 #include "gui/dialogs/RestoreQuestions.h"
 #include "platform/CommandListener.h"
-#include "platform/Folders.h"
+#include "platform/CommandListenerClient.h"
 #include "platform/LinuxSystemActions.h"
 
 // What the program installs for its whole run (the main window installs its
@@ -102,6 +109,60 @@ wxString AbsolutePath(const wxString& path)
     return name.GetFullPath();
 }
 
+// Where the lock of the running instance lies: in the program's data
+// folder, the user's own, which every start finds whatever the runtime
+// folder's state.
+wxString InstanceLockPath()
+{
+    return AppDataFolder() + "instance.lock";
+}
+
+bool IsRequest(const StartupCommand& command)
+{
+    return command.switchText == kCreateBackupJobSwitch || command.switchText == kViewSnapshotsSwitch;
+}
+
+enum class HandOver { Delivered, TookOver, Failed };
+
+// A second start with a request hands it to the running program, waiting
+// until that program listens. Should that program end meanwhile, this start
+// takes the lock and carries the request out itself.
+HandOver HandOverRequest(const StartupCommand& command, platform::InstanceLock& lock)
+{
+    const std::string message = platform::BuildCommandMessage(command.switchText.utf8_string(),
+                                                              AbsolutePath(command.parameter).utf8_string());
+    if (message.empty())
+        return HandOver::Failed;
+    const wxString socketPath = platform::CommandListenerSocketPath();
+    const auto deadline = std::chrono::steady_clock::now() + platform::kListenerStartLimit;
+    for (;;) {
+        wxString why;
+        const platform::Delivery delivery = platform::SendCommandMessage(socketPath, message, &why);
+        if (delivery == platform::Delivery::Sent)
+            return HandOver::Delivered;
+        if (delivery != platform::Delivery::NoListener) {
+            std::fprintf(stderr, "quorvel: the request could not be handed over: %s\n",
+                         static_cast<const char*>(why.utf8_str()));
+            return HandOver::Failed;
+        }
+        if (lock.Take(InstanceLockPath()) == platform::InstanceLock::State::Held)
+            return HandOver::TookOver;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return HandOver::Failed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// What start-up finds wrong and the program runs on with: a notification,
+// also shown in the info bar and by the tray icon; never a modal box, which
+// would stop a start with the session.
+void TellAtStart(const wxString& text)
+{
+    Manager::Instance()->GetLogger()->AddNotification(text, true);
+    if (TrayIconView* icon = InterfaceManager::TaskBarIcon())
+        icon->ShowBalloon("Quorvel notification...", text);
+}
+
 // A request to end the program (the session ending, an interrupt) is a
 // close request to the main window, which saves the settings on the way and
 // refuses while backups run.
@@ -149,7 +210,11 @@ bool QuorvelApp::OnInit()
 
     // Holding the single-instance lock, no other run of the program can be
     // listening: a socket left in its place is from a run that crashed.
-    platform::Server::Instance(m_singleInstanceChecker != nullptr);
+    wxString noListener;
+    if (!platform::Server::Instance(m_instanceLock.IsHeld(), &noListener))
+        TellAtStart("Quorvel cannot take requests from the file manager: " + noListener + ".");
+    if (!m_instanceLockProblem.empty())
+        TellAtStart("Quorvel cannot make sure that it runs only once: " + m_instanceLockProblem + ".");
     RestoreWindowGeometry();
     const StartupCommand command = ParseStartupCommandLine(ArgumentsAfterProgramName(argv.GetArguments()));
     SettingsFileParser::LoadJobs();
@@ -176,35 +241,36 @@ bool QuorvelApp::OnInit()
 
 int QuorvelApp::OnExit()
 {
-    delete m_singleInstanceChecker;
-    m_singleInstanceChecker = nullptr;
+    // The socket goes before the lock, so that the next instance never
+    // finds this one's socket in its place.
+    platform::Server::Stop();
+    m_instanceLock.Release();
     wxApp::OnExit();
     return 0;
 }
 
 void QuorvelApp::CheckSingleInstance()
 {
-    // The lock lives in the program's private runtime folder, never in the
-    // home folder (the toolkit's choice without one): without that folder
-    // the check is skipped, as when the lock cannot be made.
-    const wxString lockFolder = platform::RuntimeFolder();
-    if (lockFolder.empty())
+    switch (m_instanceLock.Take(InstanceLockPath(), &m_instanceLockProblem)) {
+    case platform::InstanceLock::State::Held:
         return;
-    m_singleInstanceChecker = new wxSingleInstanceChecker;
-    bool anotherRuns = false;
-    {
-        // Nothing is said when the lock cannot be made, nor about the lock
-        // left by an instance that was killed.
-        wxLogNull quiet;
-        if (!m_singleInstanceChecker->Create(GetAppName() + "-" + wxGetUserId(), lockFolder)) {
-            delete m_singleInstanceChecker;
-            m_singleInstanceChecker = nullptr;
-            return;
-        }
-        anotherRuns = m_singleInstanceChecker->IsAnotherRunning();
+    case platform::InstanceLock::State::Unavailable:
+        // Said once the main window is there; the program runs on.
+        return;
+    case platform::InstanceLock::State::HeldByAnother:
+        break;
     }
-    if (!anotherRuns)
-        return;
+    const StartupCommand command = ParseStartupCommandLine(ArgumentsAfterProgramName(argv.GetArguments()));
+    if (IsRequest(command)) {
+        switch (HandOverRequest(command, m_instanceLock)) {
+        case HandOver::Delivered:
+            std::exit(0);
+        case HandOver::TookOver:
+            return;
+        case HandOver::Failed:
+            break;
+        }
+    }
 
     wxMessageDialog message(nullptr, "Another instance of Quorvel is already running.",
                             "Error: Quorvel cannot proceed...", wxOK | wxICON_WARNING);
@@ -212,8 +278,6 @@ void QuorvelApp::CheckSingleInstance()
     if (!icons.IsEmpty())
         message.SetIcons(icons);
     message.ShowModal();
-    delete m_singleInstanceChecker;
-    m_singleInstanceChecker = nullptr;
     std::exit(0);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <wx/app.h>
-#include <wx/snglinst.h>
+
+#include "platform/InstanceLock.h"
 
 class QuorvelFrame;
 
@@ -17,7 +18,8 @@ public:
     int OnExit() override;
 
     // The first step of the start-up: when another instance of the program
-    // runs for this user, says so and ends this process with exit code 0.
+    // runs for this user, hands it the request of the command line, if there
+    // is one, or else says so, and ends this process with exit code 0.
     void CheckSingleInstance();
     // Gives the main window the saved size, then the saved position, made
     // to fit the desktop.
@@ -28,7 +30,10 @@ private:
     // the dialogs that the code below the windows reaches.
     struct Services;
 
-    wxSingleInstanceChecker* m_singleInstanceChecker = nullptr;
+    // Held while this instance runs; why it could not be taken, when it
+    // could not.
+    platform::InstanceLock m_instanceLock;
+    wxString m_instanceLockProblem;
     // Set by OnInit; the toolkit owns the window, which ends the program
     // when it goes.
     QuorvelFrame* m_mainFrame = nullptr;

@@ -10,9 +10,11 @@
 #include "core/Format.h"
 #include "core/Paths.h"
 #include "engine/Checksums.h"
+#include "engine/OpenedFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileEntries.h"
 #include "platform/Folders.h"
+#include "platform/NativePath.h"
 
 const wxString kUnreadableChecksum = "unreadable";
 
@@ -41,8 +43,8 @@ wxString FileCrc32(const wxString& path)
 {
     if (path.empty())
         return wxString();
-    wxFile file;
-    if (!OpenForReading(file, path))
+    OpenedFile file(NativePath(path));
+    if (!file.IsOpen())
         return kUnreadableChecksum;
 
     // One buffer per thread: a backup checks tens of thousands of files.

@@ -7,8 +7,9 @@
 
 #include <wx/string.h>
 
-// The CRC-32 of the file's bytes as 8 lower-case hexadecimal digits; empty
-// text for an empty path; kUnreadableChecksum when the file cannot be read.
+// The CRC-32 of the file's bytes (as far as its length when opened) as 8
+// lower-case hexadecimal digits; empty text for an empty path;
+// kUnreadableChecksum when the file cannot be read.
 wxString FileCrc32(const wxString& path);
 // The SHA-1 of the file's bytes as 40 lower-case hexadecimal digits; empty
 // text for an empty path; an error text (never hexadecimal) on failure.

@@ -4,8 +4,14 @@
 #include "core/SettingsFileParser.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -15,13 +21,18 @@
 #include "core/AppendUnlisted.h"
 #include "core/DataFileLimits.h"
 #include "core/Format.h"
+#include "core/InterfaceManager.h"
 #include "core/JobFileSteps.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
+#include "core/ui/TrayIconView.h"
 #include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTitle.h"
+#include "jobs/JobValidity.h"
 #include "platform/FileEntries.h"
 
 namespace {
@@ -43,6 +54,15 @@ const char kNotWrittenText[] =
     "The corrected job \"%s\" could not be written to \"%s\".\n"
     "The file \"%s\" was left as it was.";
 const char kNotWrittenCaption[] = "Error: Job file not written.";
+
+// The start-up notification: the folder, then one line per file by name.
+const char kNotLoadedText[] = "Some job files in \"%s\" were not loaded:";
+const char kFolderNotReadText[] = "The folder could not be read.";
+const char kUnreadableText[] = "\"%s\" could not be read; it was left where it is.";
+const char kNotKeptAsideText[] = "\"%s\" is damaged and could not be set aside.";
+const char kKeptAsideText[] = "\"%s\" was damaged and is set aside as \"%s\".";
+const char kSecondFileText[] =
+    "\"%s\" holds the job \"%s\" too, which was loaded from \"%s\"; it was left as it is.";
 
 // ---- What the job files need of the rest of the program ----
 
@@ -260,47 +280,24 @@ void ReadJobDays(const wxXmlNode& element, SchedulePart& part)
 
 // ---- Checking ----
 
-bool IsKnownValue(int value)
-{
-    return value >= 0 && value <= 2;
-}
-
-bool HasValidTimes(const SchedulePart& part)
-{
-    return part.startTime.IsValid() && part.interval.IsValid();
-}
-
-bool HasValidTimes(const Schedule& schedule)
-{
-    return HasValidTimes(schedule.GetFull()) && HasValidTimes(schedule.GetDifferential()) &&
-           HasValidTimes(schedule.GetIncremental());
-}
-
-// Values that the job editor must correct before the job can be used.
-bool HoldsInvalidValues(const Job& job)
-{
-    if (!IsKnownValue(job.GetDataType()) || !IsKnownValue(job.GetComparisonMode()))
-        return true;
-    // A destination that is not a full path would put the backups wherever
-    // the program was started.
-    if (!IsValidJobTitle(job.GetTitle()) || !job.HasFullPathDestination())
-        return true;
-    const std::vector<Schedule>& schedules = job.GetSchedules();
-    return !std::all_of(schedules.begin(), schedules.end(),
-                        [](const Schedule& schedule) { return HasValidTimes(schedule); });
-}
-
 bool IsSameFile(const wxString& first, const wxString& second)
 {
     return wxFileName(first).SameAs(wxFileName(second));
 }
 
-bool RemoveFileQuietly(const wxString& path)
+// Removes the file at `path` (a link to a file counts as one) when there is
+// one; anything else there is no job file and stays. False, with the file
+// and the reason in `why`, when the file is still there.
+bool RemoveFile(const wxString& path, wxString* why = nullptr)
 {
-    wxLogNull quiet;
-    if (wxFileExists(path))
-        wxRemoveFile(path);
-    return !wxFileExists(path);
+    if (platform::ClassifyEntry(path).kind != platform::EntryKind::File)
+        return true;
+    if (::unlink(path.fn_str()) == 0 || errno == ENOENT)
+        return true;
+    const int error = errno;
+    if (why)
+        *why = wxString::Format("cannot remove %s: %s", path, std::strerror(error));
+    return false;
 }
 
 // The job of `path` after the editor: written to the file of its (maybe
@@ -320,7 +317,7 @@ void StoreCorrectedJob(const Job& job, const wxString& path)
         return;
     }
     if (!isOwnFile)
-        RemoveFileQuietly(path);
+        RemoveFile(path);
 }
 
 XmlFileState ReadJob(const wxString& path, Job& job)
@@ -337,18 +334,110 @@ bool IsJobFileName(const wxString& name)
     return name.EndsWith(kJobFileExtension);
 }
 
-// The job files of `folder`: regular files (or links to one) whose names end
-// in the extension, in name order. Files that an interrupted atomic write
-// left behind end otherwise and are not taken.
-std::vector<wxString> JobFileNames(const wxString& folder)
+// The job files of a listing of `folder`: regular files (or links to one)
+// whose names end in the extension, in name order. Files that an
+// interrupted atomic write left behind end otherwise and are not taken.
+std::vector<wxString> JobFileNames(const wxString& folder, const platform::FolderListing& listing)
 {
     std::vector<wxString> names;
-    for (const wxString& name : platform::ListFolder(folder).names) {
+    for (const wxString& name : listing.names) {
         if (IsJobFileName(name) && platform::ClassifyEntry(folder + name).kind == platform::EntryKind::File)
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A file that could not be parsed, or is far larger than any job file,
+// would be read in vain at every start, and a new job of its title would
+// write over it: it is set aside. False when it could not be.
+bool SetAsideWhenDamaged(const wxString& path, XmlFileState state)
+{
+    if (state != XmlFileState::Damaged && state != XmlFileState::TooLarge)
+        return true;
+    return !KeepFileAside(path).empty();
+}
+
+// The checks and the listing of a job read from `path`, as LoadJobFromFile
+// describes them.
+bool ListReadJob(Job& job, const wxString& path)
+{
+    if (job.IsDisabled())
+        job.SetStatus(JobStatusDisabled);
+    if (HoldsInvalidValues(job)) {
+        ShowError(wxString::Format(kInvalidValuesText, job.GetTitle()), kInvalidValuesCaption);
+        if (EditInJobEditor(job) && !HoldsInvalidValues(job))
+            StoreCorrectedJob(job, path);
+        return false;
+    }
+    if (IsTitleListed(job.GetTitle())) {
+        ShowError(wxString::Format(kTitleInUseText, job.GetTitle(), path), kTitleInUseCaption);
+        return false;
+    }
+    return AddToJobList(job);
+}
+
+struct JobFileRead {
+    wxString name;
+    wxString path;
+    XmlFileState state;
+    Job job;
+};
+
+// Every job file of a listing of `folder`, read, in name order.
+std::vector<JobFileRead> ReadJobFiles(const wxString& folder, const platform::FolderListing& listing)
+{
+    std::vector<JobFileRead> files;
+    for (const wxString& name : JobFileNames(folder, listing)) {
+        files.push_back({name, folder + name, XmlFileState::Missing, Job()});
+        files.back().state = ReadJob(files.back().path, files.back().job);
+    }
+    return files;
+}
+
+// For each valid title that the read files hold, the file its job is
+// loaded from: the one named by the title (where the job's changes are
+// saved), else the first in name order.
+std::map<wxString, const JobFileRead*> FilesToLoad(const std::vector<JobFileRead>& files)
+{
+    std::map<wxString, const JobFileRead*> chosen;
+    for (const JobFileRead& file : files) {
+        const wxString& title = file.job.GetTitle();
+        if (file.state != XmlFileState::Loaded || !IsValidJobTitle(title))
+            continue;
+        if (chosen.count(title) == 0 || file.path == SettingsFileParser::JobFilePath(title))
+            chosen[title] = &file;
+    }
+    return chosen;
+}
+
+// The damaged job files that were set aside in `folder` (at this start or
+// an earlier one) and are still there, in name order.
+std::vector<wxString> KeptAsideLines(const wxString& folder)
+{
+    std::vector<wxString> lines;
+    std::vector<wxString> names = platform::ListFolder(folder).names;
+    std::sort(names.begin(), names.end());
+    for (const wxString& name : names) {
+        const wxString before = NameBeforeKeptAside(name);
+        if (IsJobFileName(before))
+            lines.push_back(wxString::Format(kKeptAsideText, before, name));
+    }
+    return lines;
+}
+
+// Start-up problems are told without stopping the start (which may run
+// minimised with the session): in one notification, also on the tray.
+void NotifyNotLoaded(const wxString& folder, const std::vector<wxString>& lines)
+{
+    if (lines.empty())
+        return;
+    wxString text = wxString::Format(kNotLoadedText, folder);
+    for (const wxString& line : lines)
+        text << "\n" << line;
+    Manager::Instance()->GetLogger()->AddNotification(text, true);
+    if (TrayIconView* icon = InterfaceManager::TaskBarIcon())
+        icon->ShowBalloon("Quorvel notification...", text);
 }
 
 }  // namespace
@@ -381,13 +470,18 @@ wxString SettingsFileParser::JobFilePath(const wxString& title)
     return JobsFolder() + title + kJobFileExtension;
 }
 
-bool SettingsFileParser::SaveJobFile(const Job& job)
+bool SettingsFileParser::SaveJobFile(const Job& job, wxString* why)
 {
     const wxString path = JobFilePath(job.GetTitle());
-    return !path.empty() && SaveJobDocument(job, path);
+    if (path.empty()) {
+        if (why)
+            *why = wxString::Format("the title \"%s\" cannot name a job file", job.GetTitle());
+        return false;
+    }
+    return SaveJobDocument(job, path, why);
 }
 
-bool SettingsFileParser::SaveJobDocument(const Job& job, const wxString& path)
+bool SettingsFileParser::SaveJobDocument(const Job& job, const wxString& path, wxString* why)
 {
     wxXmlDocument document;
     document.SetVersion("1.0");
@@ -395,7 +489,7 @@ bool SettingsFileParser::SaveJobDocument(const Job& job, const wxString& path)
     wxXmlNode* root = new wxXmlNode(wxXML_ELEMENT_NODE, "Job");
     document.SetRoot(root);
     JobToXml(job, root);
-    return SaveXmlFile(document, path);
+    return SaveXmlFile(document, path, why);
 }
 
 bool SettingsFileParser::SaveAllJobFiles()
@@ -406,10 +500,22 @@ bool SettingsFileParser::SaveAllJobFiles()
     return allWritten;
 }
 
-bool SettingsFileParser::DeleteJobFile(const Job& job)
+bool SettingsFileParser::DeleteJobFile(const Job& job, wxString* why)
 {
     const wxString path = JobFilePath(job.GetTitle());
-    return !path.empty() && RemoveFileQuietly(path);
+    if (path.empty()) {
+        if (why)
+            *why = wxString::Format("the title \"%s\" cannot name a job file", job.GetTitle());
+        return false;
+    }
+    return RemoveFile(path, why);
+}
+
+bool SettingsFileParser::JobFileExists(const wxString& title)
+{
+    const wxString path = JobFilePath(title);
+    struct stat info {};
+    return !path.empty() && ::lstat(path.fn_str(), &info) == 0;
 }
 
 bool SettingsFileParser::ReadJobFile(const wxString& path, Job& job)
@@ -421,32 +527,44 @@ bool SettingsFileParser::LoadJobFromFile(const wxString& path)
 {
     Job job;
     const XmlFileState state = ReadJob(path, job);
-    // A file far larger than any job file would be read again at every
-    // start; it is set aside instead.
-    if (state == XmlFileState::TooLarge)
-        KeepFileAside(path);
-    if (state != XmlFileState::Loaded)
-        return false;
-    if (job.IsDisabled())
-        job.SetStatus(JobStatusDisabled);
-    if (HoldsInvalidValues(job)) {
-        ShowError(wxString::Format(kInvalidValuesText, job.GetTitle()), kInvalidValuesCaption);
-        if (EditInJobEditor(job) && !HoldsInvalidValues(job))
-            StoreCorrectedJob(job, path);
-        return false;
-    }
-    if (IsTitleListed(job.GetTitle())) {
-        ShowError(wxString::Format(kTitleInUseText, job.GetTitle(), path), kTitleInUseCaption);
-        return false;
-    }
-    return AddToJobList(job);
+    SetAsideWhenDamaged(path, state);
+    return state == XmlFileState::Loaded && ListReadJob(job, path);
 }
 
 void SettingsFileParser::LoadJobs()
 {
     const wxString folder = JobsFolder();
-    for (const wxString& name : JobFileNames(folder))
-        LoadJobFromFile(folder + name);
+    const platform::FolderListing listing = platform::ListFolder(folder);
+    // What could not be loaded comes first, then the second files of a
+    // title, whose job is loaded.
+    std::vector<wxString> notLoaded;
+    std::vector<wxString> secondFiles;
+    if (!listing.opened)
+        notLoaded.push_back(kFolderNotReadText);
+    std::vector<JobFileRead> files = ReadJobFiles(folder, listing);
+    const std::map<wxString, const JobFileRead*> toLoad = FilesToLoad(files);
+    for (JobFileRead& file : files) {
+        if (file.state == XmlFileState::Unreadable)
+            notLoaded.push_back(wxString::Format(kUnreadableText, file.name));
+        if (!SetAsideWhenDamaged(file.path, file.state))
+            notLoaded.push_back(wxString::Format(kNotKeptAsideText, file.name));
+        if (file.state != XmlFileState::Loaded)
+            continue;
+        // A job whose title is not valid has no other file of its title:
+        // it goes to the editor to be corrected.
+        const auto loaded = toLoad.find(file.job.GetTitle());
+        if (loaded == toLoad.end() || loaded->second == &file)
+            ListReadJob(file.job, file.path);
+        else
+            secondFiles.push_back(
+                wxString::Format(kSecondFileText, file.name, file.job.GetTitle(), loaded->second->name));
+        // Listed jobs are copies: what was read goes as it is done with.
+        file.job = Job();
+    }
+    const std::vector<wxString> keptAside = KeptAsideLines(folder);
+    notLoaded.insert(notLoaded.end(), keptAside.begin(), keptAside.end());
+    notLoaded.insert(notLoaded.end(), secondFiles.begin(), secondFiles.end());
+    NotifyNotLoaded(folder, notLoaded);
     if (JobsImport())
         JobsImport()();
 }

@@ -17,9 +17,10 @@ std::vector<Job> ListedJobs();
 bool AddToJobList(Job& job);
 // True when a listed job bears the title.
 bool IsTitleListed(const wxString& title);
-// True when an imported job may join the list: its title can name a file
-// and no listed job bears it, and its destination is a full path (its
-// backups would otherwise land wherever the program happens to run).
+// True when a job of the previous version's import may join the list: its
+// title can name a file and no listed job bears it, and its destination is
+// a full path (its backups would otherwise land wherever the program
+// happens to run). A jobs exchange file's job is checked as a job file is.
 bool CanJoinList(const Job& job);
 
 }  // namespace job_files

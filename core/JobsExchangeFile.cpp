@@ -1,10 +1,10 @@
 // The jobs exchange file of SettingsFileParser: export of picked jobs of the
 // job list into a ".quorveljobs" file, and import of picked jobs of one.
 
-#include <algorithm>
 #include <set>
 #include <vector>
 
+#include <wx/filefn.h>
 #include <wx/xml/xml.h>
 
 #include "core/DataFileLimits.h"
@@ -14,6 +14,7 @@
 #include "core/ui/JobsExchangePrompts.h"
 #include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
+#include "jobs/JobValidity.h"
 
 namespace {
 
@@ -29,25 +30,41 @@ std::vector<wxString> TitlesOf(const std::vector<Job>& jobs)
     return titles;
 }
 
-// The jobs of the file bearing the titles at the chosen positions: for each
-// position in turn, every job of that title in file order. A job is taken
-// once, however many of its title's rows were ticked.
-std::vector<Job> TakenJobs(const std::vector<Job>& jobs, const std::vector<int>& chosen)
+// The jobs of the file at the ticked positions, in file order, each once.
+std::vector<Job> TickedJobs(const std::vector<Job>& jobs, const std::vector<int>& chosen)
 {
-    std::vector<bool> taken(jobs.size(), false);
     std::vector<Job> result;
-    for (int position : chosen) {
-        if (position < 0 || static_cast<size_t>(position) >= jobs.size())
-            continue;
-        const wxString& title = jobs[position].GetTitle();
-        for (size_t i = 0; i < jobs.size(); ++i) {
-            if (!taken[i] && jobs[i].GetTitle() == title) {
-                taken[i] = true;
-                result.push_back(jobs[i]);
-            }
-        }
+    for (int position : std::set<int>(chosen.begin(), chosen.end())) {
+        if (position >= 0 && static_cast<size_t>(position) < jobs.size())
+            result.push_back(jobs[position]);
     }
     return result;
+}
+
+// A title borne by a listed job, or by a job file that was not loaded (one
+// left as it was after a correction was cancelled): the import would write
+// over that file.
+bool IsTitleTaken(const wxString& title)
+{
+    return job_files::IsTitleListed(title) || SettingsFileParser::JobFileExists(title);
+}
+
+using ImportCount = int SettingsFileParser::ImportCounts::*;
+
+// Imports one job; the count it adds to. A job joins the list only when it
+// passes the check a job file passes at start and its file is written, so
+// that the list stays equal to the job files.
+ImportCount ImportJob(Job& job)
+{
+    if (HoldsInvalidValues(job) || IsTitleTaken(job.GetTitle()))
+        return &SettingsFileParser::ImportCounts::skipped;
+    if (!SettingsFileParser::SaveJobFile(job))
+        return &SettingsFileParser::ImportCounts::failed;
+    if (!job_files::AddToJobList(job)) {
+        SettingsFileParser::DeleteJobFile(job);
+        return &SettingsFileParser::ImportCounts::failed;
+    }
+    return &SettingsFileParser::ImportCounts::imported;
 }
 
 void ReadJobsElement(const wxXmlNode& jobsElement, std::vector<Job>& jobs)
@@ -117,15 +134,8 @@ bool SettingsFileParser::ImportJobs(const wxString& path, ImportCounts* counts)
     std::vector<int> chosen;
     if (!JobsExchangePrompts::PickJobsWithCurrent(TitlesOf(jobs), true, chosen))
         return false;
-    std::sort(chosen.begin(), chosen.end());
-
-    for (Job& job : TakenJobs(jobs, chosen)) {
-        if (job_files::CanJoinList(job) && job_files::AddToJobList(job))
-            ++done.imported;
-        else
-            ++done.skipped;
-    }
-    done.filesWritten = SaveAllJobFiles();
+    for (Job& job : TickedJobs(jobs, chosen))
+        ++(done.*ImportJob(job));
     if (counts)
         *counts = done;
     return true;

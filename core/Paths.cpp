@@ -109,6 +109,11 @@ wxString Remainder(const wxString& prefix, const wxString& text)
     return text.length() < prefix.length() ? wxString() : text.Mid(prefix.length());
 }
 
+bool IsFullPath(const wxString& path)
+{
+    return wxIsAbsolutePath(path);
+}
+
 bool HasInvalidFileNameChars(const wxString& name)
 {
     return name.find_first_of("/:?*\"<>|") != wxString::npos;

@@ -37,6 +37,10 @@ wxString LastPathComponent(const wxString& path);
 wxString ParentFolder(const wxString& path);
 wxString RelativePath(const wxString& base, const wxString& full);
 wxString Remainder(const wxString& prefix, const wxString& text);
+// True when `path` is a full path. An empty or relative path would be read
+// against whatever folder the program was started from; "~" names no home
+// folder here, it is the first letter of a relative name.
+bool IsFullPath(const wxString& path);
 
 // True when the name holds one of the nine characters / : ? * " < > |.
 bool HasInvalidFileNameChars(const wxString& name);

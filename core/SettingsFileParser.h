@@ -62,22 +62,28 @@ public:
 
     // Writes the job to its file. False, writing nothing, when the title is
     // not valid or the file could not be written; the previous file is then
-    // left as it was.
-    static bool SaveJobFile(const Job& job);
+    // left as it was, and `why`, when given, names the file and the reason.
+    static bool SaveJobFile(const Job& job, wxString* why = nullptr);
     // Writes the job's document to `path`, replacing any file there. False
     // when it could not be written, or when the job holds text that a job
-    // file cannot carry (it would not read back); nothing is written then.
-    static bool SaveJobDocument(const Job& job, const wxString& path);
+    // file cannot carry (it would not read back); nothing is written then,
+    // and `why`, when given, names the file and the reason.
+    static bool SaveJobDocument(const Job& job, const wxString& path, wxString* why = nullptr);
     // Writes the file of every listed job, in list order, from copies taken
     // under the job list lock. False when any of them was not written.
     static bool SaveAllJobFiles();
     // Deletes the job's file when there is one. False when the title is not
-    // valid or the file is still there afterwards.
-    static bool DeleteJobFile(const Job& job);
+    // valid or the file is still there afterwards; `why`, when given, then
+    // names the file and the reason.
+    static bool DeleteJobFile(const Job& job, wxString* why = nullptr);
+    // True when anything (a file, a folder, a link) lies where the file of a
+    // job of that title goes; false for a title that cannot name a file.
+    static bool JobFileExists(const wxString& title);
 
-    // Reads, checks and lists the job of one file. A file that cannot be read
-    // or parsed is skipped silently; one far larger than any job file
-    // (DataFileLimits) is kept aside as "<name>.damaged-<time>". A job holding invalid values (unset or
+    // Reads, checks and lists the job of one file. A file that cannot be
+    // read is left where it is; one that cannot be parsed or is far larger
+    // than any job file (DataFileLimits) is kept aside as
+    // "<name>.damaged-<time>"; neither is told here. A job holding invalid values (unset or
     // unknown data type or comparison mode, a title that cannot name a file,
     // a destination that is not a full path, a start time or interval that
     // is not a time of day) is shown to the user and opened in the job
@@ -91,8 +97,14 @@ public:
     static bool ReadJobFile(const wxString& path, Job& job);
 
     // Lists every job file of JobsFolder() (regular files ending in
-    // ".quorveljob", in name order) through LoadJobFromFile, then runs the
-    // previous version's jobs import.
+    // ".quorveljob", in name order) as LoadJobFromFile does, then runs the
+    // previous version's jobs import. Of several files holding one title
+    // only one is loaded: the file named by the title, else the first. One
+    // notification (with the tray's balloon) names the files not loaded:
+    // those that could not be read, those set aside as damaged (also at
+    // every later start while they stay aside) and the other files of a
+    // title, which are left as they are; and a folder that could not be
+    // listed.
     static void LoadJobs();
     // Takes over the jobs of a previous version of the program from its
     // store, once the user agreed: each becomes a listed job with one
@@ -133,19 +145,21 @@ public:
 
     struct ImportCounts {
         int imported = 0;
-        // Chosen jobs left out: the title is already used or cannot name a
-        // file, or the destination is not a full path.
+        // Ticked jobs left out: a job holding values that a job file may
+        // not hold, or whose title already belongs to another job (or to a
+        // job file that was not loaded).
         int skipped = 0;
-        // False when not every job file could be written afterwards.
-        bool filesWritten = true;
+        // Ticked jobs whose job file could not be written; they are not
+        // listed.
+        int failed = 0;
     };
-    // Reads the jobs of the file at `path`, lets the user pick some by
-    // title and lists every job of the file bearing a chosen title (each
-    // once, in file order), skipping those that cannot be listed; then
-    // writes the file of every listed job. A file that cannot be read, is
-    // not a jobs exchange file or is far larger than one is told to the
-    // user and nothing is imported. True when the file was read and the
-    // pick confirmed; `counts`, when given, tells what was done.
+    // Reads the jobs of the file at `path`, lets the user pick some and
+    // lists each ticked job, in file order, once its job file is written;
+    // of two ticked jobs of one title the first is imported. A file that
+    // cannot be read, is not a jobs exchange file or is far larger than one
+    // is told to the user and nothing is imported. True when the file was
+    // read and the pick confirmed; `counts`, when given, tells what was
+    // done.
     static bool ImportJobs(const wxString& path, ImportCounts* counts = nullptr);
     // Reads the jobs of an exchange file, in file order. False when it
     // cannot be read, is not an exchange file or is far larger than one.

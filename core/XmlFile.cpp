@@ -18,6 +18,9 @@
 
 namespace {
 
+// Between a file's name and the time it was kept aside.
+const char kKeptAsideMark[] = ".damaged-";
+
 // Opened without waiting: a named pipe in a data file's place must not hold
 // the program up.
 class OpenFile {
@@ -109,23 +112,48 @@ bool XmlDocumentBytes(const wxXmlDocument& document, std::string& bytes)
     return document.Save(stream, 2);
 }
 
-bool SaveXmlFile(const wxXmlDocument& document, const wxString& path)
+bool IsXmlText(const wxString& text)
 {
+    for (const wxUniChar c : text) {
+        const wxUint32 code = c.GetValue();
+        const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+bool SaveXmlFile(const wxXmlDocument& document, const wxString& path, wxString* why)
+{
+    const auto refuse = [&](const char* reason) {
+        if (why)
+            *why = wxString::Format("cannot write %s: %s", path, reason);
+        return false;
+    };
     std::string bytes;
     if (!XmlDocumentBytes(document, bytes))
-        return false;
+        return refuse("the document could not be formed");
     // The writer passes control characters through unescaped, which XML
     // cannot carry: such a file would not load again, and whatever it holds
     // would be lost at the next start.
-    return IsWellFormedXml(bytes.data(), bytes.size()) && platform::WriteFileAtomically(path, bytes);
+    if (!IsWellFormedXml(bytes.data(), bytes.size()))
+        return refuse("it would hold a character that XML cannot hold");
+    return platform::WriteFileAtomically(path, bytes, why);
 }
 
 wxString KeepFileAside(const wxString& path)
 {
-    const wxString base = path + ".damaged-" + TimestampName();
+    const wxString base = path + kKeptAsideMark + TimestampName();
     wxString candidate = base;
     for (int n = 1; wxFileExists(candidate) || wxDirExists(candidate); ++n)
         candidate = wxString::Format("%s-%d", base, n);
     wxLogNull quiet;
     return wxRenameFile(path, candidate, false) ? candidate : wxString();
+}
+
+wxString NameBeforeKeptAside(const wxString& name)
+{
+    const size_t mark = name.rfind(kKeptAsideMark);
+    return mark == wxString::npos ? wxString() : name.Left(mark);
 }

@@ -36,12 +36,22 @@ XmlFileState ReadDataFile(const wxString& path, std::string& bytes, uint64_t lar
 // it could not be formed.
 bool XmlDocumentBytes(const wxXmlDocument& document, std::string& bytes);
 
+// True when XML 1.0 can hold every character of the text: no control
+// character but tab, line feed and carriage return, no surrogate, neither
+// U+FFFE nor U+FFFF.
+bool IsXmlText(const wxString& text);
+
 // Writes the document with an indent of 2 to a new file and renames it over
 // `path`. False, with `path` untouched, on any failure, and when the text
-// written would not load again (a control character in a value).
-bool SaveXmlFile(const wxXmlDocument& document, const wxString& path);
+// written would not load again (a control character in a value); `why`,
+// when given, then names the file and the reason.
+bool SaveXmlFile(const wxXmlDocument& document, const wxString& path, wxString* why = nullptr);
 
 // Renames a file that could not be read to a free name beside it
 // ("<name>.damaged-<timestamp>", never overwriting an earlier one). Returns
 // the new name, or empty text when it could not be renamed.
 wxString KeepFileAside(const wxString& path);
+
+// The name a file had before KeepFileAside gave it `name`; empty text when
+// `name` is no such name.
+wxString NameBeforeKeptAside(const wxString& name);

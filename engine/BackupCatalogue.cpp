@@ -83,20 +83,6 @@ XmlFileState ReadRootChildren(const wxString& path, uint64_t largestSize, const 
     return ReadXmlRootChildren(bytes.data(), bytes.size(), visit) ? XmlFileState::Loaded : XmlFileState::Damaged;
 }
 
-// True when XML 1.0 can hold the text: a character it cannot hold would
-// make the whole file unreadable at its next load.
-bool IsXmlText(const wxString& text)
-{
-    for (const wxUniChar c : text) {
-        const wxUint32 code = c.GetValue();
-        const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-                             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
-        if (!allowed)
-            return false;
-    }
-    return true;
-}
-
 bool IsElement(const wxXmlNode* node, const char* name)
 {
     return node->GetType() == wxXML_ELEMENT_NODE && node->GetName() == name;

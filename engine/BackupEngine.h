@@ -230,7 +230,8 @@ public:
                                          const std::set<wxString>* damagedEntries = nullptr);
     // Asks where to restore (on the GUI thread; the worker waits). Empty
     // text when the user cancelled or declined to write into an existing
-    // folder; the operation is then ended already.
+    // folder; the operation is then ended already. A target that is not a
+    // folder fails the operation (WorkerFailure).
     wxString ChooseRestoreDestination(const wxString& operationId, Job& job, bool stayOnTop);
 
     // ---- Restore requests (RestoreRequests.cpp) ----
@@ -270,8 +271,7 @@ public:
                               const wxString& backupType, Job& job);
     // Opens the job editor on a new job whose source is the folder at
     // `path` (or the folder of the file at `path`), titled by that folder's
-    // name; when the user saves, the job is listed, its statistics counted
-    // and its file written.
+    // name; saved, it is written and listed as JobManager::CreateJob does.
     void CreateJobForPath(const wxString& path);
     // Carry out the oldest queued snapshot or job-creation request (the
     // main window's request timer); false when the queue was empty.

@@ -1,16 +1,13 @@
 #include "engine/Checksums.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <zlib.h>
+
+#include "engine/OpenedFile.h"
 
 const char* const kSha1ErrorText = "Error: Could not calculate hash.";
 
@@ -246,44 +243,6 @@ namespace {
 
 constexpr size_t kSha1ReadChunk = 1 << 20;
 
-// A regular file opened for reading. Anything else (a named pipe, a device,
-// a folder) is refused without blocking on it.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(const std::string& path)
-        : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
-    {
-        struct stat info {};
-        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    bool IsOpen() const { return fd >= 0; }
-    int Get() const { return fd; }
-
-private:
-    int fd;
-};
-
-// Reads up to `size` bytes, retrying after signals; -1 on a read error.
-ssize_t ReadSome(int fd, uint8_t* buffer, size_t size)
-{
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, size);
-        if (got >= 0 || errno != EINTR)
-            return got;
-    }
-}
-
 std::string DigestToHex(const uint32_t digest[5])
 {
     char text[41];
@@ -297,28 +256,24 @@ std::string DigestToHex(const uint32_t digest[5])
 
 int64_t FileLength(const std::string& path)
 {
-    FileDescriptor file(path);
-    if (!file.IsOpen())
-        return -1;
-    const off_t end = ::lseek(file.Get(), 0, SEEK_END);
-    return end < 0 ? -1 : static_cast<int64_t>(end);
+    const OpenedFile file(path);
+    return file.IsOpen() ? static_cast<int64_t>(file.Length()) : -1;
 }
 
 std::string FileSha1Hex(const std::string& path)
 {
     if (path.empty())
         return std::string();
-    FileDescriptor file(path);
+    OpenedFile file(path);
     if (!file.IsOpen())
         return kSha1ErrorText;
-    ::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kSha1ReadChunk]);
     if (!buffer)
         return kSha1ErrorText;
     SHA1 sha;
     for (;;) {
-        const ssize_t got = ReadSome(file.Get(), buffer.get(), kSha1ReadChunk);
+        const ssize_t got = file.Read(buffer.get(), kSha1ReadChunk);
         if (got < 0)
             return kSha1ErrorText;
         if (got == 0)

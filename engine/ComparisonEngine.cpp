@@ -148,10 +148,14 @@ ComparisonEngine::ComparisonEngine(std::unique_ptr<ReferenceTree> reference, con
 {
     bufferA.resize(blockSize);
     bufferB.resize(blockSize);
+    leftOut = LeftOutFolders(*job, this->sourceRoot);
+    if (!leftOut.IsEmpty())
+        Log(leftOut.LogLine());
     SourceWalk sourceWalk(sourceFiles, job, this->sourceRoot);
-    sourceListed = TraverseFolder(this->sourceRoot, sourceWalk, [this](const wxString& path, const wxString& reason) {
+    const auto skipped = [this](const wxString& path, const wxString& reason) {
         Log(wxString::Format("Skipped: \"%s\" (%s).", RelativePath(this->sourceRoot, path), reason));
-    });
+    };
+    sourceListed = TraverseFolder(this->sourceRoot, sourceWalk, skipped, leftOut);
     for (const wxString& folder : sourceWalk.unreadable)
         unreadableFolders.push_back(RelativePath(this->sourceRoot, WithTrailingBackslash(folder)));
 }
@@ -328,12 +332,6 @@ void ComparisonEngine::PatchIfModified(const wxString& referenceFile, size_t sou
     wxString referenceChecksum;
     const bool sizesDiffer = FileSize(referenceFile) != FileSize(sourceFile);
     switch (job->GetComparisonMode()) {
-    case ComparisonByteByByte: {
-        uint32_t crc = 0;
-        modified = sizesDiffer || !SameFileBytes(referenceFile, sourceFile, &crc);
-        referenceChecksum = Crc32ToHex(crc);
-        break;
-    }
     case ComparisonSha1Hash:
         modified = sizesDiffer || !ChecksumsMatch(GetFileSha1(referenceFile), GetFileSha1(sourceFile));
         break;
@@ -341,8 +339,15 @@ void ComparisonEngine::PatchIfModified(const wxString& referenceFile, size_t sou
         referenceChecksum = GetFileCrc32(referenceFile);
         modified = sizesDiffer || !ChecksumsMatch(referenceChecksum, ChecksumText(sourceChecksums[sourceIndex]));
         break;
-    default:
+    case ComparisonByteByByte:
+    default: {
+        // Also a mode of no known value: what the editor stores when no way
+        // is chosen.
+        uint32_t crc = 0;
+        modified = sizesDiffer || !SameFileBytes(referenceFile, sourceFile, &crc);
+        referenceChecksum = Crc32ToHex(crc);
         break;
+    }
     }
     if (modified)
         return Patch(referenceFile, sourceIndex);
@@ -364,9 +369,6 @@ void ComparisonEngine::PatchIfModifiedInReference(size_t referenceFile, size_t s
         ::stat(sourceFile.fn_str(), &status) != 0 || static_cast<uint64_t>(status.st_size) != size;
     bool modified = false;
     switch (job->GetComparisonMode()) {
-    case ComparisonByteByByte:
-        modified = sizesDiffer || !SameBytes(referenceFile, sourceFile, size);
-        break;
     case ComparisonSha1Hash:
         modified = sizesDiffer || !ChecksumsMatch(Sha1Of(referenceFile), GetFileSha1(sourceFile));
         break;
@@ -374,7 +376,9 @@ void ComparisonEngine::PatchIfModifiedInReference(size_t referenceFile, size_t s
         modified = sizesDiffer || !ChecksumsMatch(ChecksumText(Checksum{crc, true}),
                                                   ChecksumText(sourceChecksums[sourceIndex]));
         break;
-    default:
+    case ComparisonByteByByte:
+    default:  // also a mode of no known value
+        modified = sizesDiffer || !SameBytes(referenceFile, sourceFile, size);
         break;
     }
     if (!modified)
@@ -575,7 +579,7 @@ bool ComparisonEngine::HoldsAnyFile(const wxString& folder) const
 {
     wxArrayString found;
     AllFilesTraverser walk(&found, true);
-    TraverseFolder(folder, walk);
+    TraverseFolder(folder, walk, SkippedEntryHandler(), leftOut);
     return !found.empty();
 }
 
@@ -584,7 +588,7 @@ void ComparisonEngine::DetectFolderChanges()
     const PathList& referenceFolders = reference->Folders();
     wxArrayString sourceFolders;
     BasicFolderTraverser sourceWalk(&sourceFolders, *job, true, sourceRoot);
-    TraverseFolder(sourceRoot, sourceWalk);
+    TraverseFolder(sourceRoot, sourceWalk, SkippedEntryHandler(), leftOut);
 
     const NameIndex referenceIndex(referenceFolders);
     std::vector<bool> matched(referenceFolders.size(), false);

@@ -10,8 +10,8 @@
 // and folder by folder:
 // - a file only in the source is added: copied whole into ".newfiles";
 // - a file only in the reference is deleted;
-// - a file in both that differs (by the job's comparison mode; a new length
-//   always differs) gets a block patch in ".patchdata" (engine/PatchInfo.h),
+// - a file in both that differs (by the job's comparison mode, byte by byte
+//   for a mode of no known value; a new length always differs) gets a block patch in ".patchdata" (engine/PatchInfo.h),
 //   under names of the engine's own (a number per patched file), never
 //   derived from the file's name: any name of the source fits, and no two
 //   patches meet;
@@ -20,6 +20,8 @@
 //   version, as does what lies in a source folder that cannot be opened;
 // - an empty folder only in the source is added, a folder only in the
 //   reference is deleted.
+// The job's own backups inside the source are not walked
+// (engine/LeftOutFolders.h): the backup logs them in one line.
 // The new manifest ".quorvelinfo" lists every source file with its CRC-32,
 // then the change records:
 //   <BackupInfo>
@@ -58,6 +60,7 @@
 #include <wx/string.h>
 #include <wx/xml/xml.h>
 
+#include "engine/LeftOutFolders.h"
 #include "engine/PathList.h"
 #include "engine/ReferenceTree.h"
 #include "platform/FileStamps.h"
@@ -187,6 +190,7 @@ private:
 
     std::unique_ptr<ReferenceTree> reference;
     wxString sourceRoot;
+    LeftOutFolders leftOut;  // the job's own backups inside the source, never walked
     PathList sourceFiles;                     // relative to sourceRoot, UTF-8, in the walk's order
     std::vector<Checksum> sourceChecksums;    // as first read, by source file
     std::vector<Checksum> recordedChecksums;  // the manifest's "File" checksum, by source file

@@ -111,9 +111,13 @@ int FullBackupInfoFileCreator::RecordStoredFiles(const std::vector<StoredFile>& 
 
 bool FullBackupInfoFileCreator::Traverse()
 {
-    return TraverseFolder(root, *this, [this](const wxString& path, const wxString& reason) {
+    const LeftOutFolders leftOut(*job, root);
+    if (!leftOut.IsEmpty())
+        Report().Log(leftOut.LogLine(), job);
+    const auto skipped = [this](const wxString& path, const wxString& reason) {
         Report().Log(wxString::Format("Skipped: \"%s\" (%s).", RelativePath(root, path), reason), job);
-    });
+    };
+    return TraverseFolder(root, *this, skipped, leftOut);
 }
 
 wxDirTraverseResult FullBackupInfoFileCreator::OnDir(const wxString& path)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <expat.h>
@@ -136,6 +138,14 @@ struct Destination {
     bool accepted = false;
 };
 
+// Something other than a folder at the restore's target: nothing can be
+// written into it.
+bool IsNoFolder(const wxString& target)
+{
+    struct stat info {};
+    return ::lstat(NativePath(target).c_str(), &info) == 0 && !wxDirExists(target);
+}
+
 // On the GUI thread: the folder dialog, then, for a folder that exists,
 // whether to write into it.
 Destination AskDestination(const wxString& jobTitle, bool stayOnTop)
@@ -166,8 +176,13 @@ wxString BackupEngine::ChooseRestoreDestination(const wxString& operationId, Job
     const wxString title = job.GetTitle().Clone();
     const Destination destination =
         CallOnGuiThreadAndWait([title, stayOnTop] { return AskDestination(title, stayOnTop); }, Destination());
-    if (destination.accepted)
+    if (destination.accepted) {
+        const wxString target = destination.folder.Left(destination.folder.length() - 1);
+        if (IsNoFolder(target))
+            throw WorkerFailure(wxString::Format("The restore target \"%s\" is a file, not a folder.", target),
+                                WorkerFailure::Ending::Failed);
         return destination.folder;
+    }
     // A cancelled dialog, or an overwrite question not answered Yes: nothing
     // is written.
     TheLogger()->HideLogDialog(&job);

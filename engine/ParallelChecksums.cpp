@@ -1,15 +1,12 @@
 #include "engine/ParallelChecksums.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <boost/thread/locks.hpp>
 #include <zlib.h>
+
+#include "engine/OpenedFile.h"
 
 namespace {
 
@@ -25,25 +22,20 @@ constexpr size_t kFilesPerWake = 32;
 bool ChecksumOf(const std::string& path, std::vector<unsigned char>& buffer, const std::atomic<bool>& stopping,
                 uint32_t& crc)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    OpenedFile file(path);
+    if (!file.IsOpen())
         return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     uLong state = crc32(0, Z_NULL, 0);
-    while (ok && !stopping) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ok = got == 0;
+    while (!stopping) {
+        const ssize_t got = file.Read(buffer.data(), buffer.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
             break;
-        }
         state = crc32(state, buffer.data(), static_cast<uInt>(got));
     }
-    ::close(fd);
     crc = static_cast<uint32_t>(state);
-    return ok && !stopping;
+    return !stopping;
 }
 
 }  // namespace

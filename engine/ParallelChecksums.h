@@ -1,7 +1,8 @@
 #pragma once
 
 // The CRC-32 of many files, read on several threads a little ahead of the
-// one that takes them in order.
+// one that takes them in order; each file as far as the length it had when
+// opened (engine/OpenedFile.h).
 
 #include <atomic>
 #include <cstddef>

@@ -1,17 +1,15 @@
 #include "engine/ParallelDeflate.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 #include <utility>
 
-#include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <boost/thread/locks.hpp>
 #include <zlib.h>
+
+#include "engine/OpenedFile.h"
 
 namespace {
 
@@ -31,76 +29,17 @@ constexpr size_t kBatchBytes = 64 * 1024;
 // A reused buffer holds a whole chunk or its compressed data.
 constexpr size_t kReusedCapacity = ParallelDeflate::kChunkSize + ParallelDeflate::kChunkSize / 16 + 4096;
 
-}  // namespace
-
-// A source file opened for reading; never blocks on a FIFO put in the
-// place of a file.
-class ParallelDeflate::SourceFile {
-public:
-    explicit SourceFile(const std::string& path)
-    {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        struct stat info {};
-        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)))
-            Close();
-        expected = static_cast<size_t>(std::max<off_t>(info.st_size, 0));
-        stamp.mode = static_cast<uint32_t>(info.st_mode);
-        stamp.modified = static_cast<int64_t>(info.st_mtim.tv_sec);
-        // Read-ahead matters only for a file read in several chunks.
-        if (fd >= 0 && expected >= kChunkSize)
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    }
-    ~SourceFile() { Close(); }
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
-
-    bool IsOpen() const { return fd >= 0; }
-    // The bytes left to read, as the file's length was when opened.
-    size_t Left() const { return expected > position ? expected - position : 0; }
-    // The mode and modification time of the file opened, as it was then.
-    const platform::FileStamp& Stamp() const { return stamp; }
-
-    // Fills `buffer` up to `size` bytes, less only at the end of the file;
-    // false on a read error.
-    bool Fill(std::string& buffer, size_t size)
-    {
-        // Sized for what the file held when opened, one byte more to see
-        // its end in the same read; grown when it has grown since.
-        const size_t left = expected > position ? expected - position : 0;
-        buffer.resize(std::min(size, left + 1));
-        size_t got = 0;
-        while (got < size) {
-            if (got == buffer.size())
-                buffer.resize(std::min(size, std::max<size_t>(buffer.size() * 2, 4096)));
-            const ssize_t n = ::read(fd, &buffer[got], buffer.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            if (n == 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        buffer.resize(got);
-        position += got;
-        return true;
-    }
-
-private:
-    void Close()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-
-    int fd = -1;
-    size_t expected = 0;  // the file's length when it was opened
-    size_t position = 0;
-    platform::FileStamp stamp;
-};
-
-namespace {
+// Fills `buffer` with the next bytes of `source`, up to `size`: fewer only
+// where the length the file had when opened ends. False on a read error.
+bool Fill(OpenedFile& source, std::string& buffer, size_t size)
+{
+    buffer.resize(static_cast<size_t>(std::min<uint64_t>(size, source.Left())));
+    const ssize_t got = source.Read(&buffer[0], buffer.size());
+    if (got < 0)
+        return false;
+    buffer.resize(static_cast<size_t>(got));
+    return true;
+}
 
 // A raw deflate compressor at one level, reused for every chunk.
 class ChunkCompressor {
@@ -385,13 +324,13 @@ void ParallelDeflate::Release(size_t bytes)
     }
 }
 
-bool ParallelDeflate::ReadChunk(SourceFile& source, std::string& chunk, size_t& charge, bool& readOk)
+bool ParallelDeflate::ReadChunk(OpenedFile& source, std::string& chunk, size_t& charge, bool& readOk)
 {
     const size_t most = Charge(kChunkSize);
     if (!ReserveBudget(most))
         return false;
-    chunk = Buffer(source.Left() + 1);
-    readOk = source.Fill(chunk, kChunkSize);
+    chunk = Buffer(static_cast<size_t>(std::min<uint64_t>(source.Left(), kChunkSize)));
+    readOk = Fill(source, chunk, kChunkSize);
     charge = Charge(chunk.size());
     Release(most - charge);
     return true;
@@ -402,7 +341,7 @@ bool ParallelDeflate::ReadFile(size_t file, const std::string& path)
 {
     if (!ReserveBudget(kLeastCharge))
         return false;
-    SourceFile source(path);
+    OpenedFile source(path);
     if (!source.IsOpen()) {
         DeflatedPiece piece;
         piece.kind = DeflatedPiece::Kind::Unopened;

@@ -3,7 +3,8 @@
 // Reading and compressing a list of files on several cores while one
 // consumer takes the results in list order.
 //
-// One reader thread reads the files in order, each once, in chunks; worker
+// One reader thread reads the files in order, each once, in chunks, as far
+// as the length it had when opened (engine/OpenedFile.h); worker
 // threads compress the chunks into raw deflate data and take their CRC-32.
 // A chunk after the first of a file is primed with the last 32 KiB of the
 // chunk before it and every chunk but the last ends with a sync flush, so
@@ -29,6 +30,8 @@
 #include <boost/thread/mutex.hpp>
 
 #include "platform/FileStamps.h"
+
+class OpenedFile;
 
 // One piece of one listed file, as the consumer receives it.
 struct DeflatedPiece {
@@ -98,7 +101,6 @@ private:
         size_t charge = 0;
         platform::FileStamp stamp;
     };
-    class SourceFile;
     struct Done {
         uint64_t sequence = 0;
         DeflatedPiece piece;
@@ -112,7 +114,7 @@ private:
     bool ReserveBudget(size_t bytes);
     void Release(size_t bytes);
     // Reads the next chunk of `source`; false when stopping.
-    bool ReadChunk(SourceFile& source, std::string& chunk, size_t& charge, bool& readOk);
+    bool ReadChunk(OpenedFile& source, std::string& chunk, size_t& charge, bool& readOk);
     // A buffer for a chunk or its compressed data: a reused one when it is
     // to hold most of a chunk, else a new, empty one.
     std::string Buffer(size_t needed);

@@ -12,7 +12,6 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/ui/BackupPicker.h"
-#include "core/ui/JobEditor.h"
 #include "core/ui/MainWindowAttention.h"
 #include "core/ui/RequestPrompts.h"
 #include "engine/BackupEngine.h"
@@ -188,21 +187,8 @@ void BackupEngine::CreateJobForPath(const wxString& path)
     // A name that cannot be a title ("" for the root) is left for the user.
     if (IsValidJobTitle(name))
         job.SetTitle(name);
-    if (!JobEditor::EditWithCurrent(job, false, 0))
-        return;
-    JobManager* jobs = Manager::Instance()->GetJobManager();
-    if (!jobs->AddJob(job, -1)) {
-        RequestPrompts::ShowMessageWithCurrent(
-            wxString::Format("The job \"%s\" was not added: its title is not valid or another job has it already.",
-                             job.GetTitle()),
-            "Quorvel", RequestPrompts::Icon::Error);
-        return;
-    }
-    jobs->UpdateJobStatisticsAsync(job);
-    if (!jobs->SaveJobFile(job))
-        RequestPrompts::ShowMessageWithCurrent(
-            wxString::Format("The file of the job \"%s\" could not be written.", job.GetTitle()), "Quorvel",
-            RequestPrompts::Icon::Error);
+    // Written and listed as a new job of the main window is.
+    Manager::Instance()->GetJobManager()->CreateJob(job);
 }
 
 bool BackupEngine::ServeViewSnapshotRequest()

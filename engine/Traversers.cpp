@@ -82,8 +82,8 @@ bool MatchesEntry(const Job& job, const std::vector<wxString>& entries, const wx
 // One walk: lists each folder and hands its entries to the traverser.
 class FolderWalk {
 public:
-    FolderWalk(wxDirTraverser& traverser, const SkippedEntryHandler& onSkipped)
-        : traverser(traverser), onSkipped(onSkipped)
+    FolderWalk(wxDirTraverser& traverser, const SkippedEntryHandler& onSkipped, const LeftOutFolders& leftOut)
+        : traverser(traverser), onSkipped(onSkipped), leftOut(leftOut)
     {
     }
 
@@ -104,6 +104,7 @@ private:
 
     wxDirTraverser& traverser;
     const SkippedEntryHandler& onSkipped;
+    const LeftOutFolders& leftOut;
 };
 
 bool FolderWalk::List(const wxString& folder, std::vector<wxString>& subfolders, std::vector<wxString>& files)
@@ -122,12 +123,14 @@ bool FolderWalk::List(const wxString& folder, std::vector<wxString>& subfolders,
             continue;
         }
         const platform::EntryInfo entry = platform::ClassifyEntry(path);
-        if (entry.kind == platform::EntryKind::Folder)
-            subfolders.push_back(path);
-        else if (entry.kind == platform::EntryKind::File)
+        if (entry.kind == platform::EntryKind::Folder) {
+            if (!leftOut.Holds(entry.folder))
+                subfolders.push_back(path);
+        } else if (entry.kind == platform::EntryKind::File) {
             files.push_back(path);
-        else
+        } else {
             Skip(path, entry.skipReason);
+        }
     }
     return true;
 }
@@ -179,9 +182,10 @@ bool IsFileExcluded(const Job& job, const wxString& root, const wxString& file)
     return !excludedFiles.empty() && MatchesEntry(job, excludedFiles, RelativePath(root, file));
 }
 
-bool TraverseFolder(const wxString& root, wxDirTraverser& traverser, const SkippedEntryHandler& onSkipped)
+bool TraverseFolder(const wxString& root, wxDirTraverser& traverser, const SkippedEntryHandler& onSkipped,
+                    const LeftOutFolders& leftOut)
 {
-    FolderWalk walk(traverser, onSkipped);
+    FolderWalk walk(traverser, onSkipped, leftOut);
     std::vector<wxString> subfolders;
     std::vector<wxString> files;
     if (!walk.List(root, subfolders, files))

@@ -10,6 +10,7 @@
 #include <wx/dir.h>
 #include <wx/string.h>
 
+#include "engine/LeftOutFolders.h"
 #include "jobs/Job.h"
 
 // True when the folder at `folder`, met by a walk that started at `root`, is
@@ -40,11 +41,13 @@ using SkippedEntryHandler = std::function<void(const wxString& path, const wxStr
 // followed, a link to a regular file counts as a file, and FIFOs, sockets,
 // devices, dangling links and names that are not valid UTF-8 or that hold
 // a control character are left out. Every entry left out, and every folder
-// that cannot be listed, goes to `onSkipped`.
+// that cannot be listed, goes to `onSkipped`. The folders of `leftOut` are
+// not visited at all, nor is anything below them.
 //
 // False when `root` itself cannot be listed; nothing is visited then.
 bool TraverseFolder(const wxString& root, wxDirTraverser& traverser,
-                    const SkippedEntryHandler& onSkipped = SkippedEntryHandler());
+                    const SkippedEntryHandler& onSkipped = SkippedEntryHandler(),
+                    const LeftOutFolders& leftOut = LeftOutFolders());
 
 // Collects the files of a walk that pass the job's filters.
 class BasicDirTraverser : public wxDirTraverser {

@@ -312,7 +312,7 @@ wxString Job::GetBackupsListFolder() const
 
 bool Job::HasFullPathDestination() const
 {
-    return wxIsAbsolutePath(destination);
+    return IsFullPath(destination);
 }
 
 wxString Job::GetBackupFolder() const

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "core/GuiThread.h"
 #include "core/InterfaceManager.h"
@@ -30,6 +31,8 @@ const char* const kAskJobDelete = "AskJobDelete";
 const char* const kCopySuffix = " - Copy";
 const char* const kTitleNotAFileName =
     "A job title can't be \".\" or \"..\", nor contain a backslash or a control character.";
+const char* const kNotSaved = "The job file could not be saved:\n%s";
+const char* const kNotDeleted = "The job file could not be deleted:\n%s";
 
 // Why the text cannot be a job's title; empty when it can.
 wxString TitleProblem(const wxString& title)
@@ -38,6 +41,8 @@ wxString TitleProblem(const wxString& title)
         return wxString();
     if (title.empty())
         return kTitleEmpty;
+    if (IsJobTitleTooLong(title))
+        return kJobTitleTooLongText;
     if (HasInvalidFileNameChars(title))
         return kTitleForbiddenCharacters;
     return kTitleNotAFileName;
@@ -45,8 +50,9 @@ wxString TitleProblem(const wxString& title)
 
 class JobsFolderStore : public JobFileStore {
 public:
-    bool Save(const Job& job) override { return SettingsFileParser::SaveJobFile(job); }
-    bool Delete(const Job& job) override { return SettingsFileParser::DeleteJobFile(job); }
+    bool Save(const Job& job, wxString& why) override { return SettingsFileParser::SaveJobFile(job, &why); }
+    bool Delete(const Job& job, wxString& why) override { return SettingsFileParser::DeleteJobFile(job, &why); }
+    bool HasFile(const wxString& title) override { return SettingsFileParser::JobFileExists(title); }
 };
 
 // The main window, when there is one; never makes an InterfaceManager, so
@@ -90,16 +96,6 @@ void MoveRow(const wxString& oldTitle, const Job& job, size_t jobCount)
     InsertRow(job, row);
 }
 
-// An edit that is not taken: told to the user (unless `problem` is empty)
-// and undone in the caller's copy.
-bool RefuseEdit(Job& job, const Job& previous, const wxString& problem)
-{
-    if (!problem.empty())
-        UserMessages::Error(problem);
-    job = previous;
-    return false;
-}
-
 // The listed job after the editor: the fields the editor shows come from
 // the edited copy; whether the job is scheduled follows its schedules, but
 // a status an operation set (Running, Failed, Warnings) stays.
@@ -111,11 +107,16 @@ void ApplyEdit(Job& listed, const Job& edited)
         listed.SetStatus(listed.IsDisabled() ? JobStatusDisabled : JobStatusScheduled);
 }
 
-// Takes the job out of service: no schedule enabled, no timer running.
-void Disable(Job& job)
+void DisableSchedules(Job& job)
 {
     for (Schedule& schedule : job.GetSchedules())
         schedule.enabled = false;
+}
+
+// Takes the job out of service: no schedule enabled, no timer running.
+void Disable(Job& job)
+{
+    DisableSchedules(job);
     job.StopTimer();
     job.SetStatus(JobStatusDisabled);
 }
@@ -287,16 +288,29 @@ bool JobManager::AddJob(Job& job, int row)
 
 void JobManager::DeleteJob(int row, const Job& job)
 {
+    const auto titled = [&](const Job& listed) { return listed.GetTitle() == job.GetTitle(); };
     Job removed;
-    size_t count = 0;
     {
         ListLock lock(jobListLock);
-        const auto found = std::find_if(jobs.begin(), jobs.end(),
-                                        [&](const Job& listed) { return listed.GetTitle() == job.GetTitle(); });
+        const auto found = std::find_if(jobs.begin(), jobs.end(), titled);
+        if (found == jobs.end())
+            return;
+        removed = *found;
+    }
+    wxString why;
+    if (!DeleteJobFile(removed, &why)) {
+        UserMessages::Error(wxString::Format(kNotDeleted, why));
+        return;
+    }
+    size_t count = 0;
+    {
+        // Only the GUI thread takes jobs out of the list or retitles them,
+        // so the job is still there.
+        ListLock lock(jobListLock);
+        const auto found = std::find_if(jobs.begin(), jobs.end(), titled);
         if (found == jobs.end())
             return;
         Disable(*found);
-        removed = *found;
         jobs.erase(found);
         count = jobs.size();
     }
@@ -305,7 +319,6 @@ void JobManager::DeleteJob(int row, const Job& job)
     if (window && (row < 0 || window->GetJobRowTitle(row) != removed.GetTitle()))
         row = window->FindJobRow(removed.GetTitle());
     DeleteRow(row);
-    DeleteJobFile(removed);
     ShowJobCount(count);
 }
 
@@ -317,56 +330,80 @@ bool JobManager::ReplaceJob(Job& job, const wxString& newTitle)
         UserMessages::Error(problem);
         return false;
     }
-    Job retitled;
-    size_t count = 0;
-    switch (SwapListedJob(job, [&](Job& listed) { listed.SetTitle(title); }, retitled, count)) {
-    case SwapResult::NotListed:
+    if (!IsListed(job))
         return false;
-    case SwapResult::TitleTaken:
+    if (IsTitleTaken(title, &job)) {
         UserMessages::Error(kTitleTaken);
         return false;
-    case SwapResult::Swapped:
-        break;
     }
+    Job renamed = FindJob(job);
+    renamed.SetTitle(title);
+    wxString why;
+    if (!ReplaceJobFile(job, renamed, &why)) {
+        UserMessages::Error(wxString::Format(kNotSaved, why));
+        return false;
+    }
+    // The list is checked and changed on the GUI thread only: nothing took
+    // the job or the title since the checks above.
+    Job retitled;
+    size_t count = 0;
+    if (SwapListedJob(job, [&](Job& listed) { listed.SetTitle(title); }, retitled, count) != SwapResult::Swapped)
+        return false;
     MoveRow(job.GetTitle(), retitled, count);
-    ReplaceJobFile(job, retitled);
     job = retitled;
     return true;
 }
 
-void JobManager::DeleteAllJobFiles()
+std::vector<wxString> JobManager::DeleteListedJobFiles(const DeletedJobStep& onDeleted)
 {
-    std::vector<Job> disabled;
-    {
-        ListLock lock(jobListLock);
-        for (Job& job : jobs) {
-            Disable(job);
-            disabled.push_back(job);
+    std::vector<wxString> reasons;
+    for (const Job& job : GetJobs()) {
+        wxString why;
+        if (!DeleteJobFile(job, &why)) {
+            reasons.push_back(why);
+            continue;
         }
+        ListLock lock(jobListLock);
+        const auto found = FindEqualLocked(job);
+        if (found != jobs.end())
+            onDeleted(found);
     }
-    for (const Job& job : disabled)
-        DeleteJobFile(job);
+    return reasons;
 }
 
-bool JobManager::SaveJobFile(const Job& job)
+std::vector<wxString> JobManager::DeleteAllJobFiles()
+{
+    return DeleteListedJobFiles([](JobList::iterator listed) { Disable(*listed); });
+}
+
+bool JobManager::SaveJobFile(const Job& job, wxString* why)
 {
     Manager::Instance()->GetConfigManager();
-    return FileStore().Save(job);
+    wxString reason;
+    const bool saved = FileStore().Save(job, reason);
+    if (why)
+        *why = reason;
+    return saved;
 }
 
-bool JobManager::DeleteJobFile(const Job& job)
+bool JobManager::DeleteJobFile(const Job& job, wxString* why)
 {
     Manager::Instance()->GetConfigManager();
-    return FileStore().Delete(job);
+    wxString reason;
+    const bool deleted = FileStore().Delete(job, reason);
+    if (why)
+        *why = reason;
+    return deleted;
 }
 
-bool JobManager::ReplaceJobFile(const Job& previous, const Job& job)
+bool JobManager::ReplaceJobFile(const Job& previous, const Job& job, wxString* why)
 {
-    if (!SaveJobFile(job))
+    if (!SaveJobFile(job, why))
         return false;
     // Same title, same file: it was just written and must stay.
-    if (previous.GetTitle() != job.GetTitle())
-        DeleteJobFile(previous);
+    wxString notDeleted;
+    if (previous.GetTitle() != job.GetTitle() && !DeleteJobFile(previous, &notDeleted))
+        UserMessages::Error(wxString::Format(kNotDeleted, notDeleted));
     return true;
 }
 
@@ -377,27 +414,36 @@ bool JobManager::EditJob(Job& job, int page)
         return false;
     const Job previous = job;
     const bool wasListed = IsListed(previous);
-    if (!editor->Edit(job, true, page))
-        return false;
-
-    const wxString problem = TitleProblem(job.GetTitle());
-    if (!problem.empty())
-        return RefuseEdit(job, previous, problem);
-    if (!wasListed)
-        return IsTitleTaken(job.GetTitle()) ? RefuseEdit(job, previous, kTitleTaken) : true;
+    bool listedAnew = false;
     Job listed;
-    size_t count = 0;
-    switch (SwapListedJob(previous, [&](Job& each) { ApplyEdit(each, job); }, listed, count)) {
-    case SwapResult::NotListed:
-        return RefuseEdit(job, previous, wxString());
-    case SwapResult::TitleTaken:
-        return RefuseEdit(job, previous, kTitleTaken);
-    case SwapResult::Swapped:
-        break;
-    }
-    job = listed;
-    MoveRow(previous.GetTitle(), job, count);
-    return true;
+    const auto save = [&](Job& edited) -> std::optional<JobSaveProblem> {
+        const wxString refusal = TitleRefusal(edited.GetTitle(), &previous);
+        if (!refusal.empty())
+            return JobSaveProblem{refusal, 0};
+        if (!wasListed)
+            return std::nullopt;
+        // Gone while the editor was open: nothing to store.
+        if (!IsListed(previous))
+            return std::nullopt;
+        wxString why;
+        if (!ReplaceJobFile(previous, edited, &why))
+            return JobSaveProblem{wxString::Format(kNotSaved, why), kShownJobEditorPage};
+        // Checked and changed on the GUI thread only, so the swap follows
+        // the checks above; the file holds only fields the edit gives.
+        size_t count = 0;
+        if (SwapListedJob(previous, [&](Job& each) { ApplyEdit(each, edited); }, listed, count) ==
+            SwapResult::Swapped) {
+            listedAnew = true;
+            MoveRow(previous.GetTitle(), listed, count);
+        }
+        return std::nullopt;
+    };
+    if (!editor->Edit(job, true, page, save))
+        return false;
+    if (!wasListed)
+        return true;
+    job = listedAnew ? listed : previous;
+    return listedAnew;
 }
 
 bool JobManager::IsListed(const Job& job) const
@@ -406,10 +452,24 @@ bool JobManager::IsListed(const Job& job) const
     return std::find(jobs.begin(), jobs.end(), job) != jobs.end();
 }
 
-bool JobManager::IsTitleTaken(const wxString& title) const
+bool JobManager::IsTitleTaken(const wxString& title, const Job* job)
 {
-    ListLock lock(jobListLock);
-    return IsTitleTakenLocked(title, nullptr);
+    {
+        ListLock lock(jobListLock);
+        const auto found = job ? FindEqualLocked(*job) : jobs.end();
+        if (IsTitleTakenLocked(title, found != jobs.end() ? &*found : nullptr))
+            return true;
+    }
+    const bool ownFile = job && job->GetTitle() == title;
+    return !ownFile && FileStore().HasFile(title);
+}
+
+wxString JobManager::TitleRefusal(const wxString& title, const Job* job)
+{
+    const wxString problem = TitleProblem(title);
+    if (!problem.empty())
+        return problem;
+    return IsTitleTaken(title, job) ? wxString(kTitleTaken) : wxString();
 }
 
 JobManager::SwapResult JobManager::SwapListedJob(const Job& previous, const Replacement& change, Job& replacement,
@@ -490,17 +550,29 @@ void JobManager::RushJob(const Job& job, bool moveSchedule)
 void JobManager::NewJob()
 {
     Job job;
-    if (!JobEditor::EditWithCurrent(job, false, 0))
-        return;
-    if (!AddJob(job, -1)) {
-        // The editor checks the title; one taken meanwhile is refused here,
-        // so that no other job's file is written over.
-        const wxString problem = TitleProblem(job.GetTitle());
-        UserMessages::Error(problem.empty() ? wxString(kTitleTaken) : problem);
-        return;
-    }
+    CreateJob(job);
+}
+
+bool JobManager::CreateJob(Job& job)
+{
+    bool listed = false;
+    const auto save = [&](Job& edited) -> std::optional<JobSaveProblem> {
+        // The editor checks the listed titles; this check also keeps a file
+        // that is there but not listed from being written over.
+        const wxString refusal = TitleRefusal(edited.GetTitle(), nullptr);
+        if (!refusal.empty())
+            return JobSaveProblem{refusal, 0};
+        wxString why;
+        if (!SaveJobFile(edited, &why))
+            return JobSaveProblem{wxString::Format(kNotSaved, why), kShownJobEditorPage};
+        // Listed on the GUI thread right after the title's check.
+        listed = AddJob(edited, -1);
+        return std::nullopt;
+    };
+    if (!JobEditor::EditWithCurrent(job, false, 0, save) || !listed)
+        return false;
     UpdateJobStatisticsAsync(job);
-    SaveJobFile(job);
+    return true;
 }
 
 bool JobManager::EditSelectedJobAndSave()
@@ -520,31 +592,28 @@ bool JobManager::EditSelected(int page)
     if (GetSelectedRow() < 0)
         return false;
     Job job = GetSelectedJob();
-    const Job previous = job;
-    if (!IsListed(previous) || !EditJob(job, page))
+    if (!IsListed(job) || !EditJob(job, page))
         return false;
     UpdateJobStatisticsAsync(job);
-    ReplaceJobFile(previous, job);
     return true;
 }
 
 void JobManager::DisableSelectedJob()
 {
-    if (GetSelectedRow() >= 0) {
-        const Job selected = GetSelectedJob();
-        Job disabled;
-        bool found = false;
-        {
+    const Job selected = GetSelectedJob();
+    if (IsListed(selected)) {
+        // The file first; the copy's schedules are its own, its timer is not.
+        Job unscheduled = FindJob(selected);
+        DisableSchedules(unscheduled);
+        wxString why;
+        if (SaveJobFile(unscheduled, &why)) {
             ListLock lock(jobListLock);
             const auto listed = FindEqualLocked(selected);
-            if (listed != jobs.end()) {
+            if (listed != jobs.end())
                 Disable(*listed);
-                disabled = *listed;
-                found = true;
-            }
+        } else {
+            UserMessages::Error(wxString::Format(kNotSaved, why));
         }
-        if (found)
-            SaveJobFile(disabled);
     }
     // The list is shown anew in every case.
     ShowAllJobs();
@@ -565,12 +634,18 @@ void JobManager::DuplicateSelectedJob()
     copy.SetStatus(selected.GetStatus());
     copy.SetSourceSize(selected.GetSourceSize());
     copy.SetSourceFileCount(selected.GetSourceFileCount());
-    if (!AddJob(copy, -1)) {
-        const wxString problem = TitleProblem(copy.GetTitle());
-        UserMessages::Error(problem.empty() ? wxString(kTitleTaken) : problem);
+    const wxString refusal = TitleRefusal(copy.GetTitle(), nullptr);
+    if (!refusal.empty()) {
+        UserMessages::Error(refusal);
         return;
     }
-    SaveJobFile(copy);
+    wxString why;
+    if (!SaveJobFile(copy, &why)) {
+        UserMessages::Error(wxString::Format(kNotSaved, why));
+        return;
+    }
+    // Listed on the GUI thread right after the title's check.
+    AddJob(copy, -1);
 }
 
 void JobManager::RenameSelectedJob()
@@ -604,10 +679,18 @@ void JobManager::DeleteAllJobs()
         return;
     if (InterfaceManager* ui = InterfaceManager::Existing())
         ui->ClearJobDetails();
-    DeleteAllJobFiles();
-    {
-        ListLock lock(jobListLock);
-        jobs.clear();
+    const std::vector<wxString> reasons = DeleteListedJobFiles([this](JobList::iterator listed) {
+        Disable(*listed);
+        jobs.erase(listed);
+    });
+    if (reasons.empty()) {
+        ShowJobCount(0);
+        return;
     }
-    ShowJobCount(0);
+    ShowAllJobs();
+    ShowJobCount(GetJobs().size());
+    wxString why;
+    for (const wxString& reason : reasons)
+        why += (why.empty() ? "" : "\n") + reason;
+    UserMessages::Error(wxString::Format(kNotDeleted, why));
 }

@@ -22,8 +22,12 @@
 // SettingsFileParser unless another store is put in place (tests record).
 class JobFileStore {
 public:
-    virtual bool Save(const Job& job) = 0;
-    virtual bool Delete(const Job& job) = 0;
+    // Each false when the file was not written (is still there); `why` then
+    // names the file and the reason.
+    virtual bool Save(const Job& job, wxString& why) = 0;
+    virtual bool Delete(const Job& job, wxString& why) = 0;
+    // True when something lies where the file of a job of that title goes.
+    virtual bool HasFile(const wxString& title) = 0;
 
 protected:
     ~JobFileStore() = default;
@@ -32,6 +36,13 @@ protected:
 // Titles are unique in the list: a job whose title is not valid
 // (IsValidJobTitle) or is already borne by a listed job never enters it, so
 // no two jobs share a job file, a row or folders.
+//
+// The commands keep the list equal to the job files: a job is listed, or
+// changed in the list, only once its file was written, and taken out only
+// once its file was deleted; a file that was not is told to the user with
+// the file and the reason. A command also refuses a title whose job file
+// lies in the Jobs folder without being listed (one that could not be read
+// at start, or a second file of a listed title), as a taken title.
 //
 // GetJobs, FindJobByTitle, FindJob, SetJobStatus, AddBackup, RemoveBackup,
 // SetBackupNote, MoveSchedulePartStart and the walk may be called from any
@@ -78,44 +89,53 @@ public:
     // AddToJobsList, then restarts the timers of the enabled listed jobs of
     // that title and inserts the job's row at `row` (-1 appends).
     bool AddJob(Job& job, int row);
-    // Removes the first listed job titled like `job`: its schedules are
-    // disabled, its timer stopped, its row (`row` when that row shows the
-    // job, else the one found by title) and its file deleted.
+    // Removes the first listed job titled like `job`: its file is deleted,
+    // then its schedules are disabled, its timer stopped and its row (`row`
+    // when that row shows the job, else the one found by title) deleted. A
+    // file that could not be deleted is told to the user and the job stays
+    // listed as it was.
     void DeleteJob(int row, const Job& job);
     // Gives the listed job equal to `job` the title `newTitle` (empty keeps
-    // the title): the retitled listed job (as it is then, not as `job` was
-    // copied) takes the old row's place, its file is
-    // written, and then the file under the old title is deleted when the
-    // title changed. A title that is not valid or that another listed job
-    // bears is refused with a message; the job then stays as it was, listed,
-    // with its row and its file. True when the job was retitled; `job` then
-    // holds the new title.
+    // the title): the file of the retitled job is written, then the file
+    // under the old title is deleted when the title changed, and the
+    // retitled listed job (as it is then, not as `job` was copied) takes the
+    // old row's place. A title that is not valid or is taken, and a file
+    // that could not be written, are refused with a message; the job then
+    // stays as it was, listed, with its row and its file. True when the job
+    // was retitled; `job` then holds the new title.
     bool ReplaceJob(Job& job, const wxString& newTitle);
-    // For every listed job: schedules disabled, timer stopped, status
-    // Disabled, file deleted. The list itself is left as it is.
-    void DeleteAllJobFiles();
-    bool SaveJobFile(const Job& job);
-    bool DeleteJobFile(const Job& job);
+    // For every listed job: file deleted, then schedules disabled, timer
+    // stopped, status Disabled. A job whose file could not be deleted stays
+    // as it was; the reasons (file and why) are returned, one per such job.
+    // The list itself is left as it is.
+    std::vector<wxString> DeleteAllJobFiles();
+    // Each false when the file was not written (deleted); `why`, when given,
+    // then names the file and the reason.
+    bool SaveJobFile(const Job& job, wxString* why = nullptr);
+    bool DeleteJobFile(const Job& job, wxString* why = nullptr);
     // Writes the file of `job`, then deletes the file of `previous` when
-    // that is another file (the title changed). When the write fails the
-    // previous file is kept. False when `job`'s file was not written.
-    bool ReplaceJobFile(const Job& previous, const Job& job);
+    // that is another file (the title changed); one that could not be
+    // deleted is told to the user. When the write fails the previous file
+    // is kept. False when `job`'s file was not written.
+    bool ReplaceJobFile(const Job& previous, const Job& job, wxString* why = nullptr);
 
     // Opens the job editor on `job` (a copy from the list, edited in place),
     // showing page `page` first. When the user saves a job whose title is
-    // valid and not borne by another listed job, the listed job takes the
-    // fields the editor shows from the edited one (Job::TakeEditorFields)
-    // and moves to the end of the list, keeping its row's place (appended
-    // when it had none); what changed in the listed job while the editor was
-    // open (status, catalogue, notes, statistics) stays. A status that only
-    // says whether the job is scheduled (Disabled, Scheduled) follows the
-    // edited schedules. `job` then holds the job as listed and true is
-    // returned. A job that was not listed when the editor opened (one being
-    // corrected while its file is loaded) is only edited: true, list
-    // unchanged. A refused title is told to the user. False, with `job`
-    // unchanged, when no editor is installed, the user cancelled, the title
-    // was refused, or the listed job went away while the editor was open.
-    // No file is written here.
+    // valid and not taken, its file is written before the editor closes
+    // (then the file under its old title deleted, when the title changed),
+    // and the listed job takes the fields the editor shows from the edited
+    // one (Job::TakeEditorFields) and moves to the end of the list, keeping
+    // its row's place (appended when it had none); what changed in the
+    // listed job while the editor was open (status, catalogue, notes,
+    // statistics) stays. A status that only says whether the job is
+    // scheduled (Disabled, Scheduled) follows the edited schedules. `job`
+    // then holds the job as listed and true is returned. A refused title or
+    // a file that could not be written is told in the editor, which stays
+    // open. A job that was not listed when the editor opened (one being
+    // corrected while its file is loaded) is only edited, its title checked:
+    // true, list unchanged, no file written. False, with `job` unchanged,
+    // when no editor is installed, the user cancelled, or the listed job
+    // went away while the editor was open.
     bool EditJob(Job& job, int page = 0);
 
     // Starts the kind of backup due next for `job` (nothing when none is
@@ -130,22 +150,26 @@ public:
     // Each one that works on "the selected job" takes a copy of the job of
     // the selected row, and does nothing when no row is selected.
 
-    // Opens the editor on a new job; a saved job is listed (its row
-    // appended), its statistics gathered and its file written. A title that
-    // cannot be listed is told to the user and nothing is written.
+    // Opens the editor on a new job (CreateJob).
     void NewJob();
+    // Opens the editor on `job` as a new job. When the user saves, the job's
+    // file is written before the editor closes, then the job is listed (its
+    // row appended) and its statistics gathered; a title that is not valid
+    // or is taken, or a file that could not be written, is told in the
+    // editor, which stays open. True when the job was listed.
+    bool CreateJob(Job& job);
     // Edit Job: EditJob on the selected job; when saved, its statistics are
-    // gathered and its file written (then the file under its old title
-    // deleted, when the title changed). True when the job was saved.
+    // gathered. True when the job was saved.
     bool EditSelectedJobAndSave();
     // Enable: the same, with the editor opened on its Schedules page.
     bool EditSelectedJob();
-    // Disables every schedule of the selected job, stops its timer, sets it
-    // Disabled and writes its file; then shows all jobs (ShowAllJobs).
+    // Writes the file of the selected job with every schedule disabled,
+    // then disables them in the list, stops its timer and sets it Disabled;
+    // then shows all jobs (ShowAllJobs).
     void DisableSelectedJob();
-    // Lists a copy of the selected job titled "<title> - Copy", with no
-    // backups, no notes and a timer of its own; its file is written. A copy
-    // whose title is taken is refused with a message.
+    // Writes the file of a copy of the selected job titled "<title> - Copy",
+    // then lists the copy, with no backups, no notes and a timer of its own.
+    // A copy whose title is not valid or is taken is refused with a message.
     void DuplicateSelectedJob();
     // Asks for a new title and retitles the selected job (ReplaceJob); an
     // empty answer changes nothing.
@@ -153,7 +177,9 @@ public:
     // Asks first under "AskJobDelete", then deletes the selected job.
     void DeleteSelectedJob();
     // Asks first under "AskJobDelete", then empties the job list and the
-    // job details, deletes every job file and forgets every job.
+    // job details, deletes every job file and forgets every job. A job
+    // whose file could not be deleted is told to the user and stays listed,
+    // shown again with the others that stay.
     void DeleteAllJobs();
 
     // The jobs exchange file (JobManagerExchange.cpp). Export asks for the
@@ -193,7 +219,13 @@ private:
     enum class SwapResult { Swapped, NotListed, TitleTaken };
 
     bool IsListed(const Job& job) const;
-    bool IsTitleTaken(const wxString& title) const;
+    // True when another listed job than the one equal to `job` bears the
+    // title, or a file of the title that is not `job`'s own lies in the Jobs
+    // folder. `job` is nullptr for a new job.
+    bool IsTitleTaken(const wxString& title, const Job* job);
+    // Why `job` cannot take the title (see IsTitleTaken): the text to tell
+    // the user; empty when it can.
+    wxString TitleRefusal(const wxString& title, const Job* job);
     // Puts `replacement` at the end of the list in place of the listed job
     // equal to `previous`, and restarts its timer; `count` receives the
     // number of listed jobs. `replacement` is made from the listed job as
@@ -206,6 +238,12 @@ private:
     bool IsTitleTakenLocked(const wxString& title, const Job* except) const;
     bool AppendLocked(const Job& job);
     void RestartTimersLocked(const wxString& title);
+
+    // Deletes the file of every listed job, in list order; `onDeleted`
+    // then takes the listed job (under the job list lock). Returns the
+    // reasons of the files that could not be deleted.
+    using DeletedJobStep = std::function<void(JobList::iterator listed)>;
+    std::vector<wxString> DeleteListedJobFiles(const DeletedJobStep& onDeleted);
 
     JobFileStore& FileStore();
     bool EditSelected(int page);

@@ -10,11 +10,10 @@ namespace {
 
 const char kExportedText[] = "Job Export Completed Successfully!";
 const char kImportedText[] = "Job Import Completed Successfully!";
-const char kSkippedText[] =
-    "%d job(s) imported, %d skipped: a job's title was already used or cannot name a file, or its destination "
-    "is not a full path.";
-const char kFilesNotWrittenText[] = "Not every job file could be written: a job without its file is gone at the "
-                                    "next start.";
+const char kImportSummaryText[] =
+    "Job Import: %d job(s) imported, %d skipped, %d failed.\n"
+    "Skipped: the job holds invalid values, or its title already belongs to another job.\n"
+    "Failed: the job file could not be written, so the job was not listed.";
 
 wxString ExportFileName()
 {
@@ -23,13 +22,15 @@ wxString ExportFileName()
 
 void TellImported(const SettingsFileParser::ImportCounts& counts)
 {
-    if (!counts.filesWritten)
-        UserMessages::Error(kFilesNotWrittenText);
-    else if (counts.skipped > 0)
-        JobsExchangePrompts::ShowInformationWithCurrent(
-            wxString::Format(kSkippedText, counts.imported, counts.skipped));
-    else
+    if (counts.skipped == 0 && counts.failed == 0) {
         JobsExchangePrompts::ShowInformationWithCurrent(kImportedText);
+        return;
+    }
+    const wxString summary = wxString::Format(kImportSummaryText, counts.imported, counts.skipped, counts.failed);
+    if (counts.failed > 0)
+        UserMessages::Error(summary);
+    else
+        JobsExchangePrompts::ShowInformationWithCurrent(summary);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "jobs/JobTitle.h"
 
 #include "core/Paths.h"
+#include "core/XmlFile.h"
 
 namespace {
 
@@ -12,11 +13,20 @@ bool IsControlCharacter(wxUniChar c)
 
 }  // namespace
 
+const char* const kJobTitleTooLongText =
+    "A job title can't be longer than 214 bytes (a character outside plain ASCII takes 2 to 4).";
+
+bool IsJobTitleTooLong(const wxString& title)
+{
+    return title.utf8_str().length() > kLongestJobTitleBytes;
+}
+
 bool IsValidJobTitle(const wxString& title)
 {
-    if (title.empty() || title == "." || title == "..")
+    if (title.empty() || title == "." || title == ".." || IsJobTitleTooLong(title))
         return false;
-    if (HasInvalidFileNameChars(title))
+    // The job file holds the title as XML text.
+    if (HasInvalidFileNameChars(title) || !IsXmlText(title))
         return false;
     for (wxUniChar c : title) {
         if (c == '/' || c == '\\' || c == kPathSeparator || IsControlCharacter(c))

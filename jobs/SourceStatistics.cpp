@@ -14,10 +14,10 @@
 
 namespace {
 
-// One source to count, and where its totals go.
+// One source to count, and where its totals go: a job holding what the
+// count needs of the listed one (its title, source and destination).
 struct CountRequest {
-    wxString title;
-    wxString source;
+    Job job;
     SourceStatistics totals;
 };
 
@@ -25,7 +25,16 @@ using JobFilter = std::function<bool(const Job&)>;
 
 bool IsFor(const CountRequest& request, const Job& job)
 {
-    return job.GetTitle() == request.title && job.GetSource() == request.source;
+    return job.GetTitle() == request.job.GetTitle() && job.GetSource() == request.job.GetSource();
+}
+
+CountRequest RequestFor(const Job& job)
+{
+    CountRequest request;
+    request.job.SetTitle(job.GetTitle().Clone());
+    request.job.SetSource(job.GetSource().Clone());
+    request.job.SetDestination(job.GetDestination().Clone());
+    return request;
 }
 
 // Deep copies: the walk runs on this thread with the lock released.
@@ -39,7 +48,7 @@ std::vector<CountRequest> TakeRequests(JobManager& jobs, const JobFilter& wanted
         const bool alreadyTaken = std::any_of(requests.begin(), requests.end(),
                                               [&](const CountRequest& request) { return IsFor(request, job); });
         if (!alreadyTaken)
-            requests.push_back({job.GetTitle().Clone(), job.GetSource().Clone(), {}});
+            requests.push_back(RequestFor(job));
     });
     return requests;
 }
@@ -61,10 +70,10 @@ void CountAndStore(JobManager& jobs, const JobFilter& wanted, const SourceCounte
 {
     std::vector<CountRequest> requests = TakeRequests(jobs, wanted);
     for (CountRequest& request : requests)
-        request.totals = count(request.source);
+        request.totals = count(request.job);
     StoreTotals(jobs, requests);
     for (const CountRequest& request : requests)
-        JobManager::ShowJobChanged(request.title);
+        JobManager::ShowJobChanged(request.job.GetTitle());
 }
 
 // Nothing waits for a statistics thread or stops it; it ends with its walk.
@@ -92,7 +101,8 @@ SourceStatistics DirFileCountTracker::Traverse() const
             const wxString path = current + name;
             const platform::EntryInfo entry = platform::ClassifyEntry(path);
             if (entry.kind == platform::EntryKind::Folder) {
-                pending.push_back(path + kPathSeparator);
+                if (!leftOut.Holds(entry.folder))
+                    pending.push_back(path + kPathSeparator);
             } else if (entry.kind == platform::EntryKind::File) {
                 totals.size += entry.size;
                 ++totals.fileCount;
@@ -102,14 +112,20 @@ SourceStatistics DirFileCountTracker::Traverse() const
     return totals;
 }
 
-SourceStatistics CountSourceFolder(const wxString& folder)
+SourceStatistics CountSourceFolder(const wxString& folder, const LeftOutFolders& leftOut)
 {
-    return DirFileCountTracker(folder).Traverse();
+    return DirFileCountTracker(folder, leftOut).Traverse();
+}
+
+SourceStatistics CountJobSource(const Job& job)
+{
+    const wxString source = job.GetSource();
+    return CountSourceFolder(source, LeftOutFolders(job, source));
 }
 
 void UpdateSourceStatistics(Job& job)
 {
-    const SourceStatistics totals = CountSourceFolder(job.GetSource());
+    const SourceStatistics totals = CountJobSource(job);
     job.SetSourceSize(totals.size);
     job.SetSourceFileCount(totals.fileCount);
 }

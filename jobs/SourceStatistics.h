@@ -10,12 +10,16 @@
 // the job's filters say, by the one rule for links and special files
 // (platform/FileEntries.h): a link to a folder is not followed, a link to a
 // file counts as that file, and FIFOs, sockets, devices and dangling links
-// are left out. A folder that cannot be read adds nothing.
+// are left out. A folder that cannot be read adds nothing. A job's own
+// backups that lie inside its source (engine/LeftOutFolders.h) are not
+// counted: its backups leave them out.
 
 #include <cstdint>
 #include <functional>
 
 #include <wx/string.h>
+
+#include "engine/LeftOutFolders.h"
 
 class Job;
 class JobManager;
@@ -28,7 +32,11 @@ struct SourceStatistics {
 // Counts the files of one folder tree and adds up their sizes.
 class DirFileCountTracker {
 public:
-    explicit DirFileCountTracker(const wxString& folder) : folder(folder) {}
+    // The folders of `leftOut` are not walked.
+    explicit DirFileCountTracker(const wxString& folder, const LeftOutFolders& leftOut = LeftOutFolders())
+        : folder(folder), leftOut(leftOut)
+    {
+    }
 
     // Walks the tree once; the totals start again from 0 on every call.
     SourceStatistics Traverse() const;
@@ -37,17 +45,21 @@ public:
 
 private:
     wxString folder;
+    LeftOutFolders leftOut;
 };
 
 // The totals of the folder tree; 0 and 0 for a folder that cannot be listed.
-SourceStatistics CountSourceFolder(const wxString& folder);
+SourceStatistics CountSourceFolder(const wxString& folder, const LeftOutFolders& leftOut = LeftOutFolders());
+// The totals of the job's source, without the job's own backups in it.
+SourceStatistics CountJobSource(const Job& job);
 
 // Recomputes the job's source size and file count from its source folder.
 void UpdateSourceStatistics(Job& job);
 
-// What the statistics threads count a source folder with; tests put their
-// own in to see the walk's place between the two holds of the lock.
-using SourceCounter = std::function<SourceStatistics(const wxString& folder)>;
+// What the statistics threads count a job's source with (the job holds the
+// title, source and destination); tests put their own in to see the walk's
+// place between the two holds of the lock.
+using SourceCounter = std::function<SourceStatistics(const Job& job)>;
 
 // The bodies of the statistics threads, run on the calling thread. Each
 // takes the titles and sources of the jobs to count under the job list lock,
@@ -55,7 +67,6 @@ using SourceCounter = std::function<SourceStatistics(const wxString& folder)>;
 // listed job that still has that title and that source; a job that left the
 // list, or whose source changed, meanwhile gets nothing.
 // The listed jobs titled `title`:
-void UpdateJobStatistics(JobManager& jobs, const wxString& title,
-                         const SourceCounter& count = CountSourceFolder);
+void UpdateJobStatistics(JobManager& jobs, const wxString& title, const SourceCounter& count = CountJobSource);
 // Every listed job:
-void UpdateAllJobStatistics(JobManager& jobs, const SourceCounter& count = CountSourceFolder);
+void UpdateAllJobStatistics(JobManager& jobs, const SourceCounter& count = CountJobSource);

@@ -8,9 +8,11 @@
 // and gets no answer; the listener closes it once the message is read. A
 // connection from a process of another user is closed unread. A connection
 // that has not sent its whole message within the read deadline is closed.
-// At most `sessions` connections are read at a time: a new one beyond that
-// closes the oldest, so connections that send nothing cannot hold requests
-// back.
+// A message that has arrived whole is read as soon as its connection is
+// taken. At most `sessions` connections are read at a time: beyond that, a
+// new one takes the place of the oldest that has sent nothing, so idle
+// connections cannot hold requests back; while every place is taken by a
+// connection that has sent part of its message, new ones wait.
 
 #include <chrono>
 #include <functional>
@@ -58,16 +60,27 @@ private:
     std::thread thread;
 };
 
+// Makes the program's runtime folder (RuntimeFolder) and starts a listener
+// at its socket (CommandListenerSocketPath) that queues the requests in the
+// backup engine. With `replaceLeftoverSocket` a socket left there is
+// replaced. Null, with the reason in `why`, when no runtime folder can be
+// used or the listener cannot start there.
+std::unique_ptr<CommandListener> StartProgramListener(bool replaceLeftoverSocket, wxString* why = nullptr);
+
 // The program's one listener, which queues the requests in the backup
 // engine for the main window's request timer.
 class Server {
 public:
-    // The first call starts the listener in the runtime folder and keeps it
-    // for the life of the process; later calls return it. With
+    // The first call makes the program's runtime folder, starts the
+    // listener there and keeps it; later calls return it. With
     // `singleInstanceLockHeld` (no other instance of the program can be
     // running) a socket left by a run that crashed is replaced. Null when
-    // the listener could not start: the program then runs without it.
-    static Server* Instance(bool singleInstanceLockHeld = false);
+    // the listener could not start, with the reason in `why`: the program
+    // then runs without it.
+    static Server* Instance(bool singleInstanceLockHeld = false, wxString* why = nullptr);
+
+    // Stops the listener and removes its socket, as the program ends.
+    static void Stop();
 
     // Appends the request's path to the engine's queue for its command.
     static void QueueRequest(const CommandRequest& request);

@@ -80,14 +80,17 @@ bool ParseCommandMessage(const char* message, size_t size, CommandRequest& reque
     if (!IsUtf8(reinterpret_cast<const unsigned char*>(text), length))
         return false;
     const size_t pathStart = word < length ? word + 1 : length;
+    // The client sends full paths; anything else would be taken relative to
+    // whatever folder the program runs in.
+    if (pathStart == length || text[pathStart] != '/')
+        return false;
     request.path = wxString::FromUTF8(text + pathStart, length - pathStart);
     return true;
 }
 
 wxString CommandListenerSocketPath()
 {
-    const wxString folder = RuntimeFolder();
-    return folder.empty() ? wxString() : folder + "requests.socket";
+    return RuntimeFolderPath() + "requests.socket";
 }
 
 std::string BuildCommandMessage(const std::string& command, const std::string& path)

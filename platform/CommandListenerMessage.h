@@ -4,7 +4,8 @@
 // or to create a backup job for a folder: exactly kCommandMessageSize bytes,
 // one per connection. The first kCommandHeaderSize bytes are not read; the
 // request text follows, UTF-8, ended by the first NUL byte or by the end of
-// the message: the command word, one whitespace character and the path.
+// the message: the command word, one whitespace character and the path, a
+// full one.
 
 #include <cstddef>
 #include <string>
@@ -23,16 +24,17 @@ constexpr const char* kCreateBackupJobCommand = "/createbackupjob";
 struct CommandRequest {
     enum class Kind { ViewSnapshots, CreateBackupJob };
     Kind kind = Kind::ViewSnapshots;
-    // Everything after the separator, unchanged; may be empty.
+    // Everything after the separator, unchanged: a full path.
     wxString path;
 };
 
 // Reads a whole message. False for a message of another size, a text that
-// is not UTF-8, begins with whitespace or holds another command word.
+// is not UTF-8, begins with whitespace, holds another command word or a
+// path that is not a full one.
 bool ParseCommandMessage(const char* message, size_t size, CommandRequest& request);
 
 // Where the listener of this user's running program listens: a socket in
-// the program's private runtime folder. Empty without a usable folder.
+// the program's private runtime folder (RuntimeFolderPath; nothing is made).
 wxString CommandListenerSocketPath();
 
 // The message for `command` (one of the two words) and `path` (UTF-8),

@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/NativePath.h"
+
 namespace platform {
 
 namespace {
@@ -21,6 +23,11 @@ wxString KindOfSpecial(mode_t mode)
     return "not a regular file";
 }
 
+FolderIdentity IdentityOf(const struct stat& info)
+{
+    return FolderIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
 }  // namespace
 
 EntryInfo ClassifyEntry(const wxString& path)
@@ -34,6 +41,7 @@ EntryInfo ClassifyEntry(const wxString& path)
     }
     if (S_ISDIR(own.st_mode)) {
         info.kind = EntryKind::Folder;
+        info.folder = IdentityOf(own);
         return info;
     }
     struct stat target = own;
@@ -54,6 +62,16 @@ EntryInfo ClassifyEntry(const wxString& path)
     info.kind = EntryKind::File;
     info.size = static_cast<uint64_t>(target.st_size);
     return info;
+}
+
+bool IdentifyFolder(const wxString& path, FolderIdentity& identity)
+{
+    const std::string native = NativePath(path);
+    struct stat info {};
+    if (native.empty() || ::stat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    identity = IdentityOf(info);
+    return true;
 }
 
 FolderListing ListFolder(const wxString& folder)

@@ -14,13 +14,25 @@ namespace platform {
 
 enum class EntryKind { File, Folder, Skipped };
 
+// A folder as the file system knows it, whatever path names it.
+struct FolderIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FolderIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+
 struct EntryInfo {
     EntryKind kind = EntryKind::Skipped;
-    uint64_t size = 0;     // of a file (of the link's target for a link)
-    wxString skipReason;   // why a Skipped entry is left out
+    uint64_t size = 0;        // of a file (of the link's target for a link)
+    FolderIdentity folder;    // of a Folder
+    wxString skipReason;      // why a Skipped entry is left out
 };
 
 EntryInfo ClassifyEntry(const wxString& path);
+
+// The identity of the folder at `path`, links followed; false when there
+// is no folder there.
+bool IdentifyFolder(const wxString& path, FolderIdentity& identity);
 
 struct FolderListing {
     bool opened = false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SessionAutostart.h"
 
 namespace platform {
 
@@ -25,6 +28,7 @@ namespace {
 enum class Format { Shell, DesktopEntry, NemoAction };
 
 struct ActionFile {
+    const char* fileManager;
     const char* templateName;
     // Below the user's data home.
     const char* folder;
@@ -33,21 +37,24 @@ struct ActionFile {
     Format format;
 };
 
-// Dolphin reads service menus of the user only when they are executable.
+// Each file manager's actions together: a problem with one leaves out only
+// its file manager. Dolphin reads service menus of the user only when they
+// are executable.
 constexpr ActionFile kActionFiles[] = {
-    {"nautilus-createbackupjob.sh", "nautilus/scripts", "Create Quorvel Backup Job", 0755, Format::Shell},
-    {"nautilus-viewsnapshots.sh", "nautilus/scripts", "View Quorvel Snapshots", 0755, Format::Shell},
-    {"dolphin-createbackupjob.desktop", "kio/servicemenus", "quorvel-createbackupjob.desktop", 0755,
+    {"Nautilus", "nautilus-createbackupjob.sh", "nautilus/scripts", "Create Quorvel Backup Job", 0755, Format::Shell},
+    {"Nautilus", "nautilus-viewsnapshots.sh", "nautilus/scripts", "View Quorvel Snapshots", 0755, Format::Shell},
+    {"Dolphin", "dolphin-createbackupjob.desktop", "kio/servicemenus", "quorvel-createbackupjob.desktop", 0755,
      Format::DesktopEntry},
-    {"dolphin-viewsnapshots.desktop", "kio/servicemenus", "quorvel-viewsnapshots.desktop", 0755,
+    {"Dolphin", "dolphin-viewsnapshots.desktop", "kio/servicemenus", "quorvel-viewsnapshots.desktop", 0755,
      Format::DesktopEntry},
-    {"nemo-createbackupjob.nemo_action", "nemo/actions", "quorvel-createbackupjob.nemo_action", 0644,
+    {"Nemo", "nemo-createbackupjob.nemo_action", "nemo/actions", "quorvel-createbackupjob.nemo_action", 0644,
      Format::NemoAction},
-    {"nemo-viewsnapshots.nemo_action", "nemo/actions", "quorvel-viewsnapshots.nemo_action", 0644,
+    {"Nemo", "nemo-viewsnapshots.nemo_action", "nemo/actions", "quorvel-viewsnapshots.nemo_action", 0644,
      Format::NemoAction},
 };
 
 constexpr const char* kClientPlaceholder = "@QUORVEL_REQUEST@";
+constexpr const char* kEarlierTemplates = "earlier";
 constexpr const char* kFileEntry = "file\t";
 constexpr const char* kFolderEntry = "folder\t";
 
@@ -67,6 +74,12 @@ bool Exists(const wxString& path)
 {
     struct stat info {};
     return ::lstat(path.utf8_str(), &info) == 0;
+}
+
+bool IsRegularFile(const wxString& path)
+{
+    struct stat info {};
+    return ::lstat(path.utf8_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 Manifest ReadManifest()
@@ -107,9 +120,23 @@ bool Listed(const std::vector<wxString>& list, const wxString& path)
     return std::find(list.begin(), list.end(), path) != list.end();
 }
 
+bool IsControlCharacter(wxUniChar c)
+{
+    return c.GetValue() < 0x20 || c.GetValue() == 0x7f;
+}
+
 bool HoldsControlCharacter(const wxString& text)
 {
-    return std::any_of(text.begin(), text.end(), [](wxUniChar c) { return c.GetValue() < 0x20 || c.GetValue() == 0x7f; });
+    return std::any_of(text.begin(), text.end(), IsControlCharacter);
+}
+
+// The text with each control character shown as '?', for a message.
+wxString Printable(const wxString& text)
+{
+    wxString shown;
+    for (const wxUniChar c : text)
+        shown += IsControlCharacter(c) ? wxUniChar('?') : c;
+    return shown;
 }
 
 // A value of a desktop entry or Nemo action file, whose reader takes a
@@ -131,7 +158,7 @@ bool QuotedClient(const wxString& client, Format format, wxString& quoted, wxStr
         quoted = ShellQuoted(client);
         return true;
     case Format::DesktopEntry:
-        quoted = DesktopEntryExecQuoted(client);
+        quoted = DesktopExecArgument(client);
         return true;
     case Format::NemoAction:
         // Nemo's command line has no escape for its own % codes.
@@ -145,13 +172,54 @@ bool QuotedClient(const wxString& client, Format format, wxString& quoted, wxStr
     return false;
 }
 
-bool ReadTemplate(const wxString& path, wxString& text, wxString& error)
+bool ReadTemplate(const wxString& path, wxString& text)
 {
     wxFFile file(path, "rb");
-    if (file.IsOpened() && file.ReadAll(&text, wxConvUTF8) && text.Contains(kClientPlaceholder))
-        return true;
-    error = "The file manager action's template could not be read: " + path;
+    return file.IsOpened() && file.ReadAll(&text, wxConvUTF8) && text.Contains(kClientPlaceholder);
+}
+
+// The action's file made from the template at `templatePath` for `client`;
+// false, with the reason in `error`, when it cannot be made.
+bool MakeAction(const ActionFile& action, const wxString& templatePath, const wxString& client, std::string& content,
+                wxString& error)
+{
+    wxString text;
+    wxString quoted;
+    if (!ReadTemplate(templatePath, text)) {
+        error = "The file manager action's template could not be read: " + templatePath;
+        return false;
+    }
+    if (!QuotedClient(client, action.format, quoted, error))
+        return false;
+    text.Replace(kClientPlaceholder, quoted);
+    content = text.utf8_string();
+    return true;
+}
+
+// Whether the file at `path` holds what this version writes for the action,
+// or what an earlier version wrote.
+bool IsOwnAction(const ActionFile& action, const wxString& path, const FileManagerActionsSource& source)
+{
+    if (!IsRegularFile(path))
+        return false;
+    std::ifstream file(path.utf8_string(), std::ios::binary);
+    std::ostringstream found;
+    found << file.rdbuf();
+    if (!file)
+        return false;
+    for (const wxString& folder : {source.templateFolder, source.templateFolder + "/" + kEarlierTemplates}) {
+        std::string written;
+        wxString ignored;
+        if (MakeAction(action, folder + "/" + action.templateName, source.client, written, ignored) &&
+            written == found.str())
+            return true;
+    }
     return false;
+}
+
+wxString ActionPath(const wxString& dataHome, const ActionFile& action)
+{
+    return dataHome + action.folder + "/" + action.installedName;
 }
 
 // The folders below the data home that `folder` needs and that are missing.
@@ -168,6 +236,78 @@ std::vector<wxString> MissingFolders(const wxString& dataHome, const wxString& r
     return missing;
 }
 
+// Every folder an installation may make below the data home.
+std::vector<wxString> ActionFolders(const wxString& dataHome)
+{
+    std::vector<wxString> folders;
+    for (const ActionFile& action : kActionFiles) {
+        wxString path = dataHome;
+        for (const wxString& part : wxStringTokenize(action.folder, "/", wxTOKEN_STRTOK)) {
+            path += part;
+            if (!Listed(folders, path))
+                folders.push_back(path);
+            path += "/";
+        }
+    }
+    return folders;
+}
+
+struct Planned {
+    const ActionFile* action;
+    wxString path;
+    std::string content;
+};
+
+// One file manager's actions, made and checked; false, with the reason in
+// `error`, when that file manager must be left out.
+bool PlanFileManager(const wxString& fileManager, const FileManagerActionsSource& source, const wxString& dataHome,
+                     const Manifest& manifest, std::vector<Planned>& planned, wxString& error)
+{
+    std::vector<Planned> mine;
+    for (const ActionFile& action : kActionFiles) {
+        if (fileManager != action.fileManager)
+            continue;
+        Planned each{&action, ActionPath(dataHome, action), {}};
+        if (!MakeAction(action, source.templateFolder + "/" + action.templateName, source.client, each.content, error))
+            return false;
+        if (Exists(each.path) && !(Listed(manifest.files, each.path) && IsOwnAction(action, each.path, source))) {
+            error = "A file that Quorvel did not write is in the way of a file manager action: " + each.path;
+            return false;
+        }
+        mine.push_back(each);
+    }
+    planned.insert(planned.end(), mine.begin(), mine.end());
+    return true;
+}
+
+std::vector<wxString> FileManagers()
+{
+    std::vector<wxString> names;
+    for (const ActionFile& action : kActionFiles) {
+        if (!Listed(names, action.fileManager))
+            names.push_back(action.fileManager);
+    }
+    return names;
+}
+
+void LeaveOut(const wxString& fileManager, const wxString& why, std::vector<wxString>& leftOut, wxString& error)
+{
+    leftOut.push_back(fileManager);
+    if (!error.empty())
+        error << "\n";
+    error << "The actions for " << fileManager << " were left out: " << why;
+}
+
+bool WritePlanned(const Planned& each, wxString& why)
+{
+    if (WriteFileAtomically(each.path, each.content, &why) && ::chmod(each.path.utf8_str(), each.action->mode) == 0)
+        return true;
+    if (why.empty())
+        why = wxString::Format("%s: %s", each.path, std::strerror(errno));
+    why = "A file manager action could not be written: " + why;
+    return false;
+}
+
 }  // namespace
 
 wxString ShellQuoted(const wxString& argument)
@@ -175,20 +315,6 @@ wxString ShellQuoted(const wxString& argument)
     wxString inner = argument;
     inner.Replace("'", "'\\''");
     return "'" + inner + "'";
-}
-
-wxString DesktopEntryExecQuoted(const wxString& argument)
-{
-    wxString quoted = "\"";
-    for (const wxUniChar c : argument) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        if (c == '%')
-            quoted += '%';
-        quoted += c;
-    }
-    quoted += "\"";
-    return KeyFileValue(quoted);
 }
 
 FileManagerActionsSource InstalledFileManagerActionsSource()
@@ -205,86 +331,97 @@ FileManagerActionsSource InstalledFileManagerActionsSource()
     return source;
 }
 
-bool InstallFileManagerActions(wxString& error)
-{
-    return InstallFileManagerActions(InstalledFileManagerActionsSource(), error);
-}
-
 bool InstallFileManagerActions(const FileManagerActionsSource& source, wxString& error)
 {
+    error.clear();
     if (!wxFileExists(source.client)) {
         error = "The request program that the file manager actions run is missing: " + source.client;
         return false;
     }
     const wxString dataHome = UserDataHome();
+    if (HoldsControlCharacter(dataHome)) {
+        error = "The file manager actions are not installed under a folder whose path holds a control character: " +
+                Printable(dataHome);
+        return false;
+    }
     Manifest manifest = ReadManifest();
 
-    // Everything is prepared and checked before the first file is written.
-    struct Planned {
-        wxString path;
-        std::string content;
-        mode_t mode;
-    };
+    // Everything is made and checked before the first file is written.
     std::vector<Planned> planned;
-    std::vector<wxString> newFolders;
-    for (const ActionFile& action : kActionFiles) {
-        wxString text;
-        wxString quoted;
-        if (!ReadTemplate(source.templateFolder + "/" + action.templateName, text, error) ||
-            !QuotedClient(source.client, action.format, quoted, error))
-            return false;
-        text.Replace(kClientPlaceholder, quoted);
-        const wxString path = dataHome + action.folder + "/" + action.installedName;
-        if (Exists(path) && !Listed(manifest.files, path)) {
-            error = "A file that Quorvel did not install is in the way of a file manager action: " + path;
-            return false;
-        }
-        planned.push_back({path, text.utf8_string(), action.mode});
-        for (const wxString& folder : MissingFolders(dataHome, action.folder)) {
-            if (!Listed(newFolders, folder))
-                newFolders.push_back(folder);
-        }
+    std::vector<wxString> leftOut;
+    for (const wxString& fileManager : FileManagers()) {
+        wxString why;
+        if (!PlanFileManager(fileManager, source, dataHome, manifest, planned, why))
+            LeaveOut(fileManager, why, leftOut, error);
     }
+    if (planned.empty())
+        return false;
 
     // The list is written first, so that whatever is written can be removed.
-    for (const wxString& folder : newFolders) {
-        if (!Listed(manifest.folders, folder))
-            manifest.folders.push_back(folder);
-    }
+    std::vector<wxString> newFolders;
     for (const Planned& each : planned) {
+        for (const wxString& folder : MissingFolders(dataHome, each.action->folder)) {
+            if (!Listed(newFolders, folder))
+                newFolders.push_back(folder);
+            if (!Listed(manifest.folders, folder))
+                manifest.folders.push_back(folder);
+        }
         if (!Listed(manifest.files, each.path))
             manifest.files.push_back(each.path);
     }
-    if (!WriteManifest(manifest, error))
+    wxString why;
+    if (!WriteManifest(manifest, why)) {
+        error = why;
         return false;
-
+    }
     for (const wxString& folder : newFolders) {
         if (::mkdir(folder.utf8_str(), 0755) != 0 && errno != EEXIST) {
             error = wxString::Format("The folder %s could not be made: %s", folder, std::strerror(errno));
             return false;
         }
     }
-    for (const Planned& each : planned) {
-        wxString why;
-        if (!WriteFileAtomically(each.path, each.content, &why) || ::chmod(each.path.utf8_str(), each.mode) != 0) {
-            error = "A file manager action could not be written: " + (why.empty() ? each.path : why);
-            return false;
+    bool anyInPlace = false;
+    for (const wxString& fileManager : FileManagers()) {
+        bool written = false;
+        bool failed = false;
+        for (const Planned& each : planned) {
+            if (fileManager != each.action->fileManager || failed)
+                continue;
+            failed = !WritePlanned(each, why);
+            written = !failed;
         }
+        if (failed)
+            LeaveOut(fileManager, why, leftOut, error);
+        anyInPlace = anyInPlace || written;
     }
-    return true;
+    return anyInPlace;
 }
 
-bool RemoveFileManagerActions(wxString& error)
+bool RemoveFileManagerActions(const FileManagerActionsSource& source, wxString& error)
 {
-    const Manifest manifest = ReadManifest();
+    error.clear();
+    Manifest manifest = ReadManifest();
+    const wxString dataHome = UserDataHome();
     std::vector<wxString> left;
-    for (const wxString& file : manifest.files) {
-        if (::unlink(file.utf8_str()) != 0 && errno != ENOENT)
-            left.push_back(file);
+    std::vector<wxString> changed;
+    // Only the places of this version's actions are looked at, whatever else
+    // the list may hold.
+    for (const ActionFile& action : kActionFiles) {
+        const wxString path = ActionPath(dataHome, action);
+        if (!Listed(manifest.files, path) || !Exists(path))
+            continue;
+        if (!IsOwnAction(action, path, source))
+            changed.push_back(path);
+        else if (::unlink(path.utf8_str()) != 0 && errno != ENOENT)
+            left.push_back(path);
     }
     // Folders the installation made go when nothing else came into them.
-    for (auto folder = manifest.folders.rbegin(); folder != manifest.folders.rend(); ++folder)
-        ::rmdir(folder->utf8_str());
+    const std::vector<wxString> actionFolders = ActionFolders(dataHome);
+    for (auto folder = manifest.folders.rbegin(); folder != manifest.folders.rend(); ++folder) {
+        if (Listed(actionFolders, *folder))
+            ::rmdir(folder->utf8_str());
+    }
+
     if (!left.empty()) {
         error = "These file manager actions could not be removed:";
         for (const wxString& file : left)
@@ -292,7 +429,7 @@ bool RemoveFileManagerActions(wxString& error)
         Manifest rest;
         rest.files = left;
         for (const wxString& folder : manifest.folders) {
-            if (Exists(folder))
+            if (Exists(folder) && Listed(actionFolders, folder))
                 rest.folders.push_back(folder);
         }
         wxString ignored;
@@ -304,7 +441,17 @@ bool RemoveFileManagerActions(wxString& error)
                                  std::strerror(errno));
         return false;
     }
+    if (!changed.empty()) {
+        error = "These files were changed since Quorvel installed them as file manager actions and are left in place:";
+        for (const wxString& file : changed)
+            error << "\n" << file;
+    }
     return true;
+}
+
+bool SetFileManagerActions(bool enable, const FileManagerActionsSource& source, wxString& error)
+{
+    return enable ? InstallFileManagerActions(source, error) : RemoveFileManagerActions(source, error);
 }
 
 bool FileManagerActionsInstalled()

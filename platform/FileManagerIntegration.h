@@ -6,13 +6,17 @@
 // run the request client (quorvel-request) with the selected path. They are
 // made from the templates shipped with the program and installed for the
 // user under $XDG_DATA_HOME; a list of what was installed, kept in the
-// program's data folder, lets the removal take away exactly that.
+// program's data folder, names the files and folders the installation made.
+// A listed file counts as the program's own only while it holds what the
+// program writes there (or what an earlier version wrote there): one that
+// the user changed is never written over nor removed.
 
 #include <wx/string.h>
 
 namespace platform {
 
-// Where the templates are and which client the actions run (absolute).
+// Where the templates are and which client the actions run (absolute). The
+// templates of an earlier version's actions are in its folder "earlier".
 struct FileManagerActionsSource {
     wxString templateFolder;
     wxString client;
@@ -23,19 +27,26 @@ struct FileManagerActionsSource {
 // client installed beside the executable.
 FileManagerActionsSource InstalledFileManagerActionsSource();
 
-// True when every action was written. An action is never written over a
-// file that an earlier installation did not write; then nothing is
-// installed and `error` says why.
+// Installs the actions of each file manager whose actions can be installed;
+// a file manager whose action cannot be made or written, or whose place
+// holds a file that is not the program's own, is left out. True when the
+// actions of at least one file manager are in place; `error` names each
+// file manager left out with the reason (empty when none was). Nothing is
+// installed from a client missing or under a data folder whose path holds
+// a control character.
 bool InstallFileManagerActions(const FileManagerActionsSource& source, wxString& error);
-bool InstallFileManagerActions(wxString& error);
-// Removes the files the installation wrote, and the folders it made when
-// they are empty; nothing else. True when none of those files is left.
-bool RemoveFileManagerActions(wxString& error);
+// Removes the listed files that are still the program's own, and the
+// folders the installation made when they are empty. True when none of the
+// program's own files is left; a file that was changed since is left, no
+// longer listed, and `error` names it.
+bool RemoveFileManagerActions(const FileManagerActionsSource& source, wxString& error);
+// What the Settings box asks: installs the actions when `enable` is set,
+// else removes them, with the results above.
+bool SetFileManagerActions(bool enable, const FileManagerActionsSource& source, wxString& error);
 // True when an installation is recorded and all its files are there.
 bool FileManagerActionsInstalled();
 
-// The client's path as each format's command line needs it quoted.
+// The client's path as a shell's command line needs it quoted.
 wxString ShellQuoted(const wxString& argument);
-wxString DesktopEntryExecQuoted(const wxString& argument);
 
 }  // namespace platform

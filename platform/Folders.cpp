@@ -2,7 +2,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +54,106 @@ wxString XdgHome(const char* variable, const char* fallback)
     if (base.empty() || !wxIsAbsolutePath(base))
         base = WithSeparator(FromEnvironment("HOME")) + fallback;
     return WithSeparator(base);
+}
+
+// XDG_RUNTIME_DIR may hold the runtime folder when it is an absolute path to
+// a folder of this user that no one else can write.
+bool IsUsableRuntimeBase(const wxString& path)
+{
+    struct stat info {};
+    return !path.empty() && wxIsAbsolutePath(path) && ::stat(path.fn_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The runtime folder and, where it lies in the cache folder, the program's
+// own folder there that holds it and is kept private as well.
+struct RuntimeLocation {
+    wxString folder;
+    wxString privateParent;
+};
+
+RuntimeLocation LocateRuntimeFolder()
+{
+    const wxString runtime = FromEnvironment("XDG_RUNTIME_DIR");
+    if (IsUsableRuntimeBase(runtime))
+        return {WithSeparator(runtime) + "quorvel", wxString()};
+    const wxString own = XdgHome("XDG_CACHE_HOME", ".cache") + "quorvel";
+    return {own + wxFILE_SEP_PATH + "run", own};
+}
+
+// Why the entry at `path`, which could not be opened as a folder without
+// following a link, cannot be one.
+wxString NotAFolder(const wxString& path)
+{
+    struct stat info {};
+    if (::lstat(path.fn_str(), &info) != 0)
+        return "cannot open " + path;
+    return S_ISLNK(info.st_mode) ? path + " is a symbolic link" : path + " is not a folder";
+}
+
+// Removes the entries of the open folder `fd` (at `path`) that another user
+// owns; false when one of them is left.
+bool RemoveEntriesOfOtherUsers(int fd, const wxString& path, wxString& why)
+{
+    DIR* listing = ::fdopendir(::dup(fd));
+    if (!listing) {
+        why = "cannot read " + path;
+        return false;
+    }
+    std::vector<std::string> foreign;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        struct stat info {};
+        if (name != "." && name != ".." && ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            info.st_uid != ::getuid())
+            foreign.push_back(name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : foreign) {
+        if (::unlinkat(fd, name.c_str(), 0) == 0 || ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0)
+            continue;
+        const wxString entry = WithSeparator(path) + wxString(name.c_str(), *wxConvFileName);
+        if (!RemoveTreeWithoutFollowingLinks(entry)) {
+            why = entry + " belongs to another user and cannot be removed";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Makes the folder 0700 when missing (and its missing parents), refuses a
+// link, a non-folder and a folder of another user, and tightens the user's
+// own folder to 0700; with `clearOthers` also removes what other users own
+// in it.
+bool MakePrivateFolder(const wxString& folder, bool clearOthers, wxString& why)
+{
+    const wxString parent = wxFileName(folder).GetPath();
+    if (!parent.empty() && !MakeFolders(parent, 0700)) {
+        why = "cannot create " + parent;
+        return false;
+    }
+    const wxScopedCharBuffer native = folder.fn_str();
+    if (::mkdir(native, 0700) != 0 && errno != EEXIST) {
+        why = wxString::Format("cannot create %s: %s", folder, std::strerror(errno));
+        return false;
+    }
+    const int fd = ::open(native, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        why = NotAFolder(folder);
+        return false;
+    }
+    struct stat info {};
+    bool usable = false;
+    if (::fstat(fd, &info) != 0)
+        why = "cannot examine " + folder;
+    else if (info.st_uid != ::getuid())
+        why = folder + " belongs to another user";
+    else if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
+        why = wxString::Format("cannot make %s private: %s", folder, std::strerror(errno));
+    else
+        usable = !clearOthers || RemoveEntriesOfOtherUsers(fd, folder, why);
+    ::close(fd);
+    return usable;
 }
 
 }  // namespace
@@ -116,13 +221,20 @@ bool EnsurePrivateFolder(const wxString& path, wxString* why)
     return true;
 }
 
+wxString RuntimeFolderPath()
+{
+    return WithSeparator(LocateRuntimeFolder().folder);
+}
+
 wxString RuntimeFolder(wxString* why)
 {
-    const wxString runtime = FromEnvironment("XDG_RUNTIME_DIR");
-    const wxString folder = !runtime.empty() && wxIsAbsolutePath(runtime)
-                                ? WithSeparator(runtime) + "quorvel"
-                                : SystemTempDir() + "quorvel-" + UserIdText();
-    return EnsurePrivateFolder(folder, why) ? WithSeparator(folder) : wxString();
+    wxString ignored;
+    if (!why)
+        why = &ignored;
+    const RuntimeLocation where = LocateRuntimeFolder();
+    if (!where.privateParent.empty() && !MakePrivateFolder(where.privateParent, false, *why))
+        return wxString();
+    return MakePrivateFolder(where.folder, true, *why) ? WithSeparator(where.folder) : wxString();
 }
 
 bool MakeFolderExclusive(const wxString& path)

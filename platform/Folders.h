@@ -26,12 +26,18 @@ bool MakeFolders(const wxString& path, int mode = 0700);
 // user. `why` receives the reason of a refusal.
 bool EnsurePrivateFolder(const wxString& path, wxString* why = nullptr);
 
-// The program's own folder for what lives only while it runs (the
-// single-instance lock, the command listener's socket):
-// $XDG_RUNTIME_DIR/quorvel, or without that variable a folder
-// quorvel-<user id> in the system's temporary folder; made and checked as
-// EnsurePrivateFolder does. With separator; empty, with the reason in `why`,
-// when it cannot be made or is refused.
+// Where the program's own folder for what lives only while it runs (the
+// command listener's socket) is: $XDG_RUNTIME_DIR/quorvel when that variable
+// names a usable folder (an absolute path to a folder of this user that no
+// one else can write), else $XDG_CACHE_HOME/quorvel/run (~/.cache when the
+// variable is not an absolute path). With separator. Makes nothing.
+wxString RuntimeFolderPath();
+
+// The runtime folder, made when missing and checked: a link, a non-folder,
+// or a folder of another user is refused; the user's own folder open to
+// group or others is tightened to 0700, and the entries in it that another
+// user owns are removed. With separator; empty, with the reason in `why`,
+// when it cannot be used.
 wxString RuntimeFolder(wxString* why = nullptr);
 
 // Creates exactly this folder, 0700; fails when anything already exists

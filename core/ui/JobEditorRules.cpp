@@ -5,6 +5,7 @@
 #include <wx/filefn.h>
 
 #include "core/Paths.h"
+#include "core/XmlFile.h"
 #include "jobs/BackupAction.h"
 #include "jobs/JobTitle.h"
 
@@ -69,6 +70,10 @@ std::optional<JobSaveProblem> CheckJobBasics(const wxString& title, const wxStri
 {
     if (title.empty())
         return JobSaveProblem{"Please provide a title for the job.", 0};
+    if (IsJobTitleTooLong(title))
+        return JobSaveProblem{kJobTitleTooLongText, 0};
+    if (!IsXmlText(title))
+        return JobSaveProblem{"A job title can't contain control characters.", 0};
     // A title names the job's file and folders: besides the characters of
     // the message, "." and "..", separators and control characters are
     // refused too.
@@ -85,9 +90,12 @@ std::optional<JobSaveProblem> CheckJobBasics(const wxString& title, const wxStri
 
 std::optional<JobSaveProblem> CheckJobLocations(const wxString& source, const wxString& destination)
 {
-    if (source.empty() || !wxDirExists(source))
+    // A folder that is not a full path is refused even where it names a
+    // folder from here: the job would read or write wherever the program
+    // happens to be started.
+    if (!IsFullPath(source) || !wxDirExists(source))
         return JobSaveProblem{"Please provide a valid backup source.", 5};
-    if (destination.empty() || !wxDirExists(destination))
+    if (!IsFullPath(destination) || !wxDirExists(destination))
         return JobSaveProblem{"Please provide a valid backup destination.", 5};
     return std::nullopt;
 }
@@ -101,6 +109,57 @@ bool IsJobTitleTaken(const std::vector<Job>& jobs, const wxString& editedTitle, 
             return true;
     }
     return false;
+}
+
+wxString HeldControlCharacterText(const wxString& field)
+{
+    return field + " can't contain control characters other than tabs and line breaks.";
+}
+
+namespace {
+
+// The field's problem when one of `texts` cannot be held.
+std::optional<JobSaveProblem> CheckTexts(const std::vector<wxString>& texts, const char* field, int page)
+{
+    for (const wxString& text : texts) {
+        if (!IsXmlText(text))
+            return JobSaveProblem{HeldControlCharacterText(field), page};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<JobSaveProblem> CheckJobTexts(const Job& job)
+{
+    std::vector<wxString> scheduleTitles;
+    std::vector<wxString> scheduleDescriptions;
+    for (const Schedule& schedule : job.GetSchedules()) {
+        scheduleTitles.push_back(schedule.GetTitle());
+        scheduleDescriptions.push_back(schedule.GetDescription());
+    }
+    const struct {
+        std::vector<wxString> texts;
+        const char* field;
+        int page;
+    } fields[] = {
+        {{job.GetDescription()}, "The job description", 0},
+        {scheduleTitles, "A schedule's title", 1},
+        {scheduleDescriptions, "A schedule's description", 1},
+        {job.GetPreBackupActions(), "A pre-backup action", 2},
+        {job.GetPostBackupActions(), "A post-backup action", 2},
+        {{job.GetIncludedFileFilter()}, "The include file filters", 3},
+        {{job.GetExcludedFileFilter()}, "The exclude file filters", 3},
+        {job.GetExcludedFiles(), "The path of an excluded file", 3},
+        {job.GetExcludedFolders(), "The path of an excluded folder", 3},
+        {{job.GetSource()}, "The backup source", 5},
+        {{job.GetDestination()}, "The backup destination", 5},
+    };
+    for (const auto& each : fields) {
+        if (auto problem = CheckTexts(each.texts, each.field, each.page))
+            return problem;
+    }
+    return std::nullopt;
 }
 
 int StoredCompressionLevel(int sliderValue)

@@ -45,18 +45,33 @@ struct JobSaveProblem {
     int page = 0;
 };
 
+// A check of "Save Job" that leaves the page shown as it is.
+constexpr int kShownJobEditorPage = -1;
+
 // The checks of the Basics page in their order. `titleTaken` tells whether
 // another listed job bears the title.
 std::optional<JobSaveProblem> CheckJobBasics(const wxString& title, const wxString& description,
                                              const DataTypeBoxes& types, bool titleTaken);
 
-// The checks of the Locations page: both folders must exist.
+// The checks of the Locations page: both folders must be full paths of
+// folders that exist.
 std::optional<JobSaveProblem> CheckJobLocations(const wxString& source, const wxString& destination);
 
 // True when a job of `jobs` other than the one edited (found by its title
 // when the editor opened, `editedTitle`; empty for a new job) bears exactly
 // `title`.
 bool IsJobTitleTaken(const std::vector<Job>& jobs, const wxString& editedTitle, const wxString& title);
+
+// The job's texts that its file must hold (IsXmlText), each on the page
+// that shows it, in the order of the pages: the description, each
+// schedule's title and description, the actions, both filters, the excluded
+// files and folders, the source and the destination. The title has its own
+// check in CheckJobBasics.
+std::optional<JobSaveProblem> CheckJobTexts(const Job& job);
+
+// What the user is told of a text of `field` ("The job description") that
+// holds a character a job file cannot hold (IsXmlText).
+wxString HeldControlCharacterText(const wxString& field);
 
 // The slider's value as stored: 1 to 9, else 5.
 int StoredCompressionLevel(int sliderValue);

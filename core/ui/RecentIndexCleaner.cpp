@@ -75,7 +75,9 @@ wxString RecentIndexCleaner::JobLogFolder(const wxString& jobTitle)
     wxString logs;
     if (ConfigManager* settings = Manager::Instance()->GetConfigManager())
         settings->GetString("LogsFolder", logs);
-    if (logs.empty())
+    // A folder that is not a full path would be found from wherever the
+    // program was started.
+    if (!IsFullPath(logs))
         logs = LogsFolder();
     return WithTrailingBackslash(WithTrailingBackslash(logs) + jobTitle);
 }

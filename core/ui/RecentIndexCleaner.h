@@ -54,8 +54,8 @@ public:
     explicit RecentIndexCleaner(const wxString& jobLogFolder);
 
     // The folder of a job's log files: the "LogsFolder" setting (the
-    // default logs folder when it is missing or empty) joined with the
-    // job's title, ending with the separator.
+    // default logs folder when it is missing, empty or not a full path)
+    // joined with the job's title, ending with the separator.
     static wxString JobLogFolder(const wxString& jobTitle);
 
     const wxString& IndexPath() const { return indexPath; }

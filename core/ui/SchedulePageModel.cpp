@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/Paths.h"
+#include "core/XmlFile.h"
+#include "core/ui/JobEditorRules.h"
 
 const std::array<wxString, 7>& ScheduleDayNames()
 {
@@ -205,9 +207,19 @@ ScheduleSaveCheck CheckScheduleSave(const wxString& title, const wxString& descr
                                     "The schedule title cannot contain the invalid characters:\n\t\t \"/:?*\"<>|\" .");
         return check;
     }
+    if (!IsXmlText(title)) {
+        check.problem =
+            TextProblem("Error: Invalid characters used in title", HeldControlCharacterText("The schedule title"));
+        return check;
+    }
     check.storeTitle = true;
     if (description.empty()) {
         check.problem = TextProblem("Error: Schedule description empty", "Enter a schedule description.");
+        return check;
+    }
+    if (!IsXmlText(description)) {
+        check.problem = TextProblem("Error: Invalid characters used in description",
+                                    HeldControlCharacterText("The schedule description"));
         return check;
     }
     check.storeDescription = true;

@@ -66,28 +66,30 @@ wxString LoadedFolder(const ConfigManager& config, const char* key, wxString (*d
 {
     wxString folder;
     config.GetString(key, folder);
-    return folder.empty() ? defaultFolder() : folder;
+    return IsFullPath(folder) ? folder : defaultFolder();
 }
 
-void Follow(const std::function<bool(bool, wxString&)>& effect, bool enable, const wxString& what)
+// A typed folder that is not a full path would lie wherever the program was
+// started; an empty one stands for the default folder.
+std::optional<SettingsProblem> CheckFolder(const wxString& typed, const wxString& label)
 {
-    wxString error = "not available";
-    if (effect && effect(enable, error))
-        return;
-    wxLogError("Quorvel could not %s: %s", what, error);
+    if (typed.empty() || IsFullPath(typed))
+        return std::nullopt;
+    return SettingsProblem{wxString::Format("Please provide a full path for the %s.", label), 0};
 }
 
-// The file manager's actions: this is the one place where the settings
-// reach them. Until their install and remove functions
-// (InstallFileManagerActions, RemoveFileManagerActions) are wired in here,
-// turning them on or off fails.
-// Installs the file manager's actions when they are not all there yet, or
-// removes what an earlier installation wrote.
-bool SetFileManagerIntegration(bool enable, wxString& error)
+// Makes the system follow a box; true when it did.
+bool Follow(const std::function<bool(bool, wxString&)>& effect, bool enable, const wxString& what)
 {
-    if (!enable)
-        return platform::RemoveFileManagerActions(error);
-    return platform::FileManagerActionsInstalled() || platform::InstallFileManagerActions(error);
+    wxString error;
+    const bool done = effect && effect(enable, error);
+    if (!effect)
+        error = "not available";
+    if (!done)
+        wxLogError("Quorvel could not %s: %s", what, error);
+    else if (!error.empty())
+        wxLogError("%s", error);
+    return done;
 }
 
 }  // namespace
@@ -96,7 +98,9 @@ SettingsEffects ProgramSettingsEffects()
 {
     SettingsEffects effects;
     effects.setAutostart = &platform::SetSessionAutostart;
-    effects.setFileManagerIntegration = &SetFileManagerIntegration;
+    effects.setFileManagerIntegration = [](bool enable, wxString& error) {
+        return platform::SetFileManagerActions(enable, platform::InstalledFileManagerActionsSource(), error);
+    };
     return effects;
 }
 
@@ -142,15 +146,24 @@ void SettingsModel::Reset(SettingsValues& values)
     values.deleteLogsLargerThan = 0;
 }
 
+std::optional<SettingsProblem> SettingsModel::Check(const SettingsValues& values, const wxString& tempFolderLabel,
+                                                    const wxString& logsFolderLabel)
+{
+    if (auto problem = CheckFolder(values.tempFolder, tempFolderLabel))
+        return problem;
+    return CheckFolder(values.logsFolder, logsFolderLabel);
+}
+
 void SettingsModel::Store(const SettingsValues& values, ConfigManager& config, const SettingsEffects& effects)
 {
-    config.SetBool("AutoStartMinimized", values.autoStartMinimized);
-    Follow(effects.setAutostart, values.autoStartMinimized,
-           values.autoStartMinimized ? "start with the desktop session" : "stop starting with the desktop session");
-    config.SetBool("IntegrateIntoWindowsExplorer", values.integrateIntoFileManager);
-    Follow(effects.setFileManagerIntegration, values.integrateIntoFileManager,
-           values.integrateIntoFileManager ? "add its actions to the file manager"
-                                           : "remove its actions from the file manager");
+    const bool autostart =
+        Follow(effects.setAutostart, values.autoStartMinimized,
+               values.autoStartMinimized ? "start with the desktop session" : "stop starting with the desktop session");
+    config.SetBool("AutoStartMinimized", values.autoStartMinimized && autostart);
+    const bool fileManager = Follow(effects.setFileManagerIntegration, values.integrateIntoFileManager,
+                                    values.integrateIntoFileManager ? "add its actions to the file manager"
+                                                                    : "remove its actions from the file manager");
+    config.SetBool("IntegrateIntoWindowsExplorer", values.integrateIntoFileManager && fileManager);
     config.SetString("TempFolder", StoredFolder(values.tempFolder, &AppTempFolder));
     config.SetString("LogsFolder", StoredFolder(values.logsFolder, &LogsFolder));
     StoreFlags(values, kGeneralFlags, config);

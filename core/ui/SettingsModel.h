@@ -4,14 +4,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <wx/string.h>
 
 class ConfigManager;
 
 // What a Save asks of the system besides the settings store: each makes the
-// system follow a box's state, every time, whether or not it changed; false,
-// with the reason in `error`, when it could not.
+// system follow a box's state, every time, whether or not it changed. True
+// when it did (for a ticked box: what the box turns on is in place, also
+// when only in part); false, with the reason in `error`, when it could not.
+// Alongside true, `error` may say what was left out.
 struct SettingsEffects {
     std::function<bool(bool enable, wxString& error)> setAutostart;
     std::function<bool(bool enable, wxString& error)> setFileManagerIntegration;
@@ -53,12 +56,19 @@ struct SettingsValues {
     bool operator!=(const SettingsValues& other) const { return !(*this == other); }
 };
 
+// A value that Save refuses: its message and the page that holds it.
+struct SettingsProblem {
+    wxString message;
+    int page = 0;
+};
+
 class SettingsModel {
 public:
     SettingsModel() = delete;
 
     // The stored values; a setting not stored shows as off or 0, a folder
-    // not stored (or stored empty) as its default folder.
+    // not stored, stored empty or not a full path as its default folder
+    // (which is the folder the program then uses).
     static SettingsValues Load(const ConfigManager& config);
 
     // Puts the defaults into the folders, the four questions, the splash
@@ -67,11 +77,19 @@ public:
     // top and alternating rows values stay as they are.
     static void Reset(SettingsValues& values);
 
+    // The first value that Save refuses, in the order of the pages: a
+    // folder that is typed but is not a full path (nothing expands "~"; an
+    // empty folder stands for the default one). `tempFolderLabel` and
+    // `logsFolderLabel` name the two folder fields as the page shows them.
+    static std::optional<SettingsProblem> Check(const SettingsValues& values, const wxString& tempFolderLabel,
+                                                const wxString& logsFolderLabel);
+
     // Stores every value, keeping the autostart entry and the file manager's
     // actions in line with their boxes on the way. A folder is stored as
     // typed, with a trailing separator; an empty one as its default folder.
-    // An effect that fails is written to the error log; its setting is
-    // stored all the same.
+    // An effect that fails, or leaves something out, is written to the error
+    // log; a ticked box is stored ticked only when its effect put in place
+    // what it turns on, a cleared box is stored cleared.
     static void Store(const SettingsValues& values, ConfigManager& config, const SettingsEffects& effects);
 
     // The folder stored for the text `typed`: `typed` with a trailing

@@ -1,8 +1,11 @@
 #include "gui/dialogs/SettingsDialog.h"
 
+#include <wx/msgdlg.h>
+
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
 #include "core/ui/Installed.h"
+#include "gui/Bitmaps.h"
 
 namespace {
 
@@ -11,6 +14,12 @@ namespace {
 wxString TypedFolder(const wxDirPickerCtrl* picker)
 {
     return picker->HasTextCtrl() ? picker->GetTextCtrlValue() : picker->GetPath();
+}
+
+// The label of the group that holds a picker, as the page shows it.
+wxString FieldLabel(const wxDirPickerCtrl* picker)
+{
+    return picker->GetParent()->GetLabel();
 }
 
 }  // namespace
@@ -40,8 +49,23 @@ SettingsEffects SettingsDialog::Effects()
 
 void SettingsDialog::OnSave(wxCommandEvent& /*event*/)
 {
+    if (TellRefusedValue())
+        return;
     SettingsModel::Store(ShownValues(), *Manager::Instance()->GetConfigManager(), Effects());
     EndModal(wxID_OK);
+}
+
+bool SettingsDialog::TellRefusedValue()
+{
+    const auto problem =
+        SettingsModel::Check(ShownValues(), FieldLabel(m_tempFolderPicker), FieldLabel(m_logsFolderPicker));
+    if (!problem)
+        return false;
+    SelectPage(problem->page);
+    wxMessageDialog message(this, problem->message, "Quorvel", wxOK | wxICON_ERROR);
+    message.SetIcons(LoadMainIcon());
+    message.ShowModal();
+    return true;
 }
 
 void SettingsDialog::OnCancel(wxCommandEvent& /*event*/)

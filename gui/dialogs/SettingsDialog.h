@@ -3,9 +3,10 @@
 // The settings dialog: the program-wide settings on the pages General,
 // Interface and Logging. "Save" stores every control into the settings
 // (keeping the session's autostart entry and the file manager's actions in
-// line with their boxes) and ends with wxID_OK; "Cancel" and the close box
-// store nothing and end with wxID_CANCEL; "Reset" only puts the defaults
-// into the controls. The dialog never writes the settings file: its opener
+// line with their boxes) and ends with wxID_OK; a folder that is not a full
+// path is told on its page instead, and nothing is stored. "Cancel" and the
+// close box store nothing and end with wxID_CANCEL; "Reset" only puts the
+// defaults into the controls. The dialog never writes the settings file: its opener
 // applies the view settings and saves.
 
 #include "core/ui/SettingsModel.h"
@@ -37,4 +38,7 @@ private:
     void StoreLoggingSettings(SettingsValues& values) const;
     void ShowValues(const SettingsValues& values);
     SettingsValues ShownValues() const;
+    // Shows the first value that Save refuses, on its page, with its
+    // message; false when every value can be stored.
+    bool TellRefusedValue();
 };

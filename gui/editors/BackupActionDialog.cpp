@@ -1,5 +1,10 @@
 #include "gui/editors/BackupActionDialog.h"
 
+#include <wx/msgdlg.h>
+
+#include "core/XmlFile.h"
+#include "core/ui/JobEditorRules.h"
+#include "gui/Bitmaps.h"
 #include "gui/DialogEnd.h"
 #include "jobs/BackupAction.h"
 #include "jobs/Job.h"
@@ -62,6 +67,13 @@ void BackupActionDialog::OnCancel(wxCommandEvent&)
 
 void BackupActionDialog::OnOK(wxCommandEvent&)
 {
+    // The action is kept in the job file, which cannot hold every character.
+    if (m_actionRadioBox->GetSelection() == CommandItem && !IsXmlText(m_commandText->GetValue())) {
+        wxMessageDialog message(this, HeldControlCharacterText("The command"), "Quorvel", wxOK | wxICON_ERROR);
+        message.SetIcons(LoadMainIcon());
+        message.ShowModal();
+        return;
+    }
     switch (m_actionRadioBox->GetSelection()) {
     case ShutdownItem:
         m_action = BackupAction::ShutDown().ToString();

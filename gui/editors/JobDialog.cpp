@@ -125,6 +125,12 @@ void JobDialog::OnSaveJob(wxCommandEvent&)
     const bool anyScheduleTicked = SaveSchedules();
     if (!SaveLocations())
         return;
+    if (const auto problem = CheckJobTexts(*m_job)) {
+        ShowProblem(*problem);
+        return;
+    }
+    if (!StoreJob(anyScheduleTicked))
+        return;
     // The timer is shared with the listed job: stopped only when the job is
     // saved, never by a Save that is refused and then cancelled.
     if (!anyScheduleTicked)
@@ -182,6 +188,29 @@ void JobDialog::DisableSchedules()
     if (const auto timer = m_job->GetTimer())
         timer->Stop();
     m_job->SetStatus(JobStatusDisabled);
+}
+
+bool JobDialog::StoreJob(bool anyScheduleTicked)
+{
+    if (!m_saveStep)
+        return true;
+    // Stored as it will be kept: without a ticked schedule the job is
+    // disabled.
+    const JobStatus status = m_job->GetStatus();
+    if (!anyScheduleTicked)
+        m_job->SetStatus(JobStatusDisabled);
+    const auto problem = m_saveStep(*m_job);
+    if (!problem)
+        return true;
+    m_job->SetStatus(status);
+    ShowProblem(*problem);
+    return false;
+}
+
+void JobDialog::ShowProblem(const JobSaveProblem& problem)
+{
+    ShowMessage(problem.message, "Quorvel", wxOK | wxICON_ERROR);
+    SelectPage(problem.page);
 }
 
 bool JobDialog::SaveLocations()

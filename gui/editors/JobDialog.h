@@ -6,6 +6,9 @@
 // other fields step by step, so an opener hands in a copy and keeps it only
 // when ShowModal returns wxID_OK.
 
+#include <utility>
+
+#include "core/ui/JobEditor.h"
 #include "gui/editors/SchedulesListCtrl.h"
 #include "gui/forms/JobDialogBase.h"
 #include "jobs/Job.h"
@@ -15,6 +18,10 @@ public:
     // Pages: 0 Basics, 1 Schedules, 2 Pre/Post Backup Actions, 3 Filters,
     // 4 Options, 5 Locations.
     JobDialog(wxWindow* parent, Job* job, bool editing);
+
+    // What "Save Job" runs last, before the editor closes (see
+    // JobEditor::SaveStep); none by default.
+    void SetSaveStep(JobEditor::SaveStep step) { m_saveStep = std::move(step); }
 
     // Shows a page without page-change events; other numbers do nothing.
     void SelectPage(int page);
@@ -78,6 +85,10 @@ private:
     // Stops the job's timer and marks the job Disabled.
     void DisableSchedules();
     bool SaveLocations();
+    // Hands the job to the save step; false, with the step's problem shown,
+    // when it was refused.
+    bool StoreJob(bool anyScheduleTicked);
+    void ShowProblem(const JobSaveProblem& problem);
     void ShowMessage(const wxString& text, const wxString& caption, long style);
     void OnlyComparisonBox(wxCheckBox* clicked);
 
@@ -97,4 +108,5 @@ private:
     // The title the edited job had when the editor opened (it is skipped in
     // the test for a title used by another job); empty for a new job.
     wxString m_originalTitle;
+    JobEditor::SaveStep m_saveStep;
 };

@@ -42,11 +42,25 @@ void AppendSubmenu(wxMenu* parent, wxMenu* submenu, const wxString& label, const
     parent->Append(item);
 }
 
+// A tool without an id of its own gets one that the toolkit reserves for it
+// until the frame goes. (Left to the tool bar, it would take the next number
+// of a count kept over the whole process, which in time comes to the form's
+// fixed ids: a menu item's command would then reach the tool's handler.)
 wxAuiToolBarItem* AddTool(wxAuiToolBar* toolbar, int id, const wxString& label, const wxString& tooltip,
                           const char* picture)
 {
-    return toolbar->AddTool(id, label, SmallPicture(picture), wxNullBitmap, wxITEM_NORMAL, tooltip, wxEmptyString,
-                            nullptr);
+    return toolbar->AddTool(id == wxID_ANY ? wxWindow::NewControlId() : id, label, SmallPicture(picture),
+                            wxNullBitmap, wxITEM_NORMAL, tooltip, wxEmptyString, nullptr);
+}
+
+// Gives back the ids that AddTool reserved for the tool bar's tools.
+void ReleaseToolIds(wxAuiToolBar* toolbar)
+{
+    for (int i = 0; i < toolbar->GetToolCount(); ++i) {
+        const int id = toolbar->FindToolByIndex(i)->GetId();
+        if (id >= wxID_AUTO_LOWEST && id <= wxID_AUTO_HIGHEST)
+            wxWindow::UnreserveControlId(id);
+    }
 }
 
 wxDataViewColumn* AppendColumn(wxDataViewListCtrl* list, const wxString& title)
@@ -108,6 +122,8 @@ AppFrame::~AppFrame()
 {
     WireHandlers(false);
     m_auiManager.UnInit();
+    for (wxAuiToolBar* toolbar : {m_createToolbar, m_manageToolbar, m_backupsToolbar})
+        ReleaseToolIds(toolbar);
 }
 
 void AppFrame::BuildNavigationPane()

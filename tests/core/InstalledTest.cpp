@@ -146,7 +146,7 @@ TEST(InstalledTest, TheInterfacesAnswerThroughWhatIsInstalled)
         Answer Ask(const wxString&, const wxString&) override { return Answer::No; }
     } prompts;
     struct Editor : JobEditor {
-        bool Edit(Job& job, bool, int) override
+        bool Edit(Job& job, bool, int, const SaveStep&) override
         {
             job.SetTitle("Edited");
             return true;

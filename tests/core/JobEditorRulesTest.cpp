@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "core/ui/JobEditorRules.h"
 
+#include "support/CurrentFolderScope.h"
 #include "support/TempDirTest.h"
 
 TEST(JobEditorRulesTest, DataTypesPresetTheCompressionLevel)
@@ -50,19 +52,26 @@ TEST(JobEditorRulesTest, BasicsAreCheckedInOrder)
         bool taken;
         const char* message;  // nullptr: passes
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"", "", {}, true, "Please provide a title for the job."},
         {"a|b", "", {}, false, "A job title can't contain these characters: /:?*\"<>| ."},
         {"a/b", "x", documents, false, "A job title can't contain these characters: /:?*\"<>| ."},
         {"..", "x", documents, false, "A job title can't contain these characters: /:?*\"<>| ."},
+        {"a\x01b", "x", documents, false, "A job title can't contain control characters."},
+        {"tab\t", "x", documents, false, "A job title can't contain these characters: /:?*\"<>| ."},
         {"Photos", "", {}, true, "The job title you have entered already belongs to another job."},
         {"Photos", "", {}, false, "Please provide a job description."},
         {"Photos", "x", {}, false, "Please select the type of data being backed up."},
         {"   ", "x", documents, false, nullptr},
         {"Photos", "x", documents, false, nullptr},
     };
+    const std::string longest(214, 'a');
+    cases.push_back({longest.c_str(), "x", documents, false, nullptr});
+    const std::string tooLong(215, 'a');
+    cases.push_back({tooLong.c_str(), "x", documents, false,
+                     "A job title can't be longer than 214 bytes (a character outside plain ASCII takes 2 to 4)."});
     for (const Case& c : cases) {
-        const auto problem = CheckJobBasics(c.title, c.description, c.types, c.taken);
+        const auto problem = CheckJobBasics(wxString::FromUTF8(c.title), c.description, c.types, c.taken);
         if (!c.message) {
             EXPECT_FALSE(problem) << c.title;
             continue;
@@ -70,6 +79,70 @@ TEST(JobEditorRulesTest, BasicsAreCheckedInOrder)
         ASSERT_TRUE(problem) << c.title;
         EXPECT_EQ(problem->message, c.message);
         EXPECT_EQ(problem->page, 0);
+    }
+}
+
+// Every text a job file holds; a character XML cannot hold would make the
+// file unreadable at the next start.
+TEST(JobEditorRulesTest, TextsAJobFileCannotHoldAreRefusedOnTheirPages)
+{
+    const wxString bell = wxString("a") + wxUniChar(7);
+    const auto scheduleTitled = [](const wxString& title, const wxString& description) {
+        Schedule schedule;
+        schedule.SetTitle(title);
+        schedule.SetDescription(description);
+        return schedule;
+    };
+    const struct {
+        const char* what;
+        std::function<void(Job&)> set;
+        const char* field;  // nullptr: passes
+        int page;
+    } cases[] = {
+        {"description", [&](Job& job) { job.SetDescription(bell); }, "The job description", 0},
+        {"schedule title", [&](Job& job) { job.AddSchedule(scheduleTitled(bell, "x")); }, "A schedule's title", 1},
+        {"schedule description", [&](Job& job) { job.AddSchedule(scheduleTitled("Nightly", bell)); },
+         "A schedule's description", 1},
+        {"pre-backup action", [&](Job& job) { job.AddPreBackupAction("action: command:" + bell); },
+         "A pre-backup action", 2},
+        {"post-backup action", [&](Job& job) { job.AddPostBackupAction("action: command:" + bell); },
+         "A post-backup action", 2},
+        {"include filter", [&](Job& job) { job.SetIncludedFileFilter(bell); }, "The include file filters", 3},
+        {"exclude filter", [&](Job& job) { job.SetExcludedFileFilter(bell); }, "The exclude file filters", 3},
+        {"excluded file", [&](Job& job) { job.AddExcludedFile("/data/" + bell); }, "The path of an excluded file", 3},
+        {"excluded folder", [&](Job& job) { job.AddExcludedFolder("/data/" + bell + "/"); },
+         "The path of an excluded folder", 3},
+        {"source", [&](Job& job) { job.SetSource("/data/" + bell + "/"); }, "The backup source", 5},
+        {"destination", [&](Job& job) { job.SetDestination("/backups/" + bell + "/"); }, "The backup destination", 5},
+        {"not a character", [&](Job& job) { job.SetDescription(wxString(wxUniChar(0xFFFF))); },
+         "The job description", 0},
+        {"tab and line breaks", [&](Job& job) { job.SetDescription("a\tb\r\nc"); }, nullptr, 0},
+        {"a nul", [&](Job& job) { job.SetIncludedFileFilter(wxString("*.txt") + wxUniChar(0)); },
+         "The include file filters", 3},
+        {"the first page first",
+         [&](Job& job) {
+             job.SetDestination("/backups/" + bell + "/");
+             job.AddPreBackupAction("action: command:" + bell);
+         },
+         "A pre-backup action", 2},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        Job job;
+        job.SetTitle("Documents");
+        job.SetDescription("Letters");
+        job.SetSource("/data/");
+        job.SetDestination("/backups/");
+        each.set(job);
+        const auto problem = CheckJobTexts(job);
+        if (!each.field) {
+            EXPECT_FALSE(problem);
+            continue;
+        }
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->message, wxString(each.field) + " can't contain control characters other than tabs and "
+                                                           "line breaks.");
+        EXPECT_EQ(problem->page, each.page);
     }
 }
 
@@ -163,4 +236,25 @@ TEST_F(JobEditorLocationsTest, BothFoldersMustExist)
     EXPECT_EQ(CheckJobLocations(existing, PathOf("missing"))->message, "Please provide a valid backup destination.");
     EXPECT_EQ(CheckJobLocations(existing, PathOf("missing"))->page, 5);
     EXPECT_FALSE(CheckJobLocations(existing, existing));
+}
+
+// A folder that is not a full path is refused even when a folder of that
+// name lies in the folder the program was started from.
+TEST_F(JobEditorLocationsTest, BothFoldersMustBeFullPaths)
+{
+    const wxString existing = PathOf("source");
+    ASSERT_TRUE(wxMkdir(existing));
+    ASSERT_TRUE(wxMkdir(PathOf("~")));
+    quorvel::test::CurrentFolderScope inRoot(Root());
+    for (const wxString relative : {"source", "./source", "source/", "~", "~/../source"}) {
+        ASSERT_TRUE(wxDirExists(relative)) << relative;
+        const auto source = CheckJobLocations(relative, existing);
+        ASSERT_TRUE(source) << relative;
+        EXPECT_EQ(source->message, "Please provide a valid backup source.");
+        EXPECT_EQ(source->page, 5);
+        const auto destination = CheckJobLocations(existing, relative);
+        ASSERT_TRUE(destination) << relative;
+        EXPECT_EQ(destination->message, "Please provide a valid backup destination.");
+        EXPECT_EQ(destination->page, 5);
+    }
 }

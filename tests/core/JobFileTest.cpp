@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "platform/FileEntries.h"
 #include "support/FullJob.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 using quorvel::test::ExpectSameFileFields;
 using quorvel::test::FullJob;
@@ -54,7 +59,8 @@ Job JobFromFragment(const std::string& fragment)
 std::string Basics(const std::string& title, const std::string& more = "")
 {
     return "<Basics><Title option=\"" + title +
-           "\"/><BackupLocation option=\"/media/backup/\"/><JobDataType option=\"1\"/>"
+           "\"/><JobFolder option=\"/home/user/files/\"/><BackupLocation option=\"/media/backup/\"/>"
+           "<JobDataType option=\"1\"/>"
            "<FileComparisonMode option=\"2\"/>" + more + "</Basics>";
 }
 
@@ -258,8 +264,48 @@ TEST_F(JobFileTest, TextThatCannotBeReadBackIsNotWritten)
     const std::string before = ReadBytes(path);
 
     job.SetDescription(wxString("bell ") + wxUniChar(7));
-    EXPECT_FALSE(SettingsFileParser::SaveJobFile(job));
+    wxString why;
+    EXPECT_FALSE(SettingsFileParser::SaveJobFile(job, &why));
     EXPECT_EQ(before, ReadBytes(path));
+    EXPECT_EQ(why, "cannot write " + path + ": it would hold a character that XML cannot hold");
+}
+
+// What the user is told of a job file that was not written or deleted
+// names the file and the reason.
+TEST_F(JobFileTest, AFileNotWrittenOrDeletedInALockedFolderSaysWhichAndWhy)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    Job kept = FullJob();
+    ASSERT_TRUE(SettingsFileParser::SaveJobFile(kept));
+    const wxString keptPath = SettingsFileParser::JobFilePath(kept.GetTitle());
+    const wxString folder = JobsFolder();
+    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0500));
+    Job fresh = FullJob();
+    fresh.SetTitle("Fresh");
+
+    wxString notWritten;
+    wxString notDeleted;
+    const bool written = SettingsFileParser::SaveJobFile(fresh, &notWritten);
+    const bool deleted = SettingsFileParser::DeleteJobFile(kept, &notDeleted);
+    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0700));
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(notWritten, "cannot create a file beside " + folder + "Fresh.quorveljob: Permission denied");
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(notDeleted, "cannot remove " + keptPath + ": Permission denied");
+    EXPECT_TRUE(wxFileExists(keptPath));
+}
+
+TEST_F(JobFileTest, AnythingWhereAJobFileGoesIsThere)
+{
+    WriteBytes(JobFile("File.quorveljob"), "");
+    ASSERT_TRUE(wxMkdir(JobFile("Folder.quorveljob")));
+    ASSERT_EQ(0, ::symlink("nowhere", JobFile("Dangling.quorveljob").fn_str()));
+    for (const char* title : {"File", "Folder", "Dangling"})
+        EXPECT_TRUE(SettingsFileParser::JobFileExists(title)) << title;
+    for (const char* title : {"Missing", "", "a/b", ".."})
+        EXPECT_FALSE(SettingsFileParser::JobFileExists(title)) << title;
 }
 
 TEST_F(JobFileTest, FailedWriteReportsFailure)
@@ -524,7 +570,8 @@ TEST_F(JobFileTest, RootElementNameIsNotChecked)
     EXPECT_EQ("Other", added[0].GetTitle());
 }
 
-TEST_F(JobFileTest, FileThatCannotBeReadIsSkippedSilently)
+// Start-up names them in its notification; no message box is shown.
+TEST_F(JobFileTest, FileThatCannotBeParsedIsSetAsideWithoutAMessage)
 {
     WriteBytes(JobFile("Empty.quorveljob"), "");
     WriteBytes(JobFile("Broken.quorveljob"), "<Job><Basics>");
@@ -533,6 +580,11 @@ TEST_F(JobFileTest, FileThatCannotBeReadIsSkippedSilently)
     EXPECT_TRUE(added.empty());
     EXPECT_TRUE(edited.empty());
     EXPECT_TRUE(errors.empty());
+    std::vector<wxString> names = platform::ListFolder(JobsFolder()).names;
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(2u, names.size());
+    EXPECT_TRUE(names[0].StartsWith("Broken.quorveljob.damaged-")) << names[0];
+    EXPECT_TRUE(names[1].StartsWith("Empty.quorveljob.damaged-")) << names[1];
 }
 
 // ---- Titles already in use ----
@@ -576,6 +628,10 @@ TEST_F(JobFileTest, InvalidValuesOpenTheEditorAndACancelLeavesTheFileUntouched)
          "<Basics><Title option=\"A\"/><JobDataType option=\"1\"/><FileComparisonMode option=\"2\"/></Basics>"},
         {"a relative destination", "A", Basics("A", "<BackupLocation option=\"backups/\"/>")},
         {"a destination in the home folder's shorthand", "A", Basics("A", "<BackupLocation option=\"~/backups\"/>")},
+        // Its files would be read from wherever the program was started.
+        {"an empty source", "A", Basics("A", "<JobFolder option=\"\"/>")},
+        {"a relative source", "A", Basics("A", "<JobFolder option=\"files/\"/>")},
+        {"a source in the home folder's shorthand", "A", Basics("A", "<JobFolder option=\"~\"/>")},
         {"start hour 24", "A",
          Basics("A") + "<Schedules><Schedule option=\"S\"><Full><Hour option=\"24\"/></Full></Schedule></Schedules>"},
         {"start second -1", "A",
@@ -617,7 +673,8 @@ TEST_F(JobFileTest, InvalidValuesOpenTheEditorAndACancelLeavesTheFileUntouched)
 TEST_F(JobFileTest, JobCorrectedUnderItsTitleIsRewrittenInPlaceAndNotListedThisRun)
 {
     const wxString path = WriteJobFile("Music.quorveljob",
-                                       "<Basics><Title option=\"Music\"/><BackupLocation option=\"/media/backup/\"/>"
+                                       "<Basics><Title option=\"Music\"/><JobFolder option=\"/home/user/files/\"/>"
+                                       "<BackupLocation option=\"/media/backup/\"/>"
                                        "</Basics><ExcludedFiles><File1 option=\"/m/x\"/></ExcludedFiles>");
     editor = [](Job& job) {
         job.SetDataType(JobDataAudioVideo);
@@ -672,7 +729,9 @@ TEST_F(JobFileTest, CorrectedTitleThatIsTakenLeavesEveryFileAsItWas)
     for (const wxString taken : {"Listed", "Unloaded"}) {
         SCOPED_TRACE(taken.utf8_string());
         errors.clear();
-        const wxString path = WriteJobFile("Broken.quorveljob", "<Basics><Title option=\"Broken\"/><BackupLocation option=\"/media/backup/\"/></Basics>");
+        const wxString path = WriteJobFile("Broken.quorveljob", "<Basics><Title option=\"Broken\"/>"
+                                                                "<JobFolder option=\"/home/user/files/\"/>"
+                                                                "<BackupLocation option=\"/media/backup/\"/></Basics>");
         const std::string before = ReadBytes(path);
         editor = [taken](Job& job) {
             job.SetTitle(taken);
@@ -692,7 +751,9 @@ TEST_F(JobFileTest, CorrectedTitleThatIsTakenLeavesEveryFileAsItWas)
 
 TEST_F(JobFileTest, CorrectedJobThatCannotBeWrittenKeepsTheOldFile)
 {
-    const wxString path = WriteJobFile("Old.quorveljob", "<Basics><Title option=\"Old\"/><BackupLocation option=\"/media/backup/\"/></Basics>");
+    const wxString path = WriteJobFile("Old.quorveljob", "<Basics><Title option=\"Old\"/>"
+                                                         "<JobFolder option=\"/home/user/files/\"/>"
+                                                         "<BackupLocation option=\"/media/backup/\"/></Basics>");
     const std::string before = ReadBytes(path);
     // A folder stands where the new file should go, but it is no file that
     // another job owns.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,8 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/dir.h>
 #include <wx/filefn.h>
 
+#include "core/DataFileLimits.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/SettingsFileParser.h"
 #include "core/ui/Installed.h"
@@ -17,6 +22,7 @@
 #include "jobs/JobManager.h"
 #include "support/RecordingErrors.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 using quorvel::test::ReadBytes;
 using quorvel::test::WriteBytes;
@@ -24,11 +30,39 @@ using quorvel::test::WriteBytes;
 namespace {
 
 // A complete job file; `title` is also what the job is listed by.
-std::string JobDocument(const std::string& title, const std::string& dataType = "2")
+std::string JobDocument(const std::string& title, const std::string& dataType = "2",
+                        const std::string& description = "")
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Job><Basics><Title option=\"" + title +
-           "\"/><BackupLocation option=\"/media/backup/\"/><JobDataType option=\"" + dataType +
+           "\"/><Description option=\"" + description +
+           "\"/><JobFolder option=\"/home/user/files/\"/><BackupLocation option=\"/media/backup/\"/>"
+           "<JobDataType option=\"" + dataType +
            "\"/><FileComparisonMode option=\"0\"/></Basics></Job>\n";
+}
+
+// The notifications queued so far, oldest first, forgotten.
+std::vector<wxString> TakeNotifications()
+{
+    Logger* logger = Manager::Instance()->GetLogger();
+    std::lock_guard<std::mutex> lock(logger->GetNotificationsMutex());
+    NotificationQueue& queue = logger->GetNotifications();
+    std::vector<wxString> taken(queue.begin(), queue.end());
+    queue.clear();
+    return taken;
+}
+
+// The files of the Jobs folder whose names match `pattern`.
+std::vector<wxString> JobsFolderFiles(const wxString& pattern)
+{
+    wxArrayString found;
+    wxDir::GetAllFiles(JobsFolder(), &found, pattern, wxDIR_FILES);
+    found.Sort();
+    return std::vector<wxString>(found.begin(), found.end());
+}
+
+bool Names(const wxString& text, const wxString& part)
+{
+    return text.Find(part) != wxNOT_FOUND;
 }
 
 std::vector<wxString> TitlesOf(const std::vector<Job>& jobs)
@@ -110,6 +144,7 @@ TEST_F(JobLoadingTest, LoadsTheJobFilesOfTheFolderInNameOrderAndNothingElse)
 
     EXPECT_EQ((std::vector<wxString>{"Alpha", "Beta", "Delta"}), TitlesOf(added));
     EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(TakeNotifications().empty()) << "every job file was loaded";
 }
 
 TEST_F(JobLoadingTest, PreviousVersionImportRunsOnceAfterTheFiles)
@@ -140,7 +175,7 @@ TEST_F(JobLoadingTest, MissingJobsFolderIsCreatedAndNoJobLoaded)
     EXPECT_TRUE(imported);
 }
 
-TEST_F(JobLoadingTest, LoadingGoesOnPastRefusedUnreadableAndInvalidFiles)
+TEST_F(JobLoadingTest, LoadingGoesOnPastRefusedDamagedAndInvalidFiles)
 {
     RecordCollection();
     WriteJob("1 First.quorveljob", JobDocument("Same"));
@@ -154,9 +189,150 @@ TEST_F(JobLoadingTest, LoadingGoesOnPastRefusedUnreadableAndInvalidFiles)
 
     EXPECT_EQ((std::vector<wxString>{"Same", "Last"}), TitlesOf(added));
     EXPECT_EQ(std::vector<wxString>{"Invalid"}, edited);
-    ASSERT_EQ(2u, errors.size());
-    EXPECT_NE(wxNOT_FOUND, errors[0].Find(second));
+    ASSERT_EQ(1u, errors.size()) << "only the job to correct asks the user";
     EXPECT_EQ(invalidBytes, ReadBytes(invalid));
+    const std::vector<wxString> notified = TakeNotifications();
+    ASSERT_EQ(1u, notified.size());
+    EXPECT_TRUE(notified[0].StartsWith("Some job files in \"" + JobsFolder() + "\" were not loaded:\n"))
+        << notified[0];
+    EXPECT_TRUE(Names(notified[0], "\"2 Second.quorveljob\" holds the job \"Same\" too")) << notified[0];
+    EXPECT_TRUE(Names(notified[0], "\"3 Broken.quorveljob\" was damaged and is set aside as \"3 Broken.quorveljob"
+                                   ".damaged-"))
+        << notified[0];
+    EXPECT_TRUE(wxFileExists(second));
+}
+
+// A damaged file would be skipped at every start, and a new job of its
+// title would write over it.
+TEST_F(JobLoadingTest, ADamagedJobFileIsSetAsideAndNamedAtEveryStartWhileItStaysAside)
+{
+    RecordCollection();
+    const std::string broken = "<Job><Basics><Title option=\"Docs\"/>";
+    const std::string huge = JobDocument("Huge") + std::string(DataFileLimits::kJobFile, ' ');
+    WriteJob("Docs.quorveljob", broken);
+    WriteJob("Huge.quorveljob", huge);
+    WriteJob("Valid.quorveljob", JobDocument("Valid"));
+
+    SettingsFileParser::LoadJobs();
+
+    EXPECT_EQ(std::vector<wxString>{"Valid"}, TitlesOf(added));
+    EXPECT_TRUE(errors.empty()) << "no message box at start";
+    const std::vector<wxString> docs = JobsFolderFiles("Docs.quorveljob.damaged-*");
+    const std::vector<wxString> hugeAside = JobsFolderFiles("Huge.quorveljob.damaged-*");
+    ASSERT_EQ(1u, docs.size());
+    ASSERT_EQ(1u, hugeAside.size());
+    EXPECT_EQ(broken, ReadBytes(docs[0]));
+    EXPECT_TRUE(huge == ReadBytes(hugeAside[0]));
+    EXPECT_FALSE(wxFileExists(JobsFolder() + "Docs.quorveljob")) << "the title's file is free again";
+    const auto namesBoth = [&](const wxString& text) {
+        return Names(text, "\"Docs.quorveljob\" was damaged and is set aside as \"" +
+                               docs[0].AfterLast(kPathSeparator) + "\".") &&
+               Names(text, "\"Huge.quorveljob\" was damaged and is set aside as \"" +
+                               hugeAside[0].AfterLast(kPathSeparator) + "\".");
+    };
+    std::vector<wxString> notified = TakeNotifications();
+    ASSERT_EQ(1u, notified.size()) << "one notification for every file";
+    EXPECT_TRUE(namesBoth(notified[0])) << notified[0];
+
+    // The next start names them again, as long as they are kept aside.
+    added.clear();
+    SettingsFileParser::LoadJobs();
+    notified = TakeNotifications();
+    ASSERT_EQ(1u, notified.size());
+    EXPECT_TRUE(namesBoth(notified[0])) << notified[0];
+
+    ASSERT_TRUE(wxRemoveFile(docs[0]) && wxRemoveFile(hugeAside[0]));
+    added.clear();
+    SettingsFileParser::LoadJobs();
+    EXPECT_TRUE(TakeNotifications().empty());
+    EXPECT_EQ(std::vector<wxString>{"Valid"}, TitlesOf(added));
+}
+
+// A stray copy beside the real file: edits are saved under the title's own
+// file name, which must be the one that counts.
+TEST_F(JobLoadingTest, OfTwoFilesOfOneTitleTheOneNamedByTheTitleIsLoadedAndTheOtherNamed)
+{
+    RecordCollection();
+    const wxString copy = WriteJob("Docs copy.quorveljob", JobDocument("Docs", "2", "stray"));
+    const wxString real = WriteJob("Docs.quorveljob", JobDocument("Docs", "2", "real"));
+    // Without a file of the title's own name the first in name order counts.
+    const wxString first = WriteJob("A Music.quorveljob", JobDocument("Music", "2", "first"));
+    const wxString later = WriteJob("B Music.quorveljob", JobDocument("Music", "2", "later"));
+    const std::string copyBytes = ReadBytes(copy);
+    const std::string laterBytes = ReadBytes(later);
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        added.clear();
+        SettingsFileParser::LoadJobs();
+
+        ASSERT_EQ((std::vector<wxString>{"Music", "Docs"}), TitlesOf(added));
+        EXPECT_EQ("first", added[0].GetDescription());
+        EXPECT_EQ("real", added[1].GetDescription());
+        EXPECT_TRUE(errors.empty()) << "no message box at start";
+        const std::vector<wxString> notified = TakeNotifications();
+        ASSERT_EQ(1u, notified.size());
+        EXPECT_TRUE(Names(notified[0], "\"Docs copy.quorveljob\" holds the job \"Docs\" too, which was loaded from "
+                                       "\"Docs.quorveljob\"; it was left as it is."))
+            << notified[0];
+        EXPECT_TRUE(Names(notified[0], "\"B Music.quorveljob\" holds the job \"Music\" too, which was loaded from "
+                                       "\"A Music.quorveljob\";"))
+            << notified[0];
+        EXPECT_EQ(ReadBytes(real), JobDocument("Docs", "2", "real"));
+        EXPECT_EQ(ReadBytes(first), JobDocument("Music", "2", "first"));
+        EXPECT_EQ(copyBytes, ReadBytes(copy)) << "left alone";
+        EXPECT_EQ(laterBytes, ReadBytes(later));
+    }
+}
+
+TEST_F(JobLoadingTest, AJobFileThatCannotBeReadStaysAndIsNamedWithTheOthersInOneNotification)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    RecordCollection();
+    const wxString locked = WriteJob("Locked.quorveljob", JobDocument("Locked"));
+    ASSERT_EQ(0, ::chmod(locked.fn_str(), 0));
+    WriteJob("Broken.quorveljob", "not a job");
+    WriteJob("Valid.quorveljob", JobDocument("Valid"));
+    const wxString stray = WriteJob("Valid 2.quorveljob", JobDocument("Valid"));
+
+    SettingsFileParser::LoadJobs();
+
+    EXPECT_EQ(std::vector<wxString>{"Valid"}, TitlesOf(added));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(wxFileExists(locked)) << "left where it is";
+    std::vector<wxString> notified = TakeNotifications();
+    ASSERT_EQ(1u, notified.size());
+    EXPECT_EQ(notified[0].Freq('\n'), 3) << notified[0];
+    EXPECT_TRUE(Names(notified[0], "\n\"Locked.quorveljob\" could not be read; it was left where it is.")) << notified[0];
+    EXPECT_TRUE(Names(notified[0], "\n\"Broken.quorveljob\" was damaged")) << notified[0];
+    EXPECT_TRUE(Names(notified[0], "\n\"Valid 2.quorveljob\" holds the job \"Valid\" too")) << notified[0];
+    EXPECT_TRUE(wxFileExists(stray));
+
+    added.clear();
+    SettingsFileParser::LoadJobs();
+    notified = TakeNotifications();
+    ASSERT_EQ(1u, notified.size()) << "named at every start";
+    EXPECT_TRUE(Names(notified[0], "\"Locked.quorveljob\" could not be read")) << notified[0];
+    ASSERT_EQ(0, ::chmod(locked.fn_str(), 0600));
+}
+
+TEST_F(JobLoadingTest, AJobsFolderThatCannotBeListedIsNamed)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    RecordCollection();
+    WriteJob("Valid.quorveljob", JobDocument("Valid"));
+    const wxString folder = JobsFolder();
+    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0300));
+
+    SettingsFileParser::LoadJobs();
+
+    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0700));
+    EXPECT_TRUE(added.empty());
+    const std::vector<wxString> notified = TakeNotifications();
+    ASSERT_EQ(1u, notified.size());
+    EXPECT_EQ(notified[0], "Some job files in \"" + folder + "\" were not loaded:\nThe folder could not be read.");
 }
 
 // ---- With the program's own job collection ----

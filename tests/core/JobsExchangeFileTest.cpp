@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <wx/filename.h>
 #include <wx/xml/xml.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/DataFileLimits.h"
@@ -23,11 +25,13 @@
 #include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
 #include "jobs/JobFieldsSupport.h"
+#include "platform/FileEntries.h"
 #include "support/RecordingErrors.h"
 #include "support/ExchangeJobs.h"
 #include "support/FullJob.h"
 #include "support/RecordedJobList.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 using quorvel::test::ExpectSameFileFields;
 using quorvel::test::FullJob;
@@ -35,6 +39,7 @@ using quorvel::test::JobElement;
 using quorvel::test::JobFileText;
 using quorvel::test::PlainJob;
 using quorvel::test::ReadBytes;
+using quorvel::test::WriteBytes;
 using Titles = std::vector<wxString>;
 
 namespace {
@@ -138,7 +143,7 @@ TEST_F(JobsExchangeFileTest, JobsExportedAndImportedIntoAnEmptyProgramAreEqualFi
     EXPECT_TRUE(prompts.imports.back());
     EXPECT_EQ(counts.imported, 3);
     EXPECT_EQ(counts.skipped, 0);
-    EXPECT_TRUE(counts.filesWritten);
+    EXPECT_EQ(counts.failed, 0);
     ASSERT_EQ(added.size(), 3u);
     for (size_t i = 0; i < added.size(); ++i) {
         ExpectSameFileFields(exported[i], added[i]);
@@ -284,36 +289,119 @@ TEST_F(JobsExchangeFileTest, JobsThatCannotBeListedAreSkippedAndCounted)
         JobElement("Relative", "backups/") + JobElement("Empty destination", "") + JobElement("Twice") +
         JobElement("Twice") + JobElement("Last") + "</Jobs>");
 
-    // Every row ticked, "Twice" both times: each job of the file comes once.
+    // Every row ticked: of the two "Twice" the first is imported, the
+    // second is refused as a taken title.
     const SettingsFileParser::ImportCounts counts = Import(path, {0, 1, 2, 3, 4, 5, 6, 7, 8});
     EXPECT_EQ(TitlesOf(added), (Titles{"New", "Twice", "Last"}));
     EXPECT_EQ(counts.imported, 3);
     EXPECT_EQ(counts.skipped, 6) << "Taken, '..', 'a/b', Relative, Empty destination and the second Twice";
-    EXPECT_TRUE(counts.filesWritten);
+    EXPECT_EQ(counts.failed, 0);
     EXPECT_TRUE(errors.empty());
-    for (const char* title : {"Taken", "New", "Twice", "Last"})
-        EXPECT_TRUE(wxFileExists(SettingsFileParser::JobFilePath(title))) << "every listed job's file: " << title;
+    for (const char* title : {"New", "Twice", "Last"})
+        EXPECT_TRUE(wxFileExists(SettingsFileParser::JobFilePath(title))) << "every imported job's file: " << title;
     EXPECT_FALSE(wxFileExists(JobsFolder() + "Relative.quorveljob"));
 }
 
-TEST_F(JobsExchangeFileTest, TickingOneOfTwoRowsOfATitleBringsTheFirstJobOfIt)
+// The import takes only what a job file may hold when it is loaded at start.
+TEST_F(JobsExchangeFileTest, JobsThatTheJobFileLoaderWouldRefuseAreSkipped)
+{
+    const struct {
+        const char* title;
+        std::string more;
+    } refused[] = {
+        {"Data type unset", "<JobDataType option=\"3\"/>"},
+        {"Data type 7", "<JobDataType option=\"7\"/>"},
+        {"Comparison mode unset", "<FileComparisonMode option=\"3\"/>"},
+        {"Comparison mode 5", "<FileComparisonMode option=\"5\"/>"},
+        {"Comparison mode -1", "<FileComparisonMode option=\"-1\"/>"},
+        {"Empty source", "<JobFolder option=\"\"/>"},
+        {"Relative source", "<JobFolder option=\"files/\"/>"},
+        {"Source in the home shorthand", "<JobFolder option=\"~/files/\"/>"},
+        {"Destination in the home shorthand", "<BackupLocation option=\"~\"/>"},
+    };
+    std::string jobs = JobElement("Good");
+    for (const auto& entry : refused)
+        jobs += JobElement(entry.title, "/media/backup/", entry.more);
+    // A schedule whose start hour is 99.
+    jobs += "<Job><Basics><Title option=\"Hour 99\"/><JobFolder option=\"/home/user/files/\"/>"
+            "<BackupLocation option=\"/media/backup/\"/><JobDataType option=\"1\"/>"
+            "<FileComparisonMode option=\"2\"/></Basics><Schedules><Schedule option=\"S\"><Full>"
+            "<Hour option=\"99\"/></Full></Schedule></Schedules></Job>";
+    const wxString path = WriteExchangeFile("<Jobs>" + jobs + "</Jobs>");
+
+    std::vector<int> everyRow;
+    for (int row = 0; row < static_cast<int>(std::size(refused)) + 2; ++row)
+        everyRow.push_back(row);
+    const SettingsFileParser::ImportCounts counts = Import(path, everyRow);
+    EXPECT_EQ(TitlesOf(added), Titles{"Good"});
+    EXPECT_EQ(counts.imported, 1);
+    EXPECT_EQ(counts.skipped, static_cast<int>(std::size(refused)) + 1);
+    EXPECT_EQ(counts.failed, 0);
+    EXPECT_EQ(platform::ListFolder(JobsFolder()).names, std::vector<wxString>{"Good.quorveljob"})
+        << "no file is written for a refused job";
+}
+
+TEST_F(JobsExchangeFileTest, OfTwoRowsSharingATitleTheTickedOneIsImported)
 {
     const wxString path = WriteExchangeFile("<Jobs>" + JobElement("Same", "/first/") + JobElement("Other") +
                                             JobElement("Same", "/second/") + "</Jobs>");
-    const SettingsFileParser::ImportCounts counts = Import(path, {2});
+    SettingsFileParser::ImportCounts counts = Import(path, {2});
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].GetDestination(), "/second/");
+    EXPECT_EQ(counts.imported, 1);
+    EXPECT_EQ(counts.skipped, 0);
+
+    // Both ticked: the first comes, the second is refused as a taken title.
+    listed.clear();
+    added.clear();
+    ASSERT_TRUE(SettingsFileParser::DeleteJobFile(PlainJob("Same")));
+    counts = Import(path, {0, 2});
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].GetDestination(), "/first/");
+    EXPECT_EQ(counts.imported, 1);
     EXPECT_EQ(counts.skipped, 1);
 }
 
-TEST_F(JobsExchangeFileTest, ImportWhoseJobFilesCannotAllBeWrittenSaysSo)
+TEST_F(JobsExchangeFileTest, JobFileThatWasNotLoadedIsNotWrittenOver)
 {
-    const wxString path = WriteExchangeFile("<Jobs>" + JobElement("New") + "</Jobs>");
-    // A folder stands where the job file would go.
-    ASSERT_TRUE(wxFileName::Mkdir(SettingsFileParser::JobFilePath("New"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    // A job file left as it was, say after its correction was cancelled at start.
+    const wxString unloaded = SettingsFileParser::JobFilePath("Kept");
+    WriteBytes(unloaded, "<Job>what the user keeps</Job>");
+    const wxString path = WriteExchangeFile("<Jobs>" + JobElement("Kept") + "</Jobs>");
     const SettingsFileParser::ImportCounts counts = Import(path, {0});
-    EXPECT_EQ(counts.imported, 1);
-    EXPECT_FALSE(counts.filesWritten);
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(counts.skipped, 1);
+    EXPECT_EQ(ReadBytes(unloaded), "<Job>what the user keeps</Job>");
+}
+
+TEST_F(JobsExchangeFileTest, JobWhoseFileCannotBeWrittenIsNotListed)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const wxString path = WriteExchangeFile("<Jobs>" + JobElement("New") + JobElement("Next") + "</Jobs>");
+    const wxString folder = wxPathOnly(SettingsFileParser::JobFilePath("New"));
+    ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0500));
+    const SettingsFileParser::ImportCounts counts = Import(path, {0, 1});
+    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0700));
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(counts.imported, 0);
+    EXPECT_EQ(counts.skipped, 0);
+    EXPECT_EQ(counts.failed, 2);
+}
+
+TEST_F(JobsExchangeFileTest, JobThatTheListRefusesLeavesNoJobFile)
+{
+    SettingsFileParser::JobCollectionSteps refusing;
+    refusing.listedJobs = [] { return std::vector<Job>(); };
+    refusing.addJob = [](Job&) { return false; };
+    const SettingsFileParser::JobCollectionSteps previous = SettingsFileParser::ReplaceJobCollectionSteps(refusing);
+    const wxString path = WriteExchangeFile("<Jobs>" + JobElement("New") + "</Jobs>");
+    const SettingsFileParser::ImportCounts counts = Import(path, {0});
+    SettingsFileParser::ReplaceJobCollectionSteps(previous);
+    EXPECT_EQ(counts.imported, 0);
+    EXPECT_EQ(counts.failed, 1);
+    EXPECT_FALSE(wxFileExists(SettingsFileParser::JobFilePath("New")));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
+#include "core/Paths.h"
 #include "core/ui/RecentIndexCleaner.h"
 #include "support/TempDirTest.h"
 #include "support/Unprivileged.h"
@@ -164,6 +165,18 @@ TEST_F(RecentIndexCleanerTest, TheLimitsComeFromTheSettings)
 
     settings->SetString("LogsFolder", Root() + "MyLogs");
     EXPECT_EQ(RecentIndexCleaner::JobLogFolder("Docs"), Root() + "MyLogs/Docs/");
+}
+
+// A logs folder stored as typed by an older version would put the logs
+// wherever the program was started, where the past operations list does
+// not look again from another folder.
+TEST_F(RecentIndexCleanerTest, ALogsFolderThatIsNotAFullPathIsReadAsTheDefault)
+{
+    ConfigManager* settings = Manager::Instance()->GetConfigManager();
+    for (const wxString stored : {"", "rel-logs/", "~/logs/", "./logs/"}) {
+        settings->SetString("LogsFolder", stored);
+        EXPECT_EQ(RecentIndexCleaner::JobLogFolder("Docs"), LogsFolder() + "Docs/") << stored;
+    }
 }
 
 // A damaged, hand-edited or hostile index can name any file: only regular

@@ -166,6 +166,24 @@ TEST(SchedulePageModelTest, SaveChecksRunInOrderWithTheirTexts)
     EXPECT_FALSE(noTitle.problem->withProgramIcon);
     EXPECT_EQ(CheckScheduleSave("a/b", "x", false, good).problem->caption, "Error: Invalid characters used in title");
 
+    // A job file could not hold them.
+    const wxString bell = wxString("a") + wxUniChar(7);
+    const auto heldTitle = CheckScheduleSave(bell, "Each night", false, good);
+    ASSERT_TRUE(heldTitle.problem);
+    EXPECT_EQ(heldTitle.problem->caption, "Error: Invalid characters used in title");
+    EXPECT_EQ(heldTitle.problem->message,
+              "The schedule title can't contain control characters other than tabs and line breaks.");
+    EXPECT_EQ(heldTitle.problem->page, 0);
+    EXPECT_FALSE(heldTitle.storeTitle);
+    const auto heldDescription = CheckScheduleSave("Nightly", bell, false, good);
+    ASSERT_TRUE(heldDescription.problem);
+    EXPECT_EQ(heldDescription.problem->caption, "Error: Invalid characters used in description");
+    EXPECT_EQ(heldDescription.problem->message,
+              "The schedule description can't contain control characters other than tabs and line breaks.");
+    EXPECT_TRUE(heldDescription.storeTitle);
+    EXPECT_FALSE(heldDescription.storeDescription);
+    EXPECT_FALSE(CheckScheduleSave("Nightly", "Each night,\nat ten", false, good).problem);
+
     const auto noDescription = CheckScheduleSave("Nightly", "", false, good);
     EXPECT_EQ(noDescription.problem->message, "Enter a schedule description.");
     EXPECT_TRUE(noDescription.storeTitle);

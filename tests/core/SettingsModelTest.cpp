@@ -34,23 +34,26 @@ private:
     wxLog* previous;
 };
 
-// Records every call of the two effects and answers with `succeed`.
+// Records every call of the two effects and answers with `succeed`, with
+// `leftOut` as what the file manager's effect left out.
 struct RecordingEffects {
     std::vector<bool> autostart;
     std::vector<bool> fileManager;
     bool succeed = true;
+    wxString leftOut;
 
     SettingsEffects Effects()
     {
         SettingsEffects effects;
         effects.setAutostart = [this](bool enable, wxString& error) {
             autostart.push_back(enable);
-            error = "the autostart folder is read-only";
+            if (!succeed)
+                error = "the autostart folder is read-only";
             return succeed;
         };
         effects.setFileManagerIntegration = [this](bool enable, wxString& error) {
             fileManager.push_back(enable);
-            error = "no file manager";
+            error = succeed ? leftOut : wxString("no file manager");
             return succeed;
         };
         return effects;
@@ -93,6 +96,46 @@ TEST_F(SettingsModelTest, AnEmptyStoreShowsEverythingOffAndTheDefaultFolders)
     emptyFolders.SetString("TempFolder", wxString());
     emptyFolders.SetString("LogsFolder", wxString());
     EXPECT_TRUE(SettingsModel::Load(emptyFolders) == expected);
+}
+
+TEST_F(SettingsModelTest, AStoredFolderThatIsNotAFullPathShowsTheDefaultFolder)
+{
+    for (const wxString stored : {"rel-logs/", "~/logs/", "~/", "./here/"}) {
+        ConfigManager config;
+        config.SetString("TempFolder", stored);
+        config.SetString("LogsFolder", stored);
+        const SettingsValues values = SettingsModel::Load(config);
+        EXPECT_EQ(values.tempFolder, AppTempFolder()) << stored;
+        EXPECT_EQ(values.logsFolder, LogsFolder()) << stored;
+    }
+}
+
+TEST_F(SettingsModelTest, SaveRefusesAFolderThatIsNotAFullPathNamingItsField)
+{
+    struct Case {
+        wxString tempFolder;
+        wxString logsFolder;
+        wxString refused;  // the message, empty when nothing is refused
+    };
+    const std::vector<Case> cases = {
+        {"/data/tmp", "/data/logs/", ""},
+        {"", "", ""},  // an empty folder stands for the default one
+        {"/data/tmp", "rel-logs", "Please provide a full path for the Logs."},
+        {"/data/tmp", "~/logs", "Please provide a full path for the Logs."},
+        {"~", "/data/logs", "Please provide a full path for the Temporary Files."},
+        {"./tmp", "rel-logs", "Please provide a full path for the Temporary Files."},
+        {" /data/tmp", "", "Please provide a full path for the Temporary Files."},
+    };
+    for (const Case& c : cases) {
+        SettingsValues values = EveryValueSet();
+        values.tempFolder = c.tempFolder;
+        values.logsFolder = c.logsFolder;
+        const auto problem = SettingsModel::Check(values, "Temporary Files", "Logs");
+        EXPECT_EQ(problem ? problem->message : wxString(), c.refused) << c.tempFolder << " | " << c.logsFolder;
+        if (problem) {
+            EXPECT_EQ(problem->page, 0) << "the General page holds both folders";
+        }
+    }
 }
 
 TEST_F(SettingsModelTest, EveryValueStoredUnderItsKeyLoadsBackTheSame)
@@ -191,7 +234,7 @@ TEST_F(SettingsModelTest, ResetPutsTheDefaultsIntoTheListedValuesAndLeavesTheFiv
     EXPECT_TRUE(config.GetBool("AskJobDelete", ask) && !ask);
 }
 
-TEST_F(SettingsModelTest, EverySaveMakesTheSystemFollowBothBoxesAndAFailureIsLoggedButTheSettingStored)
+TEST_F(SettingsModelTest, EverySaveMakesTheSystemFollowBothBoxesAndATickedBoxIsStoredOnlyWhenItsEffectWorked)
 {
     RecordingEffects effects;
     ConfigManager config;
@@ -204,23 +247,42 @@ TEST_F(SettingsModelTest, EverySaveMakesTheSystemFollowBothBoxesAndAFailureIsLog
     EXPECT_EQ(effects.autostart, (std::vector<bool>{false, false, true})) << "also when nothing changed";
     EXPECT_EQ(effects.fileManager, (std::vector<bool>{false, false, false}));
     EXPECT_TRUE(errors.messages.empty());
+    bool on = false;
+    EXPECT_TRUE(config.GetBool("AutoStartMinimized", on) && on);
 
+    // The entry could not be written, the actions not installed: both boxes
+    // are stored cleared, and the failures are logged.
     effects.succeed = false;
     values.integrateIntoFileManager = true;
     SettingsModel::Store(values, config, effects.Effects());
-    bool on = false;
-    EXPECT_TRUE(config.GetBool("AutoStartMinimized", on) && on);
-    EXPECT_TRUE(config.GetBool("IntegrateIntoWindowsExplorer", on) && on);
+    EXPECT_TRUE(config.GetBool("AutoStartMinimized", on) && !on);
+    EXPECT_TRUE(config.GetBool("IntegrateIntoWindowsExplorer", on) && !on);
     ASSERT_EQ(errors.messages.size(), 2u);
     EXPECT_EQ(errors.messages[0], "Quorvel could not start with the desktop session: the autostart folder is read-only");
     EXPECT_EQ(errors.messages[1], "Quorvel could not add its actions to the file manager: no file manager");
 
-    // An effect that is not there fails the same way.
+    // Some file managers' actions in place, one left out: stored ticked,
+    // and what was left out is said.
+    effects.succeed = true;
+    effects.leftOut = "The actions for Nemo were left out: no Nemo";
+    SettingsModel::Store(values, config, effects.Effects());
+    EXPECT_TRUE(config.GetBool("IntegrateIntoWindowsExplorer", on) && on);
+    ASSERT_EQ(errors.messages.size(), 3u);
+    EXPECT_EQ(errors.messages[2], "The actions for Nemo were left out: no Nemo");
+
+    // A cleared box is stored cleared, also when its effect failed; an
+    // effect that is not there fails the same way.
+    effects.leftOut.clear();
     values.integrateIntoFileManager = false;
+    values.autoStartMinimized = false;
+    effects.succeed = false;
     SettingsModel::Store(values, config, SettingsEffects{effects.Effects().setAutostart, nullptr});
-    ASSERT_EQ(errors.messages.size(), 4u);
-    EXPECT_EQ(errors.messages[3], "Quorvel could not remove its actions from the file manager: not available");
+    ASSERT_EQ(errors.messages.size(), 5u);
+    EXPECT_EQ(errors.messages[3], "Quorvel could not stop starting with the desktop session: the autostart folder is "
+                                  "read-only");
+    EXPECT_EQ(errors.messages[4], "Quorvel could not remove its actions from the file manager: not available");
     EXPECT_TRUE(config.GetBool("IntegrateIntoWindowsExplorer", on) && !on);
+    EXPECT_TRUE(config.GetBool("AutoStartMinimized", on) && !on);
 }
 
 // The program's own effect of the integration box reaches the file manager's

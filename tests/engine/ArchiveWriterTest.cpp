@@ -474,13 +474,19 @@ TEST_F(ArchiveWriterTest, AFullDiskAtAnyPointFailsAndLeavesNothing)
 
 namespace {
 
-// Reading this process's memory from address 0 fails with an I/O error
-// after the file opened as a regular one.
-bool ProcessMemoryFailsToRead()
+// A regular file with a length that fails to be read once opened: the
+// speed of the loopback interface, which has none. A reader reads a file
+// only as far as the length it had when opened, so the file must have one.
+const char* const kFailingFolder = "/sys/class/net/lo/";
+const char* const kFailingFile = "/sys/class/net/lo/speed";
+
+bool AFileFailsToRead()
 {
-    const int probe = ::open("/proc/self/mem", O_RDONLY);
+    const int probe = ::open(kFailingFile, O_RDONLY);
+    struct stat info {};
     char byte = 0;
-    const bool fails = probe >= 0 && ::read(probe, &byte, 1) < 0;
+    const bool fails = probe >= 0 && ::fstat(probe, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+                       ::read(probe, &byte, 1) < 0;
     if (probe >= 0)
         ::close(probe);
     return fails;
@@ -490,16 +496,16 @@ bool ProcessMemoryFailsToRead()
 
 TEST_F(ArchiveWriterTest, AReadErrorPartWayFailsTheArchive)
 {
-    if (!ProcessMemoryFailsToRead())
-        GTEST_SKIP() << "/proc/self/mem does not fail to read here";
+    if (!AFileFailsToRead())
+        GTEST_SKIP() << kFailingFile << " does not fail to read here";
     WriteFile("src/a.txt", "a");
     wxArrayString files = Sources({"a.txt"});
-    files.Add("/proc/self/mem");
+    files.Add(kFailingFile);
 
     wxString why;
-    EXPECT_FALSE(BackupEngine::WriteFullBackupZip("/proc/self/", files, ZipPath(), job, &why));
-    EXPECT_EQ(why, "\"/proc/self/mem\" could not be read to its end");
-    EXPECT_EQ(Window().rows.back(), "File could not be read: \"mem\".");
+    EXPECT_FALSE(BackupEngine::WriteFullBackupZip(kFailingFolder, files, ZipPath(), job, &why));
+    EXPECT_EQ(why, wxString::Format("\"%s\" could not be read to its end", kFailingFile));
+    EXPECT_EQ(Window().rows.back(), "File could not be read: \"speed\".");
     EXPECT_TRUE(DestinationContent().empty());
 }
 
@@ -508,20 +514,20 @@ TEST_F(ArchiveWriterTest, AReadErrorPartWayFailsTheArchive)
 // (its lines all come first), then the archive's lines up to the failure.
 TEST_F(ArchiveWriterTest, AReadErrorWhileTheWalkGoesOnFailsTheArchiveOnceTheWalkEnds)
 {
-    if (!ProcessMemoryFailsToRead())
-        GTEST_SKIP() << "/proc/self/mem does not fail to read here";
+    if (!AFileFailsToRead())
+        GTEST_SKIP() << kFailingFile << " does not fail to read here";
     // Many files follow the failing one, more than the hand-off holds.
     constexpr int kAfter = 3000;
     PathList names;
     int found = 0;
     const BackupEngine::SourceWalk walk = [&](const std::function<void()>& fileFound) {
-        for (const char* name : {"stat", "mem"}) {
+        for (const char* name : {"address", "speed"}) {
             names.Add(name);
             ++found;
             fileFound();
         }
         for (int i = 0; i < kAfter; ++i) {
-            names.Add("stat");
+            names.Add("address");
             ++found;
             fileFound();
         }
@@ -538,13 +544,13 @@ TEST_F(ArchiveWriterTest, AReadErrorWhileTheWalkGoesOnFailsTheArchiveOnceTheWalk
     BackupEngine::CommittedArchive committed;
     wxString why;
     EXPECT_FALSE(
-        BackupEngine::WriteFullBackupArchive("/proc/self/", names, walk, series, job, finish, committed, &why));
+        BackupEngine::WriteFullBackupArchive(kFailingFolder, names, walk, series, job, finish, committed, &why));
     EXPECT_EQ(found, kAfter + 2);
     EXPECT_FALSE(manifestAsked);
-    EXPECT_EQ(why, "\"/proc/self/mem\" could not be read to its end");
-    EXPECT_EQ(Window().rows, (std::vector<std::string>{"walk ended", "Adding file to full backup: \"stat\".",
-                                                       "Adding file to full backup: \"mem\".",
-                                                       "File could not be read: \"mem\"."}));
+    EXPECT_EQ(why, wxString::Format("\"%s\" could not be read to its end", kFailingFile));
+    EXPECT_EQ(Window().rows, (std::vector<std::string>{"walk ended", "Adding file to full backup: \"address\".",
+                                                       "Adding file to full backup: \"speed\".",
+                                                       "File could not be read: \"speed\"."}));
     EXPECT_TRUE(DestinationContent().empty());
 }
 

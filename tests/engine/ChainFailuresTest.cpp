@@ -287,9 +287,9 @@ TEST_F(ChainFailuresTest, ADifferentialWithoutAFullBackupMakesNothing)
     EXPECT_EQ(Notifications().size(), notified);
 }
 
-// The comparison mode that never finds a file modified carries additions
-// and deletions but not a change of a file's bytes.
-TEST_F(ChainFailuresTest, WithoutAComparisonModeAChangedFileIsNotCarried)
+// A job without a comparison mode compares byte by byte: a change of a
+// file's bytes is carried with the additions and deletions.
+TEST_F(ChainFailuresTest, WithoutAComparisonModeAChangedFileIsStillCarried)
 {
     Job job = ListedJob("Unset", ComparisonUnset);
     WriteBytes(job.GetSource() + "a.txt", "before");
@@ -298,7 +298,47 @@ TEST_F(ChainFailuresTest, WithoutAComparisonModeAChangedFileIsNotCarried)
     WriteBytes(job.GetSource() + "b.txt", "added");
     const wxString archive = BackUp(job, BackupTypeDifferential);
     const Tree restored = Restored(Restore(job, BackupTypeDifferential, archive));
-    EXPECT_EQ(restored, (Tree{{"a.txt", "before"}, {"b.txt", "added"}}));
+    EXPECT_EQ(restored, (Tree{{"a.txt", "after!"}, {"b.txt", "added"}}));
+}
+
+// A restore whose target, the entry of the chosen folder named after the
+// job, is a file says so, of every kind, and leaves the file as it was.
+TEST_F(ChainFailuresTest, ARestoreOntoAFileSaysSoAndLeavesTheFileAlone)
+{
+    Job job = ListedJob("Target", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    WriteBytes(src + "a.txt", "first");
+    const wxString full = BackUp(job, BackupTypeFull);
+    WriteBytes(src + "b.txt", "added");
+    const wxString differential = BackUp(job, BackupTypeDifferential);
+    WriteBytes(src + "a.txt", "second");
+    const wxString incremental = BackUp(job, BackupTypeIncremental);
+    const struct {
+        int type;
+        wxString archive;
+    } cases[] = {{BackupTypeFull, full}, {BackupTypeDifferential, differential}, {BackupTypeIncremental, incremental}};
+    for (const auto& c : cases) {
+        const wxString kind = BackupEngine::GetBackupTypeName(c.type);
+        SCOPED_TRACE(kind.utf8_string());
+        prompts.folder = PathOf("chosen-" + BackupEngine::GetBackupTypeShortName(c.type));
+        const wxString target = prompts.folder + "/Target";
+        WriteBytes(target, "a file of the user's");
+        if (c.type == BackupTypeFull)
+            engine->RestoreFullBackupFile(job, c.archive);
+        else if (c.type == BackupTypeDifferential)
+            engine->RestoreDifferentialBackupFile(job, c.archive);
+        else
+            engine->RestoreIncrementalBackupFile(job, c.archive);
+        ASSERT_TRUE(WaitForIdle());
+
+        EXPECT_TRUE(LogHas(job, wxString::Format("The restore target \"%s\" is a file, not a folder.", target)));
+        EXPECT_TRUE(Notifications().back().StartsWith("Job: \"Target\" " + kind + " Restore Failed."))
+            << Notifications().back();
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        EXPECT_EQ(ReadBytes(target), "a file of the user's");
+        for (const wxString& line : LogWindowOf(job)->GetLogLines())
+            EXPECT_FALSE(line.Contains("could not be read whole")) << line;
+    }
 }
 
 TEST_F(ChainFailuresTest, ACancelInTheMiddleLeavesNoArchiveAndNoCatalogueEntry)

@@ -153,8 +153,14 @@ protected:
             engine->CreateDifferentialBackup(job);
         else
             engine->CreateIncrementalBackup(job);
-        // A changes backup reads the source and the rebuilt reference.
-        EXPECT_TRUE(WaitForIdle(2 * SourceBytes(job)));
+        // A changes backup reads the source and the rebuilt reference. One
+        // that does not end within its limit is cancelled: the tests after
+        // it do not wait for it.
+        if (!WaitForIdle(2 * SourceBytes(job))) {
+            ADD_FAILURE() << "the backup did not end within its limit";
+            engine->CancelJobOperation(job);
+            EXPECT_TRUE(WaitForIdle());
+        }
         wxString added;
         for (const wxString& archive : ArchivesOf(job)) {
             if (!before.count(archive)) {

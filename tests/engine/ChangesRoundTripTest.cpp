@@ -362,3 +362,44 @@ TEST_P(ChainRoundTripTest, LongNamesAndPatchLikeNamesRoundTrip)
     }
     EXPECT_FALSE(LogHas(job, "File could not be read: \"" + name246 + "\"."));
 }
+
+namespace {
+
+class UnknownComparisonModeTest : public ChangesFixture {};
+
+}  // namespace
+
+// A job may hold a comparison mode of no known value (a job file or an
+// exchange file written elsewhere): its changes are found byte by byte, as
+// when no way is chosen in the editor, and every backup restores the
+// content the source had.
+TEST_F(UnknownComparisonModeTest, ChangesAreFoundByteByByte)
+{
+    const int kinds[] = {BackupTypeDifferential, BackupTypeIncremental};
+    for (const int mode : {7, -1}) {
+        for (const int kind : kinds) {
+            const wxString title = wxString::Format("Mode%d%s", mode < 0 ? 0 : mode,
+                                                    kind == BackupTypeDifferential ? "d" : "i");
+            SCOPED_TRACE(title.utf8_string());
+            Job job = ListedJob(title, static_cast<FileComparisonMode>(mode));
+            const wxString src = job.GetSource();
+            std::string big = Pattern(3 * kBlock + 10, 4);
+            WriteBytes(src + "same-size.txt", "first version");
+            WriteBytes(src + "grown.txt", "short");
+            WriteBytes(src + "big.bin", big);
+            ASSERT_FALSE(BackUp(job, BackupTypeFull).empty());
+
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                WriteBytes(src + "same-size.txt", round == 0 ? "FIRST version" : "first VERSION");
+                WriteBytes(src + "grown.txt", round == 0 ? "short, then longer" : "short, then longer still");
+                big[kBlock + round] ^= 0x5a;
+                WriteBytes(src + "big.bin", big);
+                const wxString archive = BackUp(job, kind);
+                ASSERT_FALSE(archive.empty());
+                ExpectSameTree(Restored(Restore(job, kind, archive)), TreeOf(src));
+                EXPECT_NE(StatusOf(job), JobStatusFailed);
+            }
+        }
+    }
+}

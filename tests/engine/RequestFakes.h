@@ -85,18 +85,27 @@ public:
     std::vector<bool> askedForSnapshots;
 };
 
-// Records the jobs it is opened on; saves with the changes in `edit`.
+// Records the jobs it is opened on; saves with the changes in `edit`. A
+// save the opener's step refuses is recorded, and then cancelled.
 class RecordingJobEditor : public JobEditor {
 public:
-    bool Edit(Job& job, bool editing, int page) override
+    bool Edit(Job& job, bool editing, int page, const SaveStep& step) override
     {
         opened.push_back(job);
         openedForEditing.push_back(editing);
         openedOnPage.push_back(page);
         if (!save)
             return false;
+        Job edited = job;
         if (edit)
-            edit(job);
+            edit(edited);
+        if (step) {
+            if (const auto problem = step(edited)) {
+                refused.push_back(problem->message);
+                return false;
+            }
+        }
+        job = edited;
         return true;
     }
 
@@ -105,6 +114,7 @@ public:
     std::vector<Job> opened;
     std::vector<bool> openedForEditing;
     std::vector<int> openedOnPage;
+    std::vector<wxString> refused;
 };
 
 }  // namespace quorvel::test

@@ -36,12 +36,13 @@ public:
 // Records the job files written instead of writing them.
 class RecordingJobFiles : public JobFileStore {
 public:
-    bool Save(const Job& job) override
+    bool Save(const Job& job, wxString&) override
     {
         saved.push_back(job);
         return saveSucceeds;
     }
-    bool Delete(const Job&) override { return true; }
+    bool Delete(const Job&, wxString&) override { return true; }
+    bool HasFile(const wxString&) override { return false; }
     std::vector<Job> saved;
     bool saveSucceeds = true;
 };
@@ -274,12 +275,28 @@ TEST_F(SnapshotRequestsTest, ASavedNewJobIsListedAndItsFileWritten)
     EXPECT_EQ(files.saved[0].GetTitle(), "Projects");
     EXPECT_TRUE(prompts.messages.empty());
 
-    // The same title again: refused with a message, nothing written.
+    // The same title again: refused in the editor, nothing written.
     engine->CreateJobForPath(folder);
     EXPECT_EQ(jobs()->GetJobs().size(), 1u);
     EXPECT_EQ(files.saved.size(), 1u);
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].icon, RequestPrompts::Icon::Error);
+    EXPECT_EQ(editor.refused, std::vector<wxString>{"The job title you have entered already belongs to another job."});
+    EXPECT_TRUE(prompts.messages.empty());
+    quorvel::test::DrainEventLoop();
+}
+
+TEST_F(SnapshotRequestsTest, ANewJobWhoseFileIsNotWrittenIsNotListed)
+{
+    const wxString folder = PathOf("Projects");
+    wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
+    editor.save = true;
+    editor.edit = [&](Job& job) { job.SetDestination(PathOf("dest")); };
+    files.saveSucceeds = false;
+
+    engine->CreateJobForPath(folder);
+
+    EXPECT_TRUE(jobs()->GetJobs().empty());
+    ASSERT_EQ(editor.refused.size(), 1u);
+    EXPECT_TRUE(editor.refused[0].StartsWith("The job file could not be saved:\n")) << editor.refused[0];
     quorvel::test::DrainEventLoop();
 }
 

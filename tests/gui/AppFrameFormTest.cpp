@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <wx/accel.h>
+#include <wx/utils.h>
 
 #include "DialogTesting.h"
 #include "gui/ResourcePaths.h"
@@ -367,6 +368,29 @@ TEST_F(AppFrameFormTest, EveryToolHasItsTipIdAndPictureAndReachesItsOwnHandler)
 
             wxCommandEvent click(wxEVT_TOOL, tool->GetId());
             EXPECT_EQ(frame->Send(bar.toolbar, click), std::vector<std::string>{row.handler}) << where;
+        }
+    }
+}
+
+// The tool bar numbers a tool without an id of its own from a count kept
+// over the whole process, which comes to the form's fixed ids after enough
+// windows (or a long session). A tool that took one of them would take that
+// menu item's command, or give its own to it.
+TEST_F(AppFrameFormTest, EveryCommandKeepsAnIdOfItsOwnAfterTheProcessHandedOutManyIds)
+{
+    frame->Destroy();
+    quorvel::test::DrainEventLoop();
+    wxRegisterId(AppFrame::ID_JOBS_LIST - 1);
+    frame = new RecordingFrame;
+
+    std::set<int> ids;
+    for (const MenuRow& row : MenuRows())
+        ids.insert(FindItem(frame->m_menuBar, row.path)->GetId());
+    for (wxAuiToolBar* bar : {frame->m_createToolbar, frame->m_manageToolbar, frame->m_backupsToolbar}) {
+        for (int i = 0; i < bar->GetToolCount(); ++i) {
+            wxAuiToolBarItem* tool = bar->FindToolByIndex(i);
+            if (tool->GetKind() != wxITEM_SEPARATOR)
+                EXPECT_TRUE(ids.insert(tool->GetId()).second) << "\"" << tool->GetShortHelp() << "\" takes a used id";
         }
     }
 }

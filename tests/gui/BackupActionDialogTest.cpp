@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui/DialogTesting.h"
+#include "gui/QuestionExpectations.h"
 #include "gui/ListedJobs.h"
 #include "gui/editors/BackupActionDialog.h"
 #include "jobs/Job.h"
@@ -125,4 +126,23 @@ TEST_F(BackupActionDialogTest, EscapeCancelsAsCancelDoes)
     dialog.m_commandText->SetValue("rsync -a -qvfile /mnt/copy");
     EXPECT_EQ(RunModal(dialog, [&] { quorvel::test::PressEscape(dialog.m_commandText); }), wxID_CANCEL);
     EXPECT_EQ(dialog.GetAction(), "");
+}
+
+// The action is kept in the job file, which cannot hold such a character.
+TEST_F(BackupActionDialogTest, ACommandWithAControlCharacterIsRefusedAndTheDialogStaysOpen)
+{
+    TestActionDialog dialog(nullptr, "Add Post-backup action: ", &edited, "");
+    dialog.m_actionRadioBox->SetSelection(4);
+    const int result = RunModal(dialog, [&] {
+        dialog.m_commandText->SetValue(wxString("notify-send ") + wxUniChar(7));
+        wxTEST_DIALOG(Press(dialog.m_buttonSizerOK),
+                      quorvel::test::ExpectMessage(
+                          "The command can't contain control characters other than tabs and line breaks."));
+        EXPECT_TRUE(dialog.IsModal());
+        EXPECT_EQ(dialog.GetAction(), "");
+        dialog.m_commandText->SetValue("notify-send\tdone");
+        Press(dialog.m_buttonSizerOK);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(dialog.GetAction(), "action: command:notify-send\tdone");
 }

@@ -17,6 +17,7 @@
 #include <wx/testing.h>
 
 #include "support/TempDirTest.h"
+#include "support/UnexpectedDialogs.h"
 
 class StrictModalHook : public wxTestingModalHook {
 public:
@@ -82,6 +83,7 @@ inline void PressEscape(wxWindow* focused)
 // wxID_ABORT. Returns what ShowModal() returned.
 inline int RunModal(wxDialog& dialog, const std::function<void()>& whileShown)
 {
+    const ModalOnPurpose shownByTheTest(dialog);
     dialog.CallAfter([&dialog, whileShown] {
         whileShown();
         if (dialog.IsModal()) {

@@ -2,8 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
@@ -11,13 +15,20 @@
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 
+#include "core/Paths.h"
 #include "core/SettingsFileParser.h"
+#include "core/ui/Installed.h"
+#include "core/ui/JobEditor.h"
 #include "gui/DialogTesting.h"
+#include "gui/GuiJobEditor.h"
 #include "gui/ListedJobs.h"
+#include "gui/QuestionExpectations.h"
 #include "gui/editors/BackupActionDialog.h"
 #include "gui/editors/JobDialog.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
+#include "support/CurrentFolderScope.h"
+#include "support/Unprivileged.h"
 
 using quorvel::test::ForgetListedJobs;
 using quorvel::test::Press;
@@ -286,6 +297,33 @@ TEST_F(JobDialogTest, SaveStopsAtTheFirstFailedCheckOnItsPage)
     EXPECT_EQ(result, wxID_CANCEL);
 }
 
+// A folder that is not a full path is refused although a folder of that name
+// lies in the folder the program was started from: the job would read or
+// write wherever the program happens to be started.
+TEST_F(JobDialogTest, AFolderThatIsNotAFullPathIsRefusedOnTheLocationsPage)
+{
+    quorvel::test::CurrentFolderScope inRoot(Root());
+    Job job;
+    TestJobDialog editor(nullptr, &job, false);
+    const int result = RunModal(editor, [&] {
+        FillIn(editor);
+        editor.m_sourcePicker->GetTextCtrl()->ChangeValue("source");
+        ExpectSaveRefused(editor, "Please provide a valid backup source.", 5);
+        editor.m_sourcePicker->GetTextCtrl()->ChangeValue(source);
+        editor.m_destinationPicker->GetTextCtrl()->ChangeValue("backups");
+        ExpectSaveRefused(editor, "Please provide a valid backup destination.", 5);
+        EXPECT_TRUE(editor.IsModal());
+        EXPECT_TRUE(job.GetSource().empty()) << job.GetSource();
+        EXPECT_TRUE(job.GetDestination().empty()) << job.GetDestination();
+
+        editor.m_destinationPicker->GetTextCtrl()->ChangeValue(destination);
+        Press(editor.m_saveJobButton);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(job.GetSource(), source + "/");
+    EXPECT_EQ(job.GetDestination(), destination + "/");
+}
+
 TEST_F(JobDialogTest, TheSharedTimerRunsOnUntilTheJobIsSavedWithoutASchedule)
 {
     Job job;
@@ -513,4 +551,143 @@ TEST_F(JobDialogTest, EscapeCancelsAsCancelDoes)
     EXPECT_EQ(RunModal(editor, [&] { quorvel::test::PressEscape(editor.m_descriptionText); }), wxID_CANCEL);
     EXPECT_EQ(job.GetTitle(), "Documents");
     EXPECT_EQ(job.GetDescription(), "My letters");
+}
+
+// ---- Save Job and the job file ----
+
+TEST_F(JobDialogTest, ASaveTheOpenerRefusesKeepsTheEditorOpenWithTheInput)
+{
+    Job job;
+    job.StartTimer(3600, BackupTypeFull);
+    const std::shared_ptr<JobTimer> timer = job.GetTimer();
+    TestJobDialog editor(nullptr, &job, false);
+    FillIn(editor);
+    editor.m_schedulesList->SetToggleValue(false, 0, 0);
+    const std::vector<std::string> shown = editor.Shown();
+    std::vector<JobStatus> statusHandedOver;
+    std::vector<wxString> refusals = {"The job file could not be saved:\ncannot write it: No space left on device",
+                                      "The job title you have entered already belongs to another job."};
+    editor.SetSaveStep([&](Job& saved) -> std::optional<JobSaveProblem> {
+        statusHandedOver.push_back(saved.GetStatus());
+        if (refusals.empty())
+            return std::nullopt;
+        const wxString refusal = refusals.front();
+        refusals.erase(refusals.begin());
+        return JobSaveProblem{refusal, refusals.empty() ? 0 : kShownJobEditorPage};
+    });
+    editor.SelectPage(3);
+
+    const int result = RunModal(editor, [&] {
+        wxTEST_DIALOG(Press(editor.m_saveJobButton),
+                      ExpectMessage(editor, "The job file could not be saved:\ncannot write it: No space left on device",
+                                    -1));
+        EXPECT_TRUE(editor.IsModal());
+        EXPECT_EQ(editor.GetSelectedPage(), 3) << "the page shown stays";
+        EXPECT_EQ(editor.Shown(), shown) << "the user's input stays";
+        EXPECT_EQ(job.GetStatus(), JobStatusScheduled) << "disabled only once saved";
+        EXPECT_TRUE(timer->IsRunning());
+
+        ExpectSaveRefused(editor, "The job title you have entered already belongs to another job.", 0);
+        EXPECT_TRUE(editor.IsModal());
+        Press(editor.m_saveJobButton);
+    });
+
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(statusHandedOver, std::vector<JobStatus>(3, JobStatusDisabled)) << "handed over as it is kept";
+    EXPECT_EQ(job.GetTitle(), "Documents");
+    EXPECT_EQ(job.GetStatus(), JobStatusDisabled);
+    EXPECT_FALSE(timer->IsRunning());
+}
+
+TEST_F(JobDialogTest, TextsAJobFileCannotHoldAreRefusedOnTheirPages)
+{
+    const wxString bell(wxUniChar(7));
+    const wxString oddFolder = PathOf("odd" + bell + "source");
+    ASSERT_TRUE(wxMkdir(oddFolder));
+    const wxString held = " can't contain control characters other than tabs and line breaks.";
+    const struct {
+        const char* what;
+        std::function<void(TestJobDialog&, Job&)> set;
+        wxString message;
+        int page;
+    } cases[] = {
+        {"title", [&](TestJobDialog& editor, Job&) { editor.m_titleText->SetValue("Docs" + bell); },
+         "A job title can't contain control characters.", 0},
+        {"title too long", [&](TestJobDialog& editor, Job&) { editor.m_titleText->SetValue(wxString(215, 'a')); },
+         "A job title can't be longer than 214 bytes (a character outside plain ASCII takes 2 to 4).", 0},
+        {"description", [&](TestJobDialog& editor, Job&) { editor.m_descriptionText->SetValue("Letters" + bell); },
+         "The job description" + held, 0},
+        {"include filter", [&](TestJobDialog& editor, Job&) { editor.m_includeFilterText->SetValue("*.odt" + bell); },
+         "The include file filters" + held, 3},
+        {"excluded folder", [&](TestJobDialog&, Job& job) { job.AddExcludedFolder(oddFolder + "/"); },
+         "The path of an excluded folder" + held, 3},
+        {"source", [&](TestJobDialog& editor, Job&) { editor.m_sourcePicker->GetTextCtrl()->ChangeValue(oddFolder); },
+         "The backup source" + held, 5},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        Job job;
+        TestJobDialog editor(nullptr, &job, false);
+        FillIn(editor);
+        each.set(editor, job);
+        bool stored = false;
+        editor.SetSaveStep([&](Job&) {
+            stored = true;
+            return std::optional<JobSaveProblem>();
+        });
+        ExpectSaveRefused(editor, each.message, each.page);
+        EXPECT_FALSE(stored);
+    }
+}
+
+namespace {
+
+// Answers the job editor with `work`, then with the code it ended with.
+class ExpectJobEditor : public wxExpectModalBase<JobDialog, ExpectJobEditor> {
+public:
+    explicit ExpectJobEditor(std::function<void(JobDialog&)> work) : work(std::move(work)) {}
+
+protected:
+    int OnInvoked(JobDialog* editor) const override
+    {
+        work(*editor);
+        return editor->GetReturnCode();
+    }
+
+    std::function<void(JobDialog&)> work;
+};
+
+}  // namespace
+
+// The whole way: the editor of the main window, the job collection and a
+// folder where the job file cannot be written.
+TEST_F(JobDialogTest, ANewJobWhoseFileCannotBeWrittenIsToldInTheOpenEditorAndNotListed)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    GuiJobEditor jobEditor;
+    Installed<JobEditor> installed(jobEditor);
+    const wxString folder = JobsFolder();
+    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0500));
+    const wxString told = "The job file could not be saved:\ncannot create a file beside " + folder +
+                          "Music.quorveljob: Permission denied";
+    wxString shownAfterRefusal;
+
+    wxTEST_DIALOG(JobManager::Instance()->NewJob(), ExpectJobEditor([&](JobDialog& editor) {
+                      (editor.*(&TestJobDialog::m_titleText))->SetValue("Music");
+                      (editor.*(&TestJobDialog::m_descriptionText))->SetValue("Songs");
+                      (editor.*(&TestJobDialog::m_documentsCheck))->SetValue(true);
+                      (editor.*(&TestJobDialog::m_sourcePicker))->GetTextCtrl()->ChangeValue(source);
+                      (editor.*(&TestJobDialog::m_destinationPicker))->GetTextCtrl()->ChangeValue(destination);
+                      Press(editor.*(&TestJobDialog::m_saveJobButton));
+                      EXPECT_EQ(editor.GetReturnCode(), 0) << "still open";
+                      shownAfterRefusal = (editor.*(&TestJobDialog::m_titleText))->GetValue();
+                      Press(editor.*(&TestJobDialog::m_cancelButton));
+                  }),
+                  quorvel::test::ExpectMessage(told));
+
+    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0700));
+    EXPECT_EQ(shownAfterRefusal, "Music");
+    EXPECT_TRUE(JobManager::Instance()->GetJobs().empty());
+    EXPECT_FALSE(wxFileExists(folder + "Music.quorveljob"));
 }

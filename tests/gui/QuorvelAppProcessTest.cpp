@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include <signal.h>
-#include <dirent.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,9 +21,12 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include <X11/Xlib.h>
+
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
+#include "support/FolderNames.h"
 #include "support/TempDirTest.h"
 #include "support/WaitLimits.h"
 
@@ -94,6 +98,17 @@ std::string Output(const std::vector<std::string>& arguments, bool* succeeded = 
     return ok ? output : std::string();
 }
 
+// The ids of the visible windows of the process whose titles match.
+std::vector<std::string> WindowsOf(pid_t pid, const std::string& titlePattern)
+{
+    std::vector<std::string> windows;
+    const std::string output =
+        Output({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", titlePattern});
+    for (size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+        windows.push_back(output.substr(start, end - start));
+    return windows;
+}
+
 // The id of the first visible window of the process whose title matches,
 // once there is one; empty when none came in time. (Other tests may show
 // their windows on the same display.) A search fails when a window goes
@@ -102,28 +117,12 @@ std::string WaitForWindow(pid_t pid, const std::string& titlePattern)
 {
     const auto deadline = Clock::now() + EventWaitLimit();
     do {
-        const std::string output = Output(
-            {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", titlePattern});
-        if (!output.empty())
-            return output.substr(0, output.find('\n'));
+        const std::vector<std::string> windows = WindowsOf(pid, titlePattern);
+        if (!windows.empty())
+            return windows.front();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (Clock::now() < deadline);
     return {};
-}
-
-// The names in a folder, without "." and "..".
-std::set<std::string> NamesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* listing = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.insert(name);
-        }
-        ::closedir(listing);
-    }
-    return names;
 }
 
 mode_t ModeOf(const std::string& path)
@@ -136,6 +135,53 @@ std::string Variable(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+std::string TitleOf(const std::string& window)
+{
+    std::string title = Output({"xdotool", "getwindowname", window});
+    if (!title.empty() && title.back() == '\n')
+        title.pop_back();
+    return title;
+}
+
+// Asks the window to close, as a window manager's close button does.
+bool AskToClose(const std::string& window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
+    XFlush(display);
+    XCloseDisplay(display);
+    return sent;
+}
+
+// The running copies of the program whose home is this test's.
+std::vector<pid_t> RunningQuorvels()
+{
+    std::vector<pid_t> found;
+    const std::string home = "HOME=" + Variable("HOME");
+    for (const std::string& name : NamesIn("/proc")) {
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code error;
+        if (std::filesystem::read_symlink("/proc/" + name + "/exe", error) != kProgram)
+            continue;
+        std::ifstream environment("/proc/" + name + "/environ", std::ios::binary);
+        for (std::string entry; std::getline(environment, entry, '\0');) {
+            if (entry == home)
+                found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return found;
 }
 
 class QuorvelAppProcessTest : public TempDirTest {
@@ -162,6 +208,10 @@ protected:
                 ::waitpid(pid, nullptr, 0);
             }
         }
+        // Copies started by the request client are not this process's
+        // children.
+        for (pid_t pid : RunningQuorvels())
+            ::kill(pid, SIGKILL);
         TempDirTest::TearDown();
     }
 
@@ -203,20 +253,19 @@ protected:
 };
 
 // One instance per user, with or without XDG_RUNTIME_DIR: the lock lies in
-// the program's private runtime folder, and nothing appears in the home
-// folder.
+// the program's data folder, the socket in its private runtime folder, which
+// the program leaves empty when it ends; nothing appears in the home folder.
 TEST_F(QuorvelAppProcessTest, ASecondInstanceSaysSoAndEndsWithZeroLeavingTheFirst)
 {
     const std::string home = Variable("HOME");
     const std::set<std::string> inHome = NamesIn(home);
-    const std::string lockName = "quorvel-" + wxGetUserId().utf8_string();
     const struct {
         const char* what;
         bool withVariable;
         std::string runtimeFolder;
     } cases[] = {
         {"with XDG_RUNTIME_DIR", true, Variable("XDG_RUNTIME_DIR") + "/quorvel"},
-        {"without XDG_RUNTIME_DIR", false, Variable("TMPDIR") + "/quorvel-" + std::to_string(::getuid())},
+        {"without XDG_RUNTIME_DIR", false, Variable("XDG_CACHE_HOME") + "/quorvel/run"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
@@ -226,32 +275,37 @@ TEST_F(QuorvelAppProcessTest, ASecondInstanceSaysSoAndEndsWithZeroLeavingTheFirs
         ASSERT_GT(first, 0);
         ASSERT_FALSE(MainWindow(first).empty());
         EXPECT_EQ(ModeOf(each.runtimeFolder), S_IFDIR | 0700u);
-        EXPECT_EQ(NamesIn(each.runtimeFolder), (std::set<std::string>{lockName, "requests.socket"}));
+        EXPECT_EQ(NamesIn(each.runtimeFolder), std::set<std::string>{"requests.socket"});
         EXPECT_EQ(ModeOf(each.runtimeFolder + "/requests.socket"), S_IFSOCK | 0600u);
+        EXPECT_EQ(ModeOf(Variable("XDG_DATA_HOME") + "/Quorvel/instance.lock"), S_IFREG | 0600u);
 
         ExpectSecondInstanceRefused();
         EXPECT_TRUE(IsRunning(first));
         EXPECT_EQ(EndQuorvel(first), 0);
+        EXPECT_TRUE(NamesIn(each.runtimeFolder).empty()) << "the socket goes with the program";
         EXPECT_EQ(NamesIn(home), inHome);
     }
 }
 
 // Where the runtime folder should be stands a link to another folder: the
-// program runs without the single-instance check rather than make its lock
-// through the link, or in the home folder.
-TEST_F(QuorvelAppProcessTest, ARuntimeFolderThatIsALinkIsNotUsed)
+// program runs without its listener rather than listen through the link,
+// and a second start is still refused.
+TEST_F(QuorvelAppProcessTest, ARuntimeFolderThatIsALinkIsNotUsedAndOneInstanceStillRuns)
 {
     ::unsetenv("XDG_RUNTIME_DIR");
     const std::string elsewhere = PathOf("elsewhere").utf8_string();
     ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
-    const std::string place = Variable("TMPDIR") + "/quorvel-" + std::to_string(::getuid());
-    ASSERT_EQ(::symlink(elsewhere.c_str(), place.c_str()), 0);
+    const std::string own = Variable("XDG_CACHE_HOME") + "/quorvel";
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (own + "/run").c_str()), 0);
     const std::string home = Variable("HOME");
     const std::set<std::string> inHome = NamesIn(home);
 
     const pid_t program = StartQuorvel();
     ASSERT_GT(program, 0);
     ASSERT_FALSE(MainWindow(program).empty());
+    EXPECT_TRUE(WindowsOf(program, "^Error").empty()) << "said as a notification, never in a box";
+    ExpectSecondInstanceRefused();
     EXPECT_TRUE(NamesIn(elsewhere).empty());
     EXPECT_EQ(NamesIn(home), inHome);
     EXPECT_EQ(EndQuorvel(program), 0);
@@ -336,6 +390,61 @@ TEST_F(QuorvelAppProcessTest, AFolderSentByTheClientOpensTheJobEditorOfTheRunnin
     const std::string editor = WaitForWindow(program, "^New Job: \"Projects\"$");
     EXPECT_FALSE(editor.empty());
     // The program, its editor open, ends with the test.
+}
+
+// A second start with a request (a path relative to the folder it was
+// started in) hands it to the running program and ends without a word.
+TEST_F(QuorvelAppProcessTest, ASecondStartWithARequestHandsItOverAndEndsWithoutAMessage)
+{
+    ASSERT_EQ(::mkdir(PathOf("Projects").utf8_str(), 0700), 0);
+    const pid_t program = StartQuorvel();
+    ASSERT_GT(program, 0);
+    ASSERT_FALSE(MainWindow(program).empty());
+
+    const pid_t second = StartQuorvel({"/createbackupjob", "Projects"});
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitForExit(second), 0);
+    EXPECT_FALSE(WaitForWindow(program, "^New Job: \"Projects\"$").empty());
+    EXPECT_TRUE(WindowsOf(program, "^Error").empty());
+}
+
+// Requests from the file manager while Quorvel is not running, two at once
+// and two one after the other: one copy of the program is left running,
+// and it serves all four (each opens the job editor in turn).
+TEST_F(QuorvelAppProcessTest, FourClientsWhileQuorvelIsNotRunningLeaveOneQuorvelThatServesThemAll)
+{
+    ::setenv("QUORVEL_PROGRAM", kProgram.c_str(), 1);
+    const std::vector<std::string> folders = {"Alpha", "Beta", "Gamma", "Delta"};
+    for (const std::string& folder : folders)
+        ASSERT_EQ(::mkdir(PathOf(folder).utf8_str(), 0700), 0);
+    const auto request = [this](const std::string& folder) {
+        return Spawn({QUORVEL_REQUEST_PROGRAM, "/createbackupjob", PathOf(folder).utf8_string()});
+    };
+
+    const pid_t together[] = {request(folders[0]), request(folders[1])};
+    for (const pid_t client : together)
+        EXPECT_EQ(WaitForExit(client), 0);
+    EXPECT_EQ(WaitForExit(request(folders[2])), 0);
+    EXPECT_EQ(WaitForExit(request(folders[3])), 0);
+
+    const std::vector<pid_t> running = RunningQuorvels();
+    ASSERT_EQ(running.size(), 1u);
+    const pid_t program = running.front();
+    std::set<std::string> served;
+    const auto deadline = Clock::now() + EventWaitLimit() * 4;
+    while (served.size() < folders.size() && Clock::now() < deadline) {
+        for (const std::string& editor : WindowsOf(program, "^New Job: ")) {
+            const std::string title = TitleOf(editor);
+            if (!title.empty() && served.insert(title).second) {
+                EXPECT_TRUE(AskToClose(editor));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(served, (std::set<std::string>{"New Job: \"Alpha\"", "New Job: \"Beta\"", "New Job: \"Gamma\"",
+                                             "New Job: \"Delta\""}));
+    EXPECT_EQ(RunningQuorvels(), running);
+    EXPECT_TRUE(WindowsOf(program, "^Error").empty());
 }
 
 }  // namespace

@@ -118,6 +118,15 @@ private:
     std::vector<int> tick;
 };
 
+// The summary of an import that did not take every ticked job.
+wxString Summary(int imported, int skipped, int failed)
+{
+    return wxString::Format("Job Import: %d job(s) imported, %d skipped, %d failed.\n"
+                            "Skipped: the job holds invalid values, or its title already belongs to another job.\n"
+                            "Failed: the job file could not be written, so the job was not listed.",
+                            imported, skipped, failed);
+}
+
 JobManager& Jobs()
 {
     return *Manager::Instance()->GetJobManager();
@@ -193,8 +202,7 @@ TEST_F(QuorvelFrameJobsExchangeTest, ImportListsThePickedJobsAndCountsTheOnesLef
 
     const wxString clashing = ExchangeFile("clashing.quorveljobs", JobElement("Alpha") + JobElement("Delta"));
     wxTEST_DIALOG(frame->Import(), ExpectJobsFileDialog(false, clashing), ExpectPicker({"Alpha", "Delta"}, {0, 1}),
-                  ExpectMessage("1 job(s) imported, 1 skipped: a job's title was already used or cannot name a "
-                                "file, or its destination is not a full path."));
+                  ExpectMessage(Summary(1, 1, 0)));
     EXPECT_EQ(RowTitles(), (Texts{"Alpha", "Gamma", "Delta"}));
     EXPECT_EQ(Jobs().FindJobByTitle("Alpha").GetDescription(), "Alpha files") << "the listed Alpha stays";
 }
@@ -216,13 +224,19 @@ TEST_F(QuorvelFrameJobsExchangeTest, ImportOfAFileThatDoesNotLoadSaysSoAndListsN
 
 TEST_F(QuorvelFrameJobsExchangeTest, ImportWhoseJobFileCannotBeWrittenDoesNotClaimSuccess)
 {
-    const wxString file = ExchangeFile("one.quorveljobs", JobElement("Beta"));
-    // A folder stands where the job file would go.
+    // A folder stands where Beta's job file would go.
     ASSERT_TRUE(wxFileName::Mkdir(SettingsFileParser::JobFilePath("Beta"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    wxTEST_DIALOG(frame->Import(), ExpectJobsFileDialog(false, file), ExpectPicker({"Beta"}, {0}),
-                  ExpectMessage("Not every job file could be written: a job without its file is gone at the next "
-                                "start."));
-    EXPECT_EQ(RowTitles(), Texts{"Beta"});
+    const wxString one = ExchangeFile("one.quorveljobs", JobElement("Beta"));
+    wxTEST_DIALOG(frame->Import(), ExpectJobsFileDialog(false, one), ExpectPicker({"Beta"}, {0}),
+                  ExpectMessage(Summary(0, 0, 1)));
+    EXPECT_EQ(RowTitles(), Texts{}) << "a job without its file is not listed";
+
+    const wxString three = ExchangeFile("three.quorveljobs", JobElement("Beta") + JobElement("Gamma") +
+                                                                 JobElement("Delta", "relative/"));
+    wxTEST_DIALOG(frame->Import(), ExpectJobsFileDialog(false, three),
+                  ExpectPicker({"Beta", "Gamma", "Delta"}, {0, 1, 2}), ExpectMessage(Summary(1, 1, 1)));
+    EXPECT_EQ(RowTitles(), Texts{"Gamma"});
+    EXPECT_TRUE(wxFileExists(SettingsFileParser::JobFilePath("Gamma")));
 }
 
 }  // namespace

@@ -626,6 +626,8 @@ TEST_F(QuorvelFrameTest, ViewSettingsSavedInTheRealDialogTakeEffectAtOnceAndCome
     };
     const std::initializer_list<const char*> labels = {"Stay on top of all other windows.", "Status Bar",
                                                        "Navigation", "Create"};
+    // The real dialog is shown and answered from inside its loop.
+    const quorvel::test::ModalOnPurpose shownForReal(quorvel::test::ModalOnPurpose::OfType<SettingsDialog>());
     frame->CallAfter([&] { untick(labels, "Cancel"); });
     frame->ShowSettings();
     ASSERT_TRUE(changed);

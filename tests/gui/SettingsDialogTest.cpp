@@ -13,6 +13,7 @@
 #include <wx/imaglist.h>
 #include <wx/textctrl.h>
 
+#include "QuestionExpectations.h"
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
@@ -22,6 +23,8 @@
 #include "gui/DialogTesting.h"
 #include "gui/ResourcePaths.h"
 #include "gui/dialogs/SettingsDialog.h"
+#include "platform/FileManagerIntegration.h"
+#include "platform/Folders.h"
 #include "platform/SessionAutostart.h"
 #include "support/EventLoop.h"
 
@@ -256,6 +259,53 @@ TEST_F(SettingsDialogTest, AnEmptiedFolderFieldIsStoredAsTheDefaultFolder)
     EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == LogsFolder()) << folder;
 }
 
+// A folder that is not a full path would put the logs or work files
+// wherever the program was started: Save tells it on the General page and
+// stores and applies nothing until it is corrected.
+TEST_F(SettingsDialogTest, AFolderThatIsNotAFullPathIsRefusedOnItsPageAndNothingIsStored)
+{
+    Config().SetString("TempFolder", "/data/work/");
+    Config().SetString("LogsFolder", "/data/logs/");
+    const SettingsValues before = SettingsModel::Load(Config());
+    const struct {
+        wxDirPickerCtrl* TestSettingsDialog::*picker;
+        const char* typed;
+    } cases[] = {
+        {&TestSettingsDialog::m_logsFolderPicker, "rel-logs"},
+        {&TestSettingsDialog::m_logsFolderPicker, "~/logs"},
+        {&TestSettingsDialog::m_tempFolderPicker, "work"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TestSettingsDialog dialog(nullptr);
+        const int result = RunModal(dialog, [&] {
+            dialog.Boxes()[0].check->SetValue(true);
+            dialog.m_deleteLogsOlderThanSpin->SetValue(7);
+            TestSettingsDialog::Type(dialog.*c.picker, c.typed);
+            dialog.SelectPage(2);
+            // The message names the field by the label the page shows.
+            const wxString label = (dialog.*c.picker)->GetParent()->GetLabel();
+            EXPECT_TRUE(label == "Logs" || label == "Temporary Files") << label;
+            wxTEST_DIALOG(Press(dialog.m_saveButton),
+                          quorvel::test::ExpectMessage("Please provide a full path for the " + label + "."));
+            EXPECT_TRUE(dialog.IsModal()) << "the dialog stays open for the correction";
+            EXPECT_EQ(dialog.m_listbook->GetSelection(), 0) << "the General page holds the folder";
+            Press(dialog.m_cancelButton);
+        });
+        EXPECT_EQ(result, wxID_CANCEL);
+        EXPECT_TRUE(SettingsModel::Load(Config()) == before) << "nothing is stored";
+        EXPECT_TRUE(recording.autostart.empty() && recording.fileManager.empty()) << "nothing is applied";
+    }
+
+    // Corrected, the same Save goes through.
+    const wxString logs = PathOf("logs");
+    EXPECT_EQ(Run([&](TestSettingsDialog& dialog) { TestSettingsDialog::Type(dialog.m_logsFolderPicker, logs); },
+                  &TestSettingsDialog::m_saveButton),
+              wxID_OK);
+    wxString folder;
+    EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == logs + "/") << folder;
+}
+
 TEST_F(SettingsDialogTest, ResetChangesOnlyTheListedControlsAndStoresNothingUntilSave)
 {
     TestSettingsDialog listing(nullptr);
@@ -327,6 +377,42 @@ TEST_F(SettingsDialogTest, TheAutostartBoxWritesTheSessionsEntryForThisProgramAn
     ASSERT_EQ(Run(setBoxes(false, false), &TestSettingsDialog::m_saveButton), wxID_OK);
     EXPECT_FALSE(wxFileExists(entry));
     EXPECT_EQ(fileManager.fileManager, (std::vector<bool>{true, false}));
+}
+
+// The real file manager actions, made from the templates in the test's own
+// home: the box installs them, and clearing it removes them again.
+TEST_F(SettingsDialogTest, TheFileManagerBoxInstallsTheActionsAndClearingItRemovesThem)
+{
+    const platform::FileManagerActionsSource source{QUORVEL_FILEMANAGER_TEMPLATES, QUORVEL_REQUEST_PROGRAM};
+    SettingsEffects effects{recording.effects.setAutostart, [source](bool on, wxString& error) {
+                                return platform::SetFileManagerActions(on, source, error);
+                            }};
+    Installed<SettingsEffects> installed(effects);
+    const wxString dataHome = platform::UserDataHome();
+    ASSERT_TRUE(dataHome.StartsWith(wxString::FromUTF8(std::getenv("HOME")))) << "in the test's home";
+    const wxString actions[] = {
+        dataHome + "nautilus/scripts/Create Quorvel Backup Job",
+        dataHome + "nautilus/scripts/View Quorvel Snapshots",
+        dataHome + "kio/servicemenus/quorvel-createbackupjob.desktop",
+        dataHome + "kio/servicemenus/quorvel-viewsnapshots.desktop",
+        dataHome + "nemo/actions/quorvel-createbackupjob.nemo_action",
+        dataHome + "nemo/actions/quorvel-viewsnapshots.nemo_action",
+    };
+    const auto setBox = [](bool integrate) {
+        return [=](TestSettingsDialog& dialog) { dialog.Boxes()[1].check->SetValue(integrate); };
+    };
+
+    ASSERT_EQ(Run(setBox(true), &TestSettingsDialog::m_saveButton), wxID_OK);
+    EXPECT_TRUE(Flag("IntegrateIntoWindowsExplorer"));
+    for (const wxString& action : actions)
+        EXPECT_TRUE(wxFileExists(action)) << action;
+
+    ASSERT_EQ(Run(setBox(false), &TestSettingsDialog::m_saveButton), wxID_OK);
+    EXPECT_FALSE(Flag("IntegrateIntoWindowsExplorer"));
+    for (const wxString& action : actions)
+        EXPECT_FALSE(wxFileExists(action)) << action;
+    for (const char* folder : {"nautilus", "kio", "nemo"})
+        EXPECT_FALSE(wxDirExists(dataHome + folder)) << folder;
 }
 
 TEST_F(SettingsDialogTest, EveryPageShowsEveryControlWithoutOverlapOrClippingAtItsSize)

@@ -14,6 +14,7 @@
 #include "gui/DialogTesting.h"
 #include "gui/editors/IntervalPickerCtrl.h"
 #include "gui/editors/TimePickerCtrl.h"
+#include "support/DisplayFocus.h"
 #include "support/EventLoop.h"
 
 namespace {
@@ -110,9 +111,7 @@ public:
     // The keyboard reaches the window that has the display's input focus.
     static void Activate(wxTopLevelWindow* window)
     {
-        window->Raise();
-        ASSERT_TRUE(quorvel::test::RunEventLoopUntil([window] { return window->IsActive(); }))
-            << "the window did not get the keyboard";
+        ASSERT_TRUE(quorvel::test::GiveKeyboardFocus(*window)) << "the window did not get the keyboard";
     }
 
     void Type(int key, int modifiers = wxMOD_NONE)

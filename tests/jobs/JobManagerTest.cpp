@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <wx/filefn.h>
 
@@ -17,6 +22,7 @@
 #include "core/InterfaceManager.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "core/SettingsFileParser.h"
 #include "core/ui/JobEditor.h"
 #include "core/ui/MainWindowView.h"
 #include "core/ui/TrayIconView.h"
@@ -25,10 +31,12 @@
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
+#include "platform/FileEntries.h"
 #include "JobFieldsSupport.h"
 #include "support/EventLoop.h"
 #include "support/RecordingQuestions.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 #include "ScheduleTestSupport.h"
 
 using quorvel::test::Daily;
@@ -122,23 +130,35 @@ public:
     std::vector<wxString> tooltips;
 };
 
-// Saves with `change` applied, or cancels.
+// Saves with `change` applied, or cancels. A save that the opener's step
+// refuses is told as the editor tells it (here through UserMessages), with
+// its page recorded, and then cancelled.
 class FakeJobEditor : public JobEditor {
 public:
-    bool Edit(Job& job, bool editing, int page) override
+    bool Edit(Job& job, bool editing, int page, const SaveStep& save) override
     {
         EXPECT_TRUE(ListLockIsFree()) << "editor shown under the job list lock";
         calls.push_back(wxString::Format("edit %s editing=%d page=%d", job.GetTitle(), editing, page));
         if (!saves)
             return false;
+        Job edited = job;
         if (change)
-            change(job);
+            change(edited);
+        if (save) {
+            if (const auto problem = save(edited)) {
+                UserMessages::Error(problem->message);
+                refusedOnPages.push_back(problem->page);
+                return false;
+            }
+        }
+        job = edited;
         return true;
     }
 
     bool saves = true;
     std::function<void(Job&)> change;
     std::vector<wxString> calls;
+    std::vector<int> refusedOnPages;
 };
 
 class RecordingMessages : public UserMessages {
@@ -154,20 +174,31 @@ public:
 
 class RecordingFileStore : public JobFileStore {
 public:
-    bool Save(const Job& job) override
+    bool Save(const Job& job, wxString& why) override
     {
         EXPECT_TRUE(ListLockIsFree()) << "job file written under the job list lock";
         calls.push_back("save " + job.GetTitle());
+        if (failSaves)
+            why = "cannot write " + job.GetTitle() + ": No space left on device";
         return !failSaves;
     }
-    bool Delete(const Job& job) override
+    bool Delete(const Job& job, wxString& why) override
     {
         EXPECT_TRUE(ListLockIsFree()) << "job file deleted under the job list lock";
         calls.push_back("delete " + job.GetTitle());
-        return true;
+        if (failDeletes)
+            why = "cannot remove " + job.GetTitle() + ": Permission denied";
+        return !failDeletes;
+    }
+    bool HasFile(const wxString& title) override
+    {
+        return std::find(unlistedFiles.begin(), unlistedFiles.end(), title) != unlistedFiles.end();
     }
 
     bool failSaves = false;
+    bool failDeletes = false;
+    // Titles whose files lie in the folder without a listed job.
+    std::vector<wxString> unlistedFiles;
     std::vector<wxString> calls;
 };
 
@@ -455,9 +486,10 @@ TEST_F(JobManagerTest, EditJobPutsTheEditedJobInTheOldRowsPlaceAndRearmsItsTimer
         const char* what;
         const char* newTitle;
         Titles listed;
+        std::vector<wxString> files;
     } cases[] = {
-        {"a new title", "Pictures", {"A", "C", "Pictures"}},
-        {"the same title", "Photos", {"A", "C", "Photos"}},
+        {"a new title", "Pictures", {"A", "C", "Pictures"}, {"save Pictures", "delete Photos"}},
+        {"the same title", "Photos", {"A", "C", "Photos"}, {"save Photos"}},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
@@ -488,7 +520,7 @@ TEST_F(JobManagerTest, EditJobPutsTheEditedJobInTheOldRowsPlaceAndRearmsItsTimer
         EXPECT_TRUE(edited.GetTimer()->IsRunning());
         EXPECT_EQ(edited.GetTimer()->GetJob().GetDescription(), "edited") << "the timer backs up the edited job";
         EXPECT_EQ(tray.tooltips, std::vector<wxString>{Tooltip(3)});
-        EXPECT_TRUE(files.calls.empty()) << "editing writes no file";
+        EXPECT_EQ(files.calls, each.files) << "the new file first, then the old one goes";
         EXPECT_TRUE(messages.errors.empty());
     }
     underTest = &jobs;
@@ -1200,4 +1232,238 @@ TEST_F(JobCommandsTest, DisableStopsTheSelectedJobWritesItAndShowsAllJobsAgain)
     window.selected = -1;
     commands.DisableSelectedJob();
     EXPECT_EQ(window.rows, (Titles{"A", "Photos", "C"})) << "refilled without a selection too";
+}
+
+// ---- Job files that were not written or deleted ----
+
+namespace {
+
+const char* const kTitleTooLong =
+    "A job title can't be longer than 214 bytes (a character outside plain ASCII takes 2 to 4).";
+
+// A job of the list or a job file, as "title: description", with
+// " (disabled)" for a job without an enabled schedule.
+wxString Shown(const Job& job)
+{
+    return job.GetTitle() + ": " + job.GetDescription() + (job.IsDisabled() ? " (disabled)" : "");
+}
+
+// The jobs the next start would load, in title order.
+std::vector<wxString> JobsOnDisk()
+{
+    std::vector<wxString> found;
+    for (const wxString& name : platform::ListFolder(JobsFolder()).names) {
+        Job job;
+        if (name.EndsWith(".quorveljob") && SettingsFileParser::ReadJobFile(JobsFolder() + name, job))
+            found.push_back(Shown(job));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<wxString> JobsListed(const JobManager& jobs)
+{
+    std::vector<wxString> listed;
+    for (const Job& job : jobs.GetJobs())
+        listed.push_back(Shown(job));
+    std::sort(listed.begin(), listed.end());
+    return listed;
+}
+
+// The commands of the main window as the user gives them, each on the
+// selected job "Photos" where it needs one.
+struct Command {
+    const char* name;
+    std::function<void(JobManager&, FakeJobEditor&)> run;
+};
+
+std::vector<Command> EveryCommand()
+{
+    return {
+        {"New Job",
+         [](JobManager& jobs, FakeJobEditor& editor) {
+             editor.change = [](Job& job) { job = MakeJob("Music"); };
+             jobs.NewJob();
+         }},
+        {"Edit",
+         [](JobManager& jobs, FakeJobEditor& editor) {
+             editor.change = [](Job& job) {
+                 job.SetTitle("Pictures");
+                 job.SetDescription("edited");
+             };
+             jobs.EditSelectedJobAndSave();
+         }},
+        {"Enable",
+         [](JobManager& jobs, FakeJobEditor& editor) {
+             editor.change = [](Job& job) { job.SetDescription("edited"); };
+             jobs.EditSelectedJob();
+         }},
+        {"Rename", [](JobManager& jobs, FakeJobEditor&) { jobs.RenameSelectedJob(); }},
+        {"Disable", [](JobManager& jobs, FakeJobEditor&) { jobs.DisableSelectedJob(); }},
+        {"Duplicate", [](JobManager& jobs, FakeJobEditor&) { jobs.DuplicateSelectedJob(); }},
+        {"Delete", [](JobManager& jobs, FakeJobEditor&) { jobs.DeleteSelectedJob(); }},
+        {"Delete All", [](JobManager& jobs, FakeJobEditor&) { jobs.DeleteAllJobs(); }},
+    };
+}
+
+}  // namespace
+
+TEST_F(JobCommandsTest, ACommandWhoseFileIsNotWrittenOrDeletedSaysWhyAndChangesNothing)
+{
+    const wxString notSaved = "The job file could not be saved:\ncannot write %s: No space left on device";
+    const std::map<std::string, wxString> told = {
+        {"New Job", wxString::Format(notSaved, "Music")},
+        {"Edit", wxString::Format(notSaved, "Pictures")},
+        {"Enable", wxString::Format(notSaved, "Photos")},
+        {"Rename", wxString::Format(notSaved, "Pictures")},
+        {"Disable", wxString::Format(notSaved, "Photos")},
+        {"Duplicate", wxString::Format(notSaved, "Photos - Copy")},
+        {"Delete", "The job file could not be deleted:\ncannot remove Photos: Permission denied"},
+        {"Delete All",
+         "The job file could not be deleted:\ncannot remove A: Permission denied\ncannot remove Photos: Permission denied"},
+    };
+    SetAskJobDelete(false);
+    for (const Command& command : EveryCommand()) {
+        SCOPED_TRACE(command.name);
+        files.failSaves = files.failDeletes = false;
+        commands.DeleteAllJobs();
+        List(MakeJob("A"));
+        List(ScheduledJob("Photos"));
+        const Job held = commands.FindJobByTitle("Photos");
+        Select("Photos");
+        ForgetCalls();
+        editor.refusedOnPages.clear();
+        questions.texts = {"Pictures"};
+        files.failSaves = files.failDeletes = true;
+
+        command.run(commands, editor);
+
+        EXPECT_EQ(messages.errors, std::vector<wxString>{told.at(command.name)});
+        EXPECT_EQ(Listed(), (Titles{"A", "Photos"}));
+        EXPECT_EQ(window.rows, (Titles{"A", "Photos"}));
+        const Job photos = commands.FindJobByTitle("Photos");
+        EXPECT_EQ(photos.GetDescription(), MakeJob("Photos").GetDescription()) << "the old version stays";
+        EXPECT_EQ(photos.GetStatus(), JobStatusScheduled);
+        EXPECT_FALSE(photos.IsDisabled());
+        EXPECT_TRUE(held.GetTimer()->IsRunning()) << "its backups still run";
+        if (!editor.calls.empty()) {
+            EXPECT_EQ(editor.refusedOnPages, std::vector<int>{kShownJobEditorPage})
+                << "the editor stays open on its page";
+        }
+    }
+}
+
+TEST_F(JobCommandsTest, InAJobsFolderThatCannotBeWrittenTheListStaysEqualToTheFiles)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    commands.SetJobFileStore(nullptr);
+    SetAskJobDelete(false);
+    for (Job job : {MakeJob("A"), ScheduledJob("Photos")}) {
+        List(job);
+        ASSERT_TRUE(commands.SaveJobFile(job));
+    }
+    const std::vector<wxString> before = JobsOnDisk();
+    ASSERT_EQ(JobsListed(commands), before);
+    const wxString folder = JobsFolder();
+    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0500));
+
+    for (const Command& command : EveryCommand()) {
+        SCOPED_TRACE(command.name);
+        Select("Photos");
+        messages.errors.clear();
+        questions.texts = {"Pictures"};
+
+        command.run(commands, editor);
+
+        EXPECT_EQ(JobsListed(commands), before);
+        EXPECT_EQ(JobsOnDisk(), before);
+        ASSERT_EQ(messages.errors.size(), 1u);
+        EXPECT_NE(messages.errors[0].Find(folder), wxNOT_FOUND) << messages.errors[0];
+        EXPECT_TRUE(messages.errors[0].EndsWith(": Permission denied")) << messages.errors[0];
+    }
+    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0700));
+}
+
+// The job editor refuses such text before it gets here; a job listed with
+// one is still never taken for saved.
+TEST_F(JobCommandsTest, AJobHoldingACharacterXmlCannotHoldIsNeitherWrittenNorChanged)
+{
+    commands.SetJobFileStore(nullptr);
+    Job photos = ScheduledJob("Photos");
+    List(photos);
+    ASSERT_TRUE(commands.SaveJobFile(photos));
+    Job bell = MakeJob("Bell", wxString("ring ") + wxUniChar(7));
+    List(bell);
+    const std::vector<wxString> onDisk = JobsOnDisk();
+
+    Select("Photos");
+    editor.change = [](Job& job) { job.SetDescription(wxString("ring ") + wxUniChar(7)); };
+    EXPECT_FALSE(commands.EditSelectedJobAndSave());
+    Select("Bell");
+    commands.DuplicateSelectedJob();
+
+    EXPECT_EQ(JobsOnDisk(), onDisk);
+    EXPECT_EQ(Listed(), (Titles{"Photos", "Bell"}));
+    EXPECT_EQ(commands.FindJobByTitle("Photos").GetDescription(), MakeJob("Photos").GetDescription());
+    ASSERT_EQ(messages.errors.size(), 2u);
+    for (const wxString& told : messages.errors)
+        EXPECT_TRUE(told.EndsWith(": it would hold a character that XML cannot hold")) << told;
+}
+
+TEST_F(JobCommandsTest, ATitleWhoseFileLiesInTheFolderUnlistedIsTaken)
+{
+    List(MakeJob("A"));
+    List(MakeJob("Photos"));
+    // One that could not be read at start, a second file of a listed job's
+    // title named like the copy, and the listed job's own file.
+    files.unlistedFiles = {"Music", "Photos - Copy", "Photos"};
+    Select("Photos");
+    ForgetCalls();
+
+    editor.change = [](Job& job) { job = MakeJob("Music"); };
+    commands.NewJob();
+    editor.change = [](Job& job) { job.SetTitle("Music"); };
+    EXPECT_FALSE(commands.EditSelectedJobAndSave());
+    questions.texts = {"Music"};
+    commands.RenameSelectedJob();
+    commands.DuplicateSelectedJob();
+
+    EXPECT_EQ(messages.errors, std::vector<wxString>(4, kTitleTaken));
+    EXPECT_EQ(editor.refusedOnPages, (std::vector<int>{0, 0})) << "told on the Basics page";
+    EXPECT_TRUE(files.calls.empty());
+    EXPECT_EQ(Listed(), (Titles{"A", "Photos"}));
+
+    // Its own file is no other job's.
+    messages.errors.clear();
+    editor.change = [](Job& job) { job.SetDescription("edited"); };
+    EXPECT_TRUE(commands.EditSelectedJobAndSave());
+    EXPECT_TRUE(messages.errors.empty());
+    EXPECT_EQ(files.calls, std::vector<wxString>{"save Photos"});
+}
+
+TEST_F(JobCommandsTest, ATitleLongerThan214BytesIsRefusedWhereverItEnters)
+{
+    const wxString longest(214, 'a');
+    const wxString tooLong = longest + "a";
+    List(MakeJob("Photos"));
+    List(MakeJob(wxString(208, 'b')));
+    ForgetCalls();
+
+    editor.change = [&](Job& job) { job = MakeJob(tooLong); };
+    commands.NewJob();
+    Select("Photos");
+    questions.texts = {tooLong};
+    commands.RenameSelectedJob();
+    Select(wxString(208, 'b'));
+    commands.DuplicateSelectedJob();
+
+    EXPECT_EQ(messages.errors, std::vector<wxString>(3, kTitleTooLong));
+    EXPECT_TRUE(files.calls.empty());
+    EXPECT_EQ(Listed(), (Titles{"Photos", wxString(208, 'b')}));
+
+    Select("Photos");
+    questions.texts = {longest};
+    commands.RenameSelectedJob();
+    EXPECT_EQ(Listed(), (Titles{wxString(208, 'b'), longest}));
 }

@@ -95,6 +95,49 @@ TEST_F(SourceStatisticsTest, CountsEveryFileByTheRuleForLinksAndSpecialFilesWhat
     }
 }
 
+// The job's own backups inside its source are no part of it: its backups
+// leave them out. Folders are known by what they are, not how they are
+// spelled; a folder whose name only begins with theirs counts.
+TEST_F(SourceStatisticsTest, TheJobsOwnBackupsInItsSourceAreNotCounted)
+{
+    const wxString source = PathOf("source/");
+    WriteFile("source/a.txt", std::string(3, 'a'));
+    WriteFile("source/Backups2/b.txt", std::string(5, 'b'));
+    WriteFile("source/QuorvelNotes/n.txt", std::string(7, 'n'));
+    WriteFile("source/Backups/Quorvel/Documents/_fDocuments.zip", std::string(1000, 'z'));
+    WriteFile("source/Backups/other.txt", std::string(100, 'o'));
+    WriteFile("source/Quorvel/Documents/_fDocuments.zip", std::string(2000, 'z'));
+    ASSERT_EQ(::symlink((source + "Backups").fn_str(), PathOf("to-backups").fn_str()), 0);
+    const struct {
+        const char* what;
+        wxString destination;
+        int64_t count;
+        uint64_t size;
+    } cases[] = {
+        // Another folder of that name is none of the job's backups.
+        {"the destination inside the source", source + "Backups", 4, 3 + 5 + 7 + 2000},
+        {"the destination named through a link", PathOf("to-backups"), 4, 3 + 5 + 7 + 2000},
+        {"the destination spelled with ..", source + "QuorvelNotes/../Backups/", 4, 3 + 5 + 7 + 2000},
+        {"the destination is the source", source, 5, 3 + 5 + 7 + 1000 + 100},
+        {"the destination elsewhere", PathOf("elsewhere"), 6, 3 + 5 + 7 + 1000 + 100 + 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Job job = JobOn("Documents", source);
+        job.SetDestination(c.destination);
+        UpdateSourceStatistics(job);
+        EXPECT_EQ(job.GetSourceFileCount(), c.count);
+        EXPECT_EQ(job.GetSourceSize(), c.size);
+
+        // The statistics threads count the same.
+        JobManager jobs;
+        ASSERT_TRUE(jobs.AddToJobsList(job));
+        UpdateAllJobStatistics(jobs);
+        EXPECT_EQ(Listed(jobs, "Documents").GetSourceFileCount(), c.count);
+        EXPECT_EQ(Listed(jobs, "Documents").GetSourceSize(), c.size);
+    }
+}
+
 TEST_F(SourceStatisticsTest, SizesBeyondFourGibibytesAreCountedWhole)
 {
     const wxString big = WriteFile("source/big.img", "");
@@ -158,13 +201,13 @@ TEST_F(SourceStatisticsTest, AJobThatLeftTheListOrChangedItsSourceMidWalkGetsNot
         std::promise<void> goOn;
         std::shared_future<void> released = goOn.get_future().share();
         bool toldWalking = false;
-        const SourceCounter heldUp = [&](const wxString& folder) {
+        const SourceCounter heldUp = [&](const Job& job) {
             if (!toldWalking) {
                 toldWalking = true;
                 walking.set_value();
                 released.wait();
             }
-            return CountSourceFolder(folder);
+            return CountJobSource(job);
         };
         std::thread counter([&] { UpdateAllJobStatistics(jobs, heldUp); });
         walking.get_future().wait();

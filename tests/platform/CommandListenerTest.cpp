@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -21,6 +23,8 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <wx/dir.h>
 
 #include "core/Logger.h"
 #include "core/Manager.h"
@@ -63,15 +67,32 @@ bool SendAll(int fd, const std::string& bytes)
     return true;
 }
 
-// Waits until the listener has closed the connection; true when it has.
-bool ClosedByListener(int fd)
+// Waits until the listener closes the connection, and reads its end: 0
+// when the listener read all that was sent, -1 when it closed the
+// connection with bytes left unread (it reads as reset); 1 when the
+// connection was not closed in time.
+int EndOfConnection(int fd)
 {
     pollfd polled{fd, POLLIN, 0};
     const int limit = static_cast<int>(EventWaitLimit().count());
     if (::poll(&polled, 1, limit) != 1)
-        return false;
+        return 1;
     char byte;
-    return ::recv(fd, &byte, 1, 0) <= 0;
+    const ssize_t got = ::recv(fd, &byte, 1, 0);
+    return got == 0 ? 0 : got < 0 ? -1 : 1;
+}
+
+// Waits until the listener has closed the connection; true when it has.
+bool ClosedByListener(int fd)
+{
+    return EndOfConnection(fd) <= 0;
+}
+
+// Waits until the listener has closed the connection after reading all that
+// was sent on it.
+bool ClosedAfterReading(int fd)
+{
+    return EndOfConnection(fd) == 0;
 }
 
 // Sends the bytes on a new connection, says it has sent everything, and
@@ -159,6 +180,46 @@ private:
     std::vector<int> taken;
 };
 
+// A handler that records the paths and holds the listener's thread in the
+// first request until released, so that connections pile up meanwhile as
+// they do when many arrive together.
+class HoldingHandler {
+public:
+    void operator()(const platform::CommandRequest& request)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        paths.push_back(request.path);
+        changed.notify_all();
+        if (paths.size() == 1)
+            changed.wait(lock, [this] { return released; });
+    }
+    // Waits until the first request holds the thread.
+    bool Holding()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, EventWaitLimit(), [this] { return !paths.empty(); });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    // Waits until `count` requests were read; the paths read by then.
+    std::vector<wxString> Paths(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, EventWaitLimit(), [&] { return paths.size() >= count; });
+        return paths;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<wxString> paths;
+    bool released = false;
+};
+
 class CommandListenerTest : public TempDirTest {
 protected:
     void SetUp() override
@@ -191,9 +252,8 @@ TEST_F(CommandListenerTest, EachCommandQueuesItsPathAndEveryOtherMessageQueuesNo
     } cases[] = {
         {"a file to view", MessageWithText("/viewsnapshots /home/u/file.txt"), {"/home/u/file.txt"}, {}},
         {"a folder for a job", MessageWithText("/createbackupjob /home/u/Projects"), {}, {"/home/u/Projects"}},
-        {"two blanks keep one", MessageWithText("/createbackupjob  /x"), {}, {" /x"}},
         {"a tab separates", MessageWithText("/createbackupjob\t/tabbed"), {}, {"/tabbed"}},
-        {"the command alone", MessageWithText("/viewsnapshots"), {""}, {}},
+        {"a path with blanks around it", MessageWithText("/createbackupjob /x y "), {}, {"/x y "}},
         {"UTF-8 text", MessageWithText("/viewsnapshots /caf\xC3\xA9 \"q\""), {wxString::FromUTF8("/caf\xC3\xA9 \"q\"")}, {}},
         {"the header is not read", MessageWithText("/viewsnapshots /h", "\xFF\x01/v"), {"/h"}, {}},
         {"a text without NUL ends with the message", MessageWithText(fullText),
@@ -209,6 +269,12 @@ TEST_F(CommandListenerTest, EachCommandQueuesItsPathAndEveryOtherMessageQueuesNo
         {"a surrogate", MessageWithText("/viewsnapshots /x\xED\xA0\x80"), {}, {}},
         {"one byte short", MessageWithText("/viewsnapshots /short").substr(0, kCommandMessageSize - 1), {}, {}},
         {"only the header", std::string(4, '\0'), {}, {}},
+        // The client sends full paths only.
+        {"the command alone", MessageWithText("/viewsnapshots"), {}, {}},
+        {"an empty path", MessageWithText("/viewsnapshots "), {}, {}},
+        {"a relative path", MessageWithText("/createbackupjob Projects"), {}, {}},
+        {"a path after two blanks", MessageWithText("/createbackupjob  /x"), {}, {}},
+        {"a path from the home folder", MessageWithText("/viewsnapshots ~/file"), {}, {}},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
@@ -226,13 +292,52 @@ TEST_F(CommandListenerTest, EachCommandQueuesItsPathAndEveryOtherMessageQueuesNo
 TEST_F(CommandListenerTest, TheProgramsListenerIsAPrivateSocketInItsRuntimeFolder)
 {
     const wxString path = platform::CommandListenerSocketPath();
-    ASSERT_FALSE(path.empty());
-    EXPECT_EQ(path, platform::RuntimeFolder() + "requests.socket");
-    const auto listener = StartListener(path.utf8_string());
+    EXPECT_EQ(path, platform::RuntimeFolderPath() + "requests.socket");
+    wxString why;
+    const auto listener = platform::StartProgramListener(false, &why);
+    ASSERT_TRUE(listener) << why;
+    EXPECT_EQ(platform::RuntimeFolder() + "requests.socket", path);
     struct stat info {};
     ASSERT_EQ(::lstat(path.utf8_str(), &info), 0);
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_TRUE(Deliver(path.utf8_string(), MessageWithText("/viewsnapshots /through/the/program")));
+    EXPECT_EQ(Take(&BackupEngine::PopViewSnapshotRequest), std::vector<wxString>{"/through/the/program"});
+}
+
+// Where the listener cannot run, the program is told why (and tells the
+// user, runs on without it); it never listens in another place.
+TEST_F(CommandListenerTest, WithoutAUsableRuntimeFolderOrWithASocketPathTooLongTheListenerSaysWhy)
+{
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string elsewhere = PathOf("elsewhere").utf8_string();
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    // A usable XDG_RUNTIME_DIR whose socket path cannot be a socket address.
+    std::string deep = PathOf("deep").utf8_string();
+    while (deep.size() < 120)
+        deep += "/a-long-folder-name";
+    ASSERT_TRUE(platform::MakeFolders(wxString::FromUTF8(deep), 0700));
+
+    const struct {
+        const char* what;
+        std::string runtimeVariable;
+        const char* reason;
+    } cases[] = {
+        {"the runtime folder is a link", runtime, "symbolic link"},
+        {"the socket's path is too long", deep, "too long"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        ::setenv("XDG_RUNTIME_DIR", each.runtimeVariable.c_str(), 1);
+        if (std::string(each.reason) == "symbolic link") {
+            ASSERT_EQ(::symlink(elsewhere.c_str(), (runtime + "/quorvel").c_str()), 0);
+        }
+        wxString why;
+        EXPECT_FALSE(platform::StartProgramListener(true, &why));
+        EXPECT_TRUE(why.Contains(each.reason)) << why;
+    }
+    EXPECT_TRUE(wxDir(wxString::FromUTF8(elsewhere)).IsOpened());
+    EXPECT_FALSE(wxDir(wxString::FromUTF8(elsewhere)).HasFiles()) << "nothing made through the link";
 }
 
 TEST_F(CommandListenerTest, ASocketLeftInPlaceIsReplacedOnlyWhenAllowedAndAnythingElseIsKept)
@@ -267,7 +372,8 @@ TEST_F(CommandListenerTest, ASocketLeftInPlaceIsReplacedOnlyWhenAllowedAndAnythi
 
 TEST_F(CommandListenerTest, AConnectionOfAnotherUserIsClosedUnread)
 {
-    ASSERT_EQ(::geteuid(), 0u) << "a peer of another user needs root to start";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a peer of another user needs root to start (the tests run as root in CI)";
     // Here only the check of the peer may keep the other user out: the
     // socket is in a folder, and has a mode, that let everyone connect.
     std::string open = "/tmp/quorvel-peer-XXXXXX";
@@ -303,6 +409,85 @@ TEST_F(CommandListenerTest, AConnectionOfAnotherUserIsClosedUnread)
     EXPECT_EQ(Take(&BackupEngine::PopCreateJobRequest), std::vector<wxString>{"/from/the/user"});
     listener.reset();
     RemoveTree(open);
+}
+
+// Whole requests that wait together, behind connections that have sent
+// nothing, are all read and queued: only the idle connections give way.
+TEST_F(CommandListenerTest, CompleteRequestsArrivingTogetherAreAllReadAndOnlyIdleConnectionsGiveWay)
+{
+    HoldingHandler handler;
+    CommandListener listener(std::ref(handler), {});
+    wxString why;
+    ASSERT_TRUE(listener.Start(wxString::FromUTF8(socketPath), false, &why)) << why;
+    const int first = Connect(socketPath);
+    ASSERT_TRUE(SendAll(first, MessageWithText("/createbackupjob /first")));
+    ASSERT_TRUE(handler.Holding());
+
+    std::vector<int> idle;
+    for (int i = 0; i < 20; ++i)
+        idle.push_back(Connect(socketPath));
+    std::vector<int> complete;
+    std::vector<wxString> expected{"/first"};
+    for (int i = 0; i < 24; ++i) {
+        complete.push_back(Connect(socketPath));
+        expected.push_back(wxString::Format("/request/%d", i));
+        ASSERT_TRUE(SendAll(complete.back(), MessageWithText("/createbackupjob " + expected.back().utf8_string())));
+        ASSERT_EQ(::shutdown(complete.back(), SHUT_WR), 0);
+    }
+    handler.Release();
+
+    EXPECT_EQ(handler.Paths(expected.size()), expected);
+    for (const int fd : complete) {
+        EXPECT_TRUE(ClosedAfterReading(fd));
+        ::close(fd);
+    }
+    for (const int fd : idle)
+        ::close(fd);
+    ::close(first);
+}
+
+// While every place is taken by a connection that has sent part of its
+// message, new connections wait their turn: none pushes out a message.
+TEST_F(CommandListenerTest, ConnectionsThatHaveSentPartOfTheirMessageKeepTheirPlaces)
+{
+    HoldingHandler handler;
+    CommandListener listener(std::ref(handler), {3, EventWaitLimit()});
+    wxString why;
+    ASSERT_TRUE(listener.Start(wxString::FromUTF8(socketPath), false, &why)) << why;
+    std::vector<std::string> slowMessages;
+    std::vector<int> slow;
+    const auto sendHalf = [&](const std::string& path) {
+        slowMessages.push_back(MessageWithText("/viewsnapshots " + path));
+        slow.push_back(Connect(socketPath));
+        return SendAll(slow.back(), slowMessages.back().substr(0, 100));
+    };
+    // Two slow senders take their places before the first whole request
+    // holds the listener; the third place is taken after.
+    ASSERT_TRUE(sendHalf("/slow/a"));
+    ASSERT_TRUE(sendHalf("/slow/b"));
+    const int first = Connect(socketPath);
+    ASSERT_TRUE(SendAll(first, MessageWithText("/viewsnapshots /first")));
+    ASSERT_TRUE(handler.Holding());
+    ASSERT_TRUE(sendHalf("/slow/c"));
+    std::vector<int> whole;
+    for (const char* path : {"/whole/d", "/whole/e"}) {
+        whole.push_back(Connect(socketPath));
+        ASSERT_TRUE(SendAll(whole.back(), MessageWithText(std::string("/viewsnapshots ") + path)));
+    }
+    handler.Release();
+    for (size_t i = 0; i < slow.size(); ++i)
+        ASSERT_TRUE(SendAll(slow[i], slowMessages[i].substr(100)));
+
+    std::vector<wxString> read = handler.Paths(6);
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, (std::vector<wxString>{"/first", "/slow/a", "/slow/b", "/slow/c", "/whole/d", "/whole/e"}));
+    for (const std::vector<int>* connections : {&slow, &whole}) {
+        for (const int fd : *connections) {
+            EXPECT_TRUE(ClosedAfterReading(fd));
+            ::close(fd);
+        }
+    }
+    ::close(first);
 }
 
 TEST_F(CommandListenerTest, IdleConnectionsHoldNoRequestBackAndAreClosed)

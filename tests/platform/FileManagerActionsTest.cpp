@@ -2,6 +2,7 @@
 // into a test home, run as the file manager runs them, and removed again.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +22,8 @@
 #include "engine/BackupEngine.h"
 #include "platform/CommandListener.h"
 #include "platform/FileManagerIntegration.h"
+#include "platform/Folders.h"
+#include "platform/SessionAutostart.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
 
@@ -30,9 +34,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the program in `folder` with this process's environment and waits
-// for it; its exit status, or -1 when it did not start or end normally.
-int RunToEnd(const std::vector<std::string>& arguments, const std::string& folder)
+// Starts the program in `folder` with this process's environment, its
+// error output into the file `errors` when one is named; -1 when it did not
+// start.
+pid_t StartIn(const std::vector<std::string>& arguments, const std::string& folder, const std::string& errors = {})
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -41,13 +46,28 @@ int RunToEnd(const std::vector<std::string>& arguments, const std::string& folde
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = 0;
     const int started = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? child : -1;
+}
+
+// Waits for the program; its exit status, or -1 when it did not end normally.
+int WaitForEnd(pid_t child)
+{
     int status = 0;
-    if (started != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    if (child <= 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// Runs the program in `folder` and waits for it; its exit status, or -1 when
+// it did not start or end normally.
+int RunToEnd(const std::vector<std::string>& arguments, const std::string& folder, const std::string& errors = {})
+{
+    return WaitForEnd(StartIn(arguments, folder, errors));
 }
 
 // A program that writes its arguments, each followed by '|', as one line of
@@ -128,22 +148,26 @@ TEST_F(FileManagerActionsTest, TheNautilusScriptsSendEachSelectedPathAndRemovalL
     EXPECT_FALSE(platform::FileManagerActionsInstalled());
     wxString error;
     ASSERT_TRUE(platform::InstallFileManagerActions(Source(client), error)) << error;
+    EXPECT_EQ(error, "");
     EXPECT_TRUE(platform::FileManagerActionsInstalled());
 
     const std::string createJob = Installed("nautilus/scripts/Create Quorvel Backup Job");
     const std::string viewSnapshots = Installed("nautilus/scripts/View Quorvel Snapshots");
     // As Nautilus runs a script for the selection of a local folder: the
-    // paths a line in a variable, the names as arguments.
-    ::setenv("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS", "/home/u/My Folder\n/home/u/it's \"x\"\n", 1);
-    ASSERT_EQ(RunToEnd({createJob, "My Folder", "it's \"x\""}, "/"), 0);
+    // names as arguments, and the paths a line in a variable, which a name
+    // holding a line break would split.
+    ::setenv("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS", "/home/u/new\nline\n/home/u/x\n..\n/home/u/My Folder\n", 1);
+    ASSERT_EQ(RunToEnd({createJob, "new\nline", "x\n..", "My Folder"}, "/"), 0);
     ::unsetenv("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS");
-    // Without the variable (a folder that is not local) the arguments count.
-    ASSERT_EQ(RunToEnd({viewSnapshots, "a file.txt", "b"}, "/"), 0);
-    EXPECT_EQ(Lines(record), (std::vector<std::string>{"/createbackupjob|/home/u/My Folder|",
-                                                       "/createbackupjob|/home/u/it's \"x\"|",
-                                                       "/viewsnapshots|a file.txt|", "/viewsnapshots|b|"}));
+    ASSERT_EQ(RunToEnd({viewSnapshots, "a file.txt", "it's \"x\""}, "/"), 0);
+    // Nothing selected, nothing sent.
+    ASSERT_EQ(RunToEnd({viewSnapshots}, "/"), 0);
+    EXPECT_EQ(ContentOf(record),
+              "/createbackupjob|new\nline|\n/createbackupjob|x\n..|\n/createbackupjob|My Folder|\n"
+              "/viewsnapshots|a file.txt|\n/viewsnapshots|it's \"x\"|\n");
 
-    ASSERT_TRUE(platform::RemoveFileManagerActions(error)) << error;
+    ASSERT_TRUE(platform::RemoveFileManagerActions(Source(client), error)) << error;
+    EXPECT_EQ(error, "");
     EXPECT_FALSE(platform::FileManagerActionsInstalled());
     EXPECT_EQ(TreeOf(dataHome), before);
 }
@@ -164,7 +188,7 @@ TEST(FileManagerActionQuotingTest, EachFormatGetsTheArgumentBackWhole)
     for (const auto& each : cases) {
         SCOPED_TRACE(each.argument);
         EXPECT_EQ(platform::ShellQuoted(each.argument), each.shell);
-        EXPECT_EQ(platform::DesktopEntryExecQuoted(each.argument), each.desktopEntry);
+        EXPECT_EQ(platform::DesktopExecArgument(each.argument), each.desktopEntry);
     }
 }
 
@@ -181,6 +205,8 @@ TEST_F(FileManagerActionsTest, TheDolphinAndNemoActionsNameTheClientQuotedForThe
               std::string::npos)
         << dolphin;
     EXPECT_NE(dolphin.find("\nMimeType=inode/directory;\n"), std::string::npos);
+    EXPECT_EQ(dolphin.rfind("[Desktop Entry]\nType=Service\nName=Create Quorvel Backup Job\n", 0), 0u)
+        << "the entry has its name";
     EXPECT_EQ(dolphin.find("Type=Application"), std::string::npos) << "never a folder's program";
     struct stat info {};
     ASSERT_EQ(::stat(dolphinPath.c_str(), &info), 0);
@@ -193,28 +219,134 @@ TEST_F(FileManagerActionsTest, TheDolphinAndNemoActionsNameTheClientQuotedForThe
         << nemo;
     EXPECT_NE(nemo.find("\nSelection=s\n"), std::string::npos);
 
-    // Nemo's % codes have no escape: a client path holding % is refused
-    // before anything is written.
-    ASSERT_TRUE(platform::RemoveFileManagerActions(error)) << error;
-    const auto before = TreeOf(dataHome);
-    EXPECT_FALSE(platform::InstallFileManagerActions(Source(MakeRecorder(PathOf("100%/client").utf8_string())), error));
-    EXPECT_TRUE(error.Contains("Nemo")) << error;
-    EXPECT_EQ(TreeOf(dataHome), before);
+    // Nemo's % codes have no escape: a client path holding % leaves out the
+    // Nemo actions only.
+    ASSERT_TRUE(platform::RemoveFileManagerActions(Source(client), error)) << error;
+    const std::string percent = MakeRecorder(PathOf("100%/client").utf8_string());
+    EXPECT_TRUE(platform::InstallFileManagerActions(Source(percent), error));
+    EXPECT_TRUE(error.StartsWith("The actions for Nemo were left out: ")) << error;
+    EXPECT_FALSE(error.Contains("Nautilus") || error.Contains("Dolphin")) << error;
+    EXPECT_FALSE(fs::exists(Installed("nemo")));
+    EXPECT_TRUE(fs::exists(Installed("nautilus/scripts/View Quorvel Snapshots")));
+    EXPECT_TRUE(fs::exists(Installed("kio/servicemenus/quorvel-viewsnapshots.desktop")));
+    ASSERT_TRUE(platform::RemoveFileManagerActions(Source(percent), error)) << error;
+    EXPECT_FALSE(fs::exists(Installed("nautilus")) || fs::exists(Installed("kio")));
 }
 
-TEST_F(FileManagerActionsTest, AFileQuorvelDidNotInstallIsNeverWrittenOverNorRemoved)
+TEST_F(FileManagerActionsTest, AFileQuorvelDidNotWriteIsNeverWrittenOverNorRemovedAndLeavesOutOnlyItsFileManager)
 {
     const std::string theirs = Installed("nemo/actions/quorvel-createbackupjob.nemo_action");
     WriteBytes(wxString::FromUTF8(theirs), "mine");
-    const auto before = TreeOf(dataHome);
+    const std::string client = MakeRecorder(PathOf("client").utf8_string());
 
     wxString error;
-    EXPECT_FALSE(platform::InstallFileManagerActions(Source(MakeRecorder(PathOf("client").utf8_string())), error));
-    EXPECT_TRUE(error.Contains(wxString::FromUTF8(theirs))) << error;
-    EXPECT_EQ(TreeOf(dataHome), before) << "nothing installed";
-    EXPECT_FALSE(platform::FileManagerActionsInstalled());
-    EXPECT_TRUE(platform::RemoveFileManagerActions(error)) << error;
+    EXPECT_TRUE(platform::InstallFileManagerActions(Source(client), error));
+    EXPECT_EQ(error, "The actions for Nemo were left out: A file that Quorvel did not write is in the way of a file "
+                     "manager action: " + wxString::FromUTF8(theirs));
+    EXPECT_FALSE(fs::exists(Installed("nemo/actions/quorvel-viewsnapshots.nemo_action"))) << "Nemo's pair left out";
+    EXPECT_TRUE(fs::exists(Installed("nautilus/scripts/Create Quorvel Backup Job")));
+    EXPECT_TRUE(fs::exists(Installed("kio/servicemenus/quorvel-createbackupjob.desktop")));
+    EXPECT_TRUE(platform::RemoveFileManagerActions(Source(client), error)) << error;
     EXPECT_EQ(ReadBytes(wxString::FromUTF8(theirs)), "mine");
+    EXPECT_FALSE(fs::exists(Installed("nautilus")));
+}
+
+// Clearing the box removes a file only while it is what the installation
+// wrote there: one the user changed since is left and named, and no longer
+// counts as installed.
+TEST_F(FileManagerActionsTest, RemovalTakesOnlyFilesThatAreStillTheProgramsOwnAndNamesTheOthers)
+{
+    const std::string client = MakeRecorder(PathOf("client").utf8_string());
+    wxString error;
+    ASSERT_TRUE(platform::InstallFileManagerActions(Source(client), error)) << error;
+    const std::string changed = Installed("kio/servicemenus/quorvel-viewsnapshots.desktop");
+    WriteBytes(wxString::FromUTF8(changed), ReadBytes(wxString::FromUTF8(changed)) + "# the user's line\n");
+    const std::string replaced = Installed("nautilus/scripts/Create Quorvel Backup Job");
+    ASSERT_EQ(::unlink(replaced.c_str()), 0);
+    ASSERT_EQ(::symlink(client.c_str(), replaced.c_str()), 0);
+
+    EXPECT_TRUE(platform::RemoveFileManagerActions(Source(client), error));
+    EXPECT_EQ(error, "These files were changed since Quorvel installed them as file manager actions and are left in "
+                     "place:\n" + wxString::FromUTF8(replaced) + "\n" + wxString::FromUTF8(changed));
+    EXPECT_NE(ReadBytes(wxString::FromUTF8(changed)).find("# the user's line"), std::string::npos);
+    EXPECT_EQ(fs::read_symlink(replaced), client);
+    EXPECT_FALSE(fs::exists(Installed("nautilus/scripts/View Quorvel Snapshots")));
+    EXPECT_FALSE(fs::exists(Installed("kio/servicemenus/quorvel-createbackupjob.desktop")));
+    EXPECT_FALSE(fs::exists(Installed("nemo")));
+    EXPECT_FALSE(platform::FileManagerActionsInstalled());
+
+    // No longer the program's own, they are in the way of a new installation.
+    EXPECT_TRUE(platform::InstallFileManagerActions(Source(client), error));
+    EXPECT_TRUE(error.Contains("The actions for Nautilus were left out")) << error;
+    EXPECT_TRUE(error.Contains("The actions for Dolphin were left out")) << error;
+    EXPECT_TRUE(fs::exists(Installed("nemo/actions/quorvel-viewsnapshots.nemo_action")));
+}
+
+// What the previous version installed, with its list, is still removed:
+// the places of its actions with the content it wrote there. A list can
+// name other places (a data folder whose path held a line break split its
+// lines); nothing there is touched.
+TEST_F(FileManagerActionsTest, ActionsAndListsAnEarlierVersionWroteAreRemoved)
+{
+    const std::string client = "/opt/quorvel/bin/quorvel-request";
+    const std::string templates = QUORVEL_FILEMANAGER_TEMPLATES;
+    const std::string shellQuoted = "'" + client + "'";
+    const std::string execQuoted = "\"" + client + "\"";
+    const struct {
+        const char* earlierTemplate;
+        const char* installed;
+        const std::string& quoted;
+    } earlier[] = {
+        {"/earlier/nautilus-createbackupjob.sh", "nautilus/scripts/Create Quorvel Backup Job", shellQuoted},
+        {"/earlier/nautilus-viewsnapshots.sh", "nautilus/scripts/View Quorvel Snapshots", shellQuoted},
+        {"/earlier/dolphin-createbackupjob.desktop", "kio/servicemenus/quorvel-createbackupjob.desktop", execQuoted},
+        {"/earlier/dolphin-viewsnapshots.desktop", "kio/servicemenus/quorvel-viewsnapshots.desktop", execQuoted},
+        {"/nemo-createbackupjob.nemo_action", "nemo/actions/quorvel-createbackupjob.nemo_action", shellQuoted},
+        {"/nemo-viewsnapshots.nemo_action", "nemo/actions/quorvel-viewsnapshots.nemo_action", shellQuoted},
+    };
+    std::string list = "folder\t" + Installed("nautilus") + "\nfolder\t" + Installed("nautilus/scripts") + "\n";
+    for (const auto& each : earlier) {
+        std::string content = ReadBytes(wxString::FromUTF8(templates + each.earlierTemplate));
+        const size_t at = content.find("@QUORVEL_REQUEST@");
+        ASSERT_NE(at, std::string::npos) << each.earlierTemplate;
+        content.replace(at, std::strlen("@QUORVEL_REQUEST@"), each.quoted);
+        WriteBytes(wxString::FromUTF8(Installed(each.installed)), content);
+        list += "file\t" + Installed(each.installed) + "\n";
+    }
+    // A file elsewhere that holds what an action holds.
+    const std::string outside = PathOf("outside/Create Quorvel Backup Job").utf8_string();
+    WriteBytes(wxString::FromUTF8(outside), ReadBytes(wxString::FromUTF8(Installed(earlier[0].installed))));
+    const std::string emptyOutside = PathOf("empty outside").utf8_string();
+    fs::create_directories(emptyOutside);
+    list += "file\t" + outside + "\nfolder\t" + emptyOutside + "\n";
+    WriteBytes(AppDataFolder() + "FileManagerActions.txt", list);
+
+    wxString error;
+    EXPECT_TRUE(platform::RemoveFileManagerActions({wxString::FromUTF8(templates), wxString::FromUTF8(client)}, error))
+        << error;
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(fs::exists(Installed("nautilus"))) << "the folders the installation made go when empty";
+    for (const auto& each : earlier)
+        EXPECT_FALSE(fs::exists(Installed(each.installed))) << each.installed;
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(emptyOutside));
+    EXPECT_FALSE(fs::exists(AppDataFolder().utf8_string() + "FileManagerActions.txt"));
+}
+
+TEST_F(FileManagerActionsTest, NothingIsInstalledUnderADataFolderWhosePathHoldsAControlCharacter)
+{
+    const std::string client = MakeRecorder(PathOf("client").utf8_string());
+    for (const char* name : {"data\nfile\t", "tab\tdata", "bell\adata"}) {
+        SCOPED_TRACE(name);
+        const std::string home = PathOf(name).utf8_string();
+        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+        wxString error;
+        EXPECT_FALSE(platform::InstallFileManagerActions(Source(client), error));
+        EXPECT_TRUE(error.Contains("control character")) << error;
+        EXPECT_FALSE(error.Contains("\n") || error.Contains("\t")) << "the message shows the path in one line";
+        EXPECT_FALSE(fs::exists(home + "/nautilus"));
+        EXPECT_FALSE(fs::exists(home + "/Quorvel/FileManagerActions.txt"));
+    }
 }
 
 class RequestClientTest : public FileManagerActionsTest {
@@ -232,17 +364,21 @@ protected:
     }
 };
 
-TEST_F(RequestClientTest, TheInstalledScriptReachesTheRunningProgramWithAbsolutePaths)
+TEST_F(RequestClientTest, TheInstalledScriptReachesTheRunningProgramWithFullPaths)
 {
     platform::CommandListener listener(&platform::Server::QueueRequest, {});
     wxString error;
-    ASSERT_TRUE(listener.Start(platform::CommandListenerSocketPath(), false, &error)) << error;
+    ASSERT_TRUE(listener.Start(platform::RuntimeFolder() + "requests.socket", false, &error)) << error;
     ASSERT_TRUE(platform::InstallFileManagerActions(Source(QUORVEL_REQUEST_PROGRAM), error)) << error;
 
-    ::setenv("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS", "/home/u/My Folder\n/home/u/it's \"x\"\n", 1);
-    ASSERT_EQ(RunToEnd({Installed("nautilus/scripts/Create Quorvel Backup Job")}, "/"), 0);
+    // As Nautilus runs it: in the folder shown, with the selected names.
+    const std::string shown = PathOf("shown").utf8_string();
+    fs::create_directories(shown);
+    ::setenv("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS", (shown + "/new\n" + shown + "/line\n").c_str(), 1);
+    ASSERT_EQ(RunToEnd({Installed("nautilus/scripts/Create Quorvel Backup Job"), "new\nline", "it's \"x\""}, shown), 0);
     EXPECT_EQ(TakeAll(&BackupEngine::PopCreateJobRequest, 2),
-              (std::vector<wxString>{"/home/u/My Folder", "/home/u/it's \"x\""}));
+              (std::vector<wxString>{wxString::FromUTF8(shown + "/new\nline"),
+                                     wxString::FromUTF8(shown + "/it's \"x\"")}));
 
     const std::string here = PathOf("here").utf8_string();
     fs::create_directories(here);
@@ -251,7 +387,10 @@ TEST_F(RequestClientTest, TheInstalledScriptReachesTheRunningProgramWithAbsolute
               std::vector<wxString>{wxString::FromUTF8(here + "/notes/a file.txt")});
 }
 
-TEST_F(RequestClientTest, WithoutARunningProgramTheClientStartsItWithTheRequest)
+// Without a running program the client starts the program with the request
+// and waits until it listens; the stand-in program records how it was
+// started, and the test listens in its place.
+TEST_F(RequestClientTest, WithoutARunningProgramTheClientStartsItWithTheRequestAndWaitsUntilItListens)
 {
     const std::string program = MakeRecorder(PathOf("tools/quorvel").utf8_string());
     const std::string here = PathOf("here").utf8_string();
@@ -277,18 +416,40 @@ TEST_F(RequestClientTest, WithoutARunningProgramTheClientStartsItWithTheRequest)
         ::setenv("QUORVEL_PROGRAM", each.programVariable, 1);
         std::vector<std::string> command{QUORVEL_REQUEST_PROGRAM};
         command.insert(command.end(), each.arguments.begin(), each.arguments.end());
-        ASSERT_EQ(RunToEnd(command, here), each.exitStatus);
         if (each.started.empty()) {
+            ASSERT_EQ(RunToEnd(command, here), each.exitStatus);
             EXPECT_FALSE(fs::exists(record));
             continue;
         }
-        // The program is started and not waited for.
-        ASSERT_TRUE(RunEventLoopUntil([&] {
-            const std::string content = ContentOf(record);
-            return !content.empty() && content.back() == '\n';
-        }));
-        EXPECT_EQ(Lines(record), std::vector<std::string>{each.started});
+        std::unique_ptr<platform::CommandListener> listener;
+        {
+            const pid_t client = StartIn(command, here);
+            ASSERT_GT(client, 0);
+            // The program is started and not waited for; the client waits
+            // until it listens.
+            ASSERT_TRUE(RunEventLoopUntil([&] {
+                const std::string content = ContentOf(record);
+                return !content.empty() && content.back() == '\n';
+            }));
+            EXPECT_EQ(Lines(record), std::vector<std::string>{each.started});
+            listener = std::make_unique<platform::CommandListener>(&platform::Server::QueueRequest,
+                                                                   platform::CommandListener::Limits{});
+            wxString why;
+            ASSERT_TRUE(listener->Start(platform::RuntimeFolder() + "requests.socket", false, &why)) << why;
+            EXPECT_EQ(WaitForEnd(client), each.exitStatus);
+        }
+        listener.reset();
     }
+}
+
+// A started program that never listens leaves the client to say so.
+TEST_F(RequestClientTest, AStartedProgramThatNeverListensEndsTheClientWithAMessage)
+{
+    ::setenv("QUORVEL_PROGRAM", MakeRecorder(PathOf("tools/quorvel").utf8_string()).c_str(), 1);
+    const std::string errors = PathOf("errors").utf8_string();
+    EXPECT_EQ(RunToEnd({QUORVEL_REQUEST_PROGRAM, "/createbackupjob", "/x"}, Root().utf8_string(), errors), 1);
+    EXPECT_EQ(ContentOf(errors), "quorvel-request: Quorvel was started but does not take requests after 10 seconds\n");
+    EXPECT_EQ(Lines(record), std::vector<std::string>{"/createbackupjob|/x|"});
 }
 
 }  // namespace

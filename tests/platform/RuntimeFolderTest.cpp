@@ -1,8 +1,10 @@
-// The program's runtime folder: where it is, with and without
-// XDG_RUNTIME_DIR, and what stands in its place that is refused.
+// The program's runtime folder: where it is, with and without a usable
+// XDG_RUNTIME_DIR, what stands in its place that is refused, and how the
+// user's own folder is made private again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <wx/filefn.h>
 
 #include "platform/Folders.h"
+#include "support/FolderNames.h"
 #include "support/TempDirTest.h"
 
 namespace quorvel::test {
@@ -23,13 +26,15 @@ protected:
     {
         TempDirTest::SetUp();
         runtime = std::getenv("XDG_RUNTIME_DIR");
+        cache = std::getenv("XDG_CACHE_HOME");
         temporary = std::getenv("TMPDIR");
     }
-    // Where the folder goes without XDG_RUNTIME_DIR.
-    std::string InTemporary() const { return temporary + "/quorvel-" + std::to_string(::getuid()); }
+    // Where the folder goes without a usable XDG_RUNTIME_DIR.
+    std::string InCache() const { return cache + "/quorvel/run"; }
     std::string InRuntime() const { return runtime + "/quorvel"; }
 
     std::string runtime;
+    std::string cache;
     std::string temporary;
 };
 
@@ -41,84 +46,137 @@ mode_t ModeOf(const std::string& path)
     return info.st_mode;
 }
 
-TEST_F(RuntimeFolderTest, IsInTheUsersRuntimeFolderOrElsePrivateInTheTemporaryFolder)
+bool RunAsRoot()
 {
-    enum class Variable { TheUsers, Unset, Empty, Relative };
+    return ::geteuid() == 0;
+}
+
+TEST_F(RuntimeFolderTest, IsInTheUsersRuntimeFolderOrElseInTheUsersCacheFolder)
+{
+    const std::string openToAll = PathOf("open-to-all").utf8_string();
+    ASSERT_EQ(::mkdir(openToAll.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(openToAll.c_str(), 0777), 0);
+    const std::string othersFolder = PathOf("others").utf8_string();
+    ASSERT_EQ(::mkdir(othersFolder.c_str(), 0700), 0);
+    const bool othersFolderMade = RunAsRoot() && ::chown(othersFolder.c_str(), 65534, 65534) == 0;
+    const std::string cacheFallback = std::string(std::getenv("HOME")) + "/.cache/quorvel/run";
+    EXPECT_EQ(platform::RuntimeFolderPath(), wxString::FromUTF8(InRuntime() + "/"));
+    EXPECT_EQ(ModeOf(InRuntime()), 0u) << "finding the folder makes nothing";
+
     const struct {
         const char* what;
-        Variable variable;
+        const char* runtimeVariable;  // nullptr: unset
+        const char* cacheVariable;    // nullptr: unset
+        std::string expected;
     } cases[] = {
-        {"with XDG_RUNTIME_DIR", Variable::TheUsers},
-        {"without XDG_RUNTIME_DIR", Variable::Unset},
-        {"with an empty XDG_RUNTIME_DIR", Variable::Empty},
-        {"with a relative XDG_RUNTIME_DIR", Variable::Relative},
+        {"with XDG_RUNTIME_DIR", runtime.c_str(), cache.c_str(), InRuntime()},
+        {"without XDG_RUNTIME_DIR", nullptr, cache.c_str(), InCache()},
+        {"with an empty XDG_RUNTIME_DIR", "", cache.c_str(), InCache()},
+        {"with a relative XDG_RUNTIME_DIR", "run", cache.c_str(), InCache()},
+        {"with an XDG_RUNTIME_DIR that is missing", "/nonexistent/run", cache.c_str(), InCache()},
+        {"with an XDG_RUNTIME_DIR that others can write", openToAll.c_str(), cache.c_str(), InCache()},
+        {"with an XDG_RUNTIME_DIR of another user", othersFolderMade ? othersFolder.c_str() : nullptr, cache.c_str(),
+         InCache()},
+        {"without XDG_CACHE_HOME either", nullptr, nullptr, cacheFallback},
+        {"with a relative XDG_CACHE_HOME", nullptr, "cache", cacheFallback},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
-        switch (each.variable) {
-        case Variable::TheUsers:
-            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            break;
-        case Variable::Unset:
-            ::unsetenv("XDG_RUNTIME_DIR");
-            break;
-        case Variable::Empty:
-            ::setenv("XDG_RUNTIME_DIR", "", 1);
-            break;
-        case Variable::Relative:
-            ::setenv("XDG_RUNTIME_DIR", "run", 1);
-            break;
+        for (const auto& [variable, value] : {std::pair{"XDG_RUNTIME_DIR", each.runtimeVariable},
+                                              std::pair{"XDG_CACHE_HOME", each.cacheVariable}}) {
+            if (value)
+                ::setenv(variable, value, 1);
+            else
+                ::unsetenv(variable);
         }
-
-        const bool inRuntime = each.variable == Variable::TheUsers;
-        const std::string expected = inRuntime ? InRuntime() : InTemporary();
+        EXPECT_EQ(platform::RuntimeFolderPath(), wxString::FromUTF8(each.expected + "/"));
         wxString why;
-        EXPECT_EQ(platform::RuntimeFolder(&why), wxString::FromUTF8(expected + "/")) << why;
-        EXPECT_EQ(ModeOf(expected), S_IFDIR | 0700u);
-        EXPECT_EQ(platform::RuntimeFolder(), wxString::FromUTF8(expected + "/")) << "found again";
+        EXPECT_EQ(platform::RuntimeFolder(&why), wxString::FromUTF8(each.expected + "/")) << why;
+        EXPECT_EQ(ModeOf(each.expected), S_IFDIR | 0700u);
+        EXPECT_EQ(platform::RuntimeFolder(), wxString::FromUTF8(each.expected + "/")) << "found again";
     }
     EXPECT_FALSE(wxDirExists("run")) << "nothing is made relative to the current folder";
+    EXPECT_TRUE(NamesIn(temporary).empty()) << "nothing in the shared temporary folder";
+    EXPECT_TRUE(NamesIn(openToAll).empty());
 }
 
 TEST_F(RuntimeFolderTest, ALinkAFileOrAnotherUsersFolderInItsPlaceIsRefused)
 {
     const std::string elsewhere = PathOf("elsewhere").utf8_string();
     ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((elsewhere + "/run").c_str(), 0700), 0);
     struct Case {
         const char* what;
         bool withRuntimeVariable;
+        std::string place;
         const char* reason;
     };
-    for (const Case& each : {Case{"a link in the runtime folder", true, "link"},
-                             Case{"a link in the temporary folder", false, "link"},
-                             Case{"a file", true, "not a folder"},
-                             Case{"another user's folder", false, "another user"}}) {
+    for (const Case& each : {Case{"a link in the runtime folder", true, InRuntime(), "link"},
+                             Case{"a link in the cache folder", false, InCache(), "link"},
+                             Case{"a link in place of the program's cache folder", false, cache + "/quorvel", "link"},
+                             Case{"a file", true, InRuntime(), "not a folder"},
+                             Case{"another user's folder", false, InCache(), "another user"}}) {
         SCOPED_TRACE(each.what);
         if (each.withRuntimeVariable)
             ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         else
             ::unsetenv("XDG_RUNTIME_DIR");
-        const std::string place = each.withRuntimeVariable ? InRuntime() : InTemporary();
         const std::string reason = each.reason;
+        ASSERT_TRUE(platform::MakeFolders(wxString::FromUTF8(each.place.substr(0, each.place.rfind('/')))));
+        ::rmdir((each.place + "/run").c_str());
+        ::rmdir(each.place.c_str());
         if (reason == "link") {
-            ASSERT_EQ(::symlink(elsewhere.c_str(), place.c_str()), 0);
+            ASSERT_EQ(::symlink(elsewhere.c_str(), each.place.c_str()), 0);
         } else if (reason == "not a folder") {
-            WriteBytes(wxString::FromUTF8(place), "x");
+            WriteBytes(wxString::FromUTF8(each.place), "x");
         } else {
-            // Tests run as root, who can give a folder away.
-            ASSERT_EQ(::geteuid(), 0u) << "a folder of another user needs root to make";
-            ASSERT_EQ(::mkdir(place.c_str(), 0700), 0);
-            ASSERT_EQ(::chown(place.c_str(), 65534, 65534), 0);
+            if (!RunAsRoot())
+                GTEST_SKIP() << "a folder of another user needs root to make (the tests run as root in CI)";
+            ASSERT_EQ(::mkdir(each.place.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(each.place.c_str(), 65534, 65534), 0);
         }
 
         wxString why;
         EXPECT_EQ(platform::RuntimeFolder(&why), "");
         EXPECT_TRUE(why.Contains(each.reason)) << why;
-        ::unlink(place.c_str());
-        ::rmdir(place.c_str());
+        ::unlink(each.place.c_str());
+        ::rmdir(each.place.c_str());
+        EXPECT_EQ(NamesIn(elsewhere), std::set<std::string>{"run"}) << "nothing made through a link";
+        EXPECT_TRUE(NamesIn(elsewhere + "/run").empty());
     }
-    wxDir inside(wxString::FromUTF8(elsewhere));
-    EXPECT_FALSE(inside.HasFiles() || inside.HasSubDirs()) << "nothing made through the link";
+}
+
+// A runtime folder of the user that others could write is made private
+// again before use, and what other users put into it is removed.
+TEST_F(RuntimeFolderTest, TheUsersOwnFolderOpenToOthersIsTightenedAndOtherUsersEntriesRemoved)
+{
+    for (const bool withRuntimeVariable : {true, false}) {
+        SCOPED_TRACE(withRuntimeVariable ? "in the runtime folder" : "in the cache folder");
+        if (withRuntimeVariable)
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        const std::string place = withRuntimeVariable ? InRuntime() : InCache();
+        ASSERT_TRUE(platform::MakeFolders(wxString::FromUTF8(place)));
+        ASSERT_EQ(::chmod(place.c_str(), 0777), 0);
+        WriteBytes(wxString::FromUTF8(place + "/mine"), "kept");
+        std::set<std::string> expected{"mine"};
+        if (RunAsRoot()) {
+            // Another user's socket stand-in, file and folder with content.
+            WriteBytes(wxString::FromUTF8(place + "/requests.socket"), "theirs");
+            WriteBytes(wxString::FromUTF8(place + "/their folder/inside"), "theirs");
+            for (const char* name : {"/requests.socket", "/their folder/inside", "/their folder"})
+                ASSERT_EQ(::lchown((place + name).c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::symlink("/etc/passwd", (place + "/their link").c_str()), 0);
+            ASSERT_EQ(::lchown((place + "/their link").c_str(), 65534, 65534), 0);
+        }
+
+        wxString why;
+        EXPECT_EQ(platform::RuntimeFolder(&why), wxString::FromUTF8(place + "/")) << why;
+        EXPECT_EQ(ModeOf(place), S_IFDIR | 0700u);
+        EXPECT_EQ(NamesIn(place), expected);
+        EXPECT_NE(ModeOf("/etc/passwd"), 0u) << "a link's target is never touched";
+    }
 }
 
 }  // namespace

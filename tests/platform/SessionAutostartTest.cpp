@@ -19,8 +19,9 @@
 
 namespace {
 
-// Reads an Exec value back as the desktop does: first the string escapes
-// of a desktop file, then the arguments with their quoting, then "%%".
+// Reads an Exec value back by the desktop entry rules: first the string
+// escapes of a desktop file, then the arguments with their quoting (inside
+// double quotes, each of " ` $ \ takes a backslash before it), then "%%".
 // Returns the arguments; a value that breaks the rules gives none.
 std::vector<std::string> ExecArguments(const std::string& value)
 {
@@ -45,6 +46,8 @@ std::vector<std::string> ExecArguments(const std::string& value)
         std::string argument;
         if (unescaped[i] == '"') {
             for (++i; i < unescaped.size() && unescaped[i] != '"'; ++i) {
+                if (unescaped[i] == '`' || unescaped[i] == '$')
+                    return {};
                 if (unescaped[i] == '\\') {
                     const char next = i + 1 < unescaped.size() ? unescaped[i + 1] : '\0';
                     if (next != '"' && next != '`' && next != '$' && next != '\\')

@@ -24,12 +24,15 @@ inline Job PlainJob(const wxString& title, const wxString& destination = "/media
     return job;
 }
 
-// A "Job" element with the title and destination and nothing else the
-// job needs left unset.
-inline std::string JobElement(const std::string& title, const std::string& destination = "/media/backup/")
+// A "Job" element with the title and folders and nothing else the job
+// needs left unset; `more` is added to its basics, where a value read later
+// replaces one read before.
+inline std::string JobElement(const std::string& title, const std::string& destination = "/media/backup/",
+                              const std::string& more = "")
 {
-    return "<Job><Basics><Title option=\"" + title + "\"/><BackupLocation option=\"" + destination +
-           "\"/><JobDataType option=\"1\"/><FileComparisonMode option=\"2\"/></Basics></Job>";
+    return "<Job><Basics><Title option=\"" + title + "\"/><JobFolder option=\"/home/user/files/\"/>"
+           "<BackupLocation option=\"" + destination +
+           "\"/><JobDataType option=\"1\"/><FileComparisonMode option=\"2\"/>" + more + "</Basics></Job>";
 }
 
 // An exchange file whose root holds `children`.

@@ -18,6 +18,9 @@
 
 #include "support/FreshProcess.h"
 #include "support/TempDirTest.h"
+#ifdef QUORVEL_TEST_GUI
+#include "support/UnexpectedDialogs.h"
+#endif
 
 namespace {
 
@@ -116,6 +119,9 @@ int main(int argc, char** argv)
     }
 
     quorvel::test::RememberStartingPoint();
+#ifdef QUORVEL_TEST_GUI
+    quorvel::test::RefuseUnexpectedDialogs();
+#endif
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProcessForEachTest);
     const int result = RUN_ALL_TESTS();
 

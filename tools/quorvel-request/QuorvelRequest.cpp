@@ -7,10 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/CommandListenerClient.h"
 #include "platform/CommandListenerMessage.h"
 #include "platform/ProcessStart.h"
 #include "platform/ProgramFolder.h"
@@ -29,7 +28,8 @@ void PrintUsage()
                  "backups that hold FILE. A path that is not absolute is taken from the current\n"
                  "folder. When Quorvel is not running, it is started with the request: the program\n"
                  "named by the environment variable %s (an absolute path) when it is set,\n"
-                 "otherwise \"quorvel\" in the folder of quorvel-request.\n",
+                 "otherwise \"quorvel\" in the folder of quorvel-request; the request counts as\n"
+                 "handed over once that program listens for requests.\n",
                  kProgramVariable);
 }
 
@@ -45,38 +45,6 @@ std::string Absolute(const std::string& path)
     }
     folder.resize(std::strlen(folder.c_str()));
     return folder == "/" ? "/" + path : folder + "/" + path;
-}
-
-enum class Delivery { Sent, NoListener, Failed };
-
-Delivery Send(const std::string& socketPath, const std::string& message)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path)
-        return Delivery::NoListener;
-    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return Delivery::Failed;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return error == ENOENT || error == ECONNREFUSED ? Delivery::NoListener : Delivery::Failed;
-    }
-    size_t sent = 0;
-    while (sent < message.size()) {
-        const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            return Delivery::Failed;
-        }
-        sent += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return Delivery::Sent;
 }
 
 wxString ProgramToStart()
@@ -114,20 +82,30 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    switch (Send(platform::CommandListenerSocketPath().utf8_string(), message)) {
-    case Delivery::Sent:
+    const wxString socketPath = platform::CommandListenerSocketPath();
+    wxString why;
+    switch (platform::SendCommandMessage(socketPath, message, &why)) {
+    case platform::Delivery::Sent:
         return 0;
-    case Delivery::Failed:
-        std::fprintf(stderr, "quorvel-request: the request could not be sent to Quorvel: %s\n", std::strerror(errno));
+    case platform::Delivery::OtherUser:
+    case platform::Delivery::Failed:
+        std::fprintf(stderr, "quorvel-request: the request could not be sent to Quorvel: %s\n",
+                     static_cast<const char*>(why.utf8_str()));
         return 1;
-    case Delivery::NoListener:
+    case platform::Delivery::NoListener:
         break;
     }
     const wxString program = ProgramToStart();
-    wxString why;
     if (program.empty() || !platform::StartProcess({program, wxString::FromUTF8(command), pathText}, &why)) {
         std::fprintf(stderr, "quorvel-request: Quorvel is not running and could not be started: %s\n",
                      program.empty() ? "no program to start" : static_cast<const char*>(why.utf8_str()));
+        return 1;
+    }
+    // The program takes the request from its command line, or hands it to
+    // a copy started at the same moment once that one listens.
+    if (!platform::WaitForCommandListener(socketPath, platform::kListenerStartLimit)) {
+        std::fprintf(stderr, "quorvel-request: Quorvel was started but does not take requests after %lld seconds\n",
+                     static_cast<long long>(platform::kListenerStartLimit.count()));
         return 1;
     }
     return 0;

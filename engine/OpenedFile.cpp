@@ -1,0 +1,61 @@
+#include "engine/OpenedFile.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Read-ahead pays for a file read in several pieces.
+constexpr uint64_t kSequentialFrom = uint64_t(256) << 10;
+
+}  // namespace
+
+OpenedFile::OpenedFile(const std::string& path)
+{
+    if (path.empty())
+        return;
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0)
+        return;
+    length = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
+    stamp.mode = static_cast<uint32_t>(info.st_mode);
+    stamp.modified = static_cast<int64_t>(info.st_mtim.tv_sec);
+    if (length >= kSequentialFrom)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+OpenedFile::~OpenedFile()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+ssize_t OpenedFile::Read(void* buffer, size_t size)
+{
+    if (fd < 0)
+        return -1;
+    auto* bytes = static_cast<char*>(buffer);
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, Left()));
+    size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::read(fd, bytes + got, wanted - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    position += got;
+    return static_cast<ssize_t>(got);
+}
