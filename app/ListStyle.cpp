@@ -2,6 +2,8 @@
 
 #include <wx/dataview.h>
 
+#include "gui/StripedListStore.h"
+
 #ifdef __WXGTK__
 #include <dlfcn.h>
 #endif
@@ -9,10 +11,9 @@
 namespace {
 
 #ifdef __WXGTK__
-// GTK is loaded by the toolkit; its two setters are looked up at run time
-// so that building needs no GTK headers.
+// GTK is loaded by the toolkit; its setter is looked up at run time so that
+// building needs no GTK headers.
 using SetGridLines = void (*)(void* treeView, int gridLines);
-using SetRulesHint = void (*)(void* treeView, int striped);
 
 template <class Function>
 Function LookUp(const char* name)
@@ -29,14 +30,9 @@ int GridLinesOf(long style)
 void PassToGtk(wxDataViewCtrl& list, long style)
 {
     static const SetGridLines setGridLines = LookUp<SetGridLines>("gtk_tree_view_set_grid_lines");
-    static const SetRulesHint setRulesHint = LookUp<SetRulesHint>("gtk_tree_view_set_rules_hint");
     void* treeView = list.GtkGetTreeView();
-    if (!treeView)
-        return;
-    if (setGridLines)
+    if (treeView && setGridLines)
         setGridLines(treeView, GridLinesOf(style));
-    if (setRulesHint)
-        setRulesHint(treeView, (style & wxDV_ROW_LINES) ? 1 : 0);
 }
 #endif
 
@@ -48,5 +44,7 @@ void ApplyListStyle(wxDataViewCtrl& list, long style)
 #ifdef __WXGTK__
     PassToGtk(list, style);
 #endif
+    if (auto* store = dynamic_cast<StripedListStore*>(list.GetModel()))
+        store->SetStriped((style & wxDV_ROW_LINES) != 0);
     list.Refresh();
 }

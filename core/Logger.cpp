@@ -211,8 +211,9 @@ void Logger::ShowNotifications()
 {
     RunOnGuiThread([this] {
         InterfaceManager* ui = InterfaceManager::Existing();
-        if (ui)
-            ui->CreateNotificationsDialog(notifications);
+        NotificationsWindow* window = ui ? ui->CreateNotificationsDialog(notifications) : nullptr;
+        if (window)
+            window->ShowWindow();
     });
 }
 

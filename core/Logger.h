@@ -61,7 +61,8 @@ public:
     // Queues the message; with `showInInfoBar`, the main window, when there
     // is one, also shows it in its info bar (on the GUI thread). Any thread.
     void AddNotification(const wxString& message, bool showInInfoBar);
-    // Opens a new notifications window over the queue, when one can be made.
+    // Opens a new notifications window over the queue and shows it modeless,
+    // when one can be made: every call another window.
     // GUI thread; called on another thread it is handed over.
     void ShowNotifications();
 

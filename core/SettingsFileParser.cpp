@@ -14,6 +14,7 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
+#include "core/ui/ListColumns.h"
 
 namespace {
 
@@ -60,6 +61,13 @@ wxString BoolText(const ConfigManager& config, const wxString& key)
     return BoolToString(value);
 }
 
+// A column the window never stored a choice for is shown, as the window
+// itself reads it.
+wxString VisibilityText(const ConfigManager& config, const wxString& key)
+{
+    return BoolToString(ListColumns::StoredVisibility(config, key));
+}
+
 wxString IntText(const ConfigManager& config, const wxString& key)
 {
     int32_t value = 0;
@@ -79,6 +87,7 @@ wxXmlNode* BuildSettings(const ConfigManager& config, const InterfaceManager::La
     const auto boolText = [&](const wxString& key) { return BoolText(config, key); };
     const auto intText = [&](const wxString& key) { return IntText(config, key); };
     const auto stringText = [&](const wxString& key) { return StringText(config, key); };
+    const auto visibilityText = [&](const wxString& key) { return VisibilityText(config, key); };
 
     wxXmlNode* root = new wxXmlNode(wxXML_ELEMENT_NODE, "Settings");
 
@@ -88,7 +97,7 @@ wxXmlNode* BuildSettings(const ConfigManager& config, const InterfaceManager::La
     AddKeys(AddElement(general, "Strings"), config.GetGeneralStringKeys(), KeyNamed, stringText);
 
     wxXmlNode* view = AddElement(root, "View");
-    AddKeys(AddElement(view, "VisibleColumns"), config.GetVisibleColumnKeys(), KeyNamed, boolText);
+    AddKeys(AddElement(view, "VisibleColumns"), config.GetVisibleColumnKeys(), KeyNamed, visibilityText);
 
     AddKeys(AddElement(root, "Layout"), config.GetLayoutIntKeys(), OptionNamed, intText);
 

@@ -1,17 +1,39 @@
 #include "jobs/JobFolders.h"
 
 #include <wx/filefn.h>
+#include <wx/log.h>
 
 #include "core/ui/SystemActions.h"
 #include "core/ui/UserMessages.h"
 
+namespace {
+
+// The folder to open, made first where it is the backup folder; empty when
+// there is none to open.
+wxString FolderToOpen(const Job& job, JobFolder which)
+{
+    if (which == JobFolder::Source) {
+        const wxString source = job.GetSource();
+        return !source.empty() && wxIsAbsolutePath(source) && wxDirExists(source) ? source : wxString();
+    }
+    const wxString folder = job.GetBackupFolder();
+    // Only below a destination that is there: a disk that is not connected
+    // gets no folders made in its place.
+    if (folder.empty() || !wxDirExists(job.GetDestination()))
+        return wxString();
+    // The user is told below when it cannot be made.
+    wxLogNull quiet;
+    return job.CreateBackupFolder() ? folder : wxString();
+}
+
+}  // namespace
+
 bool OpenJobFolder(const Job& job, JobFolder which)
 {
-    const bool source = which == JobFolder::Source;
-    const wxString folder = source ? job.GetSource() : job.GetBackupFolder();
-    if (folder.empty() || !wxIsAbsolutePath(folder) || !wxDirExists(folder)) {
-        UserMessages::Error(source ? "Error: The job source is inaccessible."
-                                   : "Error: The backup destination is inaccessible.",
+    const wxString folder = FolderToOpen(job, which);
+    if (folder.empty()) {
+        UserMessages::Error(which == JobFolder::Source ? "Error: The job source is inaccessible."
+                                                       : "Error: The backup destination is inaccessible.",
                             "Quorvel");
         return false;
     }

@@ -12,9 +12,11 @@ enum class JobFolder {
 };
 
 // Hands the folder to the desktop's opener (SystemActions::OpenFile, one
-// argument, no shell) when it exists as a full path. Otherwise tells the
-// user "Error: The job source is inaccessible." or "Error: The backup
-// destination is inaccessible." and opens nothing. Never creates a folder:
-// a destination that is not there (an unmounted disk) must not be filled
-// with folders on another one. True when the folder was handed over.
+// argument, no shell) when it exists as a full path; a job's backup folder
+// that is missing below an existing destination (no backup yet) is made
+// first, with its "Quorvel" parent. Otherwise tells the user "Error: The job
+// source is inaccessible." or "Error: The backup destination is
+// inaccessible." and opens nothing. Nothing is made for a destination that
+// is not there (a disk that is not connected). True when the folder was
+// handed over.
 bool OpenJobFolder(const Job& job, JobFolder which);

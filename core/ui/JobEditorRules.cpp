@@ -193,6 +193,9 @@ void CopySchedulesInto(Job& target, const std::vector<Schedule>& schedules)
             target.AddSchedule(copy);
             continue;
         }
+        // Copied before under its own title.
+        if (HasSchedule(target, copy))
+            continue;
         // Schedules are told apart by their titles: a copy takes the first
         // free one of "T - duplicate", "T - duplicate 2", ... unless it is
         // already there under one of them (copied before).

@@ -15,6 +15,8 @@ using NotificationQueue = std::deque<wxString>;
 
 class NotificationsWindow {
 public:
+    // Shows the window modeless and raises it.
+    virtual void ShowWindow() = 0;
     // Destroys the window the GUI library's deferred way; the object must not
     // be used afterwards.
     virtual void DestroyWindow() = 0;

@@ -106,7 +106,8 @@ bool RecentIndexCleaner::OwnLogFileFacts(const wxString& path, FileFacts& facts)
         return false;
     const size_t last = path.find_last_of(kPathSeparator);
     const wxString name = path.substr(last + 1);
-    if (name.empty() || name == "." || name == ".." || !IsTheLogFolder(path.substr(0, last + 1)))
+    // Log files are text files; the index itself, "recent.qvr", never is one.
+    if (!name.EndsWith(".txt") || !IsTheLogFolder(path.substr(0, last + 1)))
         return false;
     const wxScopedCharBuffer bytes = path.utf8_str();
     struct stat info {};

@@ -6,11 +6,12 @@
 // are older or larger than the clean-up limits, drops their entries and
 // saves the index back.
 //
-// Whatever the index says, only regular files that lie directly in the
-// job's log folder are listed, opened or deleted: an entry that names any
-// other place (another folder, "..", a link, a name that is too long) gets
-// no row and stays in the index untouched. A log file that could not be
-// deleted stays listed and keeps its entry.
+// Whatever the index says, only the job's own log files are listed, opened
+// or deleted: regular files directly in the job's log folder whose names end
+// in ".txt". An entry that names anything else (the index itself, another
+// folder, "..", a link, a name that is too long) gets no row and stays in
+// the index untouched. A log file that could not be deleted stays listed
+// and keeps its entry.
 //
 // Threads: any thread; the index itself is guarded by RecentLogsLock().
 
@@ -64,8 +65,8 @@ public:
     // index, or one that cannot be read, gives no rows and is left alone.
     std::vector<PastOperationRow> Fill(const LogCleanupLimits& limits, const wxDateTime& now);
 
-    // True when `path` names a regular file (not a link) directly in the
-    // job's log folder.
+    // True when `path` names one of the job's log files: a regular file (not
+    // a link) directly in the job's log folder, its name ending in ".txt".
     bool IsOwnLogFile(const wxString& path);
 
     // Deletes one of the job's log files; false, with nothing deleted, for

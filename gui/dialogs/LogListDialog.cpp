@@ -54,6 +54,8 @@ LogListDialog::LogListDialog(wxWindow* /*parent*/, const Job& listedJob)
         column->SetAlignment(wxALIGN_CENTER);
     }
     SetSize(wxSize(1120 + extra, GetSize().GetHeight()));
+    // Centred at the size it is shown at.
+    Centre(wxBOTH);
     FillWithLogs();
 }
 

@@ -17,6 +17,12 @@ NotificationsDialog::NotificationsDialog(wxWindow* parent, NotificationQueue& qu
     m_notificationsList->SetColumnWidth(0, m_notificationsList->GetClientSize().GetWidth());
 }
 
+void NotificationsDialog::ShowWindow()
+{
+    Show();
+    Raise();
+}
+
 NotificationQueue NotificationsDialog::CopyOfQueue() const
 {
     std::lock_guard<std::mutex> lock(queueLock);

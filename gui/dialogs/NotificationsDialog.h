@@ -13,6 +13,7 @@ public:
     NotificationsDialog(wxWindow* parent, NotificationQueue& queue);
     ~NotificationsDialog() override = default;
 
+    void ShowWindow() override;
     void DestroyWindow() override { Destroy(); }
 
 protected:

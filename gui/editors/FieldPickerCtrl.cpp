@@ -25,13 +25,18 @@ FieldPickerText::FieldPickerText(FieldPickerCtrl* owner, const wxString& value)
         event.Skip();
         ReselectLater();
     });
+    // Whatever the native entry edits by itself (a typed character the
+    // picker has no use for replaces the selection before the picker is
+    // asked, a paste, a drop) is undone: the text always shows the value.
+    // Only the picker's own change event announces a change.
+    Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ReselectLater(); });
 }
 
 void FieldPickerText::ReselectLater()
 {
     CallAfter([this] {
         if (owner)
-            owner->ShowSelection();
+            owner->ShowTextAgain();
     });
 }
 
@@ -234,6 +239,16 @@ void FieldPickerCtrl::ShowValue()
     SendChangeEvent();
 }
 
+void FieldPickerCtrl::ShowTextAgain()
+{
+    if (!text)
+        return;
+    const wxString shown = fields.Format();
+    if (text->GetValue() != shown)
+        text->ChangeValue(shown);
+    ShowSelection();
+}
+
 void FieldPickerCtrl::ShowSelection()
 {
     if (!text)
@@ -263,8 +278,9 @@ void FieldPickerCtrl::OnTextChar(wxKeyEvent& event)
         break;
     }
     // The native entry still handles the typed key after this handler (it
-    // places its cursor behind the text it would have inserted, which
-    // clears the selection): the current field is selected again after it.
+    // may have replaced the selection already, and places its cursor behind
+    // the text it would have inserted, which clears the selection): the
+    // value and its current field are shown again after it.
     if (text)
         text->ReselectLater();
 }

@@ -27,8 +27,8 @@ public:
 
 private:
     friend class FieldPickerCtrl;
-    // Selects the current field again once the events being handled are
-    // done with the entry.
+    // Shows the value again, with the current field selected, once the
+    // events being handled are done with the entry.
     void ReselectLater();
 
     FieldPickerCtrl* owner;
@@ -88,6 +88,9 @@ private:
     friend class FieldPickerButton;
 
     void ShowValue();
+    // Puts back the value's text where the native entry changed it, and
+    // selects the current field; announces nothing.
+    void ShowTextAgain();
     void ShowSelection();
     void SetSpinToField();
     void OnTextChar(wxKeyEvent& event);

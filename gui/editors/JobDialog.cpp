@@ -29,6 +29,8 @@ JobDialog::JobDialog(wxWindow* parent, Job* job, bool editing)
     LoadJobIntoControls();
     PresetCompressionForDataType();
     SelectPage(0);
+    // Escape presses Cancel.
+    SetEscapeId(m_cancelButton->GetId());
 }
 
 void JobDialog::SelectPage(int page)
@@ -402,10 +404,32 @@ void JobDialog::OnCopySchedules(wxCommandEvent&)
     }
     if (!chosen)
         return;
+    // The ticks made here are saved with the job only: the rows made
+    // again keep them.
+    const std::vector<wxString> ticked = TickedScheduleTitles();
     CopySchedulesInto(*m_job, chosen->GetSchedules());
     LoadSchedules();
+    TickSchedules(ticked);
     ShowMessage(wxString::Format("Backup schedules successfully copied from: \"%s\"", chosen->GetTitle()),
                 "Copy Success:", wxICON_INFORMATION);
+}
+
+std::vector<wxString> JobDialog::TickedScheduleTitles() const
+{
+    std::vector<wxString> titles;
+    for (unsigned row = 0; row < static_cast<unsigned>(m_schedulesList->GetItemCount()); ++row) {
+        if (m_schedulesList->GetToggleValue(row, 0))
+            titles.push_back(m_schedulesList->GetTextValue(row, 1));
+    }
+    return titles;
+}
+
+void JobDialog::TickSchedules(const std::vector<wxString>& titles)
+{
+    for (unsigned row = 0; row < static_cast<unsigned>(m_schedulesList->GetItemCount()); ++row) {
+        if (std::find(titles.begin(), titles.end(), m_schedulesList->GetTextValue(row, 1)) != titles.end())
+            m_schedulesList->SetToggleValue(true, row, 0);
+    }
 }
 
 // ---- Excluded files and folders ----

@@ -98,6 +98,10 @@ private:
     // `list` and, when there was one, that row.
     static bool RemoveSelectedEntry(std::vector<wxString>& entries, wxListBox* list);
     bool AppendAction(ActionList which, const wxString& action);
+    // The titles of the schedules' ticked rows, and ticking the rows of such
+    // titles.
+    std::vector<wxString> TickedScheduleTitles() const;
+    void TickSchedules(const std::vector<wxString>& titles);
 
     Job* m_job;
     bool m_editing;

@@ -1,6 +1,7 @@
 #include "gui/forms/AppFrame.h"
 
 #include "gui/Bitmaps.h"
+#include "gui/StripedListStore.h"
 
 namespace {
 
@@ -167,6 +168,7 @@ void AppFrame::BuildJobsPane()
 
     m_jobsSizer = new wxBoxSizer(wxVERTICAL);
     m_jobsList = new wxDataViewListCtrl(m_jobsPanel, ID_JOBS_LIST, wxDefaultPosition, wxDefaultSize, 0);
+    StripedListStore::MakeStriped(*m_jobsList);
     m_jobsColumnTitle = AppendColumn(m_jobsList, "Title");
     m_jobsColumnDescription = AppendColumn(m_jobsList, "Description");
     m_jobsColumnNextBackup = AppendColumn(m_jobsList, "Next Backup");
@@ -199,6 +201,7 @@ void AppFrame::BuildBackupsPane()
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_backupsList = new wxDataViewListCtrl(m_backupsPanel, ID_BACKUPS_LIST, wxDefaultPosition, wxDefaultSize,
                                            wxDV_HORIZ_RULES | wxDV_ROW_LINES);
+    StripedListStore::MakeStriped(*m_backupsList);
     m_backupsColumnBackupType = AppendColumn(m_backupsList, "Backup Type");
     m_backupsColumnCreated = AppendColumn(m_backupsList, "Created");
     m_backupsColumnBackupFile = AppendColumn(m_backupsList, "Backup File");

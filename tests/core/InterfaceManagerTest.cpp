@@ -56,6 +56,7 @@ struct FakeLogWindow : LogWindow {
 
 struct FakeNotificationsWindow : NotificationsWindow {
     FakeNotificationsWindow(std::vector<wxString>& log, NotificationQueue& queue) : log(log), queue(queue) {}
+    void ShowWindow() override { log.push_back("show notifications"); }
     void DestroyWindow() override { log.push_back("destroy notifications"); }
     std::vector<wxString>& log;
     NotificationQueue& queue;

@@ -211,6 +211,11 @@ TEST(JobEditorRulesTest, CopiedSchedulesKeepTitlesOfTheirOwn)
          {"Daily", "Daily - duplicate", "Daily - duplicate 2"}},
         {"a numbered title already taken", {{Titled("Daily - duplicate 2", "By hand")}, {fromPhotos}, {fromMusic}},
          {"Daily", "Daily - duplicate 2", "Daily - duplicate", "Daily - duplicate 3"}},
+        {"a title the job did not have, copied twice", {{Titled("Evenings", "At six")}, {Titled("Evenings", "At six")}},
+         {"Daily", "Evenings"}},
+        {"the same job's schedules copied twice", {{fromPhotos, Titled("Evenings", "At six")},
+                                                   {fromPhotos, Titled("Evenings", "At six")}},
+         {"Daily", "Daily - duplicate", "Evenings"}},
     };
     for (const auto& each : cases) {
         Job target;

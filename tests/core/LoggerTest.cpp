@@ -108,8 +108,10 @@ private:
 
 struct RecordingNotificationsWindow : NotificationsWindow {
     explicit RecordingNotificationsWindow(NotificationQueue& queue) : queue(queue) {}
+    void ShowWindow() override { ++shown; }
     void DestroyWindow() override {}
     NotificationQueue& queue;
+    int shown = 0;
 };
 
 class RecordingWindowFactory : public WindowFactory {
@@ -435,13 +437,15 @@ TEST_F(LoggerTest, AddNotificationFromAWorkerShowsTheInfoBarOnTheGuiThread)
     EXPECT_EQ(mainWindow.shown.size(), 3u);
 }
 
-TEST_F(LoggerTest, ShowNotificationsOpensANewWindowOverTheQueueEachTime)
+TEST_F(LoggerTest, ShowNotificationsShowsANewWindowOverTheQueueEachTime)
 {
     logger.ShowNotifications();
     logger.ShowNotifications();
     ASSERT_EQ(factory.notificationWindows.size(), 2u);
-    EXPECT_EQ(&factory.notificationWindows[0]->queue, &logger.GetNotifications());
-    EXPECT_EQ(&factory.notificationWindows[1]->queue, &logger.GetNotifications());
+    for (const auto& window : factory.notificationWindows) {
+        EXPECT_EQ(&window->queue, &logger.GetNotifications());
+        EXPECT_EQ(window->shown, 1) << "each window is shown once, as it is made";
+    }
 
     factory.makeNotificationsWindows = false;
     logger.ShowNotifications();

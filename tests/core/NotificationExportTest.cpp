@@ -4,9 +4,11 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "core/ui/NotificationExport.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -49,5 +51,23 @@ TEST_F(NotificationExportTest, AnExportThatCannotBeWrittenWholeLeavesTheFileAsIt
 
     EXPECT_FALSE(written);
     EXPECT_FALSE(why.empty());
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+// Exporting appends: a file whose old content cannot be read is left as it
+// is, since writing the block alone would replace that content.
+TEST_F(NotificationExportTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const std::string before = "an earlier export\r\n";
+    const wxString path = WriteFile("notes.txt", before);
+    ASSERT_EQ(::chmod(path.utf8_str().data(), 0200), 0);
+
+    wxString why;
+    EXPECT_FALSE(NotificationExport::AppendTo(path, {"one"}, why));
+    EXPECT_FALSE(why.empty());
+
+    ASSERT_EQ(::chmod(path.utf8_str().data(), 0600), 0);
     EXPECT_EQ(ReadBytes(path), before);
 }

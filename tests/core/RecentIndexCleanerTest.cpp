@@ -236,6 +236,54 @@ TEST_F(RecentIndexCleanerTest, NeverListsOrDeletesAFileOutsideTheJobsLogFolder)
     EXPECT_FALSE(wxFileExists(own));
 }
 
+// The job's log files are the text files directly in its folder: a real
+// folder beside it whose name begins with its name, a real folder inside it,
+// another kind of file and the index itself are not, even when they break
+// the limits.
+TEST_F(RecentIndexCleanerTest, OnlyTheTextFilesDirectlyInTheJobsFolderAreItsLogs)
+{
+    const wxString others[] = {
+        PathOf("Logs/Docs2/old.txt"),
+        folder + "Older/old.txt",
+        folder + "old.log",
+        folder + "old.txt.bak",
+        IndexPath(),
+    };
+    for (const wxString& path : others) {
+        ASSERT_TRUE(wxFileName::Mkdir(wxFileName(path).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        MakeFile(path, 2 * kMiB, 400 * 86400);
+    }
+    const wxString own = folder + "own.txt";
+    MakeFile(own, 2 * kMiB, 400 * 86400);
+    std::vector<std::string> entries;
+    for (const wxString& path : others)
+        entries.push_back(Entry(path));
+    entries.push_back(Entry(own));
+    WriteIndex(entries);
+    const struct timespec old[2] = {{kNow - 400 * 86400, 0}, {kNow - 400 * 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, IndexPath().utf8_str().data(), old, 0), 0);
+
+    RecentIndexCleaner cleaner(folder);
+    for (const wxString& path : others) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(cleaner.IsOwnLogFile(path));
+        EXPECT_FALSE(cleaner.DeleteLogFile(path));
+        EXPECT_TRUE(wxFileExists(path));
+    }
+    EXPECT_TRUE(cleaner.IsOwnLogFile(own));
+
+    // The clean-up takes the job's own log only, and the index survives it.
+    EXPECT_TRUE(cleaner.Fill({1, 1}, wxDateTime(static_cast<time_t>(kNow))).empty());
+    EXPECT_FALSE(wxFileExists(own));
+    for (const wxString& path : others)
+        EXPECT_TRUE(wxFileExists(path)) << path;
+    EXPECT_EQ(EntriesInIndex(), std::size(others));
+
+    // Unlimited, the others still get no row.
+    EXPECT_TRUE(cleaner.Fill({0, 0}, wxDateTime(static_cast<time_t>(kNow))).empty());
+    EXPECT_EQ(EntriesInIndex(), std::size(others));
+}
+
 TEST_F(RecentIndexCleanerTest, AnIndexThatCannotBeReadIsLeftAsItIs)
 {
     MakeFile(folder + "a.txt", 2 * kMiB, 400 * 86400);

@@ -18,6 +18,7 @@
 #include "core/DataFileLimits.h"
 #include "core/Paths.h"
 #include "core/SettingsFileParser.h"
+#include "core/ui/ListColumns.h"
 #include "support/TempDirTest.h"
 
 using quorvel::test::ReadBytes;
@@ -25,7 +26,8 @@ using quorvel::test::WriteBytes;
 
 namespace {
 
-// What the file holds for a store in which nothing has been set.
+// What the file holds for a store in which nothing has been set: a column
+// the window never stored a choice for is shown.
 const char kEmptyStoreFile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Settings>
   <General>
@@ -46,13 +48,13 @@ const char kEmptyStoreFile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   </General>
   <View>
     <VisibleColumns>
-      <TitleColumnVisible TitleColumnVisible="0"/>
-      <DescriptionColumnVisible DescriptionColumnVisible="0"/>
-      <NextBackupAtColumnVisible NextBackupAtColumnVisible="0"/>
-      <FolderColumnVisible FolderColumnVisible="0"/>
-      <NextBackupTypeColumnVisible NextBackupTypeColumnVisible="0"/>
-      <ActiveScheduleColumnVisible ActiveScheduleColumnVisible="0"/>
-      <StatusColumnVisible StatusColumnVisible="0"/>
+      <TitleColumnVisible TitleColumnVisible="1"/>
+      <DescriptionColumnVisible DescriptionColumnVisible="1"/>
+      <NextBackupAtColumnVisible NextBackupAtColumnVisible="1"/>
+      <FolderColumnVisible FolderColumnVisible="1"/>
+      <NextBackupTypeColumnVisible NextBackupTypeColumnVisible="1"/>
+      <ActiveScheduleColumnVisible ActiveScheduleColumnVisible="1"/>
+      <StatusColumnVisible StatusColumnVisible="1"/>
     </VisibleColumns>
   </View>
   <Layout>
@@ -223,6 +225,9 @@ protected:
                                 "ShowSplashScreen", "ShowJobsManager", "ShowTimeStamps"})
             config.SetBool(key, true);
         config.SetBool("AskBackupRestore", false);
+        for (const char* key : {"DescriptionColumnVisible", "FolderColumnVisible", "NextBackupTypeColumnVisible",
+                                "ActiveScheduleColumnVisible"})
+            config.SetBool(key, false);
         config.SetBool("NotRegistered", true);
         config.SetString("TempFolder", "/tmp/Q & <work> \"tmp\"/");
         config.SetString("LogsFolder", wxString::FromUTF8("/home/zo\xC3\xAB/logs/"));
@@ -337,6 +342,23 @@ TEST_F(SettingsFileTest, SavingAndLoadingReproducesEveryValueAndTheLayoutsInOrde
     EXPECT_EQ(RegisteredValues(), saved);
     EXPECT_EQ(Ui().GetLayouts(), savedLayouts);
     EXPECT_EQ(imports, 1);
+}
+
+// A save on a fresh profile (the settings box's OK, a saved layout) comes
+// before the window has stored its columns: the next start shows them all.
+TEST_F(SettingsFileTest, ColumnsNeverChosenAreShownAfterASaveAndALoad)
+{
+    Config().SetBool("DescriptionColumnVisible", false);
+    ASSERT_TRUE(SettingsFileParser::SaveSettings());
+
+    StartAfresh();
+    SettingsFileParser::LoadSettings();
+
+    for (const ListColumnSetting& column : ListColumns::jobColumns) {
+        SCOPED_TRACE(column.visibleKey);
+        EXPECT_EQ(ListColumns::StoredVisibility(Config(), column.visibleKey),
+                  wxString(column.visibleKey) != "DescriptionColumnVisible");
+    }
 }
 
 TEST_F(SettingsFileTest, SavingReplacesTheWholeFile)

@@ -1,6 +1,10 @@
 #include "DialogTesting.h"
 
+#include <functional>
+#include <vector>
+
 #include <wx/frame.h>
+#include <wx/stattext.h>
 
 #include "DialogLayout.h"
 #include "core/AppConstants.h"
@@ -53,4 +57,27 @@ TEST_F(AboutDialogTest, OpensOnTheAboutPageWithTheVersionAndEndsWithOk)
         Press(about.m_okButton);
     });
     EXPECT_EQ(result, wxID_OK);
+}
+
+// What the user sees: no label of a link row where this build has no link.
+TEST_F(AboutDialogTest, ShowsNoLinkLabelsWithoutTheirLinks)
+{
+    wxFrame parent(nullptr, wxID_ANY, "main");
+    TestAbout about(&parent);
+    ASSERT_TRUE(AppConstants::HomePageUrl.empty() && AppConstants::SocialPageUrl.empty())
+        << "a build with web addresses: the rows are shown";
+    std::vector<wxString> labels;
+    std::function<void(wxWindow*)> collect = [&](wxWindow* window) {
+        for (wxWindow* child : window->GetChildren()) {
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
+                labels.push_back(text->GetLabel());
+            collect(child);
+        }
+    };
+    collect(&about);
+    ASSERT_FALSE(labels.empty());
+    for (const wxString& label : labels) {
+        EXPECT_NE(label, "Web:");
+        EXPECT_NE(label, "Like Quorvel?");
+    }
 }

@@ -119,6 +119,15 @@ TEST_F(BackupActionDialogTest, ChoosingAJobOrACommandBuildsItsText)
     EXPECT_EQ(cancelled.GetAction(), "");
 }
 
+TEST_F(BackupActionDialogTest, EscapeCancelsAsCancelDoes)
+{
+    TestActionDialog dialog(nullptr, "Add Post-backup action: ", &edited, "action: logoff");
+    dialog.m_actionRadioBox->SetSelection(4);
+    dialog.m_commandText->SetValue("rsync -a -qvfile /mnt/copy");
+    EXPECT_EQ(RunModal(dialog, [&] { quorvel::test::PressEscape(dialog.m_commandText); }), wxID_CANCEL);
+    EXPECT_EQ(dialog.GetAction(), "");
+}
+
 // The action is kept in the job file, which cannot hold such a character.
 TEST_F(BackupActionDialogTest, ACommandWithAControlCharacterIsRefusedAndTheDialogStaysOpen)
 {

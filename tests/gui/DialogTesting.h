@@ -68,6 +68,16 @@ inline void Press(wxButton* button)
     button->ProcessWindowEvent(event);
 }
 
+// Presses Escape in `focused` as the toolkit reports the key first: to the
+// window's dialog, which may take it before any control does.
+inline void PressEscape(wxWindow* focused)
+{
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(focused);
+    focused->ProcessWindowEvent(key);
+}
+
 // Shows `dialog` modally and runs `whileShown` inside its modal loop; a
 // dialog that `whileShown` left open fails the test and is ended with
 // wxID_ABORT. Returns what ShowModal() returned.

@@ -451,6 +451,39 @@ TEST_F(JobDialogTest, CopySchedulesTakesTheOtherJobsSchedulesDisabled)
     EXPECT_EQ(editor.m_schedulesList->GetItemCount(), 2u);
 }
 
+TEST_F(JobDialogTest, CopyingOneJobsSchedulesTwiceAddsThemOnceAndKeepsTheTicksMadeHere)
+{
+    Job job;
+    job.SetTitle("Documents");
+    Schedule weekly = Nightly();
+    weekly.SetTitle("Weekly");
+    weekly.SetEnabled(false);
+    job.AddSchedule(weekly);
+    TestJobDialog editor(nullptr, &job, true);
+    Job other;
+    other.SetTitle("Photos");
+    Schedule evenings = Nightly();
+    evenings.SetTitle("Evenings");
+    other.AddSchedule(evenings);
+    ASSERT_TRUE(JobManager::Instance()->AddToJobsList(other));
+
+    // The user ticks the job's own schedule, then copies twice.
+    editor.m_schedulesList->SetToggleValue(true, 0, 0);
+    editor.m_schedulesList->ApplyTickRule(0);
+    for (int copy = 0; copy < 2; ++copy) {
+        wxTEST_DIALOG(editor.ProcessCopySchedules(), ExpectJobChoice("Photos"),
+                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("copy report"));
+    }
+
+    std::vector<std::string> rows;
+    for (unsigned row = 0; row < static_cast<unsigned>(editor.m_schedulesList->GetItemCount()); ++row) {
+        rows.push_back((editor.m_schedulesList->GetTextValue(row, 1) +
+                        (editor.m_schedulesList->GetToggleValue(row, 0) ? " ticked" : "")).utf8_string());
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"Weekly ticked", "Evenings"}));
+    EXPECT_EQ(job.GetSchedules().size(), 2u);
+}
+
 TEST_F(JobDialogTest, AddFileOffersEveryFileAlsoOneWithoutAnExtension)
 {
     Job job;
@@ -505,6 +538,19 @@ TEST_F(JobDialogTest, DeleteRemovesTheSelectedRowAlsoBesideOneDifferingInCaseOnl
             shown.push_back(row);
         EXPECT_EQ(shown, left) << each.what << ": the list shows what the job holds";
     }
+}
+
+TEST_F(JobDialogTest, EscapeCancelsAsCancelDoes)
+{
+    Job job;
+    job.SetTitle("Documents");
+    job.SetDescription("My letters");
+    TestJobDialog editor(nullptr, &job, true);
+    editor.m_titleText->SetValue("Renamed");
+    editor.m_descriptionText->SetValue("Other letters");
+    EXPECT_EQ(RunModal(editor, [&] { quorvel::test::PressEscape(editor.m_descriptionText); }), wxID_CANCEL);
+    EXPECT_EQ(job.GetTitle(), "Documents");
+    EXPECT_EQ(job.GetDescription(), "My letters");
 }
 
 // ---- Save Job and the job file ----

@@ -1,5 +1,6 @@
 #include "DialogTesting.h"
 
+#include <wx/display.h>
 #include <wx/frame.h>
 
 #include <ctime>
@@ -125,6 +126,20 @@ TEST_F(LogListDialogTest, ShowsTheJobsPastOperationsInAWindowOfItsOwn)
 
     quorvel::test::Press(list->m_okButton);
     EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(list));
+}
+
+TEST_F(LogListDialogTest, TheWindowIsCentredOnTheScreenAtTheSizeItIsShownAt)
+{
+    auto* list = new TestLogList(nullptr, job);
+    list->Show();
+    const wxRect screen = wxDisplay(list).GetClientArea();
+    const wxRect window = list->GetRect();
+    ASSERT_LE(window.GetWidth(), screen.GetWidth()) << "the display is too small for this test";
+
+    EXPECT_TRUE(screen.Contains(window)) << "nothing beyond the screen's edges";
+    EXPECT_NEAR(window.GetLeft() - screen.GetLeft(), screen.GetRight() - window.GetRight(), 1);
+    EXPECT_NEAR(window.GetTop() - screen.GetTop(), screen.GetBottom() - window.GetBottom(), 1);
+    list->Destroy();
 }
 
 TEST_F(LogListDialogTest, FillingTheListCleansUpOldLogsAsTheSettingsSay)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/listctrl.h>
 #include <wx/statusbr.h>
 #include <wx/toplevel.h>
 
@@ -22,6 +24,7 @@
 #include "app/QuorvelFrame.h"
 #include "core/ConfigManager.h"
 #include "core/Format.h"
+#include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/ui/BackupPicker.h"
@@ -44,12 +47,14 @@
 using quorvel::test::ExpectMessage;
 using quorvel::test::ExpectQuestion;
 using quorvel::test::ExpectTextEntry;
+using quorvel::test::DrainEventLoop;
 using quorvel::test::RunEventLoopUntil;
 using Texts = std::vector<wxString>;
 
 namespace {
 
 using quorvel::test::ExpectDialogOf;
+using quorvel::test::ShownWindowsOf;
 using quorvel::test::WindowsOf;
 
 // The real main window, with the parts a user sees and uses in reach.
@@ -320,16 +325,52 @@ TEST_F(QuorvelFrameCommandsTest, WithoutASelectedJobTheJobCommandsSaySoAndDoNoth
         wxTEST_DIALOG(byTool ? frame->Tool(frame->NewJob().bar, frame->NewJob().tool) : frame->Menu(frame->NewJob().item),
                       ExpectDialogOf<JobDialog>(wxID_CANCEL));
     }
-    // View Logs without a row opens the notifications, with no message.
-    const int before = WindowsOf<NotificationsDialog>();
+    // View Logs without a row shows the notifications, with no message.
+    const int before = ShownWindowsOf<NotificationsDialog>();
     frame->Tool(frame->m_manageToolbar, frame->ShowLogTool());
     frame->MenuId(AppFrame::ID_VIEW_LOGS);
-    EXPECT_EQ(WindowsOf<NotificationsDialog>(), before + 2);
+    EXPECT_EQ(ShownWindowsOf<NotificationsDialog>(), before + 2);
     EXPECT_EQ(WindowsOf<LogListDialog>(), 0);
     // Settings needs no selection either.
     wxTEST_DIALOG(frame->MenuId(AppFrame::ID_SETTINGS), ExpectDialogOf<SettingsDialog>(wxID_CANCEL));
     wxTEST_DIALOG(frame->Tool(frame->m_manageToolbar, frame->SettingsTool()),
                   ExpectDialogOf<SettingsDialog>(wxID_CANCEL));
+}
+
+TEST_F(QuorvelFrameCommandsTest, ViewLogsWithoutASelectedJobShowsANewNotificationsWindowEachTime)
+{
+    List("Photos");
+    frame->SelectRow(-1);
+    Logger& logger = *Manager::Instance()->GetLogger();
+    {
+        std::lock_guard<std::mutex> lock(logger.GetNotificationsMutex());
+        logger.GetNotifications() = {"Job: \"Photos\" Completed Successfully"};
+    }
+
+    // View > View Logs (Ctrl+L is its accelerator) and the Show Log tool.
+    frame->MenuId(AppFrame::ID_VIEW_LOGS);
+    DrainEventLoop();
+    ASSERT_EQ(ShownWindowsOf<NotificationsDialog>(), 1);
+    NotificationsDialog* shown = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* notifications = dynamic_cast<NotificationsDialog*>(window))
+            shown = notifications;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->IsModal());
+    auto* list = quorvel::test::FindChild<wxListCtrl>(shown);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetItemText(0), "Job: \"Photos\" Completed Successfully");
+    for (const char* label : {"Clear", "Export"}) {
+        wxWindow* button = wxWindow::FindWindowByLabel(label, shown);
+        ASSERT_NE(button, nullptr) << label;
+        EXPECT_TRUE(button->IsShownOnScreen() && button->IsEnabled()) << label;
+    }
+
+    frame->Tool(frame->m_manageToolbar, frame->ShowLogTool());
+    DrainEventLoop();
+    EXPECT_EQ(ShownWindowsOf<NotificationsDialog>(), 2) << "every call another window";
 }
 
 TEST_F(QuorvelFrameCommandsTest, ConfirmedCommandsAskUnderTheirOwnSettingAndStartWithTheSelectedJob)
@@ -401,7 +442,7 @@ TEST_F(QuorvelFrameCommandsTest, RestoreFileOffersEveryFileOfTheSourceAndRestore
     EXPECT_TRUE(Started().empty());
 }
 
-TEST_F(QuorvelFrameCommandsTest, OpenSourceAndDestinationOpenOnlyExistingFoldersAndCreateNone)
+TEST_F(QuorvelFrameCommandsTest, OpenSourceAndDestinationOpenTheJobsFoldersAndReportMissingOnes)
 {
     const Job job = List("Photos");
     frame->SelectRow(0);
@@ -411,8 +452,14 @@ TEST_F(QuorvelFrameCommandsTest, OpenSourceAndDestinationOpenOnlyExistingFolders
                   ExpectMessage("Error: The backup destination is inaccessible."));
     EXPECT_FALSE(wxDirExists(PathOf("backups"))) << "nothing is created on a destination that is not there";
 
-    ASSERT_TRUE(wxFileName::Mkdir(job.GetBackupFolder(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    frame->Menu(frame->OpenDestinationItem());
+    // A job with no backup yet: its backup folder is made and opened.
+    ASSERT_TRUE(wxMkdir(PathOf("backups")));
+    {
+        StrictModalHook noMessage(__FILE__, __LINE__, __func__);
+        frame->Menu(frame->OpenDestinationItem());
+        noMessage.CheckUnmetExpectations();
+    }
+    EXPECT_TRUE(wxDirExists(job.GetBackupFolder()));
     ASSERT_TRUE(wxFileName::Rmdir(job.GetSource()));
     wxTEST_DIALOG(frame->Menu(frame->OpenSourceItem()), ExpectMessage("Error: The job source is inaccessible."));
 

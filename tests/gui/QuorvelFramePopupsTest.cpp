@@ -90,6 +90,35 @@ TEST_F(QuorvelFramePopupsTest, ARightClickOnAJobRowOffersWhatAppliesToThatJob)
     EXPECT_EQ(frame->popups[2], Rendered(PopupMenus::JobActionsMenu(false, true)));
 }
 
+TEST_F(QuorvelFramePopupsTest, ViewProgressIsOfferedOnTheRunningJobOnlyAlsoWhileAnotherRuns)
+{
+    const Job music = List("Music", true);
+    const Job photos = List("Photos", true);
+    BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
+    const auto offersProgress = [&](int row) {
+        frame->popups.clear();
+        frame->Select(frame->m_jobsList, row);
+        frame->RightClick(frame->m_jobsList, row);
+        EXPECT_EQ(frame->popups.size(), 1u);
+        for (const std::string& line : frame->popups.at(0)) {
+            if (line.find("View Progress") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+
+    engine.AddOperation(BackupOperation("Full Backup", photos, true));
+    EXPECT_FALSE(offersProgress(0)) << "only Photos runs";
+    EXPECT_TRUE(offersProgress(1));
+    engine.AddOperation(BackupOperation("Full Backup", music, true));
+    EXPECT_TRUE(offersProgress(0));
+    EXPECT_TRUE(offersProgress(1));
+    engine.RemoveJobOperation(photos);
+    EXPECT_TRUE(offersProgress(0));
+    EXPECT_FALSE(offersProgress(1)) << "only Music runs";
+    engine.RemoveJobOperation(music);
+}
+
 TEST_F(QuorvelFramePopupsTest, ARightClickBesideTheRowsOffersTheListsCommands)
 {
     List("Music", false);
@@ -177,15 +206,22 @@ TEST_F(QuorvelFramePopupsTest, TheJobRowsCommandsActOnThatJob)
     }
     wxTEST_DIALOG(OnJobRow(0, PopupCommand::RestoreFile), ExpectDialogOf<wxFileDialog>(wxID_CANCEL));
 
-    // Locations: only a folder that exists is opened, none is created.
+    // Locations: a missing source or destination is reported, nothing is
+    // made on a destination that is not there; below one that is, the
+    // backup folder of a job with no backup yet is made and opened.
     wxTEST_DIALOG(OnJobRow(1, PopupCommand::OpenDestination),
                   ExpectMessage("Error: The backup destination is inaccessible."));
     EXPECT_FALSE(wxDirExists(PathOf("backups")));
     OnJobRow(1, PopupCommand::OpenSource);
     ASSERT_TRUE(wxFileName::Rmdir(photos.GetSource()));
     wxTEST_DIALOG(OnJobRow(1, PopupCommand::OpenSource), ExpectMessage("Error: The job source is inaccessible."));
-    ASSERT_TRUE(wxFileName::Mkdir(photos.GetBackupFolder(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    OnJobRow(1, PopupCommand::OpenDestination);
+    ASSERT_TRUE(wxMkdir(PathOf("backups")));
+    {
+        StrictModalHook noMessage(__FILE__, __LINE__, __func__);
+        OnJobRow(1, PopupCommand::OpenDestination);
+        noMessage.CheckUnmetExpectations();
+    }
+    EXPECT_TRUE(wxDirExists(photos.GetBackupFolder()));
     Texts opened;
     for (const auto& call : system.Calls())
         opened.push_back(call.what + " " + call.arguments.at(0));

@@ -40,6 +40,7 @@
 #include "core/ui/WindowFactory.h"
 #include "engine/BackupEngine.h"
 #include "engine/BackupOperation.h"
+#include "gui/StripedListStore.h"
 #include "gui/dialogs/ColumnSettingsDialog.h"
 #include "gui/dialogs/SettingsDialog.h"
 #include "gui/editors/JobDialog.h"
@@ -544,6 +545,12 @@ TEST_F(QuorvelFrameTest, ViewSettingsShowAndHidePanesToolbarsAndTheStatusBarAndT
         EXPECT_EQ(frame->HasFlag(wxSTAY_ON_TOP), on);
         EXPECT_EQ(testing->Jobs().HasFlag(wxDV_ROW_LINES), on);
         EXPECT_EQ(testing->Backups().HasFlag(wxDV_ROW_LINES), on);
+        // GTK draws no stripes itself: the lists' stores do.
+        for (wxDataViewCtrl* list : {&testing->Jobs(), &testing->Backups()}) {
+            auto* store = dynamic_cast<StripedListStore*>(list->GetModel());
+            ASSERT_NE(store, nullptr);
+            EXPECT_EQ(store->IsStriped(), on);
+        }
         EXPECT_TRUE(testing->Jobs().HasFlag(wxDV_HORIZ_RULES) && testing->Jobs().HasFlag(wxDV_VERT_RULES));
         EXPECT_FALSE(testing->Jobs().HasFlag(wxDV_MULTIPLE)) << "one row at a time";
 

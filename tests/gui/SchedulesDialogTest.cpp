@@ -10,6 +10,7 @@
 #include "gui/editors/TimePickerCtrl.h"
 
 using quorvel::test::Press;
+using quorvel::test::PressEscape;
 using quorvel::test::RunModal;
 
 namespace {
@@ -254,4 +255,25 @@ TEST_F(SchedulesDialogTest, CancelEndsWithCancel)
     editor.m_titleText->SetValue("Changed");
     EXPECT_EQ(RunModal(editor, [&] { Press(editor.m_buttonSizerCancel); }), wxID_CANCEL);
     EXPECT_TRUE(schedule == before);
+}
+
+TEST_F(SchedulesDialogTest, EscapeCancelsAsCancelDoesFromTheTextsAndThePickers)
+{
+    Schedule schedule = Weekly();
+    const Schedule before = schedule;
+    std::vector<Schedule> schedules = {schedule};
+    for (const int page : {0, 2}) {
+        SCOPED_TRACE(page);
+        TestSchedulesDialog editor(nullptr, &schedule, true, &schedules);
+        editor.m_titleText->SetValue("Changed");
+        wxWindow* const focused =
+            page == 0 ? static_cast<wxWindow*>(editor.m_titleText) : editor.Pickers(2).time[0]->GetTextPart();
+        EXPECT_EQ(RunModal(editor,
+                           [&] {
+                               editor.SelectPage(page);
+                               PressEscape(focused);
+                           }),
+                  wxID_CANCEL);
+        EXPECT_TRUE(schedule == before);
+    }
 }

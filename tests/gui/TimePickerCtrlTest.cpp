@@ -269,6 +269,56 @@ TEST_F(PickerKeyboard, TheFieldStaysSelectedWhileItsDigitsAreTyped)
     EXPECT_EQ(Text(host->time), "12:45:00 PM");
 }
 
+TEST_F(PickerKeyboard, KeysThePickersHaveNoUseForChangeNeitherValueNorText)
+{
+    DisplayKeyboard keyboard;
+    ASSERT_NO_FATAL_FAILURE(keyboard.Activate(host));
+    host->time->SetValue(wxDateTime::Today() + wxTimeSpan(13, 5, 9));
+    host->interval->SetValue(wxDateTime::Today() + wxTimeSpan(2, 30, 0));
+    const int timeEvents = host->timeEvents;
+    const int intervalEvents = host->intervalEvents;
+    FieldPickerCtrl* const pickers[] = {host->time, host->interval};
+    for (FieldPickerCtrl* picker : pickers) {
+        ASSERT_NO_FATAL_FAILURE(Focus(picker->GetTextPart()));
+        picker->SelectField(1);
+        const std::string text = Text(picker);
+        const TimeOfDay value = picker->GetTime();
+        // Letters by their key codes: 'X' is the key that types an x.
+        const int keys[] = {'X', ' ', '-', 'A', 'P', '.', ';', WXK_BACK, WXK_DELETE};
+        for (const int key : keys) {
+            ASSERT_NO_FATAL_FAILURE(keyboard.Type(key));
+            EXPECT_EQ(Text(picker), text) << "after the key " << key;
+            EXPECT_TRUE(picker->GetTime() == value) << "after the key " << key;
+            long from = 0, to = 0;
+            picker->GetTextPart()->GetSelection(&from, &to);
+            EXPECT_EQ(std::make_pair(from, to), std::make_pair(3L, 5L)) << "after the key " << key;
+        }
+    }
+    EXPECT_EQ(host->timeEvents, timeEvents);
+    EXPECT_EQ(host->intervalEvents, intervalEvents);
+}
+
+TEST_F(PickerTest, TextPutIntoTheEntryByOtherMeansIsUndoneUnannounced)
+{
+    host->time->SetValue(wxDateTime::Today() + wxTimeSpan(13, 5, 9));
+    host->time->SelectField(1);
+    const int events = host->timeEvents;
+    int textEvents = 0;
+    host->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { ++textEvents; });
+
+    // As a paste or a drop would.
+    host->time->GetTextPart()->Replace(3, 5, "xx");
+    quorvel::test::DrainEventLoop();
+
+    EXPECT_EQ(Text(host->time), " 1:05:09 PM");
+    EXPECT_EQ(host->time->GetMinute(), 5);
+    long from = 0, to = 0;
+    host->time->GetTextPart()->GetSelection(&from, &to);
+    EXPECT_EQ(std::make_pair(from, to), std::make_pair(3L, 5L));
+    EXPECT_EQ(host->timeEvents, events);
+    EXPECT_EQ(textEvents, 0) << "the picker announces its own changes only";
+}
+
 TEST_F(PickerTest, SpinStepsTheCurrentFieldAndAnnouncesTheStep)
 {
     host->time->SetValue(wxDateTime::Today() + wxTimeSpan(9, 0, 0));

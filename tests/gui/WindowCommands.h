@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/display.h>
 #include <wx/event.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -47,6 +48,19 @@ int WindowsOf()
     int count = 0;
     for (wxWindow* window : wxTopLevelWindows)
         count += dynamic_cast<T*>(window) != nullptr;
+    return count;
+}
+
+// The number of top-level windows of type T that a user sees: shown, and
+// on one of the displays.
+template <class T>
+int ShownWindowsOf()
+{
+    int count = 0;
+    for (wxWindow* window : wxTopLevelWindows) {
+        count += dynamic_cast<T*>(window) != nullptr && window->IsShownOnScreen() &&
+                 wxDisplay::GetFromWindow(window) != wxNOT_FOUND;
+    }
     return count;
 }
 

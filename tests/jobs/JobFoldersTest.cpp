@@ -1,9 +1,14 @@
 // Open Source and Open Destination: an existing folder goes to the desktop's
-// opener as one argument; a missing one is reported and nothing is made.
+// opener as one argument; the backup folder of a job with no backup yet is
+// made below its destination first; a missing source or destination is
+// reported and nothing is made.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -14,6 +19,7 @@
 #include "jobs/JobFolders.h"
 #include "support/RecordingSystemActions.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 using quorvel::test::RecordingSystemActions;
 
@@ -77,7 +83,6 @@ TEST_F(JobFoldersTest, MissingFoldersAreReportedAndNothingIsCreated)
         wxString destination;
     } cases[] = {
         {"nothing there", PathOf("source folder"), PathOf("backup disk")},
-        {"the destination there, its backup folder not yet", PathOf("source folder"), Root()},
         {"relative folders", "source folder", "backup disk"},
     };
     for (const auto& each : cases) {
@@ -95,4 +100,44 @@ TEST_F(JobFoldersTest, MissingFoldersAreReportedAndNothingIsCreated)
         EXPECT_FALSE(wxDirExists(PathOf("backup disk")));
         EXPECT_FALSE(wxDirExists(PathOf("Quorvel")));
     }
+}
+
+TEST_F(JobFoldersTest, TheBackupFolderOfAJobWithNoBackupYetIsMadeAndOpened)
+{
+    ASSERT_TRUE(wxMkdir(job.GetDestination()));
+
+    EXPECT_TRUE(OpenJobFolder(job, JobFolder::Destination));
+
+    EXPECT_TRUE(wxDirExists(PathOf("backup disk/Quorvel/My \"odd\" -job")));
+    EXPECT_EQ(Opened(), std::vector<wxString>{"Open " + job.GetBackupFolder()});
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(JobFoldersTest, ABackupFolderThatCannotBeMadeIsReported)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const struct {
+        const char* what;
+        wxString destination;
+        std::function<void(const wxString&)> prepare;
+    } cases[] = {
+        {"a file where its parent would be", PathOf("blocked/"),
+         [](const wxString& destination) { quorvel::test::WriteBytes(destination + "Quorvel", "not a folder"); }},
+        {"a destination that cannot be written", PathOf("read-only/"),
+         [](const wxString& destination) { ASSERT_EQ(::chmod(destination.utf8_str().data(), 0500), 0); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        messages.shown.clear();
+        ASSERT_TRUE(wxFileName::Mkdir(each.destination, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        each.prepare(each.destination);
+        job.SetDestination(each.destination);
+
+        EXPECT_FALSE(OpenJobFolder(job, JobFolder::Destination));
+
+        EXPECT_EQ(messages.shown, std::vector<wxString>{"Quorvel|Error: The backup destination is inaccessible."});
+        EXPECT_FALSE(wxDirExists(job.GetBackupFolder()));
+    }
+    EXPECT_TRUE(Opened().empty());
 }
