@@ -15,6 +15,7 @@
 #include <wx/taskbar.h>
 #include <wx/utils.h>
 
+#include "app/EndRequest.h"
 #include "app/QuorvelFrame.h"
 #include "app/SplashScreen.h"
 #include "app/StartupPlan.h"
@@ -163,15 +164,9 @@ void TellAtStart(const wxString& text)
         icon->ShowBalloon("Quorvel notification...", text);
 }
 
-// A request to end the program (the session ending, an interrupt) is a
-// close request to the main window, which saves the settings on the way and
-// refuses while backups run.
-void CloseMainWindowOnSignal(int)
+void EndOnSignal(int)
 {
-    for (wxWindow* window : wxTopLevelWindows) {
-        if (auto* frame = dynamic_cast<QuorvelFrame*>(window))
-            frame->Close();
-    }
+    wxGetApp().RequestEnd();
     // The signal's handler runs outside the event handling, which would not
     // otherwise go on to delete the closed window.
     wxWakeUpIdle();
@@ -200,8 +195,9 @@ bool QuorvelApp::OnInit()
     m_mainFrame = new QuorvelFrame();
     // From here on an end requested by the system goes through the main
     // window; before, there is nothing to save.
-    SetSignalHandler(SIGTERM, &CloseMainWindowOnSignal);
-    SetSignalHandler(SIGINT, &CloseMainWindowOnSignal);
+    m_endRequest.Register();
+    SetSignalHandler(SIGTERM, &EndOnSignal);
+    SetSignalHandler(SIGINT, &EndOnSignal);
     const wxIconBundle icons = LoadMainIcon();
     if (!icons.IsEmpty())
         m_mainFrame->SetIcons(icons);
@@ -245,6 +241,7 @@ int QuorvelApp::OnExit()
     // finds this one's socket in its place.
     platform::Server::Stop();
     m_instanceLock.Release();
+    m_endRequest.Unregister();
     wxApp::OnExit();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 
+#include "app/EndRequest.h"
 #include "platform/InstanceLock.h"
 
 class QuorvelFrame;
@@ -24,6 +25,9 @@ public:
     // Gives the main window the saved size, then the saved position, made
     // to fit the desktop.
     void RestoreWindowGeometry();
+    // An end asked for by the system: the main window is closed once the
+    // modal dialogs open are cancelled or answered.
+    void RequestEnd() { m_endRequest.Request(); }
 
 private:
     // What the program installs for its whole run: the system actions and
@@ -37,6 +41,7 @@ private:
     // Set by OnInit; the toolkit owns the window, which ends the program
     // when it goes.
     QuorvelFrame* m_mainFrame = nullptr;
+    EndRequest m_endRequest;
 };
 
 wxDECLARE_APP(QuorvelApp);

@@ -1,0 +1,47 @@
+#include "app/EndRequest.h"
+
+#include <algorithm>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+
+#include "app/QuorvelFrame.h"
+
+void EndRequest::Request()
+{
+    requested = true;
+    CloseOrCancelInnermost();
+}
+
+int EndRequest::Enter(wxDialog* dialog)
+{
+    openDialogs.push_back(dialog);
+    return wxID_NONE;
+}
+
+void EndRequest::Exit(wxDialog* dialog)
+{
+    openDialogs.erase(std::remove(openDialogs.begin(), openDialogs.end(), dialog), openDialogs.end());
+    // The dialog's caller still runs on the stack: the next step waits
+    // until it has returned to the event loop.
+    if (requested)
+        wxTheApp->CallAfter([this] { CloseOrCancelInnermost(); });
+}
+
+void EndRequest::CloseOrCancelInnermost()
+{
+    if (!requested)
+        return;
+    if (!openDialogs.empty()) {
+        wxDialog* innermost = openDialogs.back();
+        if (innermost->IsModal())
+            innermost->EndModal(wxID_CANCEL);
+        return;
+    }
+    // A refused close (backups running) asks nothing again by itself.
+    requested = false;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* frame = dynamic_cast<QuorvelFrame*>(window))
+            frame->Close();
+    }
+}

@@ -1,0 +1,74 @@
+// An end of the program asked for by the system while modal dialogs are
+// open: the dialogs are cancelled, innermost first, and the main window is
+// closed only once they have returned, never under a dialog's loop.
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+
+#include "DialogTesting.h"
+#include "app/EndRequest.h"
+#include "app/QuorvelFrame.h"
+#include "core/ConfigManager.h"
+#include "core/Manager.h"
+#include "support/EventLoop.h"
+#include "support/UnexpectedDialogs.h"
+
+namespace {
+
+class EndRequestTest : public quorvel::test::DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        Manager::Instance()->GetConfigManager()->LoadDefaults();
+        frame = new QuorvelFrame;
+        end.Register();
+    }
+
+    void TearDown() override
+    {
+        end.Unregister();
+        if (QuorvelFrame::Live())
+            frame->Destroy();
+        DialogTest::TearDown();
+    }
+
+    QuorvelFrame* frame = nullptr;
+    EndRequest end;
+};
+
+}  // namespace
+
+TEST_F(EndRequestTest, OpenDialogsAreCancelledInnermostFirstAndThenTheWindowCloses)
+{
+    int outerResult = wxID_NONE;
+    int innerResult = wxID_NONE;
+    bool frameAliveWhenOuterReturned = false;
+    {
+        // As a command handler holds its dialog: on its stack, a child of
+        // the main window; the inner one opened from the outer one.
+        wxDialog outer(frame, wxID_ANY, "Settings");
+        wxDialog inner(&outer, wxID_ANY, "Schedule");
+        quorvel::test::ModalOnPurpose onPurpose(
+            [&](const wxDialog& dialog) { return &dialog == &outer || &dialog == &inner; });
+        wxTheApp->CallAfter([&] {
+            wxTheApp->CallAfter([&] { end.Request(); });
+            innerResult = inner.ShowModal();
+        });
+        outerResult = outer.ShowModal();
+        frameAliveWhenOuterReturned = QuorvelFrame::Live() == frame;
+    }
+    EXPECT_EQ(innerResult, wxID_CANCEL);
+    EXPECT_EQ(outerResult, wxID_CANCEL);
+    EXPECT_TRUE(frameAliveWhenOuterReturned) << "the window waits until no dialog's loop runs";
+    EXPECT_TRUE(quorvel::test::RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; }))
+        << "the window closes once the dialogs have returned";
+}
+
+TEST_F(EndRequestTest, WithoutADialogTheWindowClosesAtOnce)
+{
+    end.Request();
+    EXPECT_TRUE(quorvel::test::RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; }));
+}
