@@ -30,7 +30,6 @@
 #include "core/ui/RequestPrompts.h"
 #include "core/ui/RestorePrompts.h"
 #include "core/ui/SystemActions.h"
-#include "core/ui/TrayIconView.h"
 #include "engine/BackupEngine.h"
 #include "gui/Bitmaps.h"
 #include "gui/dialogs/BackupChoiceDialogs.h"
@@ -160,8 +159,7 @@ HandOver HandOverRequest(const StartupCommand& command, platform::InstanceLock& 
 void TellAtStart(const wxString& text)
 {
     Manager::Instance()->GetLogger()->AddNotification(text, true);
-    if (TrayIconView* icon = InterfaceManager::TaskBarIcon())
-        icon->ShowBalloon("Quorvel notification...", text);
+    InterfaceManager::ShowTrayBalloon(text);
 }
 
 void EndOnSignal(int)

@@ -103,6 +103,12 @@ void InterfaceManager::SetTrayTooltip(const wxString& tooltip)
     RunOnGuiThread([text = tooltip.Clone()] { ShowTrayTooltip(text); });
 }
 
+void InterfaceManager::ShowTrayBalloon(const wxString& text)
+{
+    if (TrayIconView* icon = TaskBarIcon())
+        icon->ShowBalloon("Quorvel notification...", text);
+}
+
 void InterfaceManager::ClearJobDetails()
 {
     MainWindowView* mainFrame = Installed<MainWindowView>::Current();

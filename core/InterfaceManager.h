@@ -68,6 +68,10 @@ public:
     // from any thread, handed over like SetJobStatus; does nothing when there
     // is no InterfaceManager or no icon.
     static void SetTrayTooltip(const wxString& tooltip);
+    // Shows the text in the balloon of the notification-area icon, under
+    // the program's title for notifications; does nothing when there is no
+    // InterfaceManager or no icon.
+    static void ShowTrayBalloon(const wxString& text);
 
     // Empties the job list and the status bar's fields 0 to 3.
     void ClearJobDetails();

@@ -27,7 +27,6 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
-#include "core/ui/TrayIconView.h"
 #include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
@@ -436,8 +435,7 @@ void NotifyNotLoaded(const wxString& folder, const std::vector<wxString>& lines)
     for (const wxString& line : lines)
         text << "\n" << line;
     Manager::Instance()->GetLogger()->AddNotification(text, true);
-    if (TrayIconView* icon = InterfaceManager::TaskBarIcon())
-        icon->ShowBalloon("Quorvel notification...", text);
+    InterfaceManager::ShowTrayBalloon(text);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "core/ui/RecentIndexCleaner.h"
-#include "core/ui/TrayIconView.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -47,12 +46,6 @@ bool CreateLogFile(const wxString& folder, wxFile& file, wxString& path)
     }
     path = folder + stamp + ".txt";
     return false;
-}
-
-void ShowBalloon(const wxString& text)
-{
-    if (TrayIconView* icon = InterfaceManager::TaskBarIcon())
-        icon->ShowBalloon("Quorvel notification...", text);
 }
 
 }  // namespace
@@ -106,7 +99,7 @@ void BackupOperation::ReportEnd(const LogLines& lines) const
     Logger* logger = Manager::Instance()->GetLogger();
     logger->AddNotification(text, true);
     logger->DisableCancel(&job);
-    ShowBalloon(text);
+    InterfaceManager::ShowTrayBalloon(text);
     SaveLog(lines);
 }
 
