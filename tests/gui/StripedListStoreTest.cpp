@@ -43,7 +43,7 @@ wxColour ScreenColourAt(const wxPoint& at)
     return colour;
 }
 
-class StripedListStoreTest : public quorvel::test::DialogTest {
+class StripedListStoreOnScreen : public quorvel::test::DialogTest {
 protected:
     void SetUp() override
     {
@@ -136,7 +136,7 @@ protected:
 
 }  // namespace
 
-TEST_F(StripedListStoreTest, EveryOtherRowAsShownHasTheStripesBackground)
+TEST_F(StripedListStoreOnScreen, EveryOtherRowAsShownHasTheStripesBackground)
 {
     EXPECT_TRUE(store->IsStriped()) << "as the list's style asks";
     EXPECT_NE(StripedListStore::StripeColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
