@@ -406,29 +406,28 @@ void JobDialog::OnCopySchedules(wxCommandEvent&)
         return;
     // The ticks made here are saved with the job only: the rows made
     // again keep them.
-    const std::vector<wxString> ticked = TickedScheduleTitles();
+    const ScheduleTicks ticks = ScheduleRowTicks();
     CopySchedulesInto(*m_job, chosen->GetSchedules());
     LoadSchedules();
-    TickSchedules(ticked);
+    PutBackTicks(ticks);
     ShowMessage(wxString::Format("Backup schedules successfully copied from: \"%s\"", chosen->GetTitle()),
                 "Copy Success:", wxICON_INFORMATION);
 }
 
-std::vector<wxString> JobDialog::TickedScheduleTitles() const
+JobDialog::ScheduleTicks JobDialog::ScheduleRowTicks() const
 {
-    std::vector<wxString> titles;
-    for (unsigned row = 0; row < static_cast<unsigned>(m_schedulesList->GetItemCount()); ++row) {
-        if (m_schedulesList->GetToggleValue(row, 0))
-            titles.push_back(m_schedulesList->GetTextValue(row, 1));
-    }
-    return titles;
+    ScheduleTicks ticks;
+    for (unsigned row = 0; row < static_cast<unsigned>(m_schedulesList->GetItemCount()); ++row)
+        ticks[m_schedulesList->GetTextValue(row, 1)] = m_schedulesList->GetToggleValue(row, 0);
+    return ticks;
 }
 
-void JobDialog::TickSchedules(const std::vector<wxString>& titles)
+void JobDialog::PutBackTicks(const ScheduleTicks& ticks)
 {
     for (unsigned row = 0; row < static_cast<unsigned>(m_schedulesList->GetItemCount()); ++row) {
-        if (std::find(titles.begin(), titles.end(), m_schedulesList->GetTextValue(row, 1)) != titles.end())
-            m_schedulesList->SetToggleValue(true, row, 0);
+        const auto tick = ticks.find(m_schedulesList->GetTextValue(row, 1));
+        if (tick != ticks.end())
+            m_schedulesList->SetToggleValue(tick->second, row, 0);
     }
 }
 

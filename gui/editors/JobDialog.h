@@ -6,6 +6,7 @@
 // other fields step by step, so an opener hands in a copy and keeps it only
 // when ShowModal returns wxID_OK.
 
+#include <map>
 #include <utility>
 
 #include "core/ui/JobEditor.h"
@@ -98,10 +99,11 @@ private:
     // `list` and, when there was one, that row.
     static bool RemoveSelectedEntry(std::vector<wxString>& entries, wxListBox* list);
     bool AppendAction(ActionList which, const wxString& action);
-    // The titles of the schedules' ticked rows, and ticking the rows of such
-    // titles.
-    std::vector<wxString> TickedScheduleTitles() const;
-    void TickSchedules(const std::vector<wxString>& titles);
+    // Each schedule row's title with its tick, and the ticks put back on
+    // the rows of those titles.
+    using ScheduleTicks = std::map<wxString, bool>;
+    ScheduleTicks ScheduleRowTicks() const;
+    void PutBackTicks(const ScheduleTicks& ticks);
 
     Job* m_job;
     bool m_editing;

@@ -459,6 +459,9 @@ TEST_F(JobDialogTest, CopyingOneJobsSchedulesTwiceAddsThemOnceAndKeepsTheTicksMa
     weekly.SetTitle("Weekly");
     weekly.SetEnabled(false);
     job.AddSchedule(weekly);
+    Schedule daily = Nightly();
+    daily.SetTitle("Daily");
+    job.AddSchedule(daily);
     TestJobDialog editor(nullptr, &job, true);
     Job other;
     other.SetTitle("Photos");
@@ -467,9 +470,12 @@ TEST_F(JobDialogTest, CopyingOneJobsSchedulesTwiceAddsThemOnceAndKeepsTheTicksMa
     other.AddSchedule(evenings);
     ASSERT_TRUE(JobManager::Instance()->AddToJobsList(other));
 
-    // The user ticks the job's own schedule, then copies twice.
+    // The user ticks one of the job's own schedules and unticks the other,
+    // then copies twice.
     editor.m_schedulesList->SetToggleValue(true, 0, 0);
     editor.m_schedulesList->ApplyTickRule(0);
+    editor.m_schedulesList->SetToggleValue(false, 1, 0);
+    editor.m_schedulesList->ApplyTickRule(1);
     for (int copy = 0; copy < 2; ++copy) {
         wxTEST_DIALOG(editor.ProcessCopySchedules(), ExpectJobChoice("Photos"),
                       wxExpectModal<wxMessageDialog>(wxID_OK).Describe("copy report"));
@@ -480,8 +486,8 @@ TEST_F(JobDialogTest, CopyingOneJobsSchedulesTwiceAddsThemOnceAndKeepsTheTicksMa
         rows.push_back((editor.m_schedulesList->GetTextValue(row, 1) +
                         (editor.m_schedulesList->GetToggleValue(row, 0) ? " ticked" : "")).utf8_string());
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"Weekly ticked", "Evenings"}));
-    EXPECT_EQ(job.GetSchedules().size(), 2u);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Weekly ticked", "Daily", "Evenings"}));
+    EXPECT_EQ(job.GetSchedules().size(), 3u);
 }
 
 TEST_F(JobDialogTest, AddFileOffersEveryFileAlsoOneWithoutAnExtension)
