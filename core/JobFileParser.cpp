@@ -60,8 +60,11 @@ const char kFolderNotReadText[] = "The folder could not be read.";
 const char kUnreadableText[] = "\"%s\" could not be read; it was left where it is.";
 const char kNotKeptAsideText[] = "\"%s\" is damaged and could not be set aside.";
 const char kKeptAsideText[] = "\"%s\" was damaged and is set aside as \"%s\".";
+const char kNotRenamedText[] =
+    "\"%s\" holds the job \"%s\" but could not be renamed \"%s\"; it was left as it is.";
 const char kSecondFileText[] =
     "\"%s\" holds the job \"%s\" too, which was loaded from \"%s\"; it was left as it is.";
+const char kSecondFileOfUnlistedJobText[] = "\"%s\" holds the job \"%s\" too; it was left as it is.";
 
 // ---- What the job files need of the rest of the program ----
 
@@ -381,6 +384,11 @@ struct JobFileRead {
     wxString path;
     XmlFileState state;
     Job job;
+    // For the file a title's job is loaded from: whether the job may be
+    // loaded from where the file is now (MoveToTitleFile), and whether it
+    // was listed.
+    bool inPlace = false;
+    bool listed = false;
 };
 
 // Every job file of a listing of `folder`, read, in name order.
@@ -395,12 +403,11 @@ std::vector<JobFileRead> ReadJobFiles(const wxString& folder, const platform::Fo
 }
 
 // For each valid title that the read files hold, the file its job is
-// loaded from: the one named by the title (where the job's changes are
-// saved), else the first in name order.
-std::map<wxString, const JobFileRead*> FilesToLoad(const std::vector<JobFileRead>& files)
+// loaded from: the one named by the title, else the first in name order.
+std::map<wxString, JobFileRead*> FilesToLoad(std::vector<JobFileRead>& files)
 {
-    std::map<wxString, const JobFileRead*> chosen;
-    for (const JobFileRead& file : files) {
+    std::map<wxString, JobFileRead*> chosen;
+    for (JobFileRead& file : files) {
         const wxString& title = file.job.GetTitle();
         if (file.state != XmlFileState::Loaded || !IsValidJobTitle(title))
             continue;
@@ -408,6 +415,62 @@ std::map<wxString, const JobFileRead*> FilesToLoad(const std::vector<JobFileRead
             chosen[title] = &file;
     }
     return chosen;
+}
+
+// A listed job's changes are saved to, and its deletion removes, the file
+// named by its title: a job loaded from another file is moved there, unless
+// anything lies there already. False, with the file left as it is, when it
+// is not in its place. The file of a job holding invalid values stays
+// where it is: the job goes to the editor, whose correction is written to
+// the title's file.
+bool MoveToTitleFile(JobFileRead& file)
+{
+    const wxString& title = file.job.GetTitle();
+    const wxString titlePath = SettingsFileParser::JobFilePath(title);
+    if (file.path == titlePath || HoldsInvalidValues(file.job))
+        return true;
+    if (SettingsFileParser::JobFileExists(title))
+        return false;
+    wxLogNull quiet;
+    if (!wxRenameFile(file.path, titlePath, false))
+        return false;
+    file.path = titlePath;
+    file.name = titlePath.AfterLast(kPathSeparator);
+    return true;
+}
+
+// Names each file that could not be read in `lines`, and sets aside each
+// damaged one, naming it there when that failed.
+void NameUnreadableAndSetAsideDamaged(const std::vector<JobFileRead>& files, std::vector<wxString>& lines)
+{
+    for (const JobFileRead& file : files) {
+        if (file.state == XmlFileState::Unreadable)
+            lines.push_back(wxString::Format(kUnreadableText, file.name));
+        if (!SetAsideWhenDamaged(file.path, file.state))
+            lines.push_back(wxString::Format(kNotKeptAsideText, file.name));
+    }
+}
+
+// MoveToTitleFile for each file a job is to be loaded from; one that stays
+// where it is is named in `lines`, and its job is not loaded.
+void MoveToTitleFiles(const std::map<wxString, JobFileRead*>& toLoad, std::vector<wxString>& lines)
+{
+    for (const auto& [title, file] : toLoad) {
+        file->inPlace = MoveToTitleFile(*file);
+        if (!file->inPlace) {
+            const wxString titleFile = SettingsFileParser::JobFilePath(title).AfterLast(kPathSeparator);
+            lines.push_back(wxString::Format(kNotRenamedText, file->name, title, titleFile));
+        }
+    }
+}
+
+// The line of the start-up notification for another file of the title
+// whose job was to be loaded from `loaded`.
+wxString SecondFileLine(const JobFileRead& file, const JobFileRead& loaded)
+{
+    if (loaded.listed)
+        return wxString::Format(kSecondFileText, file.name, file.job.GetTitle(), loaded.name);
+    return wxString::Format(kSecondFileOfUnlistedJobText, file.name, file.job.GetTitle());
 }
 
 // The damaged job files that were set aside in `folder` (at this start or
@@ -533,35 +596,39 @@ void SettingsFileParser::LoadJobs()
 {
     const wxString folder = JobsFolder();
     const platform::FolderListing listing = platform::ListFolder(folder);
-    // What could not be loaded comes first, then the second files of a
-    // title, whose job is loaded.
+    // What could not be loaded comes first, then the other files of a
+    // title, which are left alone.
     std::vector<wxString> notLoaded;
-    std::vector<wxString> secondFiles;
     if (!listing.opened)
         notLoaded.push_back(kFolderNotReadText);
     std::vector<JobFileRead> files = ReadJobFiles(folder, listing);
-    const std::map<wxString, const JobFileRead*> toLoad = FilesToLoad(files);
+    // Damaged files are set aside first: the file of a title that one took
+    // is free then for the job of that title.
+    NameUnreadableAndSetAsideDamaged(files, notLoaded);
+    const std::map<wxString, JobFileRead*> toLoad = FilesToLoad(files);
+    MoveToTitleFiles(toLoad, notLoaded);
+    // Each other file of a title, with the file its job is loaded from;
+    // told once the listing has shown whether that job was listed.
+    std::vector<std::pair<const JobFileRead*, const JobFileRead*>> otherFiles;
     for (JobFileRead& file : files) {
-        if (file.state == XmlFileState::Unreadable)
-            notLoaded.push_back(wxString::Format(kUnreadableText, file.name));
-        if (!SetAsideWhenDamaged(file.path, file.state))
-            notLoaded.push_back(wxString::Format(kNotKeptAsideText, file.name));
         if (file.state != XmlFileState::Loaded)
             continue;
         // A job whose title is not valid has no other file of its title:
         // it goes to the editor to be corrected.
         const auto loaded = toLoad.find(file.job.GetTitle());
-        if (loaded == toLoad.end() || loaded->second == &file)
-            ListReadJob(file.job, file.path);
-        else
-            secondFiles.push_back(
-                wxString::Format(kSecondFileText, file.name, file.job.GetTitle(), loaded->second->name));
+        if (loaded != toLoad.end() && loaded->second != &file) {
+            otherFiles.emplace_back(&file, loaded->second);
+            continue;
+        }
+        if (loaded == toLoad.end() || file.inPlace)
+            file.listed = ListReadJob(file.job, file.path);
         // Listed jobs are copies: what was read goes as it is done with.
         file.job = Job();
     }
     const std::vector<wxString> keptAside = KeptAsideLines(folder);
     notLoaded.insert(notLoaded.end(), keptAside.begin(), keptAside.end());
-    notLoaded.insert(notLoaded.end(), secondFiles.begin(), secondFiles.end());
+    for (const auto& [file, loaded] : otherFiles)
+        notLoaded.push_back(SecondFileLine(*file, *loaded));
     NotifyNotLoaded(folder, notLoaded);
     if (JobsImport())
         JobsImport()();

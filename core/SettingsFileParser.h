@@ -99,12 +99,15 @@ public:
     // Lists every job file of JobsFolder() (regular files ending in
     // ".quorveljob", in name order) as LoadJobFromFile does, then runs the
     // previous version's jobs import. Of several files holding one title
-    // only one is loaded: the file named by the title, else the first. One
+    // only one is loaded: the file named by the title, else the first,
+    // which is first renamed to the title's file (once damaged files are set
+    // aside), since a job's changes and its deletion go there; when anything
+    // else lies there, or the rename fails, the job is not loaded. One
     // notification (with the tray's balloon) names the files not loaded:
     // those that could not be read, those set aside as damaged (also at
-    // every later start while they stay aside) and the other files of a
-    // title, which are left as they are; and a folder that could not be
-    // listed.
+    // every later start while they stay aside), those that could not be
+    // renamed, and the other files of a title, which are left as they are;
+    // and a folder that could not be listed.
     static void LoadJobs();
     // Takes over the jobs of a previous version of the program from its
     // store, once the user agreed: each becomes a listed job with one

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "jobs/JobManager.h"
 #include "support/RecordingErrors.h"
 #include "support/TempDirTest.h"
+#include "support/ModeScope.h"
 #include "support/Unprivileged.h"
 
 using quorvel::test::ReadBytes;
@@ -255,7 +257,8 @@ TEST_F(JobLoadingTest, OfTwoFilesOfOneTitleTheOneNamedByTheTitleIsLoadedAndTheOt
     RecordCollection();
     const wxString copy = WriteJob("Docs copy.quorveljob", JobDocument("Docs", "2", "stray"));
     const wxString real = WriteJob("Docs.quorveljob", JobDocument("Docs", "2", "real"));
-    // Without a file of the title's own name the first in name order counts.
+    // Without a file of the title's own name the first in name order counts,
+    // and becomes the title's file.
     const wxString first = WriteJob("A Music.quorveljob", JobDocument("Music", "2", "first"));
     const wxString later = WriteJob("B Music.quorveljob", JobDocument("Music", "2", "later"));
     const std::string copyBytes = ReadBytes(copy);
@@ -266,9 +269,12 @@ TEST_F(JobLoadingTest, OfTwoFilesOfOneTitleTheOneNamedByTheTitleIsLoadedAndTheOt
         added.clear();
         SettingsFileParser::LoadJobs();
 
-        ASSERT_EQ((std::vector<wxString>{"Music", "Docs"}), TitlesOf(added));
-        EXPECT_EQ("first", added[0].GetDescription());
-        EXPECT_EQ("real", added[1].GetDescription());
+        // In name order: "A Music", then "Music" once renamed.
+        const std::vector<wxString> order = start == 0 ? std::vector<wxString>{"Music", "Docs"}
+                                                       : std::vector<wxString>{"Docs", "Music"};
+        ASSERT_EQ(order, TitlesOf(added));
+        for (const Job& job : added)
+            EXPECT_EQ(job.GetTitle() == "Music" ? "first" : "real", job.GetDescription());
         EXPECT_TRUE(errors.empty()) << "no message box at start";
         const std::vector<wxString> notified = TakeNotifications();
         ASSERT_EQ(1u, notified.size());
@@ -276,13 +282,126 @@ TEST_F(JobLoadingTest, OfTwoFilesOfOneTitleTheOneNamedByTheTitleIsLoadedAndTheOt
                                        "\"Docs.quorveljob\"; it was left as it is."))
             << notified[0];
         EXPECT_TRUE(Names(notified[0], "\"B Music.quorveljob\" holds the job \"Music\" too, which was loaded from "
-                                       "\"A Music.quorveljob\";"))
+                                       "\"Music.quorveljob\";"))
             << notified[0];
         EXPECT_EQ(ReadBytes(real), JobDocument("Docs", "2", "real"));
-        EXPECT_EQ(ReadBytes(first), JobDocument("Music", "2", "first"));
+        EXPECT_FALSE(wxFileExists(first));
+        EXPECT_EQ(ReadBytes(JobsFolder() + "Music.quorveljob"), JobDocument("Music", "2", "first"));
         EXPECT_EQ(copyBytes, ReadBytes(copy)) << "left alone";
         EXPECT_EQ(laterBytes, ReadBytes(later));
     }
+}
+
+// Delete, Rename and Edit work on the file named by the title: a job listed
+// from another file would come back at the next start, or twice.
+TEST_F(JobLoadingTest, AJobLoadedFromAnotherFileIsMovedToItsTitlesFileUnlessSomethingLiesThere)
+{
+    const std::string music = JobDocument("Music", "2", "first");
+    const wxString titleFile = JobsFolder() + "Music.quorveljob";
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        bool listed;
+        const char* told;
+    } cases[] = {
+        {"nothing there", [] {}, true, nullptr},
+        {"a damaged file, set aside first", [&] { WriteJob("Music.quorveljob", "<Job>"); }, true,
+         "\"Music.quorveljob\" was damaged and is set aside as"},
+        {"a folder", [&] { ASSERT_TRUE(wxMkdir(titleFile)); }, false,
+         "\"A Music.quorveljob\" holds the job \"Music\" but could not be renamed \"Music.quorveljob\"; it was "
+         "left as it is."},
+        {"a dangling link", [&] { ASSERT_EQ(0, ::symlink("nowhere", titleFile.fn_str())); }, false,
+         "\"A Music.quorveljob\" holds the job \"Music\" but could not be renamed"},
+    };
+    RecordCollection();
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        quorvel::test::RemoveTree(JobsFolder().ToStdString());
+        const wxString first = WriteJob("A Music.quorveljob", music);
+        const wxString later = WriteJob("B Music.quorveljob", JobDocument("Music", "2", "later"));
+        each.before();
+        added.clear();
+
+        SettingsFileParser::LoadJobs();
+
+        EXPECT_EQ(each.listed, TitlesOf(added) == std::vector<wxString>{"Music"});
+        EXPECT_EQ(each.listed, !wxFileExists(first));
+        if (each.listed)
+            EXPECT_EQ(music, ReadBytes(titleFile));
+        else
+            EXPECT_EQ(music, ReadBytes(first));
+        EXPECT_TRUE(wxFileExists(later));
+        EXPECT_TRUE(errors.empty());
+        const std::vector<wxString> notified = TakeNotifications();
+        if (each.told) {
+            ASSERT_EQ(1u, notified.size());
+            EXPECT_TRUE(Names(notified[0], each.told)) << notified[0];
+            EXPECT_EQ(each.listed, Names(notified[0], "which was loaded from")) << notified[0];
+        }
+    }
+}
+
+TEST_F(JobLoadingTest, AJobLoadedFromAnotherFileAndDeletedDoesNotComeBack)
+{
+    const wxString first = WriteJob("A Music.quorveljob", JobDocument("Music"));
+
+    SettingsFileParser::LoadJobs();
+
+    EXPECT_FALSE(wxFileExists(first));
+    EXPECT_TRUE(wxFileExists(JobsFolder() + "Music.quorveljob"));
+    ASSERT_EQ(std::vector<wxString>{"Music"}, TitlesOf(JobManager::Instance()->GetJobs()));
+    JobManager::Instance()->DeleteJob(-1, JobManager::Instance()->FindJobByTitle("Music"));
+    ASSERT_TRUE(JobManager::Instance()->GetJobs().empty());
+
+    SettingsFileParser::LoadJobs();
+
+    EXPECT_TRUE(JobManager::Instance()->GetJobs().empty());
+    EXPECT_TRUE(JobsFolderFiles("*").empty());
+}
+
+// Saving the job would write over the file that could not be read.
+TEST_F(JobLoadingTest, AJobWhoseTitlesFileCannotBeReadIsNotLoadedFromAnotherFile)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    RecordCollection();
+    const wxString locked = WriteJob("Docs.quorveljob", JobDocument("Docs", "2", "locked"));
+    const quorvel::test::ModeScope lockedScope(locked, 0);
+    const wxString copy = WriteJob("Docs copy.quorveljob", JobDocument("Docs", "2", "copy"));
+    const wxString later = WriteJob("Docs later.quorveljob", JobDocument("Docs", "2", "later"));
+
+    SettingsFileParser::LoadJobs();
+
+    EXPECT_TRUE(added.empty());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(wxFileExists(locked));
+    EXPECT_EQ(JobDocument("Docs", "2", "copy"), ReadBytes(copy));
+    EXPECT_EQ(JobDocument("Docs", "2", "later"), ReadBytes(later));
+    const std::vector<wxString> notified = TakeNotifications();
+    ASSERT_EQ(1u, notified.size());
+    EXPECT_TRUE(Names(notified[0], "\n\"Docs.quorveljob\" could not be read;")) << notified[0];
+    EXPECT_TRUE(Names(notified[0], "\n\"Docs copy.quorveljob\" holds the job \"Docs\" but could not be renamed "
+                                   "\"Docs.quorveljob\"; it was left as it is."))
+        << notified[0];
+    EXPECT_TRUE(Names(notified[0], "\n\"Docs later.quorveljob\" holds the job \"Docs\" too; it was left as it is."))
+        << notified[0];
+}
+
+// The other file's line names the file of a listed job only.
+TEST_F(JobLoadingTest, AnotherFileOfAJobSentToTheEditorIsNotSaidToBeLoadedFrom)
+{
+    RecordCollection();
+    WriteJob("Same.quorveljob", JobDocument("Same", "3"));
+    WriteJob("Same 2.quorveljob", JobDocument("Same"));
+
+    SettingsFileParser::LoadJobs();
+
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(std::vector<wxString>{"Same"}, edited);
+    const std::vector<wxString> notified = TakeNotifications();
+    ASSERT_EQ(1u, notified.size());
+    EXPECT_TRUE(Names(notified[0], "\n\"Same 2.quorveljob\" holds the job \"Same\" too; it was left as it is."))
+        << notified[0];
 }
 
 TEST_F(JobLoadingTest, AJobFileThatCannotBeReadStaysAndIsNamedWithTheOthersInOneNotification)
