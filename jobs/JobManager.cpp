@@ -338,9 +338,9 @@ bool JobManager::ReplaceJob(Job& job, const wxString& newTitle)
     }
     Job renamed = FindJob(job);
     renamed.SetTitle(title);
-    wxString why;
-    if (!ReplaceJobFile(job, renamed, &why)) {
-        UserMessages::Error(wxString::Format(kNotSaved, why));
+    wxString notReplaced;
+    if (!ReplaceJobFile(job, renamed, &notReplaced)) {
+        UserMessages::Error(notReplaced);
         return false;
     }
     // The list is checked and changed on the GUI thread only: nothing took
@@ -396,15 +396,25 @@ bool JobManager::DeleteJobFile(const Job& job, wxString* why)
     return deleted;
 }
 
-bool JobManager::ReplaceJobFile(const Job& previous, const Job& job, wxString* why)
+bool JobManager::ReplaceJobFile(const Job& previous, const Job& job, wxString* problem)
 {
-    if (!SaveJobFile(job, why))
+    wxString why;
+    if (!SaveJobFile(job, &why)) {
+        if (problem)
+            *problem = wxString::Format(kNotSaved, why);
         return false;
+    }
     // Same title, same file: it was just written and must stay.
-    wxString notDeleted;
-    if (previous.GetTitle() != job.GetTitle() && !DeleteJobFile(previous, &notDeleted))
-        UserMessages::Error(wxString::Format(kNotDeleted, notDeleted));
-    return true;
+    if (previous.GetTitle() == job.GetTitle() || DeleteJobFile(previous, &why))
+        return true;
+    // Both files would be loaded at the next start: the job keeps its old
+    // title and its old file.
+    wxString newFileKept;
+    if (!DeleteJobFile(job, &newFileKept))
+        why << "\n" << newFileKept;
+    if (problem)
+        *problem = wxString::Format(kNotDeleted, why);
+    return false;
 }
 
 bool JobManager::EditJob(Job& job, int page)
@@ -425,9 +435,9 @@ bool JobManager::EditJob(Job& job, int page)
         // Gone while the editor was open: nothing to store.
         if (!IsListed(previous))
             return std::nullopt;
-        wxString why;
-        if (!ReplaceJobFile(previous, edited, &why))
-            return JobSaveProblem{wxString::Format(kNotSaved, why), kShownJobEditorPage};
+        wxString problem;
+        if (!ReplaceJobFile(previous, edited, &problem))
+            return JobSaveProblem{problem, kShownJobEditorPage};
         // Checked and changed on the GUI thread only, so the swap follows
         // the checks above; the file holds only fields the edit gives.
         size_t count = 0;

@@ -99,9 +99,10 @@ public:
     // the title): the file of the retitled job is written, then the file
     // under the old title is deleted when the title changed, and the
     // retitled listed job (as it is then, not as `job` was copied) takes the
-    // old row's place. A title that is not valid or is taken, and a file
-    // that could not be written, are refused with a message; the job then
-    // stays as it was, listed, with its row and its file. True when the job
+    // old row's place. A title that is not valid or is taken, a file that
+    // could not be written and an old file that could not be deleted are
+    // refused with a message; the job then stays as it was, listed, with its
+    // row and its file (ReplaceJobFile). True when the job
     // was retitled; `job` then holds the new title.
     bool ReplaceJob(Job& job, const wxString& newTitle);
     // For every listed job: file deleted, then schedules disabled, timer
@@ -114,10 +115,13 @@ public:
     bool SaveJobFile(const Job& job, wxString* why = nullptr);
     bool DeleteJobFile(const Job& job, wxString* why = nullptr);
     // Writes the file of `job`, then deletes the file of `previous` when
-    // that is another file (the title changed); one that could not be
-    // deleted is told to the user. When the write fails the previous file
-    // is kept. False when `job`'s file was not written.
-    bool ReplaceJobFile(const Job& previous, const Job& job, wxString* why = nullptr);
+    // that is another file (the title changed). When the write fails the
+    // previous file is kept; when the previous file could not be deleted,
+    // the file just written is deleted again. False in both cases, and
+    // `problem`, when given, then holds the whole text to tell the user
+    // ("could not be saved" or "could not be deleted", with the files and
+    // reasons).
+    bool ReplaceJobFile(const Job& previous, const Job& job, wxString* problem = nullptr);
 
     // Opens the job editor on `job` (a copy from the list, edited in place),
     // showing page `page` first. When the user saves a job whose title is
@@ -129,11 +133,12 @@ public:
     // listed job while the editor was open (status, catalogue, notes,
     // statistics) stays. A status that only says whether the job is
     // scheduled (Disabled, Scheduled) follows the edited schedules. `job`
-    // then holds the job as listed and true is returned. A refused title or
-    // a file that could not be written is told in the editor, which stays
-    // open. A job that was not listed when the editor opened (one being
-    // corrected while its file is loaded) is only edited, its title checked:
-    // true, list unchanged, no file written. False, with `job` unchanged,
+    // then holds the job as listed and true is returned. A refused title, a
+    // file that could not be written or an old file that could not be
+    // deleted (ReplaceJobFile) is told in the editor, which stays open. A
+    // job that was not listed when the editor opened (one being corrected
+    // while its file is loaded) is only edited, its title checked: true,
+    // list unchanged, no file written. False, with `job` unchanged,
     // when no editor is installed, the user cancelled, or the listed job
     // went away while the editor was open.
     bool EditJob(Job& job, int page = 0);

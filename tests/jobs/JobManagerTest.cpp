@@ -186,9 +186,11 @@ public:
     {
         EXPECT_TRUE(ListLockIsFree()) << "job file deleted under the job list lock";
         calls.push_back("delete " + job.GetTitle());
-        if (failDeletes)
+        const bool fails = failDeletes || std::find(undeletable.begin(), undeletable.end(), job.GetTitle()) !=
+                                              undeletable.end();
+        if (fails)
             why = "cannot remove " + job.GetTitle() + ": Permission denied";
-        return !failDeletes;
+        return !fails;
     }
     bool HasFile(const wxString& title) override
     {
@@ -197,6 +199,8 @@ public:
 
     bool failSaves = false;
     bool failDeletes = false;
+    // Titles whose files cannot be deleted.
+    std::vector<wxString> undeletable;
     // Titles whose files lie in the folder without a listed job.
     std::vector<wxString> unlistedFiles;
     std::vector<wxString> calls;
@@ -831,6 +835,51 @@ TEST_F(JobManagerTest, ReplaceJobKeepsTheOldFileWhenTheNewOneCannotBeWritten)
     jobs.ReplaceJob(job, "Pictures");
 
     EXPECT_EQ(files.calls, std::vector<wxString>{"save Pictures"});
+}
+
+// Both files would be loaded at the next start, the old one with its
+// schedules running.
+TEST_F(JobManagerTest, ARetitlingWhoseOldFileCannotBeDeletedDeletesTheNewFileAndKeepsTheOldTitle)
+{
+    const wxString photosKept = "The job file could not be deleted:\ncannot remove Photos: Permission denied";
+    const struct {
+        const char* name;
+        std::function<bool(JobManager&, Job&)> retitle;
+        bool failEveryDelete;
+        wxString told;
+    } cases[] = {
+        {"Rename", [](JobManager& jobs, Job& job) { return jobs.ReplaceJob(job, "Pictures"); }, false, photosKept},
+        {"Edit", [](JobManager& jobs, Job& job) { return jobs.EditJob(job); }, false, photosKept},
+        {"Rename, the new file kept too", [](JobManager& jobs, Job& job) { return jobs.ReplaceJob(job, "Pictures"); },
+         true, photosKept + "\ncannot remove Pictures: Permission denied"},
+    };
+    editor.change = [](Job& job) { job.SetTitle("Pictures"); };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        jobs.DeleteAllJobs();
+        AddJobs({"A"});
+        Job photos = ScheduledJob("Photos");
+        ASSERT_TRUE(jobs.AddJob(photos, -1));
+        const Job held = jobs.FindJobByTitle("Photos");
+        ForgetCalls();
+        editor.refusedOnPages.clear();
+        files.undeletable = {"Photos"};
+        files.failDeletes = each.failEveryDelete;
+        Job job = held;
+
+        EXPECT_FALSE(each.retitle(jobs, job));
+
+        EXPECT_EQ(messages.errors, std::vector<wxString>{each.told});
+        EXPECT_EQ(files.calls, (std::vector<wxString>{"save Pictures", "delete Photos", "delete Pictures"}));
+        EXPECT_EQ(job.GetTitle(), "Photos");
+        EXPECT_EQ(ListedTitles(), (Titles{"A", "Photos"}));
+        EXPECT_EQ(window.rows, (Titles{"A", "Photos"}));
+        EXPECT_TRUE(held.GetTimer()->IsRunning());
+        if (!editor.calls.empty())
+            EXPECT_EQ(editor.refusedOnPages, std::vector<int>{kShownJobEditorPage}) << "the editor stays open";
+        files.undeletable.clear();
+        files.failDeletes = false;
+    }
 }
 
 TEST_F(JobManagerTest, ReplaceJobOfAnUnlistedJobDoesNothing)
