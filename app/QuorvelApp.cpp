@@ -21,7 +21,6 @@
 #include "app/StartupPlan.h"
 #include "core/AppConstants.h"
 #include "core/ConfigManager.h"
-#include "core/InterfaceManager.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
@@ -153,13 +152,10 @@ HandOver HandOverRequest(const StartupCommand& command, platform::InstanceLock& 
     }
 }
 
-// What start-up finds wrong and the program runs on with: a notification,
-// also shown in the info bar and by the tray icon; never a modal box, which
-// would stop a start with the session.
+// What start-up finds wrong and the program runs on with.
 void TellAtStart(const wxString& text)
 {
-    Manager::Instance()->GetLogger()->AddNotification(text, true);
-    InterfaceManager::ShowTrayBalloon(text);
+    Manager::Instance()->GetLogger()->AddNotificationWithBalloon(text);
 }
 
 void EndOnSignal(int)

@@ -21,7 +21,6 @@
 #include "core/AppendUnlisted.h"
 #include "core/DataFileLimits.h"
 #include "core/Format.h"
-#include "core/InterfaceManager.h"
 #include "core/JobFileSteps.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
@@ -488,8 +487,7 @@ std::vector<wxString> KeptAsideLines(const wxString& folder)
     return lines;
 }
 
-// Start-up problems are told without stopping the start (which may run
-// minimised with the session): in one notification, also on the tray.
+// Start-up problems are told in one notification.
 void NotifyNotLoaded(const wxString& folder, const std::vector<wxString>& lines)
 {
     if (lines.empty())
@@ -497,8 +495,7 @@ void NotifyNotLoaded(const wxString& folder, const std::vector<wxString>& lines)
     wxString text = wxString::Format(kNotLoadedText, folder);
     for (const wxString& line : lines)
         text << "\n" << line;
-    Manager::Instance()->GetLogger()->AddNotification(text, true);
-    InterfaceManager::ShowTrayBalloon(text);
+    Manager::Instance()->GetLogger()->AddNotificationWithBalloon(text);
 }
 
 }  // namespace

@@ -207,6 +207,12 @@ void Logger::AddNotification(const wxString& message, bool showInInfoBar)
         RunOnGuiThread([message = message.Clone()] { ShowInInfoBar(message); });
 }
 
+void Logger::AddNotificationWithBalloon(const wxString& message)
+{
+    AddNotification(message, true);
+    InterfaceManager::ShowTrayBalloon(message);
+}
+
 void Logger::ShowNotifications()
 {
     RunOnGuiThread([this] {

@@ -61,6 +61,11 @@ public:
     // Queues the message; with `showInInfoBar`, the main window, when there
     // is one, also shows it in its info bar (on the GUI thread). Any thread.
     void AddNotification(const wxString& message, bool showInInfoBar);
+    // What the program tells without stopping, as at start-up (which may
+    // run minimised with the session), where a modal box would stop it: the
+    // notification, shown in the info bar and in the tray's balloon. GUI
+    // thread.
+    void AddNotificationWithBalloon(const wxString& message);
     // Opens a new notifications window over the queue and shows it modeless,
     // when one can be made: every call another window.
     // GUI thread; called on another thread it is handed over.

@@ -14,9 +14,11 @@
 #include "core/Manager.h"
 #include "core/ui/LogWindow.h"
 #include "core/ui/MainWindowView.h"
+#include "core/ui/TrayIconView.h"
 #include "core/ui/WindowFactory.h"
 #include "jobs/Job.h"
 #include "support/EventLoop.h"
+#include "support/FakeWindows.h"
 #include "support/TempDirTest.h"
 
 using quorvel::test::DrainEventLoop;
@@ -412,6 +414,19 @@ TEST_F(LoggerTest, AddNotificationQueuesEveryTextAndShowsItInTheInfoBarWhenAsked
 
     EXPECT_EQ(logger.GetNotifications(), (NotificationQueue{"quiet", "shown", "no main window yet"}));
     EXPECT_EQ(mainWindow.shown, Calls{wxString::Format("%d shown", wxICON_INFORMATION)});
+}
+
+TEST_F(LoggerTest, AddNotificationWithBalloonQueuesTheTextAndShowsItInTheInfoBarAndTheTraysBalloon)
+{
+    quorvel::test::FakeTrayIcon tray;
+    Installed<TrayIconView> trayInstalled(tray);
+
+    logger.AddNotificationWithBalloon("Some job files were not loaded");
+    DrainEventLoop();
+
+    EXPECT_EQ(logger.GetNotifications(), NotificationQueue{"Some job files were not loaded"});
+    EXPECT_EQ(mainWindow.shown, Calls{wxString::Format("%d Some job files were not loaded", wxICON_INFORMATION)});
+    EXPECT_EQ(tray.balloons, std::vector<wxString>{"Quorvel notification...|Some job files were not loaded"});
 }
 
 TEST_F(LoggerTest, AddNotificationFromAWorkerShowsTheInfoBarOnTheGuiThread)
