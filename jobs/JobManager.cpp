@@ -354,28 +354,6 @@ bool JobManager::ReplaceJob(Job& job, const wxString& newTitle)
     return true;
 }
 
-std::vector<wxString> JobManager::DeleteListedJobFiles(const DeletedJobStep& onDeleted)
-{
-    std::vector<wxString> reasons;
-    for (const Job& job : GetJobs()) {
-        wxString why;
-        if (!DeleteJobFile(job, &why)) {
-            reasons.push_back(why);
-            continue;
-        }
-        ListLock lock(jobListLock);
-        const auto found = FindEqualLocked(job);
-        if (found != jobs.end())
-            onDeleted(found);
-    }
-    return reasons;
-}
-
-std::vector<wxString> JobManager::DeleteAllJobFiles()
-{
-    return DeleteListedJobFiles([](JobList::iterator listed) { Disable(*listed); });
-}
-
 bool JobManager::SaveJobFile(const Job& job, wxString* why)
 {
     Manager::Instance()->GetConfigManager();
@@ -689,10 +667,20 @@ void JobManager::DeleteAllJobs()
         return;
     if (InterfaceManager* ui = InterfaceManager::Existing())
         ui->ClearJobDetails();
-    const std::vector<wxString> reasons = DeleteListedJobFiles([this](JobList::iterator listed) {
-        Disable(*listed);
-        jobs.erase(listed);
-    });
+    std::vector<wxString> reasons;
+    for (const Job& job : GetJobs()) {
+        wxString why;
+        if (!DeleteJobFile(job, &why)) {
+            reasons.push_back(why);
+            continue;
+        }
+        ListLock lock(jobListLock);
+        const auto found = FindEqualLocked(job);
+        if (found != jobs.end()) {
+            Disable(*found);
+            jobs.erase(found);
+        }
+    }
     if (reasons.empty()) {
         ShowJobCount(0);
         return;

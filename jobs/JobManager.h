@@ -105,11 +105,6 @@ public:
     // row and its file (ReplaceJobFile). True when the job
     // was retitled; `job` then holds the new title.
     bool ReplaceJob(Job& job, const wxString& newTitle);
-    // For every listed job: file deleted, then schedules disabled, timer
-    // stopped, status Disabled. A job whose file could not be deleted stays
-    // as it was; the reasons (file and why) are returned, one per such job.
-    // The list itself is left as it is.
-    std::vector<wxString> DeleteAllJobFiles();
     // Each false when the file was not written (deleted); `why`, when given,
     // then names the file and the reason.
     bool SaveJobFile(const Job& job, wxString* why = nullptr);
@@ -243,12 +238,6 @@ private:
     bool IsTitleTakenLocked(const wxString& title, const Job* except) const;
     bool AppendLocked(const Job& job);
     void RestartTimersLocked(const wxString& title);
-
-    // Deletes the file of every listed job, in list order; `onDeleted`
-    // then takes the listed job (under the job list lock). Returns the
-    // reasons of the files that could not be deleted.
-    using DeletedJobStep = std::function<void(JobList::iterator listed)>;
-    std::vector<wxString> DeleteListedJobFiles(const DeletedJobStep& onDeleted);
 
     JobFileStore& FileStore();
     bool EditSelected(int page);

@@ -931,24 +931,24 @@ TEST_F(JobManagerTest, DeleteJobFindsTheJobsOwnRowAndIgnoresAnUnlistedTitle)
     EXPECT_EQ(tray.tooltips, std::vector<wxString>{Tooltip(2)});
 }
 
-TEST_F(JobManagerTest, DeleteAllJobFilesDisablesEveryJobAndDeletesItsFile)
+TEST_F(JobManagerTest, DeleteAllJobsDeletesEveryFileAndStopsEveryTimer)
 {
     Job first = ScheduledJob("Photos");
     Job second = ScheduledJob("Music");
     ASSERT_TRUE(jobs.AddJob(first, -1));
     ASSERT_TRUE(jobs.AddJob(second, -1));
+    const std::vector<Job> held = jobs.GetJobs();
     ForgetCalls();
 
-    jobs.DeleteAllJobFiles();
+    jobs.DeleteAllJobs();
 
     EXPECT_EQ(files.calls, (std::vector<wxString>{"delete Photos", "delete Music"}));
-    for (const Job& job : jobs.GetJobs()) {
+    for (const Job& job : held) {
         SCOPED_TRACE(job.GetTitle());
-        EXPECT_EQ(job.GetStatus(), JobStatusDisabled);
-        EXPECT_TRUE(job.IsDisabled());
+        ASSERT_TRUE(job.GetTimer());
         EXPECT_FALSE(job.GetTimer()->IsRunning());
     }
-    EXPECT_EQ(ListedTitles(), (Titles{"Photos", "Music"})) << "the list itself stays";
+    EXPECT_TRUE(ListedTitles().empty());
 }
 
 TEST_F(JobManagerTest, WithoutTheInterfaceManagerTheListStillChangesAndNoneIsMade)
