@@ -349,14 +349,17 @@ std::vector<wxString> JobFileNames(const wxString& folder, const platform::Folde
     return names;
 }
 
+bool IsDamaged(XmlFileState state)
+{
+    return state == XmlFileState::Damaged || state == XmlFileState::TooLarge;
+}
+
 // A file that could not be parsed, or is far larger than any job file,
 // would be read in vain at every start, and a new job of its title would
 // write over it: it is set aside. False when it could not be.
 bool SetAsideWhenDamaged(const wxString& path, XmlFileState state)
 {
-    if (state != XmlFileState::Damaged && state != XmlFileState::TooLarge)
-        return true;
-    return !KeepFileAside(path).empty();
+    return !IsDamaged(state) || !KeepFileAside(path).empty();
 }
 
 // The checks and the listing of a job read from `path`, as LoadJobFromFile
@@ -439,15 +442,24 @@ bool MoveToTitleFile(JobFileRead& file)
 }
 
 // Names each file that could not be read in `lines`, and sets aside each
-// damaged one, naming it there when that failed.
-void NameUnreadableAndSetAsideDamaged(const std::vector<JobFileRead>& files, std::vector<wxString>& lines)
+// damaged one, naming it there when that failed. Returns the names the
+// files set aside were given.
+std::vector<wxString> NameUnreadableAndSetAsideDamaged(const std::vector<JobFileRead>& files,
+                                                       std::vector<wxString>& lines)
 {
+    std::vector<wxString> setAside;
     for (const JobFileRead& file : files) {
         if (file.state == XmlFileState::Unreadable)
             lines.push_back(wxString::Format(kUnreadableText, file.name));
-        if (!SetAsideWhenDamaged(file.path, file.state))
+        if (!IsDamaged(file.state))
+            continue;
+        const wxString aside = KeepFileAside(file.path);
+        if (aside.empty())
             lines.push_back(wxString::Format(kNotKeptAsideText, file.name));
+        else
+            setAside.push_back(aside.AfterLast(kPathSeparator));
     }
+    return setAside;
 }
 
 // MoveToTitleFile for each file a job is to be loaded from; one that stays
@@ -472,12 +484,13 @@ wxString SecondFileLine(const JobFileRead& file, const JobFileRead& loaded)
     return wxString::Format(kSecondFileOfUnlistedJobText, file.name, file.job.GetTitle());
 }
 
-// The damaged job files that were set aside in `folder` (at this start or
-// an earlier one) and are still there, in name order.
-std::vector<wxString> KeptAsideLines(const wxString& folder)
+// The damaged job files set aside, at an earlier start (among the names
+// `listed` in the Jobs folder) or at this one, in name order.
+std::vector<wxString> KeptAsideLines(const std::vector<wxString>& listed, const std::vector<wxString>& setAside)
 {
     std::vector<wxString> lines;
-    std::vector<wxString> names = platform::ListFolder(folder).names;
+    std::vector<wxString> names = listed;
+    names.insert(names.end(), setAside.begin(), setAside.end());
     std::sort(names.begin(), names.end());
     for (const wxString& name : names) {
         const wxString before = NameBeforeKeptAside(name);
@@ -601,7 +614,7 @@ void SettingsFileParser::LoadJobs()
     std::vector<JobFileRead> files = ReadJobFiles(folder, listing);
     // Damaged files are set aside first: the file of a title that one took
     // is free then for the job of that title.
-    NameUnreadableAndSetAsideDamaged(files, notLoaded);
+    const std::vector<wxString> setAside = NameUnreadableAndSetAsideDamaged(files, notLoaded);
     const std::map<wxString, JobFileRead*> toLoad = FilesToLoad(files);
     MoveToTitleFiles(toLoad, notLoaded);
     // Each other file of a title, with the file its job is loaded from;
@@ -622,7 +635,7 @@ void SettingsFileParser::LoadJobs()
         // Listed jobs are copies: what was read goes as it is done with.
         file.job = Job();
     }
-    const std::vector<wxString> keptAside = KeptAsideLines(folder);
+    const std::vector<wxString> keptAside = KeptAsideLines(listing.names, setAside);
     notLoaded.insert(notLoaded.end(), keptAside.begin(), keptAside.end());
     for (const auto& [file, loaded] : otherFiles)
         notLoaded.push_back(SecondFileLine(*file, *loaded));
