@@ -3,6 +3,7 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include "core/Paths.h"
 #include "core/ui/SystemActions.h"
 #include "core/ui/UserMessages.h"
 
@@ -14,7 +15,7 @@ wxString FolderToOpen(const Job& job, JobFolder which)
 {
     if (which == JobFolder::Source) {
         const wxString source = job.GetSource();
-        return !source.empty() && wxIsAbsolutePath(source) && wxDirExists(source) ? source : wxString();
+        return IsFullPath(source) && wxDirExists(source) ? source : wxString();
     }
     const wxString folder = job.GetBackupFolder();
     // Only below a destination that is there: a disk that is not connected
