@@ -79,6 +79,13 @@ bool ConfigManager::GetString(const wxString& key, wxString& value) const
     return Lookup(strings, key, value);
 }
 
+wxString ConfigManager::GetFolder(const wxString& key, const std::function<wxString()>& defaultFolder) const
+{
+    wxString folder;
+    GetString(key, folder);
+    return IsFullPath(folder) ? folder : defaultFolder();
+}
+
 void ConfigManager::SetBool(const wxString& key, bool value)
 {
     if (key.empty())

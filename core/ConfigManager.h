@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -21,6 +22,10 @@ public:
     bool GetBool(const wxString& key, bool& value) const;
     bool GetInt(const wxString& key, int32_t& value) const;
     bool GetString(const wxString& key, wxString& value) const;
+    // The folder stored under `key`. One that is missing, empty or not a
+    // full path (it would be found from wherever the program was started)
+    // stands for the default: `defaultFolder()`, called only then.
+    wxString GetFolder(const wxString& key, const std::function<wxString()>& defaultFolder) const;
     void SetBool(const wxString& key, bool value);
     void SetInt(const wxString& key, int32_t value);
     void SetString(const wxString& key, const wxString& value);

@@ -15,9 +15,7 @@ namespace {
 // when it names an absolute folder, else the user's private work root.
 wxString WorkRootSetting()
 {
-    wxString setting;
-    Manager::Instance()->GetConfigManager()->GetString("TempFolder", setting);
-    return wxIsAbsolutePath(setting) ? setting : wxString();
+    return Manager::Instance()->GetConfigManager()->GetFolder("TempFolder", [] { return wxString(); });
 }
 
 wxString MakeWorkFolder(platform::LockedFolder& lock)

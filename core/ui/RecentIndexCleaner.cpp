@@ -72,13 +72,8 @@ RecentIndexCleaner::RecentIndexCleaner(const wxString& jobLogFolder)
 
 wxString RecentIndexCleaner::JobLogFolder(const wxString& jobTitle)
 {
-    wxString logs;
-    if (ConfigManager* settings = Manager::Instance()->GetConfigManager())
-        settings->GetString("LogsFolder", logs);
-    // A folder that is not a full path would be found from wherever the
-    // program was started.
-    if (!IsFullPath(logs))
-        logs = LogsFolder();
+    ConfigManager* settings = Manager::Instance()->GetConfigManager();
+    const wxString logs = settings ? settings->GetFolder("LogsFolder", &LogsFolder) : LogsFolder();
     return WithTrailingBackslash(WithTrailingBackslash(logs) + jobTitle);
 }
 

@@ -62,13 +62,6 @@ void CheckFlagsOnByDefault(const FlagSetting (&flags)[N], SettingsValues& values
     }
 }
 
-wxString LoadedFolder(const ConfigManager& config, const char* key, wxString (*defaultFolder)())
-{
-    wxString folder;
-    config.GetString(key, folder);
-    return IsFullPath(folder) ? folder : defaultFolder();
-}
-
 // A typed folder that is not a full path would lie wherever the program was
 // started; an empty one stands for the default folder.
 std::optional<SettingsProblem> CheckFolder(const wxString& typed, const wxString& label)
@@ -125,8 +118,8 @@ SettingsValues SettingsModel::Load(const ConfigManager& config)
     SettingsValues values;
     config.GetBool("AutoStartMinimized", values.autoStartMinimized);
     config.GetBool("IntegrateIntoWindowsExplorer", values.integrateIntoFileManager);
-    values.tempFolder = LoadedFolder(config, "TempFolder", &AppTempFolder);
-    values.logsFolder = LoadedFolder(config, "LogsFolder", &LogsFolder);
+    values.tempFolder = config.GetFolder("TempFolder", &AppTempFolder);
+    values.logsFolder = config.GetFolder("LogsFolder", &LogsFolder);
     LoadFlags(config, kGeneralFlags, values);
     LoadFlags(config, kInterfaceFlags, values);
     config.GetInt("DeleteLogsOlderThan", values.deleteLogsOlderThan);

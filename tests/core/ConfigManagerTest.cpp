@@ -96,3 +96,23 @@ TEST_F(ConfigManagerTest, LoadDefaultsSetsOnlyTheKeysThatHaveDefaults)
     EXPECT_TRUE(wxDirExists(text));
     EXPECT_EQ(config.GetCurrentLayout(), "Mine");
 }
+
+TEST_F(ConfigManagerTest, AStoredFolderThatIsNotAFullPathStandsForTheDefault)
+{
+    int defaultsAsked = 0;
+    const auto defaultFolder = [&] {
+        ++defaultsAsked;
+        return wxString("/default/");
+    };
+    EXPECT_EQ(config.GetFolder("LogsFolder", defaultFolder), "/default/") << "missing";
+    for (const char* stored : {"", "logs", "./logs/", "~/logs"}) {
+        SCOPED_TRACE(stored);
+        config.SetString("LogsFolder", stored);
+        EXPECT_EQ(config.GetFolder("LogsFolder", defaultFolder), "/default/");
+    }
+    EXPECT_EQ(defaultsAsked, 5);
+
+    config.SetString("LogsFolder", "/media/logs");
+    EXPECT_EQ(config.GetFolder("LogsFolder", defaultFolder), "/media/logs");
+    EXPECT_EQ(defaultsAsked, 5) << "the default is not even looked for";
+}
