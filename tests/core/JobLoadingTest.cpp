@@ -77,6 +77,13 @@ std::vector<wxString> TitlesOf(const std::vector<Job>& jobs)
 
 class JobLoadingTest : public quorvel::test::TempDirTest {
 protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        // What earlier tests of the process queued.
+        TakeNotifications();
+    }
+
     void TearDown() override
     {
         // The jobs listed in the program's own job list are taken out again.
@@ -410,7 +417,7 @@ TEST_F(JobLoadingTest, AJobFileThatCannotBeReadStaysAndIsNamedWithTheOthersInOne
         return;
     RecordCollection();
     const wxString locked = WriteJob("Locked.quorveljob", JobDocument("Locked"));
-    ASSERT_EQ(0, ::chmod(locked.fn_str(), 0));
+    const quorvel::test::ModeScope lockedScope(locked, 0);
     WriteJob("Broken.quorveljob", "not a job");
     WriteJob("Valid.quorveljob", JobDocument("Valid"));
     const wxString stray = WriteJob("Valid 2.quorveljob", JobDocument("Valid"));
@@ -433,7 +440,6 @@ TEST_F(JobLoadingTest, AJobFileThatCannotBeReadStaysAndIsNamedWithTheOthersInOne
     notified = TakeNotifications();
     ASSERT_EQ(1u, notified.size()) << "named at every start";
     EXPECT_TRUE(Names(notified[0], "\"Locked.quorveljob\" could not be read")) << notified[0];
-    ASSERT_EQ(0, ::chmod(locked.fn_str(), 0600));
 }
 
 TEST_F(JobLoadingTest, AJobsFolderThatCannotBeListedIsNamed)
@@ -443,11 +449,11 @@ TEST_F(JobLoadingTest, AJobsFolderThatCannotBeListedIsNamed)
     RecordCollection();
     WriteJob("Valid.quorveljob", JobDocument("Valid"));
     const wxString folder = JobsFolder();
-    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0300));
+    {
+        const quorvel::test::ModeScope unlistable(folder, 0300);
+        SettingsFileParser::LoadJobs();
+    }
 
-    SettingsFileParser::LoadJobs();
-
-    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0700));
     EXPECT_TRUE(added.empty());
     const std::vector<wxString> notified = TakeNotifications();
     ASSERT_EQ(1u, notified.size());

@@ -14,7 +14,6 @@
 #include <wx/filename.h>
 #include <wx/xml/xml.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/DataFileLimits.h"
@@ -29,6 +28,7 @@
 #include "support/RecordingErrors.h"
 #include "support/ExchangeJobs.h"
 #include "support/FullJob.h"
+#include "support/ModeScope.h"
 #include "support/RecordedJobList.h"
 #include "support/TempDirTest.h"
 #include "support/Unprivileged.h"
@@ -381,9 +381,8 @@ TEST_F(JobsExchangeFileTest, JobWhoseFileCannotBeWrittenIsNotListed)
     const wxString path = WriteExchangeFile("<Jobs>" + JobElement("New") + JobElement("Next") + "</Jobs>");
     const wxString folder = wxPathOnly(SettingsFileParser::JobFilePath("New"));
     ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0500));
+    const quorvel::test::ModeScope readOnly(folder, 0500);
     const SettingsFileParser::ImportCounts counts = Import(path, {0, 1});
-    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0700));
     EXPECT_TRUE(added.empty());
     EXPECT_EQ(counts.imported, 0);
     EXPECT_EQ(counts.skipped, 0);

@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <wx/filefn.h>
 
 #include "core/ConfigManager.h"
@@ -34,6 +32,7 @@
 #include "platform/FileEntries.h"
 #include "JobFieldsSupport.h"
 #include "support/EventLoop.h"
+#include "support/ModeScope.h"
 #include "support/RecordingQuestions.h"
 #include "support/TempDirTest.h"
 #include "support/Unprivileged.h"
@@ -1415,7 +1414,7 @@ TEST_F(JobCommandsTest, InAJobsFolderThatCannotBeWrittenTheListStaysEqualToTheFi
     const std::vector<wxString> before = JobsOnDisk();
     ASSERT_EQ(JobsListed(commands), before);
     const wxString folder = JobsFolder();
-    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0500));
+    const quorvel::test::ModeScope readOnly(folder, 0500);
 
     for (const Command& command : EveryCommand()) {
         SCOPED_TRACE(command.name);
@@ -1431,7 +1430,6 @@ TEST_F(JobCommandsTest, InAJobsFolderThatCannotBeWrittenTheListStaysEqualToTheFi
         EXPECT_NE(messages.errors[0].Find(folder), wxNOT_FOUND) << messages.errors[0];
         EXPECT_TRUE(messages.errors[0].EndsWith(": Permission denied")) << messages.errors[0];
     }
-    ASSERT_EQ(0, ::chmod(folder.fn_str(), 0700));
 }
 
 // The job editor refuses such text before it gets here; a job listed with
