@@ -19,10 +19,12 @@
 #include "engine/BackupEngine.h"
 #include "engine/Checksums.h"
 #include "engine/ManifestBytes.h"
+#include "engine/OpenedFile.h"
 #include "engine/StoredFile.h"
 #include "engine/Traversers.h"
 #include "jobs/Job.h"
 #include "platform/AtomicFile.h"
+#include "platform/NativePath.h"
 
 namespace {
 
@@ -165,14 +167,17 @@ void FullBackupInfoFileCreator::AddFileRecord(const wxString& path, const wxStri
     // Left to the archive: the records are made when the files are stored.
     if (checksumsFromArchive)
         return;
+    // The length and the checksum of the one opening: a file that changes
+    // meanwhile is described as one version of it.
+    OpenedFile file(NativePath(path));
     StoredFile record;
-    const wxString checksum = FileCrc32(path);
-    record.size = static_cast<int64_t>(FileSize(path));
+    const wxString checksum = FileCrc32(file);
     if (checksum == kUnreadableChecksum) {
         Report().Log("File could not be read: \"" + relative + "\".", job);
     } else {
         record.stored = true;
         record.crc = static_cast<uint32_t>(std::stoul(checksum.utf8_string(), nullptr, 16));
+        record.size = static_cast<int64_t>(file.Length() - file.Left());
     }
     records.push_back(record);
 }
