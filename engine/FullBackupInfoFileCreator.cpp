@@ -113,13 +113,8 @@ int FullBackupInfoFileCreator::RecordStoredFiles(const std::vector<StoredFile>& 
 
 bool FullBackupInfoFileCreator::Traverse()
 {
-    const LeftOutFolders leftOut(*job, root);
-    if (!leftOut.IsEmpty())
-        Report().Log(leftOut.LogLine(), job);
-    const auto skipped = [this](const wxString& path, const wxString& reason) {
-        Report().Log(wxString::Format("Skipped: \"%s\" (%s).", RelativePath(root, path), reason), job);
-    };
-    return TraverseFolder(root, *this, skipped, leftOut);
+    return TraverseBackupSource(root, *this, LeftOutFolders(*job, root),
+                                [this](const wxString& line) { Report().Log(line, job); });
 }
 
 wxDirTraverseResult FullBackupInfoFileCreator::OnDir(const wxString& path)
