@@ -44,20 +44,16 @@ wxString FileCrc32(const wxString& path)
     if (path.empty())
         return wxString();
     OpenedFile file(NativePath(path));
-    if (!file.IsOpen())
-        return kUnreadableChecksum;
+    return FileCrc32(file);
+}
 
+wxString FileCrc32(OpenedFile& file)
+{
     // One buffer per thread: a backup checks tens of thousands of files.
     thread_local std::vector<uint8_t> buffer(kChecksumChunk);
     uint32_t crc = 0;
-    for (;;) {
-        const ssize_t got = file.Read(buffer.data(), buffer.size());
-        if (got < 0)
-            return kUnreadableChecksum;
-        if (got == 0)
-            break;
-        Crc32Update(crc, buffer.data(), static_cast<uint32_t>(got));
-    }
+    if (!OpenedFileCrc32(file, buffer, crc))
+        return kUnreadableChecksum;
     return Crc32ToHex(crc);
 }
 

@@ -7,10 +7,14 @@
 
 #include <wx/string.h>
 
+class OpenedFile;
+
 // The CRC-32 of the file's bytes (as far as its length when opened) as 8
 // lower-case hexadecimal digits; empty text for an empty path;
 // kUnreadableChecksum when the file cannot be read.
 wxString FileCrc32(const wxString& path);
+// The same of what is left to read of an opened file (engine/OpenedFile.h).
+wxString FileCrc32(OpenedFile& file);
 // The SHA-1 of the file's bytes as 40 lower-case hexadecimal digits; empty
 // text for an empty path; an error text (never hexadecimal) on failure.
 wxString FileSha1(const wxString& path);

@@ -27,6 +27,23 @@ std::string Crc32ToHex(uint32_t state)
     return text;
 }
 
+bool OpenedFileCrc32(OpenedFile& file, std::vector<uint8_t>& buffer, uint32_t& crc,
+                     const std::atomic<bool>* stopping)
+{
+    const auto stopped = [stopping] { return stopping && *stopping; };
+    uint32_t state = 0;
+    while (!stopped()) {
+        const ssize_t got = file.Read(buffer.data(), buffer.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        Crc32Update(state, buffer.data(), static_cast<uint32_t>(got));
+    }
+    crc = state;
+    return !stopped();
+}
+
 namespace {
 
 constexpr uint32_t kInitialH[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
@@ -265,6 +282,11 @@ std::string FileSha1Hex(const std::string& path)
     if (path.empty())
         return std::string();
     OpenedFile file(path);
+    return FileSha1Hex(file);
+}
+
+std::string FileSha1Hex(OpenedFile& file)
+{
     if (!file.IsOpen())
         return kSha1ErrorText;
 

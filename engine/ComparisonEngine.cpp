@@ -149,13 +149,9 @@ ComparisonEngine::ComparisonEngine(std::unique_ptr<ReferenceTree> reference, con
     bufferA.resize(blockSize);
     bufferB.resize(blockSize);
     leftOut = LeftOutFolders(*job, this->sourceRoot);
-    if (!leftOut.IsEmpty())
-        Log(leftOut.LogLine());
     SourceWalk sourceWalk(sourceFiles, job, this->sourceRoot);
-    const auto skipped = [this](const wxString& path, const wxString& reason) {
-        Log(wxString::Format("Skipped: \"%s\" (%s).", RelativePath(this->sourceRoot, path), reason));
-    };
-    sourceListed = TraverseFolder(this->sourceRoot, sourceWalk, skipped, leftOut);
+    sourceListed =
+        TraverseBackupSource(this->sourceRoot, sourceWalk, leftOut, [this](const wxString& line) { Log(line); });
     for (const wxString& folder : sourceWalk.unreadable)
         unreadableFolders.push_back(RelativePath(this->sourceRoot, WithTrailingBackslash(folder)));
 }

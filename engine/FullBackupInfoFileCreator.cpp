@@ -19,10 +19,12 @@
 #include "engine/BackupEngine.h"
 #include "engine/Checksums.h"
 #include "engine/ManifestBytes.h"
+#include "engine/OpenedFile.h"
 #include "engine/StoredFile.h"
 #include "engine/Traversers.h"
 #include "jobs/Job.h"
 #include "platform/AtomicFile.h"
+#include "platform/NativePath.h"
 
 namespace {
 
@@ -111,13 +113,8 @@ int FullBackupInfoFileCreator::RecordStoredFiles(const std::vector<StoredFile>& 
 
 bool FullBackupInfoFileCreator::Traverse()
 {
-    const LeftOutFolders leftOut(*job, root);
-    if (!leftOut.IsEmpty())
-        Report().Log(leftOut.LogLine(), job);
-    const auto skipped = [this](const wxString& path, const wxString& reason) {
-        Report().Log(wxString::Format("Skipped: \"%s\" (%s).", RelativePath(root, path), reason), job);
-    };
-    return TraverseFolder(root, *this, skipped, leftOut);
+    return TraverseBackupSource(root, *this, LeftOutFolders(*job, root),
+                                [this](const wxString& line) { Report().Log(line, job); });
 }
 
 wxDirTraverseResult FullBackupInfoFileCreator::OnDir(const wxString& path)
@@ -165,14 +162,17 @@ void FullBackupInfoFileCreator::AddFileRecord(const wxString& path, const wxStri
     // Left to the archive: the records are made when the files are stored.
     if (checksumsFromArchive)
         return;
+    // The length and the checksum of the one opening: a file that changes
+    // meanwhile is described as one version of it.
+    OpenedFile file(NativePath(path));
     StoredFile record;
-    const wxString checksum = FileCrc32(path);
-    record.size = static_cast<int64_t>(FileSize(path));
+    const wxString checksum = FileCrc32(file);
     if (checksum == kUnreadableChecksum) {
         Report().Log("File could not be read: \"" + relative + "\".", job);
     } else {
         record.stored = true;
         record.crc = static_cast<uint32_t>(std::stoul(checksum.utf8_string(), nullptr, 16));
+        record.size = static_cast<int64_t>(file.Length() - file.Left());
     }
     records.push_back(record);
 }

@@ -27,8 +27,7 @@ OpenedFile::OpenedFile(const std::string& path)
     if (fd < 0)
         return;
     length = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
-    stamp.mode = static_cast<uint32_t>(info.st_mode);
-    stamp.modified = static_cast<int64_t>(info.st_mtim.tv_sec);
+    stamp = platform::StampOfStatus(info);
     if (length >= kSequentialFrom)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }

@@ -1,12 +1,17 @@
 #pragma once
 
-// A file read from its start up to the length it had when it was opened:
-// how every reader of a source file reads it. Bytes added after the opening
-// wait for the next time the file is read, so that a backup never chases a
-// file that grows while it is read (its own archive among them); a file
-// that shrank meanwhile ends where it now ends. Only a regular file opens
-// (a link to one is followed), and opening never blocks on a FIFO put in
-// the place of a file.
+// A file read from its start up to the length it had when it was opened.
+// Bytes added after the opening wait for the next time the file is read, so
+// that a backup never chases a file that grows while it is read (its own
+// archive among them); a file that shrank meanwhile ends where it now ends.
+// Only a regular file opens (a link to one is followed), and opening never
+// blocks on a FIFO put in the place of a file.
+//
+// The archive of a full backup and every checksum of a source file read it
+// through this. A differential or incremental backup copies an added file,
+// makes a changed file's patch and compares bytes through BlockFile
+// (engine/BlockFile.h), which also reads no further than the length when
+// opened but takes a file that shrank meanwhile as unreadable.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include <boost/thread/locks.hpp>
-#include <zlib.h>
 
+#include "engine/Checksums.h"
 #include "engine/OpenedFile.h"
 
 namespace {
@@ -18,25 +18,6 @@ constexpr size_t kAheadPerThread = 64;
 // are read (or the last one): not for every file, which would cost it and a
 // reading thread a switch each.
 constexpr size_t kFilesPerWake = 32;
-
-bool ChecksumOf(const std::string& path, std::vector<unsigned char>& buffer, const std::atomic<bool>& stopping,
-                uint32_t& crc)
-{
-    OpenedFile file(path);
-    if (!file.IsOpen())
-        return false;
-    uLong state = crc32(0, Z_NULL, 0);
-    while (!stopping) {
-        const ssize_t got = file.Read(buffer.data(), buffer.size());
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        state = crc32(state, buffer.data(), static_cast<uInt>(got));
-    }
-    crc = static_cast<uint32_t>(state);
-    return !stopping;
-}
 
 }  // namespace
 
@@ -93,7 +74,7 @@ bool ParallelChecksums::WaitIsOver() const
 
 void ParallelChecksums::Work()
 {
-    std::vector<unsigned char> buffer(kReadSize);
+    std::vector<uint8_t> buffer(kReadSize);
     for (;;) {
         size_t index = 0;
         {
@@ -108,7 +89,8 @@ void ParallelChecksums::Work()
             index = nextToStart++;
         }
         uint32_t crc = 0;
-        const bool read = ChecksumOf(paths[index], buffer, stopping, crc);
+        OpenedFile file(paths[index]);
+        const bool read = OpenedFileCrc32(file, buffer, crc, &stopping);
         bool wake = false;
         {
             boost::lock_guard<boost::mutex> lock(mutex);

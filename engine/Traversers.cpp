@@ -194,6 +194,17 @@ bool TraverseFolder(const wxString& root, wxDirTraverser& traverser, const Skipp
     return true;
 }
 
+bool TraverseBackupSource(const wxString& root, wxDirTraverser& traverser, const LeftOutFolders& leftOut,
+                          const LogLineHandler& log)
+{
+    if (!leftOut.IsEmpty())
+        log(leftOut.LogLine());
+    const auto skipped = [&root, &log](const wxString& path, const wxString& reason) {
+        log(wxString::Format("Skipped: \"%s\" (%s).", RelativePath(root, path), reason));
+    };
+    return TraverseFolder(root, traverser, skipped, leftOut);
+}
+
 BasicDirTraverser::BasicDirTraverser(wxArrayString* files, const Job* job, const wxString& root)
     : files(files), job(job), root(root)
 {

@@ -49,6 +49,17 @@ bool TraverseFolder(const wxString& root, wxDirTraverser& traverser,
                     const SkippedEntryHandler& onSkipped = SkippedEntryHandler(),
                     const LeftOutFolders& leftOut = LeftOutFolders());
 
+// Receives a line for a backup's log.
+using LogLineHandler = std::function<void(const wxString& line)>;
+
+// TraverseFolder over a job's source at `root` (or the same folder seen
+// through a shadow copy) for a backup, which names in its log what the walk
+// leaves out: first, in one line, the job's own backups in the source that
+// `leftOut` (made for the job and `root`) holds, when there are any; then
+// every other entry left out, as Skipped: "<path below root>" (<why>).
+bool TraverseBackupSource(const wxString& root, wxDirTraverser& traverser, const LeftOutFolders& leftOut,
+                          const LogLineHandler& log);
+
 // Collects the files of a walk that pass the job's filters.
 class BasicDirTraverser : public wxDirTraverser {
 public:

@@ -23,9 +23,12 @@ struct CountRequest {
 
 using JobFilter = std::function<bool(const Job&)>;
 
+// The count depends on the destination too: the job's backups inside its
+// source are left out of it.
 bool IsFor(const CountRequest& request, const Job& job)
 {
-    return job.GetTitle() == request.job.GetTitle() && job.GetSource() == request.job.GetSource();
+    return job.GetTitle() == request.job.GetTitle() && job.GetSource() == request.job.GetSource() &&
+           job.GetDestination() == request.job.GetDestination();
 }
 
 CountRequest RequestFor(const Job& job)

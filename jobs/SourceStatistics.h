@@ -62,10 +62,11 @@ void UpdateSourceStatistics(Job& job);
 using SourceCounter = std::function<SourceStatistics(const Job& job)>;
 
 // The bodies of the statistics threads, run on the calling thread. Each
-// takes the titles and sources of the jobs to count under the job list lock,
-// walks without it, and stores the totals under the lock again into every
-// listed job that still has that title and that source; a job that left the
-// list, or whose source changed, meanwhile gets nothing.
+// takes the titles, sources and destinations of the jobs to count under the
+// job list lock, walks without it, and stores the totals under the lock
+// again into every listed job that still has that title, source and
+// destination; a job that left the list, or whose source or destination
+// changed, meanwhile gets nothing.
 // The listed jobs titled `title`:
 void UpdateJobStatistics(JobManager& jobs, const wxString& title, const SourceCounter& count = CountJobSource);
 // Every listed job:

@@ -15,14 +15,6 @@ namespace {
 // Only the read, write and execute bits of owner, group and others.
 constexpr mode_t kRestoredBits = 0777;
 
-FileStamp StampOfStatus(const struct stat& status)
-{
-    FileStamp stamp;
-    stamp.mode = static_cast<uint32_t>(status.st_mode);
-    stamp.modified = static_cast<int64_t>(status.st_mtim.tv_sec);
-    return stamp;
-}
-
 // Opens a file to set its stamp, never through a link. A file may be
 // readable or writable only by its owner: either opening serves.
 int OpenToStamp(const wxString& path)
@@ -36,6 +28,14 @@ int OpenToStamp(const wxString& path)
 }
 
 }  // namespace
+
+FileStamp StampOfStatus(const struct stat& status)
+{
+    FileStamp stamp;
+    stamp.mode = static_cast<uint32_t>(status.st_mode);
+    stamp.modified = static_cast<int64_t>(status.st_mtim.tv_sec);
+    return stamp;
+}
 
 bool StampOfDescriptor(int fd, FileStamp& stamp)
 {

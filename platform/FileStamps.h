@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include <sys/stat.h>
+
 #include <wx/string.h>
 
 namespace platform {
@@ -15,6 +17,8 @@ struct FileStamp {
     int64_t modified = 0;  // modification time, seconds since 1970 (UTC)
 };
 
+// The stamp in a file's status as stat gives it.
+FileStamp StampOfStatus(const struct stat& status);
 // The stamp of an open file.
 bool StampOfDescriptor(int fd, FileStamp& stamp);
 // The stamp of a file; a link to a file gives its target's.

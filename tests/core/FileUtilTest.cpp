@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <wx/dir.h>
 
 #include "core/FileUtil.h"
+#include "engine/OpenedFile.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -51,6 +53,21 @@ TEST_F(FileUtilTest, Crc32OfFilesAroundTheChunkSizeMatchesZlib)
         const std::string bytes = Pattern(size);
         EXPECT_EQ(FileCrc32(WriteFile("f", bytes)), ZlibCrc(bytes)) << size;
     }
+}
+
+// Bytes added after the file was opened wait for its next reading.
+TEST_F(FileUtilTest, Crc32OfAnOpenedFileIsThatOfTheBytesItHeldWhenOpened)
+{
+    for (const size_t size : {size_t(0), size_t(3), size_t(196608) + 1}) {
+        SCOPED_TRACE(size);
+        const std::string original = Pattern(size);
+        const wxString path = WriteFile("growing", original);
+        OpenedFile file(path.utf8_string());
+        std::ofstream(path.utf8_string(), std::ios::app | std::ios::binary) << "added later";
+        EXPECT_EQ(FileCrc32(file), ZlibCrc(original));
+    }
+    OpenedFile missing(PathOf("missing").utf8_string());
+    EXPECT_EQ(FileCrc32(missing), kUnreadableChecksum);
 }
 
 TEST_F(FileUtilTest, UnreadableFilesNeverMatchAnyChecksum)

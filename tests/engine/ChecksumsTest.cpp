@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include <zlib.h>
 
+#include "engine/OpenedFile.h"
 #include "support/TempDirTest.h"
 
 // Reaches the bit-length words, which no real message can bring near 2^64.
@@ -351,6 +353,30 @@ TEST_F(ChecksumsFileTest, FileSha1HexOfUnicodeNamedFile)
 {
     const wxString path = WriteFile(wxString::FromUTF8("r\xC3\xA9sum\xC3\xA9 \xE2\x82\xAC.txt"), "abc");
     EXPECT_EQ(FileSha1Hex(Utf8(path)), "a9993e364706816aba3e25717850c26c9cd0d89d");
+}
+
+// Bytes added to a file after it was opened wait for the next reading: the
+// checksums are those of the bytes it held when opened, read in one piece
+// or in several.
+TEST_F(ChecksumsFileTest, ChecksumsOfAnOpenedFileStopAtTheLengthItHadWhenOpened)
+{
+    const std::string added = PatternBytes(4096, 8);
+    for (const size_t length : {size_t(0), size_t(3), (size_t(1) << 20) + 5}) {
+        const std::string original = PatternBytes(length, 7);
+        for (const size_t piece : {size_t(5), size_t(1) << 16}) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", pieces of " + std::to_string(piece));
+            const std::string path = Utf8(WriteFile("growing", original));
+            OpenedFile forCrc(path);
+            OpenedFile forSha1(path);
+            std::ofstream(path, std::ios::app | std::ios::binary) << added;
+
+            std::vector<uint8_t> buffer(piece);
+            uint32_t crc = 1;
+            EXPECT_TRUE(OpenedFileCrc32(forCrc, buffer, crc));
+            EXPECT_EQ(Crc32ToHex(crc), ZlibCrc32Hex(original));
+            EXPECT_EQ(FileSha1Hex(forSha1), Sha1Of(original));
+        }
+    }
 }
 
 TEST_F(ChecksumsFileTest, FileLengthIsSixtyFourBits)

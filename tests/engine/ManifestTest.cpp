@@ -10,11 +10,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/thread/thread.hpp>
@@ -248,6 +251,43 @@ TEST_F(ManifestTest, AFileThatCannotBeReadIsRecordedAsUnreadableAndLogged)
     EXPECT_NE(manifest.find("<File name=\"vanished.txt\" checksum=\"unreadable\" size=\"-1\"/>"), std::string::npos)
         << manifest;
     EXPECT_EQ(Window().rows.back(), "File could not be read: \"vanished.txt\".");
+}
+
+// While the walk reads a file, another program keeps adding to it: the
+// record gives the length and checksum of one and the same version of it.
+TEST_F(ManifestTest, AFileThatGrowsWhileItIsReadIsRecordedAsOneVersion)
+{
+    const wxString path = WriteFile("src/growing.bin", std::string(size_t(4) << 20, 'g'));
+    std::atomic<bool> walked{false};
+    std::promise<void> growing;
+    std::thread writer([&] {
+        std::ofstream out(path.utf8_string(), std::ios::app | std::ios::binary);
+        const std::string piece(4096, 'a');
+        for (int pieces = 0; !walked && pieces < 16384; ++pieces) {
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            out.flush();
+            if (pieces == 0)
+                growing.set_value();
+        }
+    });
+    growing.get_future().wait();
+    FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("work/"));
+    const bool traversed = creator.Traverse();
+    walked = true;
+    writer.join();
+    ASSERT_TRUE(traversed);
+    ASSERT_TRUE(creator.SaveInfoFile());
+
+    const std::string manifest = quorvel::test::ReadBytes(creator.GetInfoFilePath());
+    std::smatch record;
+    ASSERT_TRUE(std::regex_search(manifest, record,
+                                  std::regex("<File name=\"growing.bin\" checksum=\"([0-9a-f]{8})\" size=\"(\\d+)\"/>")))
+        << manifest;
+    const std::string now = quorvel::test::ReadBytes(path);
+    const size_t size = std::stoul(record[2].str());
+    ASSERT_GE(size, size_t(4) << 20);
+    ASSERT_LE(size, now.size());
+    EXPECT_EQ(record[1].str(), Crc(now.substr(0, size)));
 }
 
 TEST_F(ManifestTest, EntriesTheWalkLeavesOutAreLogged)

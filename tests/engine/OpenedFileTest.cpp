@@ -1,6 +1,7 @@
 // A source file is read as far as the length it had when it was opened:
 // bytes added later are left for the next read, a file that shrank ends
-// where it ends; only regular files open, a FIFO without blocking.
+// where it ends; its stamp is the one it had when opened; only regular
+// files open, a FIFO without blocking.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +68,21 @@ TEST_F(OpenedFileTest, ReadsTheLengthTheFileHadWhenOpened)
             EXPECT_EQ(file.Read(&std::string(4, '\0')[0], 4), 0) << "the end stays the end";
         }
     }
+}
+
+TEST_F(OpenedFileTest, TheStampIsTheFilesModeAndTimeWhenOpened)
+{
+    const std::string path = Native(WriteFile("file", "bytes"));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const struct timespec then[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), then, 0), 0);
+    OpenedFile file(path);
+    ASSERT_TRUE(file.IsOpen());
+
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    std::ofstream(path, std::ios::app | std::ios::binary) << "added later";
+    EXPECT_EQ(file.Stamp().mode, uint32_t(S_IFREG | 0640));
+    EXPECT_EQ(file.Stamp().modified, 1000000000);
 }
 
 TEST_F(OpenedFileTest, OnlyRegularFilesOpen)

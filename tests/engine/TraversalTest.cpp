@@ -1,5 +1,6 @@
 // The walk over a source (order, links, special files, names a manifest
-// cannot hold) and the job's filters as the two traversers apply them.
+// cannot hold, what a backup's walk logs of what it leaves out) and the
+// job's filters as the two traversers apply them.
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,42 @@ TEST_F(TraversalTest, LinksAndSpecialFilesFollowTheWalkRuleAndAreReported)
                            {"folder-link", "a link to a folder"},
                            {"sub/loop-to-source", "a link to a folder"},
                        }));
+}
+
+// A backup's walk names in its log, first and in one line, the job's own
+// backups in its source, which it does not enter, then each entry it leaves
+// out, by its path below the root.
+TEST_F(TraversalTest, ABackupsWalkLogsTheJobsOwnBackupsFirstThenEachEntryLeftOut)
+{
+    WriteFile("src/a.txt", "a");
+    WriteFile("src/Backups/Quorvel/Docs/_fDocs.zip", "z");
+    const wxString src = PathOf("src/");
+    ASSERT_EQ(::mkfifo((src + "sub-fifo").fn_str(), 0600), 0);
+    const struct {
+        const char* what;
+        wxString destination;
+        Strings visits;
+        Strings lines;
+    } cases[] = {
+        {"the destination inside the source", src + "Backups", Strings{"a.txt"},
+         Strings{"Left out of the backup: \"Backups/\" (the job's destination, which lies inside its source).",
+                 "Skipped: \"sub-fifo\" (a named pipe)."}},
+        {"the destination elsewhere", PathOf("elsewhere"),
+         Strings{"dir:Backups", "dir:Backups/Quorvel", "dir:Backups/Quorvel/Docs", "Backups/Quorvel/Docs/_fDocs.zip",
+                 "a.txt"},
+         Strings{"Skipped: \"sub-fifo\" (a named pipe)."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Job job = JobOn(src);
+        job.SetDestination(c.destination);
+        RecordingTraverser traverser(src);
+        Strings lines;
+        EXPECT_TRUE(TraverseBackupSource(src, traverser, LeftOutFolders(job, src),
+                                         [&lines](const wxString& line) { lines.push_back(line.utf8_string()); }));
+        EXPECT_EQ(traverser.visits, c.visits);
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 TEST_F(TraversalTest, ExtensionFiltersMatchExactlyWithTheIncludeListFirst)

@@ -172,7 +172,7 @@ TEST_F(SourceStatisticsTest, ThreadBodiesStoreIntoTheListedJobsTheyCounted)
 
 // The walk runs on its own thread and is held up at its start, while the
 // list changes under it; then it finishes and stores.
-TEST_F(SourceStatisticsTest, AJobThatLeftTheListOrChangedItsSourceMidWalkGetsNothing)
+TEST_F(SourceStatisticsTest, AJobThatLeftTheListOrChangedItsSourceOrDestinationMidWalkGetsNothing)
 {
     WriteFile("first/one", std::string(10, '1'));
     WriteFile("second/one", std::string(5, '2'));
@@ -188,6 +188,14 @@ TEST_F(SourceStatisticsTest, AJobThatLeftTheListOrChangedItsSourceMidWalkGetsNot
              jobs.ForEachListedJob([this](Job& job) {
                  if (job.GetTitle() == "First")
                      job.SetSource(PathOf("elsewhere"));
+             });
+         }},
+        // Its backups inside the source would now be left out of the count.
+        {"destination moved into the source", true,
+         [this](JobManager& jobs) {
+             jobs.ForEachListedJob([this](Job& job) {
+                 if (job.GetTitle() == "First")
+                     job.SetDestination(PathOf("first"));
              });
          }},
     };

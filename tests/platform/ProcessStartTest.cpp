@@ -1,29 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
-#include <wx/dir.h>
 #include <wx/filefn.h>
 
 #include "platform/ProcessStart.h"
 #include "support/EventLoop.h"
+#include "support/FolderNames.h"
 #include "support/TempDirTest.h"
 
 namespace {
 
-class ProcessStartTest : public quorvel::test::TempDirTest {
-protected:
-    std::set<wxString> NamesIn(const wxString& folder) const
-    {
-        std::set<wxString> names;
-        wxDir dir(folder);
-        wxString name;
-        for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
-             more = dir.GetNext(&name))
-            names.insert(name);
-        return names;
-    }
-};
+class ProcessStartTest : public quorvel::test::TempDirTest {};
 
 }  // namespace
 
@@ -33,18 +22,19 @@ TEST_F(ProcessStartTest, EachArgumentReachesTheProgramAsItIs)
 {
     const wxString folder = PathOf("made");
     ASSERT_TRUE(wxMkdir(folder));
-    const std::set<wxString> names = {
+    const std::set<std::string> names = {
         "two words", "x; touch pwned", "$(touch pwned)", "`touch pwned`", "it's", "say \"hi\"", "back\\slash",
         "a && touch pwned", "a | tee pwned", "$HOME", "*", "~", "tab\there", "new\nline", "-qvsource",
     };
     std::vector<wxString> arguments{"touch", "--"};
-    for (const wxString& name : names)
-        arguments.push_back(folder + "/" + name);
+    for (const std::string& name : names)
+        arguments.push_back(folder + "/" + wxString::FromUTF8(name));
     wxString why;
     ASSERT_TRUE(platform::StartProcess(arguments, &why)) << why;
-    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return NamesIn(folder).size() >= names.size(); },
+    const auto made = [&folder] { return quorvel::test::NamesIn(folder.utf8_string()); };
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return made().size() >= names.size(); },
                                                  std::chrono::seconds(30)));
-    EXPECT_EQ(NamesIn(folder), names);
+    EXPECT_EQ(made(), names);
 }
 
 TEST_F(ProcessStartTest, AProgramThatCannotBeStartedIsReported)

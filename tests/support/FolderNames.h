@@ -3,23 +3,20 @@
 #include <set>
 #include <string>
 
-#include <dirent.h>
+#include <wx/string.h>
+
+#include "platform/FileEntries.h"
 
 namespace quorvel::test {
 
-// The names in a folder, without "." and ".."; none for a folder that
-// cannot be read.
+// The names in a folder as bytes, without "." and ".."; none for a folder
+// that cannot be read.
 inline std::set<std::string> NamesIn(const std::string& folder)
 {
-    std::set<std::string> names;
-    if (DIR* listing = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.insert(name);
-        }
-        ::closedir(listing);
-    }
+    const platform::FolderListing listing = platform::ListFolder(wxString::FromUTF8(folder));
+    std::set<std::string> names(listing.undecodable.begin(), listing.undecodable.end());
+    for (const wxString& name : listing.names)
+        names.insert(name.utf8_string());
     return names;
 }
 
