@@ -184,6 +184,19 @@ std::vector<pid_t> RunningQuorvels()
     return found;
 }
 
+// The running copies of the program once no more than one is left: a copy
+// that handed its request over to another may still be ending.
+std::vector<pid_t> RunningQuorvelsOnceOneIsLeft()
+{
+    const auto deadline = Clock::now() + EventWaitLimit();
+    std::vector<pid_t> running = RunningQuorvels();
+    while (running.size() > 1 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        running = RunningQuorvels();
+    }
+    return running;
+}
+
 class QuorvelAppProcessTest : public TempDirTest {
 protected:
     void SetUp() override
@@ -427,7 +440,7 @@ TEST_F(QuorvelAppProcessTest, FourClientsWhileQuorvelIsNotRunningLeaveOneQuorvel
     EXPECT_EQ(WaitForExit(request(folders[2])), 0);
     EXPECT_EQ(WaitForExit(request(folders[3])), 0);
 
-    const std::vector<pid_t> running = RunningQuorvels();
+    const std::vector<pid_t> running = RunningQuorvelsOnceOneIsLeft();
     ASSERT_EQ(running.size(), 1u);
     const pid_t program = running.front();
     std::set<std::string> served;
