@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,14 +32,48 @@ wxString WithSeparator(wxString folder)
     return folder;
 }
 
-int RemoveEntry(const char* entry, const struct stat*, int kind, struct FTW*)
+// The names in the open folder `fd` but "." and ".."; false when it cannot
+// be read.
+bool EntryNames(int fd, std::vector<std::string>& names)
 {
-    // FTW_PHYS reports a link as a link: it is unlinked, its target untouched.
-    if (kind == FTW_DP)
-        ::rmdir(entry);
-    else
-        ::unlink(entry);
-    return 0;
+    const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(listing);
+    return true;
+}
+
+// Removes `name` from the open folder `parent`: a folder with everything in
+// it, a link as a link (its target untouched), anything else as it is. Each
+// folder is opened from its parent without following a link, so nothing
+// swapped in meanwhile leads elsewhere; a folder on another file system than
+// `device` (when given; else that of the folder removed) is left. True when
+// the entry is gone.
+bool RemoveEntryAt(int parent, const std::string& name, std::optional<dev_t> device)
+{
+    if (::unlinkat(parent, name.c_str(), 0) == 0)
+        return true;
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat info {};
+    std::vector<std::string> names;
+    const bool sameDevice = ::fstat(fd, &info) == 0 && (!device || info.st_dev == *device);
+    if (sameDevice && EntryNames(fd, names)) {
+        for (const std::string& entry : names)
+            RemoveEntryAt(fd, entry, info.st_dev);
+    }
+    ::close(fd);
+    return sameDevice && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace
@@ -109,12 +143,12 @@ bool RemoveEntriesOfOtherUsers(int fd, const wxString& path, wxString& why)
             foreign.push_back(name);
     }
     ::closedir(listing);
+    // Removed from the folder held open: the other user, who may hold a
+    // folder inside open, cannot turn it into a way to the user's own files.
     for (const std::string& name : foreign) {
-        if (::unlinkat(fd, name.c_str(), 0) == 0 || ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0)
-            continue;
-        const wxString entry = WithSeparator(path) + wxString(name.c_str(), *wxConvFileName);
-        if (!RemoveTreeWithoutFollowingLinks(entry)) {
-            why = entry + " belongs to another user and cannot be removed";
+        if (!RemoveEntryAt(fd, name, std::nullopt)) {
+            why = WithSeparator(path) + wxString(name.c_str(), *wxConvFileName) +
+                  " belongs to another user and cannot be removed";
             return false;
         }
     }
@@ -250,10 +284,18 @@ bool RemoveTreeWithoutFollowingLinks(const wxString& folder)
     wxString top = folder;
     while (top.length() > 1 && top.EndsWith(wxFILE_SEP_PATH))
         top.RemoveLast();
-    const wxScopedCharBuffer native = top.fn_str();
-    ::nftw(native, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    const std::string native(top.fn_str());
+    const size_t slash = native.rfind('/');
+    const std::string parentPath = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+    const int parent = ::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent >= 0) {
+        if (!name.empty())
+            RemoveEntryAt(parent, name, std::nullopt);
+        ::close(parent);
+    }
     struct stat left {};
-    return ::lstat(native, &left) != 0 && errno == ENOENT;
+    return ::lstat(native.c_str(), &left) != 0 && errno == ENOENT;
 }
 
 }  // namespace platform

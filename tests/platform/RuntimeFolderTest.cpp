@@ -160,6 +160,7 @@ TEST_F(RuntimeFolderTest, TheUsersOwnFolderOpenToOthersIsTightenedAndOtherUsersE
         ASSERT_TRUE(platform::MakeFolders(wxString::FromUTF8(place)));
         ASSERT_EQ(::chmod(place.c_str(), 0777), 0);
         WriteBytes(wxString::FromUTF8(place + "/mine"), "kept");
+        WriteFile("own/kept", "kept");
         std::set<std::string> expected{"mine"};
         if (RunAsRoot()) {
             // Another user's socket stand-in, file and folder with content.
@@ -169,6 +170,10 @@ TEST_F(RuntimeFolderTest, TheUsersOwnFolderOpenToOthersIsTightenedAndOtherUsersE
                 ASSERT_EQ(::lchown((place + name).c_str(), 65534, 65534), 0);
             ASSERT_EQ(::symlink("/etc/passwd", (place + "/their link").c_str()), 0);
             ASSERT_EQ(::lchown((place + "/their link").c_str(), 65534, 65534), 0);
+            // A link in their folder to the user's own files.
+            const std::string toMine = place + "/their folder/to the user's files";
+            ASSERT_EQ(::symlink(PathOf("own").utf8_str(), toMine.c_str()), 0);
+            ASSERT_EQ(::lchown(toMine.c_str(), 65534, 65534), 0);
         }
 
         wxString why;
@@ -176,6 +181,7 @@ TEST_F(RuntimeFolderTest, TheUsersOwnFolderOpenToOthersIsTightenedAndOtherUsersE
         EXPECT_EQ(ModeOf(place), S_IFDIR | 0700u);
         EXPECT_EQ(NamesIn(place), expected);
         EXPECT_NE(ModeOf("/etc/passwd"), 0u) << "a link's target is never touched";
+        EXPECT_EQ(NamesIn(PathOf("own").utf8_string()), std::set<std::string>{"kept"});
     }
 }
 
