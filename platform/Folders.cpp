@@ -129,20 +129,17 @@ wxString NotAFolder(const wxString& path)
 // owns; false when one of them is left.
 bool RemoveEntriesOfOtherUsers(int fd, const wxString& path, wxString& why)
 {
-    DIR* listing = ::fdopendir(::dup(fd));
-    if (!listing) {
+    std::vector<std::string> names;
+    if (!EntryNames(fd, names)) {
         why = "cannot read " + path;
         return false;
     }
     std::vector<std::string> foreign;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
+    for (const std::string& name : names) {
         struct stat info {};
-        if (name != "." && name != ".." && ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            info.st_uid != ::getuid())
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_uid != ::getuid())
             foreign.push_back(name);
     }
-    ::closedir(listing);
     // Removed from the folder held open: the other user, who may hold a
     // folder inside open, cannot turn it into a way to the user's own files.
     for (const std::string& name : foreign) {
