@@ -115,14 +115,31 @@ RuntimeLocation LocateRuntimeFolder()
     return {own + wxFILE_SEP_PATH + "run", own};
 }
 
-// Why the entry at `path`, which could not be opened as a folder without
-// following a link, cannot be one.
-wxString NotAFolder(const wxString& path)
+// Why the entry at `path` cannot be the user's private folder, judged
+// without following a link and before it is opened: a folder of another
+// user may not even open for this one. Empty when it can.
+wxString WhyNotOwnFolder(const wxString& path)
 {
     struct stat info {};
     if (::lstat(path.fn_str(), &info) != 0)
-        return "cannot open " + path;
-    return S_ISLNK(info.st_mode) ? path + " is a symbolic link" : path + " is not a folder";
+        return wxString::Format("cannot examine %s: %s", path, std::strerror(errno));
+    if (S_ISLNK(info.st_mode))
+        return path + " is a symbolic link";
+    if (!S_ISDIR(info.st_mode))
+        return path + " is not a folder";
+    if (info.st_uid != ::getuid())
+        return path + " belongs to another user";
+    return wxString();
+}
+
+// Why the folder at `path` could not be opened without following a link.
+wxString WhyNotOpened(const wxString& path, int error)
+{
+    if (error == ELOOP)
+        return path + " is a symbolic link";
+    if (error == ENOTDIR)
+        return path + " is not a folder";
+    return wxString::Format("cannot open %s: %s", path, std::strerror(error));
 }
 
 // Removes the entries of the open folder `fd` (at `path`) that another user
@@ -168,9 +185,12 @@ bool MakePrivateFolder(const wxString& folder, bool clearOthers, wxString& why)
         why = wxString::Format("cannot create %s: %s", folder, std::strerror(errno));
         return false;
     }
+    why = WhyNotOwnFolder(folder);
+    if (!why.empty())
+        return false;
     const int fd = ::open(native, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        why = NotAFolder(folder);
+        why = WhyNotOpened(folder, errno);
         return false;
     }
     struct stat info {};

@@ -16,6 +16,7 @@
 #include "platform/Folders.h"
 #include "support/FolderNames.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 namespace quorvel::test {
 namespace {
@@ -144,6 +145,31 @@ TEST_F(RuntimeFolderTest, ALinkAFileOrAnotherUsersFolderInItsPlaceIsRefused)
         EXPECT_EQ(NamesIn(elsewhere), std::set<std::string>{"run"}) << "nothing made through a link";
         EXPECT_TRUE(NamesIn(elsewhere + "/run").empty());
     }
+}
+
+// Another user's folder that this user may not open is named as what it
+// is. The folder is made by root for a run of the test as another user.
+TEST_F(RuntimeFolderTest, AnotherUsersFolderThatCannotBeOpenedIsRefusedAsAnotherUsers)
+{
+    constexpr const char* kPrepared = "QUORVEL_TEST_OTHERS_RUNTIME_FOLDER";
+    if (RunAsRoot()) {
+        std::string usersRuntime = "/tmp/quorvel-others-XXXXXX";
+        ASSERT_NE(::mkdtemp(usersRuntime.data()), nullptr);
+        ASSERT_EQ(::mkdir((usersRuntime + "/quorvel").c_str(), 0700), 0);
+        ASSERT_EQ(::chown(usersRuntime.c_str(), 65534, 65534), 0);
+        ::setenv(kPrepared, usersRuntime.c_str(), 1);
+        EXPECT_TRUE(RanAsUnprivilegedUser());
+        ::unsetenv(kPrepared);
+        RemoveTree(usersRuntime);
+        return;
+    }
+    const char* prepared = std::getenv(kPrepared);
+    if (!prepared)
+        GTEST_SKIP() << "a folder of another user needs root to make (the tests run as root in CI)";
+    ::setenv("XDG_RUNTIME_DIR", prepared, 1);
+    wxString why;
+    EXPECT_EQ(platform::RuntimeFolder(&why), "");
+    EXPECT_EQ(why.utf8_string(), std::string(prepared) + "/quorvel belongs to another user");
 }
 
 // A runtime folder of the user that others could write is made private
