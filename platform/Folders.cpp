@@ -169,12 +169,23 @@ bool RemoveEntriesOfOtherUsers(int fd, const wxString& path, wxString& why)
     return true;
 }
 
+// What is done to the user's own folder found in place of a private one.
+enum class OwnFolder {
+    TakenAsItIs,
+    // Made 0700 when open to group or others.
+    Tightened,
+    // Tightened, and what other users own in it removed.
+    TightenedAndCleared,
+};
+
 // Makes the folder 0700 when missing (and its missing parents), refuses a
-// link, a non-folder and a folder of another user, and tightens the user's
-// own folder to 0700; with `clearOthers` also removes what other users own
-// in it.
-bool MakePrivateFolder(const wxString& folder, bool clearOthers, wxString& why)
+// link, a non-folder and a folder of another user, and treats the user's
+// own folder as `own` says.
+bool MakePrivateFolder(const wxString& path, OwnFolder own, wxString& why)
 {
+    wxString folder = path;
+    while (folder.length() > 1 && folder.EndsWith(wxFILE_SEP_PATH))
+        folder.RemoveLast();
     const wxString parent = wxFileName(folder).GetPath();
     if (!parent.empty() && !MakeFolders(parent, 0700)) {
         why = "cannot create " + parent;
@@ -186,8 +197,8 @@ bool MakePrivateFolder(const wxString& folder, bool clearOthers, wxString& why)
         return false;
     }
     why = WhyNotOwnFolder(folder);
-    if (!why.empty())
-        return false;
+    if (!why.empty() || own == OwnFolder::TakenAsItIs)
+        return why.empty();
     const int fd = ::open(native, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         why = WhyNotOpened(folder, errno);
@@ -202,7 +213,7 @@ bool MakePrivateFolder(const wxString& folder, bool clearOthers, wxString& why)
     else if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
         why = wxString::Format("cannot make %s private: %s", folder, std::strerror(errno));
     else
-        usable = !clearOthers || RemoveEntriesOfOtherUsers(fd, folder, why);
+        usable = own != OwnFolder::TightenedAndCleared || RemoveEntriesOfOtherUsers(fd, folder, why);
     ::close(fd);
     return usable;
 }
@@ -244,32 +255,11 @@ bool MakeFolders(const wxString& path, int mode)
 
 bool EnsurePrivateFolder(const wxString& path, wxString* why)
 {
-    auto refuse = [why](const wxString& reason) {
-        if (why)
-            *why = reason;
-        return false;
-    };
-    wxString folder = path;
-    while (folder.length() > 1 && folder.EndsWith(wxFILE_SEP_PATH))
-        folder.RemoveLast();
-    const wxString parent = wxFileName(folder).GetPath();
-    if (!parent.empty() && !MakeFolders(parent, 0700))
-        return refuse("cannot create " + parent);
-
-    const wxScopedCharBuffer native = folder.fn_str();
-    if (::mkdir(native, 0700) != 0 && errno != EEXIST)
-        return refuse("cannot create " + folder);
-
-    struct stat info {};
-    if (::lstat(native, &info) != 0)
-        return refuse("cannot examine " + folder);
-    if (S_ISLNK(info.st_mode))
-        return refuse(folder + " is a symbolic link");
-    if (!S_ISDIR(info.st_mode))
-        return refuse(folder + " is not a folder");
-    if (info.st_uid != ::getuid())
-        return refuse(folder + " belongs to another user");
-    return true;
+    wxString reason;
+    const bool usable = MakePrivateFolder(path, OwnFolder::TakenAsItIs, reason);
+    if (why && !usable)
+        *why = reason;
+    return usable;
 }
 
 wxString RuntimeFolderPath()
@@ -283,9 +273,10 @@ wxString RuntimeFolder(wxString* why)
     if (!why)
         why = &ignored;
     const RuntimeLocation where = LocateRuntimeFolder();
-    if (!where.privateParent.empty() && !MakePrivateFolder(where.privateParent, false, *why))
+    if (!where.privateParent.empty() && !MakePrivateFolder(where.privateParent, OwnFolder::Tightened, *why))
         return wxString();
-    return MakePrivateFolder(where.folder, true, *why) ? WithSeparator(where.folder) : wxString();
+    return MakePrivateFolder(where.folder, OwnFolder::TightenedAndCleared, *why) ? WithSeparator(where.folder)
+                                                                                 : wxString();
 }
 
 bool MakeFolderExclusive(const wxString& path)

@@ -43,6 +43,12 @@ TEST_F(PlatformTest, PrivateFolderIsCreatedForTheUserAndLinksOrStrangersAreRefus
     EXPECT_TRUE(platform::EnsurePrivateFolder(fresh));
     EXPECT_EQ(ModeOf(fresh), 0700u);
     EXPECT_TRUE(platform::EnsurePrivateFolder(fresh + "/"));
+    // The user's own folder is taken as the user made it.
+    const wxString shown = PathOf("a/shown");
+    ASSERT_EQ(::mkdir(shown.fn_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shown.fn_str(), 0755), 0);
+    EXPECT_TRUE(platform::EnsurePrivateFolder(shown));
+    EXPECT_EQ(ModeOf(shown), 0755u);
 
     ASSERT_EQ(::symlink(fresh.fn_str(), PathOf("link").fn_str()), 0);
     wxString why;
