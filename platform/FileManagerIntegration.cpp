@@ -196,9 +196,21 @@ bool MakeAction(const ActionFile& action, const wxString& templatePath, const wx
     return true;
 }
 
-// Whether the file at `path` holds what this version writes for the action,
-// or what an earlier version wrote.
-bool IsOwnAction(const ActionFile& action, const wxString& path, const FileManagerActionsSource& source)
+// What the action's template in `templateFolder` makes for `client`; empty
+// when it cannot be made (a template always holds the client's place).
+std::string ActionMadeFrom(const wxString& templateFolder, const ActionFile& action, const wxString& client)
+{
+    std::string made;
+    wxString ignored;
+    return MakeAction(action, templateFolder + "/" + action.templateName, client, made, ignored) ? made
+                                                                                                : std::string();
+}
+
+// Whether the file at `path` holds `current`, what this version writes for
+// the action (empty when it cannot be made), or what an earlier version
+// wrote.
+bool IsOwnAction(const ActionFile& action, const wxString& path, const FileManagerActionsSource& source,
+                 const std::string& current)
 {
     if (!IsRegularFile(path))
         return false;
@@ -207,14 +219,11 @@ bool IsOwnAction(const ActionFile& action, const wxString& path, const FileManag
     found << file.rdbuf();
     if (!file)
         return false;
-    for (const wxString& folder : {source.templateFolder, source.templateFolder + "/" + kEarlierTemplates}) {
-        std::string written;
-        wxString ignored;
-        if (MakeAction(action, folder + "/" + action.templateName, source.client, written, ignored) &&
-            written == found.str())
-            return true;
-    }
-    return false;
+    if (!current.empty() && found.str() == current)
+        return true;
+    const std::string earlier =
+        ActionMadeFrom(source.templateFolder + "/" + kEarlierTemplates, action, source.client);
+    return !earlier.empty() && found.str() == earlier;
 }
 
 wxString ActionPath(const wxString& dataHome, const ActionFile& action)
@@ -270,7 +279,8 @@ bool PlanFileManager(const wxString& fileManager, const FileManagerActionsSource
         Planned each{&action, ActionPath(dataHome, action), {}};
         if (!MakeAction(action, source.templateFolder + "/" + action.templateName, source.client, each.content, error))
             return false;
-        if (Exists(each.path) && !(Listed(manifest.files, each.path) && IsOwnAction(action, each.path, source))) {
+        if (Exists(each.path) &&
+            !(Listed(manifest.files, each.path) && IsOwnAction(action, each.path, source, each.content))) {
             error = "A file that Quorvel did not write is in the way of a file manager action: " + each.path;
             return false;
         }
@@ -410,7 +420,7 @@ bool RemoveFileManagerActions(const FileManagerActionsSource& source, wxString& 
         const wxString path = ActionPath(dataHome, action);
         if (!Listed(manifest.files, path) || !Exists(path))
             continue;
-        if (!IsOwnAction(action, path, source))
+        if (!IsOwnAction(action, path, source, ActionMadeFrom(source.templateFolder, action, source.client)))
             changed.push_back(path);
         else if (::unlink(path.utf8_str()) != 0 && errno != ENOENT)
             left.push_back(path);
