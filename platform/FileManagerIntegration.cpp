@@ -265,6 +265,8 @@ struct Planned {
     const ActionFile* action;
     wxString path;
     std::string content;
+    // The folders it needs that were missing when it was planned.
+    std::vector<wxString> newFolders;
 };
 
 // One file manager's actions, made and checked; false, with the reason in
@@ -300,16 +302,30 @@ std::vector<wxString> FileManagers()
     return names;
 }
 
+// Adds a line, when there is one, to the message of what went wrong.
+void Tell(wxString& error, const wxString& line)
+{
+    if (line.empty())
+        return;
+    if (!error.empty())
+        error << "\n";
+    error << line;
+}
+
 void LeaveOut(const wxString& fileManager, const wxString& why, std::vector<wxString>& leftOut, wxString& error)
 {
     leftOut.push_back(fileManager);
-    if (!error.empty())
-        error << "\n";
-    error << "The actions for " << fileManager << " were left out: " << why;
+    Tell(error, "The actions for " + fileManager + " were left out: " + why);
 }
 
 bool WritePlanned(const Planned& each, wxString& why)
 {
+    for (const wxString& folder : each.newFolders) {
+        if (::mkdir(folder.utf8_str(), 0755) != 0 && errno != EEXIST) {
+            why = wxString::Format("The folder %s could not be made: %s", folder, std::strerror(errno));
+            return false;
+        }
+    }
     if (WriteFileAtomically(each.path, each.content, &why) && ::chmod(each.path.utf8_str(), each.action->mode) == 0)
         return true;
     if (why.empty())
@@ -368,11 +384,9 @@ bool InstallFileManagerActions(const FileManagerActionsSource& source, wxString&
         return false;
 
     // The list is written first, so that whatever is written can be removed.
-    std::vector<wxString> newFolders;
-    for (const Planned& each : planned) {
-        for (const wxString& folder : MissingFolders(dataHome, each.action->folder)) {
-            if (!Listed(newFolders, folder))
-                newFolders.push_back(folder);
+    for (Planned& each : planned) {
+        each.newFolders = MissingFolders(dataHome, each.action->folder);
+        for (const wxString& folder : each.newFolders) {
             if (!Listed(manifest.folders, folder))
                 manifest.folders.push_back(folder);
         }
@@ -381,15 +395,10 @@ bool InstallFileManagerActions(const FileManagerActionsSource& source, wxString&
     }
     wxString why;
     if (!WriteManifest(manifest, why)) {
-        error = why;
+        Tell(error, why);
         return false;
     }
-    for (const wxString& folder : newFolders) {
-        if (::mkdir(folder.utf8_str(), 0755) != 0 && errno != EEXIST) {
-            error = wxString::Format("The folder %s could not be made: %s", folder, std::strerror(errno));
-            return false;
-        }
-    }
+    // A file manager whose folder cannot be made is left out.
     bool anyInPlace = false;
     for (const wxString& fileManager : FileManagers()) {
         bool written = false;
@@ -432,10 +441,18 @@ bool RemoveFileManagerActions(const FileManagerActionsSource& source, wxString& 
             ::rmdir(folder->utf8_str());
     }
 
+    wxString changedFiles;
+    if (!changed.empty()) {
+        changedFiles = "These files were changed since Quorvel installed them as file manager actions and are left in "
+                       "place:";
+        for (const wxString& file : changed)
+            changedFiles << "\n" << file;
+    }
     if (!left.empty()) {
         error = "These file manager actions could not be removed:";
         for (const wxString& file : left)
             error << "\n" << file;
+        Tell(error, changedFiles);
         Manifest rest;
         rest.files = left;
         for (const wxString& folder : manifest.folders) {
@@ -449,13 +466,10 @@ bool RemoveFileManagerActions(const FileManagerActionsSource& source, wxString& 
     if (::unlink(ManifestPath().utf8_str()) != 0 && errno != ENOENT) {
         error = wxString::Format("The list of the installed file manager actions could not be removed: %s",
                                  std::strerror(errno));
+        Tell(error, changedFiles);
         return false;
     }
-    if (!changed.empty()) {
-        error = "These files were changed since Quorvel installed them as file manager actions and are left in place:";
-        for (const wxString& file : changed)
-            error << "\n" << file;
-    }
+    error = changedFiles;
     return true;
 }
 

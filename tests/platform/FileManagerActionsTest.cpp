@@ -26,6 +26,7 @@
 #include "platform/SessionAutostart.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 extern char** environ;
 
@@ -280,6 +281,53 @@ TEST_F(FileManagerActionsTest, RemovalTakesOnlyFilesThatAreStillTheProgramsOwnAn
     EXPECT_TRUE(error.Contains("The actions for Nautilus were left out")) << error;
     EXPECT_TRUE(error.Contains("The actions for Dolphin were left out")) << error;
     EXPECT_TRUE(fs::exists(Installed("nemo/actions/quorvel-viewsnapshots.nemo_action")));
+}
+
+// A file manager whose folder cannot be made is left out alone; a list that
+// cannot be written stops the installation, and every reason is told.
+TEST_F(FileManagerActionsTest, WhatCannotBeMadeIsToldWithEverythingElseLeftOut)
+{
+    const std::string client = MakeRecorder(PathOf("100%/client").utf8_string());
+    WriteBytes(wxString::FromUTF8(Installed("kio")), "a file where Dolphin's folder goes");
+    wxString error;
+    EXPECT_TRUE(platform::InstallFileManagerActions(Source(client), error));
+    EXPECT_TRUE(error.StartsWith("The actions for Nemo were left out: ")) << error;
+    EXPECT_TRUE(error.Contains("\nThe actions for Dolphin were left out: The folder " +
+                               wxString::FromUTF8(Installed("kio/servicemenus")) + " could not be made: "))
+        << error;
+    EXPECT_TRUE(fs::exists(Installed("nautilus/scripts/View Quorvel Snapshots")));
+    ASSERT_TRUE(platform::RemoveFileManagerActions(Source(client), error)) << error;
+    EXPECT_FALSE(fs::exists(Installed("nautilus")));
+
+    if (RanAsUnprivilegedUser())
+        return;
+    const std::string programFolder = AppDataFolder().utf8_string();
+    ASSERT_EQ(::chmod(programFolder.c_str(), 0500), 0);
+    EXPECT_FALSE(platform::InstallFileManagerActions(Source(client), error));
+    ::chmod(programFolder.c_str(), 0700);
+    EXPECT_TRUE(error.StartsWith("The actions for Nemo were left out: ")) << error;
+    EXPECT_TRUE(error.AfterFirst('\n').Contains("FileManagerActions.txt")) << error;
+    EXPECT_FALSE(fs::exists(Installed("nautilus")));
+}
+
+// Files that could not be removed and files changed since are both named.
+TEST_F(FileManagerActionsTest, RemovalThatLeavesFilesAlsoNamesTheChangedOnes)
+{
+    if (RanAsUnprivilegedUser())
+        return;
+    const std::string client = MakeRecorder(PathOf("client").utf8_string());
+    wxString error;
+    ASSERT_TRUE(platform::InstallFileManagerActions(Source(client), error)) << error;
+    const std::string changed = Installed("kio/servicemenus/quorvel-viewsnapshots.desktop");
+    WriteBytes(wxString::FromUTF8(changed), "the user's own");
+    const std::string scripts = Installed("nautilus/scripts");
+    ASSERT_EQ(::chmod(scripts.c_str(), 0500), 0);
+    EXPECT_FALSE(platform::RemoveFileManagerActions(Source(client), error));
+    ::chmod(scripts.c_str(), 0700);
+    EXPECT_EQ(error, "These file manager actions could not be removed:\n" + wxString::FromUTF8(scripts) +
+                         "/Create Quorvel Backup Job\n" + wxString::FromUTF8(scripts) +
+                         "/View Quorvel Snapshots\nThese files were changed since Quorvel installed them as file "
+                         "manager actions and are left in place:\n" + wxString::FromUTF8(changed));
 }
 
 // What the previous version installed, with its list, is still removed:
