@@ -13,7 +13,9 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -498,6 +500,50 @@ TEST_F(RequestClientTest, AStartedProgramThatNeverListensEndsTheClientWithAMessa
     EXPECT_EQ(RunToEnd({QUORVEL_REQUEST_PROGRAM, "/createbackupjob", "/x"}, Root().utf8_string(), errors), 1);
     EXPECT_EQ(ContentOf(errors), "quorvel-request: Quorvel was started but does not take requests after 10 seconds\n");
     EXPECT_EQ(Lines(record), std::vector<std::string>{"/createbackupjob|/x|"});
+}
+
+// The program started by the client that listens as another user ends the
+// client's wait at once, and the client says so.
+TEST_F(RequestClientTest, AStartedProgramListeningAsAnotherUserEndsTheClientWithTheReason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a listener of another user needs root to start (the tests run as root in CI)";
+    ::setenv("QUORVEL_PROGRAM", MakeRecorder(PathOf("tools/quorvel").utf8_string()).c_str(), 1);
+    const std::string socketPath = (platform::RuntimeFolder() + "requests.socket").utf8_string();
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    // The child of a process with threads makes nothing new before it ends:
+    // it takes the socket's place as this user, and listens as another one
+    // once told to, until the test ends its wait.
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::close(go[1]);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        char told = 0;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0 ||
+            ::read(go[0], &told, 1) != 1 || ::listen(fd, 8) != 0)
+            ::_exit(1);
+        (void)!::read(go[0], &told, 1);
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    const std::string errors = PathOf("errors").utf8_string();
+    const pid_t client = StartIn({QUORVEL_REQUEST_PROGRAM, "/createbackupjob", "/x"}, Root().utf8_string(), errors);
+    ASSERT_GT(client, 0);
+    EXPECT_TRUE(RunEventLoopUntil([&] { return !Lines(record).empty(); })) << "the program was started";
+    EXPECT_EQ(::write(go[1], "L", 1), 1);
+    EXPECT_EQ(WaitForEnd(client), 1);
+    ::close(go[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ContentOf(errors), "quorvel-request: the request could not be sent to Quorvel: the program listening at " +
+                                     socketPath + " does not run as this user\n");
 }
 
 }  // namespace
