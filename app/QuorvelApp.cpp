@@ -180,6 +180,13 @@ bool QuorvelApp::OnInit()
 
     Manager* registry = Manager::Instance();
     registry->AddApp(this);
+    // Requests are taken from now on: they wait in the engine's queues until
+    // the main window serves them, and clients wait for the listener only so
+    // long, however long the window takes to build. Holding the
+    // single-instance lock, no other run of the program can be listening: a
+    // socket left in its place is from a run that crashed.
+    registry->GetBackupEngine();
+    platform::Server::Instance(m_instanceLock.IsHeld());
     SettingsFileParser::LoadSettings();
     SetAppName(AppConstants::AppName);
     const bool markerExisted = TakeStartupMarker();
@@ -198,8 +205,7 @@ bool QuorvelApp::OnInit()
     if (markerExisted)
         m_mainFrame->Show();
 
-    // Holding the single-instance lock, no other run of the program can be
-    // listening: a socket left in its place is from a run that crashed.
+    // Why the listener started above could not, now that it can be told.
     wxString noListener;
     if (!platform::Server::Instance(m_instanceLock.IsHeld(), &noListener))
         TellAtStart("Quorvel cannot take requests from the file manager: " + noListener + ".");

@@ -57,6 +57,11 @@ int MillisecondsUntil(Clock::time_point deadline)
     return static_cast<int>(std::max<decltype(left)>(left, 0));
 }
 
+wxString ListenerOfAnotherUser(const wxString& socketPath)
+{
+    return "the program listening at " + socketPath + " does not run as this user";
+}
+
 enum class Outcome { Read, Unread, Failed };
 
 // Sends the message on the connection and waits until the listener closes
@@ -125,7 +130,7 @@ Delivery SendCommandMessage(const wxString& socketPath, const std::string& messa
         }
         if (!PeerIsThisUser(fd)) {
             ::close(fd);
-            *why = "the program listening at " + socketPath + " does not run as this user";
+            *why = ListenerOfAnotherUser(socketPath);
             return Delivery::OtherUser;
         }
         const Outcome outcome = SendAndWaitForClose(fd, message, deadline, *why);
@@ -142,7 +147,7 @@ Delivery SendCommandMessage(const wxString& socketPath, const std::string& messa
     }
 }
 
-bool WaitForCommandListener(const wxString& socketPath, std::chrono::milliseconds limit)
+bool WaitForCommandListener(const wxString& socketPath, std::chrono::milliseconds limit, wxString* why)
 {
     const std::string path = socketPath.utf8_string();
     const Clock::time_point deadline = Clock::now() + limit;
@@ -151,6 +156,8 @@ bool WaitForCommandListener(const wxString& socketPath, std::chrono::millisecond
         if (fd >= 0) {
             const bool ours = PeerIsThisUser(fd);
             ::close(fd);
+            if (!ours && why)
+                *why = ListenerOfAnotherUser(socketPath);
             return ours;
         }
         if (Clock::now() >= deadline)

@@ -36,7 +36,9 @@ enum class Delivery {
 Delivery SendCommandMessage(const wxString& socketPath, const std::string& message, wxString* why = nullptr);
 
 // Waits until a listener of this user listens at `socketPath`, at most
-// `limit`; true when one does.
-bool WaitForCommandListener(const wxString& socketPath, std::chrono::milliseconds limit);
+// `limit`; true when one does. A listener of another user ends the wait at
+// once, with the reason in `why`, which is left alone when nothing listened
+// in time.
+bool WaitForCommandListener(const wxString& socketPath, std::chrono::milliseconds limit, wxString* why = nullptr);
 
 }  // namespace platform

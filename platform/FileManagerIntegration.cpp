@@ -196,9 +196,21 @@ bool MakeAction(const ActionFile& action, const wxString& templatePath, const wx
     return true;
 }
 
-// Whether the file at `path` holds what this version writes for the action,
-// or what an earlier version wrote.
-bool IsOwnAction(const ActionFile& action, const wxString& path, const FileManagerActionsSource& source)
+// What the action's template in `templateFolder` makes for `client`; empty
+// when it cannot be made (a template always holds the client's place).
+std::string ActionMadeFrom(const wxString& templateFolder, const ActionFile& action, const wxString& client)
+{
+    std::string made;
+    wxString ignored;
+    return MakeAction(action, templateFolder + "/" + action.templateName, client, made, ignored) ? made
+                                                                                                : std::string();
+}
+
+// Whether the file at `path` holds `current`, what this version writes for
+// the action (empty when it cannot be made), or what an earlier version
+// wrote.
+bool IsOwnAction(const ActionFile& action, const wxString& path, const FileManagerActionsSource& source,
+                 const std::string& current)
 {
     if (!IsRegularFile(path))
         return false;
@@ -207,14 +219,11 @@ bool IsOwnAction(const ActionFile& action, const wxString& path, const FileManag
     found << file.rdbuf();
     if (!file)
         return false;
-    for (const wxString& folder : {source.templateFolder, source.templateFolder + "/" + kEarlierTemplates}) {
-        std::string written;
-        wxString ignored;
-        if (MakeAction(action, folder + "/" + action.templateName, source.client, written, ignored) &&
-            written == found.str())
-            return true;
-    }
-    return false;
+    if (!current.empty() && found.str() == current)
+        return true;
+    const std::string earlier =
+        ActionMadeFrom(source.templateFolder + "/" + kEarlierTemplates, action, source.client);
+    return !earlier.empty() && found.str() == earlier;
 }
 
 wxString ActionPath(const wxString& dataHome, const ActionFile& action)
@@ -256,6 +265,8 @@ struct Planned {
     const ActionFile* action;
     wxString path;
     std::string content;
+    // The folders it needs that were missing when it was planned.
+    std::vector<wxString> newFolders;
 };
 
 // One file manager's actions, made and checked; false, with the reason in
@@ -270,7 +281,8 @@ bool PlanFileManager(const wxString& fileManager, const FileManagerActionsSource
         Planned each{&action, ActionPath(dataHome, action), {}};
         if (!MakeAction(action, source.templateFolder + "/" + action.templateName, source.client, each.content, error))
             return false;
-        if (Exists(each.path) && !(Listed(manifest.files, each.path) && IsOwnAction(action, each.path, source))) {
+        if (Exists(each.path) &&
+            !(Listed(manifest.files, each.path) && IsOwnAction(action, each.path, source, each.content))) {
             error = "A file that Quorvel did not write is in the way of a file manager action: " + each.path;
             return false;
         }
@@ -290,16 +302,30 @@ std::vector<wxString> FileManagers()
     return names;
 }
 
+// Adds a line, when there is one, to the message of what went wrong.
+void Tell(wxString& error, const wxString& line)
+{
+    if (line.empty())
+        return;
+    if (!error.empty())
+        error << "\n";
+    error << line;
+}
+
 void LeaveOut(const wxString& fileManager, const wxString& why, std::vector<wxString>& leftOut, wxString& error)
 {
     leftOut.push_back(fileManager);
-    if (!error.empty())
-        error << "\n";
-    error << "The actions for " << fileManager << " were left out: " << why;
+    Tell(error, "The actions for " + fileManager + " were left out: " + why);
 }
 
 bool WritePlanned(const Planned& each, wxString& why)
 {
+    for (const wxString& folder : each.newFolders) {
+        if (::mkdir(folder.utf8_str(), 0755) != 0 && errno != EEXIST) {
+            why = wxString::Format("The folder %s could not be made: %s", folder, std::strerror(errno));
+            return false;
+        }
+    }
     if (WriteFileAtomically(each.path, each.content, &why) && ::chmod(each.path.utf8_str(), each.action->mode) == 0)
         return true;
     if (why.empty())
@@ -358,11 +384,9 @@ bool InstallFileManagerActions(const FileManagerActionsSource& source, wxString&
         return false;
 
     // The list is written first, so that whatever is written can be removed.
-    std::vector<wxString> newFolders;
-    for (const Planned& each : planned) {
-        for (const wxString& folder : MissingFolders(dataHome, each.action->folder)) {
-            if (!Listed(newFolders, folder))
-                newFolders.push_back(folder);
+    for (Planned& each : planned) {
+        each.newFolders = MissingFolders(dataHome, each.action->folder);
+        for (const wxString& folder : each.newFolders) {
             if (!Listed(manifest.folders, folder))
                 manifest.folders.push_back(folder);
         }
@@ -371,15 +395,10 @@ bool InstallFileManagerActions(const FileManagerActionsSource& source, wxString&
     }
     wxString why;
     if (!WriteManifest(manifest, why)) {
-        error = why;
+        Tell(error, why);
         return false;
     }
-    for (const wxString& folder : newFolders) {
-        if (::mkdir(folder.utf8_str(), 0755) != 0 && errno != EEXIST) {
-            error = wxString::Format("The folder %s could not be made: %s", folder, std::strerror(errno));
-            return false;
-        }
-    }
+    // A file manager whose folder cannot be made is left out.
     bool anyInPlace = false;
     for (const wxString& fileManager : FileManagers()) {
         bool written = false;
@@ -410,7 +429,7 @@ bool RemoveFileManagerActions(const FileManagerActionsSource& source, wxString& 
         const wxString path = ActionPath(dataHome, action);
         if (!Listed(manifest.files, path) || !Exists(path))
             continue;
-        if (!IsOwnAction(action, path, source))
+        if (!IsOwnAction(action, path, source, ActionMadeFrom(source.templateFolder, action, source.client)))
             changed.push_back(path);
         else if (::unlink(path.utf8_str()) != 0 && errno != ENOENT)
             left.push_back(path);
@@ -422,10 +441,18 @@ bool RemoveFileManagerActions(const FileManagerActionsSource& source, wxString& 
             ::rmdir(folder->utf8_str());
     }
 
+    wxString changedFiles;
+    if (!changed.empty()) {
+        changedFiles = "These files were changed since Quorvel installed them as file manager actions and are left in "
+                       "place:";
+        for (const wxString& file : changed)
+            changedFiles << "\n" << file;
+    }
     if (!left.empty()) {
         error = "These file manager actions could not be removed:";
         for (const wxString& file : left)
             error << "\n" << file;
+        Tell(error, changedFiles);
         Manifest rest;
         rest.files = left;
         for (const wxString& folder : manifest.folders) {
@@ -439,13 +466,10 @@ bool RemoveFileManagerActions(const FileManagerActionsSource& source, wxString& 
     if (::unlink(ManifestPath().utf8_str()) != 0 && errno != ENOENT) {
         error = wxString::Format("The list of the installed file manager actions could not be removed: %s",
                                  std::strerror(errno));
+        Tell(error, changedFiles);
         return false;
     }
-    if (!changed.empty()) {
-        error = "These files were changed since Quorvel installed them as file manager actions and are left in place:";
-        for (const wxString& file : changed)
-            error << "\n" << file;
-    }
+    error = changedFiles;
     return true;
 }
 

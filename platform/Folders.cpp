@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,14 +32,48 @@ wxString WithSeparator(wxString folder)
     return folder;
 }
 
-int RemoveEntry(const char* entry, const struct stat*, int kind, struct FTW*)
+// The names in the open folder `fd` but "." and ".."; false when it cannot
+// be read.
+bool EntryNames(int fd, std::vector<std::string>& names)
 {
-    // FTW_PHYS reports a link as a link: it is unlinked, its target untouched.
-    if (kind == FTW_DP)
-        ::rmdir(entry);
-    else
-        ::unlink(entry);
-    return 0;
+    const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(listing);
+    return true;
+}
+
+// Removes `name` from the open folder `parent`: a folder with everything in
+// it, a link as a link (its target untouched), anything else as it is. Each
+// folder is opened from its parent without following a link, so nothing
+// swapped in meanwhile leads elsewhere; a folder on another file system than
+// `device` (when given; else that of the folder removed) is left. True when
+// the entry is gone.
+bool RemoveEntryAt(int parent, const std::string& name, std::optional<dev_t> device)
+{
+    if (::unlinkat(parent, name.c_str(), 0) == 0)
+        return true;
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat info {};
+    std::vector<std::string> names;
+    const bool sameDevice = ::fstat(fd, &info) == 0 && (!device || info.st_dev == *device);
+    if (sameDevice && EntryNames(fd, names)) {
+        for (const std::string& entry : names)
+            RemoveEntryAt(fd, entry, info.st_dev);
+    }
+    ::close(fd);
+    return sameDevice && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace
@@ -81,52 +115,77 @@ RuntimeLocation LocateRuntimeFolder()
     return {own + wxFILE_SEP_PATH + "run", own};
 }
 
-// Why the entry at `path`, which could not be opened as a folder without
-// following a link, cannot be one.
-wxString NotAFolder(const wxString& path)
+// Why the entry at `path` cannot be the user's private folder, judged
+// without following a link and before it is opened: a folder of another
+// user may not even open for this one. Empty when it can.
+wxString WhyNotOwnFolder(const wxString& path)
 {
     struct stat info {};
     if (::lstat(path.fn_str(), &info) != 0)
-        return "cannot open " + path;
-    return S_ISLNK(info.st_mode) ? path + " is a symbolic link" : path + " is not a folder";
+        return wxString::Format("cannot examine %s: %s", path, std::strerror(errno));
+    if (S_ISLNK(info.st_mode))
+        return path + " is a symbolic link";
+    if (!S_ISDIR(info.st_mode))
+        return path + " is not a folder";
+    if (info.st_uid != ::getuid())
+        return path + " belongs to another user";
+    return wxString();
+}
+
+// Why the folder at `path` could not be opened without following a link.
+wxString WhyNotOpened(const wxString& path, int error)
+{
+    if (error == ELOOP)
+        return path + " is a symbolic link";
+    if (error == ENOTDIR)
+        return path + " is not a folder";
+    return wxString::Format("cannot open %s: %s", path, std::strerror(error));
 }
 
 // Removes the entries of the open folder `fd` (at `path`) that another user
 // owns; false when one of them is left.
 bool RemoveEntriesOfOtherUsers(int fd, const wxString& path, wxString& why)
 {
-    DIR* listing = ::fdopendir(::dup(fd));
-    if (!listing) {
+    std::vector<std::string> names;
+    if (!EntryNames(fd, names)) {
         why = "cannot read " + path;
         return false;
     }
     std::vector<std::string> foreign;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
+    for (const std::string& name : names) {
         struct stat info {};
-        if (name != "." && name != ".." && ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            info.st_uid != ::getuid())
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_uid != ::getuid())
             foreign.push_back(name);
     }
-    ::closedir(listing);
+    // Removed from the folder held open: the other user, who may hold a
+    // folder inside open, cannot turn it into a way to the user's own files.
     for (const std::string& name : foreign) {
-        if (::unlinkat(fd, name.c_str(), 0) == 0 || ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0)
-            continue;
-        const wxString entry = WithSeparator(path) + wxString(name.c_str(), *wxConvFileName);
-        if (!RemoveTreeWithoutFollowingLinks(entry)) {
-            why = entry + " belongs to another user and cannot be removed";
+        if (!RemoveEntryAt(fd, name, std::nullopt)) {
+            why = WithSeparator(path) + wxString(name.c_str(), *wxConvFileName) +
+                  " belongs to another user and cannot be removed";
             return false;
         }
     }
     return true;
 }
 
+// What is done to the user's own folder found in place of a private one.
+enum class OwnFolder {
+    TakenAsItIs,
+    // Made 0700 when open to group or others.
+    Tightened,
+    // Tightened, and what other users own in it removed.
+    TightenedAndCleared,
+};
+
 // Makes the folder 0700 when missing (and its missing parents), refuses a
-// link, a non-folder and a folder of another user, and tightens the user's
-// own folder to 0700; with `clearOthers` also removes what other users own
-// in it.
-bool MakePrivateFolder(const wxString& folder, bool clearOthers, wxString& why)
+// link, a non-folder and a folder of another user, and treats the user's
+// own folder as `own` says.
+bool MakePrivateFolder(const wxString& path, OwnFolder own, wxString& why)
 {
+    wxString folder = path;
+    while (folder.length() > 1 && folder.EndsWith(wxFILE_SEP_PATH))
+        folder.RemoveLast();
     const wxString parent = wxFileName(folder).GetPath();
     if (!parent.empty() && !MakeFolders(parent, 0700)) {
         why = "cannot create " + parent;
@@ -137,9 +196,12 @@ bool MakePrivateFolder(const wxString& folder, bool clearOthers, wxString& why)
         why = wxString::Format("cannot create %s: %s", folder, std::strerror(errno));
         return false;
     }
+    why = WhyNotOwnFolder(folder);
+    if (!why.empty() || own == OwnFolder::TakenAsItIs)
+        return why.empty();
     const int fd = ::open(native, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        why = NotAFolder(folder);
+        why = WhyNotOpened(folder, errno);
         return false;
     }
     struct stat info {};
@@ -151,7 +213,7 @@ bool MakePrivateFolder(const wxString& folder, bool clearOthers, wxString& why)
     else if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
         why = wxString::Format("cannot make %s private: %s", folder, std::strerror(errno));
     else
-        usable = !clearOthers || RemoveEntriesOfOtherUsers(fd, folder, why);
+        usable = own != OwnFolder::TightenedAndCleared || RemoveEntriesOfOtherUsers(fd, folder, why);
     ::close(fd);
     return usable;
 }
@@ -193,32 +255,11 @@ bool MakeFolders(const wxString& path, int mode)
 
 bool EnsurePrivateFolder(const wxString& path, wxString* why)
 {
-    auto refuse = [why](const wxString& reason) {
-        if (why)
-            *why = reason;
-        return false;
-    };
-    wxString folder = path;
-    while (folder.length() > 1 && folder.EndsWith(wxFILE_SEP_PATH))
-        folder.RemoveLast();
-    const wxString parent = wxFileName(folder).GetPath();
-    if (!parent.empty() && !MakeFolders(parent, 0700))
-        return refuse("cannot create " + parent);
-
-    const wxScopedCharBuffer native = folder.fn_str();
-    if (::mkdir(native, 0700) != 0 && errno != EEXIST)
-        return refuse("cannot create " + folder);
-
-    struct stat info {};
-    if (::lstat(native, &info) != 0)
-        return refuse("cannot examine " + folder);
-    if (S_ISLNK(info.st_mode))
-        return refuse(folder + " is a symbolic link");
-    if (!S_ISDIR(info.st_mode))
-        return refuse(folder + " is not a folder");
-    if (info.st_uid != ::getuid())
-        return refuse(folder + " belongs to another user");
-    return true;
+    wxString reason;
+    const bool usable = MakePrivateFolder(path, OwnFolder::TakenAsItIs, reason);
+    if (why && !usable)
+        *why = reason;
+    return usable;
 }
 
 wxString RuntimeFolderPath()
@@ -232,9 +273,10 @@ wxString RuntimeFolder(wxString* why)
     if (!why)
         why = &ignored;
     const RuntimeLocation where = LocateRuntimeFolder();
-    if (!where.privateParent.empty() && !MakePrivateFolder(where.privateParent, false, *why))
+    if (!where.privateParent.empty() && !MakePrivateFolder(where.privateParent, OwnFolder::Tightened, *why))
         return wxString();
-    return MakePrivateFolder(where.folder, true, *why) ? WithSeparator(where.folder) : wxString();
+    return MakePrivateFolder(where.folder, OwnFolder::TightenedAndCleared, *why) ? WithSeparator(where.folder)
+                                                                                 : wxString();
 }
 
 bool MakeFolderExclusive(const wxString& path)
@@ -250,10 +292,18 @@ bool RemoveTreeWithoutFollowingLinks(const wxString& folder)
     wxString top = folder;
     while (top.length() > 1 && top.EndsWith(wxFILE_SEP_PATH))
         top.RemoveLast();
-    const wxScopedCharBuffer native = top.fn_str();
-    ::nftw(native, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    const std::string native(top.fn_str());
+    const size_t slash = native.rfind('/');
+    const std::string parentPath = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+    const int parent = ::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent >= 0) {
+        if (!name.empty())
+            RemoveEntryAt(parent, name, std::nullopt);
+        ::close(parent);
+    }
     struct stat left {};
-    return ::lstat(native, &left) != 0 && errno == ENOENT;
+    return ::lstat(native.c_str(), &left) != 0 && errno == ENOENT;
 }
 
 }  // namespace platform

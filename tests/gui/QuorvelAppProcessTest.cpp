@@ -12,8 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
+#include "gui/ResourcePaths.h"
 #include "support/FolderNames.h"
 #include "support/TempDirTest.h"
 #include "support/WaitLimits.h"
@@ -182,6 +185,19 @@ std::vector<pid_t> RunningQuorvels()
         }
     }
     return found;
+}
+
+// The running copies of the program once no more than one is left: a copy
+// that handed its request over to another may still be ending.
+std::vector<pid_t> RunningQuorvelsOnceOneIsLeft()
+{
+    const auto deadline = Clock::now() + EventWaitLimit();
+    std::vector<pid_t> running = RunningQuorvels();
+    while (running.size() > 1 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        running = RunningQuorvels();
+    }
+    return running;
 }
 
 class QuorvelAppProcessTest : public TempDirTest {
@@ -392,6 +408,39 @@ TEST_F(QuorvelAppProcessTest, AFolderSentByTheClientOpensTheJobEditorOfTheRunnin
     // The program, its editor open, ends with the test.
 }
 
+// Clients wait for the program to listen only so long: it listens before it
+// builds its main window, which takes a while on a loaded machine. The
+// program reads no picture of its own before it builds that window.
+TEST_F(QuorvelAppProcessTest, TheProgramListensForRequestsBeforeItBuildsItsMainWindow)
+{
+    const std::string pictures = PathOf("resources").utf8_string();
+    std::filesystem::copy(ResourceFolder().utf8_string(), pictures, std::filesystem::copy_options::recursive);
+    // Listed before they are watched: the listing opens them too.
+    std::vector<std::string> folders = {pictures};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(pictures)) {
+        if (entry.is_directory())
+            folders.push_back(entry.path());
+    }
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    for (const std::string& folder : folders)
+        ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_OPEN), 0);
+    const std::string built = Variable(kResourceFolderVariable);
+    ::setenv(kResourceFolderVariable, pictures.c_str(), 1);
+    const pid_t program = StartQuorvel();
+    ::setenv(kResourceFolderVariable, built.c_str(), 1);
+    ASSERT_GT(program, 0);
+
+    pollfd firstPictureRead{watch, POLLIN, 0};
+    const bool read = ::poll(&firstPictureRead, 1, static_cast<int>(EventWaitLimit().count())) == 1;
+    const mode_t socketMode = ModeOf(Variable("XDG_RUNTIME_DIR") + "/quorvel/requests.socket");
+    ::close(watch);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(socketMode & S_IFMT, S_IFSOCK) << "listening once the main window's first picture was read";
+    ASSERT_FALSE(MainWindow(program).empty());
+    EXPECT_EQ(EndQuorvel(program), 0);
+}
+
 // A second start with a request (a path relative to the folder it was
 // started in) hands it to the running program and ends without a word.
 TEST_F(QuorvelAppProcessTest, ASecondStartWithARequestHandsItOverAndEndsWithoutAMessage)
@@ -427,7 +476,7 @@ TEST_F(QuorvelAppProcessTest, FourClientsWhileQuorvelIsNotRunningLeaveOneQuorvel
     EXPECT_EQ(WaitForExit(request(folders[2])), 0);
     EXPECT_EQ(WaitForExit(request(folders[3])), 0);
 
-    const std::vector<pid_t> running = RunningQuorvels();
+    const std::vector<pid_t> running = RunningQuorvelsOnceOneIsLeft();
     ASSERT_EQ(running.size(), 1u);
     const pid_t program = running.front();
     std::set<std::string> served;

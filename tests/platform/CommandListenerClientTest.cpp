@@ -169,8 +169,10 @@ TEST_F(CommandListenerClientTest, NothingIsSentToAListenerOfAnotherUser)
     char listening = 0;
     ASSERT_EQ(::read(report[0], &listening, 1), 1);
 
-    EXPECT_FALSE(platform::WaitForCommandListener(wxString::FromUTF8(path), EventWaitLimit()));
     wxString why;
+    EXPECT_FALSE(platform::WaitForCommandListener(wxString::FromUTF8(path), EventWaitLimit(), &why));
+    EXPECT_EQ(why.utf8_string(), "the program listening at " + path + " does not run as this user");
+    why.clear();
     EXPECT_EQ(platform::SendCommandMessage(wxString::FromUTF8(path), message, &why), Delivery::OtherUser);
     EXPECT_TRUE(why.Contains("does not run as this user")) << why;
     int status = 0;

@@ -13,7 +13,9 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include "platform/SessionAutostart.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 extern char** environ;
 
@@ -282,6 +285,53 @@ TEST_F(FileManagerActionsTest, RemovalTakesOnlyFilesThatAreStillTheProgramsOwnAn
     EXPECT_TRUE(fs::exists(Installed("nemo/actions/quorvel-viewsnapshots.nemo_action")));
 }
 
+// A file manager whose folder cannot be made is left out alone; a list that
+// cannot be written stops the installation, and every reason is told.
+TEST_F(FileManagerActionsTest, WhatCannotBeMadeIsToldWithEverythingElseLeftOut)
+{
+    const std::string client = MakeRecorder(PathOf("100%/client").utf8_string());
+    WriteBytes(wxString::FromUTF8(Installed("kio")), "a file where Dolphin's folder goes");
+    wxString error;
+    EXPECT_TRUE(platform::InstallFileManagerActions(Source(client), error));
+    EXPECT_TRUE(error.StartsWith("The actions for Nemo were left out: ")) << error;
+    EXPECT_TRUE(error.Contains("\nThe actions for Dolphin were left out: The folder " +
+                               wxString::FromUTF8(Installed("kio/servicemenus")) + " could not be made: "))
+        << error;
+    EXPECT_TRUE(fs::exists(Installed("nautilus/scripts/View Quorvel Snapshots")));
+    ASSERT_TRUE(platform::RemoveFileManagerActions(Source(client), error)) << error;
+    EXPECT_FALSE(fs::exists(Installed("nautilus")));
+
+    if (RanAsUnprivilegedUser())
+        return;
+    const std::string programFolder = AppDataFolder().utf8_string();
+    ASSERT_EQ(::chmod(programFolder.c_str(), 0500), 0);
+    EXPECT_FALSE(platform::InstallFileManagerActions(Source(client), error));
+    ::chmod(programFolder.c_str(), 0700);
+    EXPECT_TRUE(error.StartsWith("The actions for Nemo were left out: ")) << error;
+    EXPECT_TRUE(error.AfterFirst('\n').Contains("FileManagerActions.txt")) << error;
+    EXPECT_FALSE(fs::exists(Installed("nautilus")));
+}
+
+// Files that could not be removed and files changed since are both named.
+TEST_F(FileManagerActionsTest, RemovalThatLeavesFilesAlsoNamesTheChangedOnes)
+{
+    if (RanAsUnprivilegedUser())
+        return;
+    const std::string client = MakeRecorder(PathOf("client").utf8_string());
+    wxString error;
+    ASSERT_TRUE(platform::InstallFileManagerActions(Source(client), error)) << error;
+    const std::string changed = Installed("kio/servicemenus/quorvel-viewsnapshots.desktop");
+    WriteBytes(wxString::FromUTF8(changed), "the user's own");
+    const std::string scripts = Installed("nautilus/scripts");
+    ASSERT_EQ(::chmod(scripts.c_str(), 0500), 0);
+    EXPECT_FALSE(platform::RemoveFileManagerActions(Source(client), error));
+    ::chmod(scripts.c_str(), 0700);
+    EXPECT_EQ(error, "These file manager actions could not be removed:\n" + wxString::FromUTF8(scripts) +
+                         "/Create Quorvel Backup Job\n" + wxString::FromUTF8(scripts) +
+                         "/View Quorvel Snapshots\nThese files were changed since Quorvel installed them as file "
+                         "manager actions and are left in place:\n" + wxString::FromUTF8(changed));
+}
+
 // What the previous version installed, with its list, is still removed:
 // the places of its actions with the content it wrote there. A list can
 // name other places (a data folder whose path held a line break split its
@@ -450,6 +500,50 @@ TEST_F(RequestClientTest, AStartedProgramThatNeverListensEndsTheClientWithAMessa
     EXPECT_EQ(RunToEnd({QUORVEL_REQUEST_PROGRAM, "/createbackupjob", "/x"}, Root().utf8_string(), errors), 1);
     EXPECT_EQ(ContentOf(errors), "quorvel-request: Quorvel was started but does not take requests after 10 seconds\n");
     EXPECT_EQ(Lines(record), std::vector<std::string>{"/createbackupjob|/x|"});
+}
+
+// The program started by the client that listens as another user ends the
+// client's wait at once, and the client says so.
+TEST_F(RequestClientTest, AStartedProgramListeningAsAnotherUserEndsTheClientWithTheReason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a listener of another user needs root to start (the tests run as root in CI)";
+    ::setenv("QUORVEL_PROGRAM", MakeRecorder(PathOf("tools/quorvel").utf8_string()).c_str(), 1);
+    const std::string socketPath = (platform::RuntimeFolder() + "requests.socket").utf8_string();
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    // The child of a process with threads makes nothing new before it ends:
+    // it takes the socket's place as this user, and listens as another one
+    // once told to, until the test ends its wait.
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::close(go[1]);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        char told = 0;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0 ||
+            ::read(go[0], &told, 1) != 1 || ::listen(fd, 8) != 0)
+            ::_exit(1);
+        (void)!::read(go[0], &told, 1);
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    const std::string errors = PathOf("errors").utf8_string();
+    const pid_t client = StartIn({QUORVEL_REQUEST_PROGRAM, "/createbackupjob", "/x"}, Root().utf8_string(), errors);
+    ASSERT_GT(client, 0);
+    EXPECT_TRUE(RunEventLoopUntil([&] { return !Lines(record).empty(); })) << "the program was started";
+    EXPECT_EQ(::write(go[1], "L", 1), 1);
+    EXPECT_EQ(WaitForEnd(client), 1);
+    ::close(go[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ContentOf(errors), "quorvel-request: the request could not be sent to Quorvel: the program listening at " +
+                                     socketPath + " does not run as this user\n");
 }
 
 }  // namespace

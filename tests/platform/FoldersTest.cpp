@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +43,12 @@ TEST_F(PlatformTest, PrivateFolderIsCreatedForTheUserAndLinksOrStrangersAreRefus
     EXPECT_TRUE(platform::EnsurePrivateFolder(fresh));
     EXPECT_EQ(ModeOf(fresh), 0700u);
     EXPECT_TRUE(platform::EnsurePrivateFolder(fresh + "/"));
+    // The user's own folder is taken as the user made it.
+    const wxString shown = PathOf("a/shown");
+    ASSERT_EQ(::mkdir(shown.fn_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shown.fn_str(), 0755), 0);
+    EXPECT_TRUE(platform::EnsurePrivateFolder(shown));
+    EXPECT_EQ(ModeOf(shown), 0755u);
 
     ASSERT_EQ(::symlink(fresh.fn_str(), PathOf("link").fn_str()), 0);
     wxString why;
@@ -57,6 +65,41 @@ TEST_F(PlatformTest, PrivateFolderIsCreatedForTheUserAndLinksOrStrangersAreRefus
         EXPECT_FALSE(platform::EnsurePrivateFolder(foreign, &why));
         EXPECT_TRUE(why.Contains("another user")) << why;
     }
+}
+
+// Each folder is opened from the one above it, never through a link: the
+// targets of links inside stay, and a tree deeper than the longest path
+// goes too.
+TEST_F(PlatformTest, ATreeIsRemovedWithoutFollowingItsLinksAlsoBeyondTheLongestPath)
+{
+    const wxString outside = WriteFile("outside/kept", "kept");
+    const wxString outsideFolder = PathOf("outside");
+    WriteFile("tree/file", "x");
+    WriteFile("tree/sub/file", "x");
+    ASSERT_EQ(::symlink(outsideFolder.fn_str(), PathOf("tree/link to a folder").fn_str()), 0);
+    ASSERT_EQ(::symlink(outsideFolder.fn_str(), PathOf("tree/sub/link to a folder").fn_str()), 0);
+    ASSERT_EQ(::symlink(outside.fn_str(), PathOf("tree/sub/link to a file").fn_str()), 0);
+    int fd = ::open(PathOf("tree/sub").fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string level(200, 'd');
+    for (size_t depth = 0; depth * level.size() < 2 * PATH_MAX && fd >= 0; ++depth) {
+        ASSERT_EQ(::mkdirat(fd, level.c_str(), 0700), 0);
+        const int below = ::openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = below;
+    }
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::symlinkat(outsideFolder.fn_str(), fd, "deep link"), 0);
+    ::close(fd);
+
+    EXPECT_TRUE(platform::RemoveTreeWithoutFollowingLinks(PathOf("tree/")));
+    EXPECT_FALSE(wxFileName::Exists(PathOf("tree"), wxFILE_EXISTS_NO_FOLLOW));
+    EXPECT_EQ(quorvel::test::ReadBytes(outside), "kept");
+
+    // A link in the tree's own place goes as a link.
+    ASSERT_EQ(::symlink(outsideFolder.fn_str(), PathOf("linked tree").fn_str()), 0);
+    EXPECT_TRUE(platform::RemoveTreeWithoutFollowingLinks(PathOf("linked tree")));
+    EXPECT_EQ(quorvel::test::ReadBytes(outside), "kept");
+    EXPECT_TRUE(platform::RemoveTreeWithoutFollowingLinks(PathOf("never there")));
 }
 
 TEST_F(PlatformTest, WorkFoldersAreNewPrivateAndNeverShared)

@@ -16,6 +16,7 @@
 #include "platform/Folders.h"
 #include "support/FolderNames.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 namespace quorvel::test {
 namespace {
@@ -146,6 +147,31 @@ TEST_F(RuntimeFolderTest, ALinkAFileOrAnotherUsersFolderInItsPlaceIsRefused)
     }
 }
 
+// Another user's folder that this user may not open is named as what it
+// is. The folder is made by root for a run of the test as another user.
+TEST_F(RuntimeFolderTest, AnotherUsersFolderThatCannotBeOpenedIsRefusedAsAnotherUsers)
+{
+    constexpr const char* kPrepared = "QUORVEL_TEST_OTHERS_RUNTIME_FOLDER";
+    if (RunAsRoot()) {
+        std::string usersRuntime = "/tmp/quorvel-others-XXXXXX";
+        ASSERT_NE(::mkdtemp(usersRuntime.data()), nullptr);
+        ASSERT_EQ(::mkdir((usersRuntime + "/quorvel").c_str(), 0700), 0);
+        ASSERT_EQ(::chown(usersRuntime.c_str(), 65534, 65534), 0);
+        ::setenv(kPrepared, usersRuntime.c_str(), 1);
+        EXPECT_TRUE(RanAsUnprivilegedUser());
+        ::unsetenv(kPrepared);
+        RemoveTree(usersRuntime);
+        return;
+    }
+    const char* prepared = std::getenv(kPrepared);
+    if (!prepared)
+        GTEST_SKIP() << "a folder of another user needs root to make (the tests run as root in CI)";
+    ::setenv("XDG_RUNTIME_DIR", prepared, 1);
+    wxString why;
+    EXPECT_EQ(platform::RuntimeFolder(&why), "");
+    EXPECT_EQ(why.utf8_string(), std::string(prepared) + "/quorvel belongs to another user");
+}
+
 // A runtime folder of the user that others could write is made private
 // again before use, and what other users put into it is removed.
 TEST_F(RuntimeFolderTest, TheUsersOwnFolderOpenToOthersIsTightenedAndOtherUsersEntriesRemoved)
@@ -160,6 +186,7 @@ TEST_F(RuntimeFolderTest, TheUsersOwnFolderOpenToOthersIsTightenedAndOtherUsersE
         ASSERT_TRUE(platform::MakeFolders(wxString::FromUTF8(place)));
         ASSERT_EQ(::chmod(place.c_str(), 0777), 0);
         WriteBytes(wxString::FromUTF8(place + "/mine"), "kept");
+        WriteFile("own/kept", "kept");
         std::set<std::string> expected{"mine"};
         if (RunAsRoot()) {
             // Another user's socket stand-in, file and folder with content.
@@ -169,6 +196,10 @@ TEST_F(RuntimeFolderTest, TheUsersOwnFolderOpenToOthersIsTightenedAndOtherUsersE
                 ASSERT_EQ(::lchown((place + name).c_str(), 65534, 65534), 0);
             ASSERT_EQ(::symlink("/etc/passwd", (place + "/their link").c_str()), 0);
             ASSERT_EQ(::lchown((place + "/their link").c_str(), 65534, 65534), 0);
+            // A link in their folder to the user's own files.
+            const std::string toMine = place + "/their folder/to the user's files";
+            ASSERT_EQ(::symlink(PathOf("own").utf8_str(), toMine.c_str()), 0);
+            ASSERT_EQ(::lchown(toMine.c_str(), 65534, 65534), 0);
         }
 
         wxString why;
@@ -176,6 +207,7 @@ TEST_F(RuntimeFolderTest, TheUsersOwnFolderOpenToOthersIsTightenedAndOtherUsersE
         EXPECT_EQ(ModeOf(place), S_IFDIR | 0700u);
         EXPECT_EQ(NamesIn(place), expected);
         EXPECT_NE(ModeOf("/etc/passwd"), 0u) << "a link's target is never touched";
+        EXPECT_EQ(NamesIn(PathOf("own").utf8_string()), std::set<std::string>{"kept"});
     }
 }
 

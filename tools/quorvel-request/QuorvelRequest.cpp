@@ -103,9 +103,14 @@ int main(int argc, char** argv)
     }
     // The program takes the request from its command line, or hands it to
     // a copy started at the same moment once that one listens.
-    if (!platform::WaitForCommandListener(socketPath, platform::kListenerStartLimit)) {
-        std::fprintf(stderr, "quorvel-request: Quorvel was started but does not take requests after %lld seconds\n",
-                     static_cast<long long>(platform::kListenerStartLimit.count()));
+    why.clear();
+    if (!platform::WaitForCommandListener(socketPath, platform::kListenerStartLimit, &why)) {
+        if (!why.empty())
+            std::fprintf(stderr, "quorvel-request: the request could not be sent to Quorvel: %s\n",
+                         static_cast<const char*>(why.utf8_str()));
+        else
+            std::fprintf(stderr, "quorvel-request: Quorvel was started but does not take requests after %lld seconds\n",
+                         static_cast<long long>(platform::kListenerStartLimit.count()));
         return 1;
     }
     return 0;
