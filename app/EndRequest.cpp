@@ -32,6 +32,10 @@ void EndRequest::CloseOrCancelInnermost()
 {
     if (!requested)
         return;
+    // Dialogs destroyed without having been shown.
+    openDialogs.erase(std::remove_if(openDialogs.begin(), openDialogs.end(),
+                                     [](const wxWeakRef<wxDialog>& open) { return !open; }),
+                      openDialogs.end());
     if (!openDialogs.empty()) {
         wxDialog* innermost = openDialogs.back();
         if (innermost->IsModal())

@@ -11,9 +11,9 @@
 
 #include <vector>
 
+#include <wx/dialog.h>
 #include <wx/modalhook.h>
-
-class wxDialog;
+#include <wx/weakref.h>
 
 class EndRequest : public wxModalDialogHook {
 public:
@@ -31,6 +31,8 @@ protected:
 private:
     void CloseOrCancelInnermost();
 
-    std::vector<wxDialog*> openDialogs;  // innermost last
+    // Innermost last. A dialog another hook keeps from being shown is
+    // entered but never left: its entry empties when it is destroyed.
+    std::vector<wxWeakRef<wxDialog>> openDialogs;
     bool requested = false;
 };

@@ -2,24 +2,13 @@
 
 #include <wx/dataview.h>
 
+#include "gui/GtkFunction.h"
 #include "gui/StripedListStore.h"
-
-#ifdef __WXGTK__
-#include <dlfcn.h>
-#endif
 
 namespace {
 
 #ifdef __WXGTK__
-// GTK is loaded by the toolkit; its setter is looked up at run time so that
-// building needs no GTK headers.
 using SetGridLines = void (*)(void* treeView, int gridLines);
-
-template <class Function>
-Function LookUp(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
-}
 
 // GtkTreeViewGridLines: none 0, horizontal 1, vertical 2, both 3.
 int GridLinesOf(long style)
@@ -29,7 +18,7 @@ int GridLinesOf(long style)
 
 void PassToGtk(wxDataViewCtrl& list, long style)
 {
-    static const SetGridLines setGridLines = LookUp<SetGridLines>("gtk_tree_view_set_grid_lines");
+    static const SetGridLines setGridLines = LookUpGtk<SetGridLines>("gtk_tree_view_set_grid_lines");
     void* treeView = list.GtkGetTreeView();
     if (treeView && setGridLines)
         setGridLines(treeView, GridLinesOf(style));

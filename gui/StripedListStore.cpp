@@ -1,19 +1,36 @@
 #include "gui/StripedListStore.h"
 
-#include <algorithm>
-#include <numeric>
-
 #include <wx/settings.h>
 
-// Forgets the rows' places whenever the store tells its lists of a change.
+#include "gui/GtkFunction.h"
+
+namespace {
+
+#ifdef __WXGTK__
+// GtkTreeIter; the list's GTK model keeps the item's id in userData.
+struct TreeIter {
+    int stamp;
+    void* userData;
+    void* userData2;
+    void* userData3;
+};
+using GetModel = void* (*)(void* treeView);
+using CountChildren = int (*)(void* model, TreeIter* parent);
+using NthChild = int (*)(void* model, TreeIter* iter, TreeIter* parent, int n);
+#endif
+
+}  // namespace
+
+// Forgets the rows' places when rows come and go or the list sorts again.
+// GTK moves no row whose value changes, so neither does the store.
 class StripedListStore::ChangeWatcher : public wxDataViewModelNotifier {
 public:
     explicit ChangeWatcher(StripedListStore& store) : store(store) {}
 
     bool ItemAdded(const wxDataViewItem&, const wxDataViewItem&) override { return Forget(); }
     bool ItemDeleted(const wxDataViewItem&, const wxDataViewItem&) override { return Forget(); }
-    bool ItemChanged(const wxDataViewItem&) override { return Forget(); }
-    bool ValueChanged(const wxDataViewItem&, unsigned int) override { return Forget(); }
+    bool ItemChanged(const wxDataViewItem&) override { return true; }
+    bool ValueChanged(const wxDataViewItem&, unsigned int) override { return true; }
     bool Cleared() override { return Forget(); }
     void Resort() override { Forget(); }
 
@@ -27,7 +44,7 @@ private:
     StripedListStore& store;
 };
 
-StripedListStore::StripedListStore(const wxDataViewCtrl& list) : list(list)
+StripedListStore::StripedListStore(wxDataViewCtrl& list) : list(list)
 {
     AddNotifier(new ChangeWatcher(*this));
 }
@@ -70,26 +87,36 @@ void StripedListStore::PlaceRows() const
     const Order order = CurrentOrder();
     if (places.size() == order.rows && placedFor == order)
         return;
-    // The list sorts with the store's own comparison, which tells every two
-    // rows apart: sorting the same way gives the order shown.
-    std::vector<unsigned> shown(order.rows);
-    std::iota(shown.begin(), shown.end(), 0u);
-    if (order.sortColumn >= 0) {
-        std::sort(shown.begin(), shown.end(), [&](unsigned a, unsigned b) {
-            return Compare(GetItem(a), GetItem(b), static_cast<unsigned>(order.sortColumn), order.ascending) < 0;
-        });
-    }
-    places.assign(order.rows, 0);
-    for (unsigned place = 0; place < order.rows; ++place)
-        places[shown[place]] = place;
+    places.clear();
     placedFor = order;
+#ifdef __WXGTK__
+    // The rows in the order the list's GTK model holds them, which is the
+    // order shown; looked up by place, each in constant time.
+    static const GetModel getModel = LookUpGtk<GetModel>("gtk_tree_view_get_model");
+    static const CountChildren countChildren = LookUpGtk<CountChildren>("gtk_tree_model_iter_n_children");
+    static const NthChild nthChild = LookUpGtk<NthChild>("gtk_tree_model_iter_nth_child");
+    void* model = getModel && countChildren && nthChild && list.GtkGetTreeView() ? getModel(list.GtkGetTreeView())
+                                                                                 : nullptr;
+    if (!model)
+        return;
+    // Asked for a place past the end, the model fails an assertion.
+    const int shown = countChildren(model, nullptr);
+    places.reserve(static_cast<size_t>(shown));
+    TreeIter row{};
+    for (int place = 0; place < shown && nthChild(model, &row, nullptr, place); ++place)
+        places.emplace(row.userData, static_cast<unsigned>(place));
+#endif
 }
 
 unsigned StripedListStore::ShownPlace(const wxDataViewItem& item) const
 {
-    PlaceRows();
-    const unsigned row = GetRow(item);
-    return row < places.size() ? places[row] : row;
+    if (list.GetSortingColumn()) {
+        PlaceRows();
+        const auto place = places.find(item.GetID());
+        if (place != places.end())
+            return place->second;
+    }
+    return GetRow(item);
 }
 
 bool StripedListStore::GetAttr(const wxDataViewItem& item, unsigned int /*column*/, wxDataViewItemAttr& attr) const

@@ -5,7 +5,7 @@
 // column), gets a background of its own, starting with the second row. The
 // list paints it as the cells' background; GTK 3 itself draws no stripes.
 
-#include <vector>
+#include <unordered_map>
 
 #include <wx/colour.h>
 #include <wx/dataview.h>
@@ -29,7 +29,7 @@ public:
     static wxColour StripeColour();
 
 private:
-    explicit StripedListStore(const wxDataViewCtrl& list);
+    explicit StripedListStore(wxDataViewCtrl& list);
 
     // What the shown order depends on besides the rows themselves.
     struct Order {
@@ -47,10 +47,12 @@ private:
     class ChangeWatcher;
     friend class ChangeWatcher;
 
-    const wxDataViewCtrl& list;
+    wxDataViewCtrl& list;
     bool striped = false;
-    // The shown place of each row of the store, and the order it was found
-    // for; emptied whenever the rows change.
-    mutable std::vector<unsigned> places;
+    // While sorted: the shown place of each row by its item's id, as the
+    // list shows them, and the order it was found for; emptied when rows
+    // come and go or the list is sorted again. A changed value moves no row:
+    // the list sorts only when told.
+    mutable std::unordered_map<void*, unsigned> places;
     mutable Order placedFor;
 };

@@ -176,10 +176,14 @@ bool HasScheduleTitled(const Job& job, const wxString& title)
                        [&](const Schedule& present) { return present.GetTitle() == title; });
 }
 
+// Equal but for the tick: the user may have ticked a copy made before.
 bool HasSchedule(const Job& job, const Schedule& schedule)
 {
     const std::vector<Schedule>& schedules = job.GetSchedules();
-    return std::find(schedules.begin(), schedules.end(), schedule) != schedules.end();
+    return std::any_of(schedules.begin(), schedules.end(), [&](Schedule present) {
+        present.SetEnabled(schedule.enabled);
+        return present == schedule;
+    });
 }
 
 }  // namespace

@@ -79,8 +79,9 @@ int StoredCompressionLevel(int sliderValue);
 // Appends copies of `schedules` to `target`, each disabled. A copy whose
 // title `target` already has is titled "<title> - duplicate", or, while that
 // is taken too, "<title> - duplicate 2", "<title> - duplicate 3" and so on; it
-// is left out when an equal schedule is already there under its own title or
-// one of those, so that copying the same schedules again adds nothing.
+// is left out when a schedule equal but for its tick is already there under its
+// own title or one of those, so that copying the same schedules again adds
+// nothing, also after the earlier copies were ticked.
 void CopySchedulesInto(Job& target, const std::vector<Schedule>& schedules);
 
 // The pre-backup action refused for naming the archive of the backup.

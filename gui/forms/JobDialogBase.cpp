@@ -69,6 +69,7 @@ JobDialogBase::JobDialogBase(wxWindow*, wxWindowID, const wxString& title, const
     SetSizer(dialogSizer);
     Layout();
     MakeRoomForEveryPage(this, m_listbook);
+    MakeRoomForLargestPage(this, m_listbook);
     Centre(wxBOTH);
     Connections(true);
 }
@@ -320,7 +321,8 @@ void JobDialogBase::BuildLocationsPage()
                                               "Select a backup folder location:", wxDefaultPosition, wxDefaultSize,
                                               pickerStyle);
     destinationGrid->Add(m_destinationPicker, 1, wxEXPAND | wxALL, 5);
-    destinationBox->Add(destinationGrid, 1, wxEXPAND | wxALL, 5);
+    // In line with its hint, as the source's picker.
+    destinationBox->Add(destinationGrid, 1, wxEXPAND, 5);
     pageSizer->Add(destinationBox, 0, wxEXPAND | wxALL, 10);
 
     AddPage(m_locationsPage, pageSizer, "Locations", false, "Locations.bmp");

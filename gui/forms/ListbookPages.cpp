@@ -1,11 +1,15 @@
 #include "gui/forms/ListbookPages.h"
 
+#include <algorithm>
+
 #include <wx/bmpbndl.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/sizer.h>
 
 #include "gui/Bitmaps.h"
 #include "gui/ResourcePaths.h"
@@ -78,6 +82,25 @@ void MakeRoomForEveryPage(wxTopLevelWindow* dialog, wxListbook* book)
     }
     if (size.GetHeight() < enough) {
         dialog->SetSize(size.GetWidth(), enough);
+        dialog->Layout();
+    }
+}
+
+void MakeRoomForLargestPage(wxTopLevelWindow* dialog, wxListbook* book)
+{
+    wxSize largest;
+    for (size_t page = 0; page < book->GetPageCount(); ++page) {
+        if (wxSizer* sizer = book->GetPage(page)->GetSizer())
+            largest.IncTo(sizer->GetMinSize());
+    }
+    const wxSize missing = book->CalcSizeFromPage(largest) - book->GetSize();
+    const wxSize size = dialog->GetSize();
+    wxSize enough = size;
+    enough.IncBy(std::max(0, missing.GetWidth()), std::max(0, missing.GetHeight()));
+    enough.DecTo(wxDisplay(dialog).GetClientArea().GetSize());
+    enough.IncTo(size);
+    if (enough != size) {
+        dialog->SetSize(enough);
         dialog->Layout();
     }
 }

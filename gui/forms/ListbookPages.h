@@ -1,7 +1,8 @@
 #pragma once
 
 // The pages of the editors' list books: each page with its picture, 48 by 48
-// pixels, and a dialog tall enough for its list to show every page.
+// pixels, and a dialog tall enough for its list to show every page and for
+// its pages to show their content.
 
 #include <wx/bitmap.h>
 #include <wx/listbook.h>
@@ -27,3 +28,9 @@ void AddPageWithPicture(wxListbook* book, wxWindow* page, const wxString& label,
 // show the entry of every page, and its least height grows alike, so that
 // no page is hidden below the list at any size.
 void MakeRoomForEveryPage(wxTopLevelWindow* dialog, wxListbook* book);
+
+// `dialog`, laid out at its size, grows where `book` is too small to show the
+// whole of its largest page, as far as the screen lets it: GTK's scroll bars
+// show only under the pointer, so a page cut at its bottom would not tell
+// that there is more. Its least size stays: made smaller, a page scrolls.
+void MakeRoomForLargestPage(wxTopLevelWindow* dialog, wxListbook* book);

@@ -140,23 +140,22 @@ void SettingsDialogBase::BuildGeneralPage()
         Check(integration, integration, "Integrate Quorvel with the file manager (right-click actions).");
     pageSizer->Add(integration, 0, wxEXPAND | wxALL, kBorder);
 
-    // A note above a folder picker that widens with the page; the two
-    // groups place the picker's row differently.
+    // A note above a folder picker that widens with the page, the picker in
+    // line with the note; the two groups stretch differently.
     const auto folderGroup = [&](const wxString& label, const wxString& note, wxStaticText*& noteText,
-                                 wxDirPickerCtrl*& picker, int rowProportion, int rowFlags, int groupProportion) {
+                                 wxDirPickerCtrl*& picker, int rowProportion, int groupProportion) {
         auto* group = Group(m_generalPage, label);
         noteText = Note(group->GetStaticBox(), note);
         group->Add(noteText, 0, wxALL, kBorder);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         picker = FolderPicker(group->GetStaticBox());
         row->Add(picker, 1, wxEXPAND | wxALL, kBorder);
-        group->Add(row, rowProportion, rowFlags, kBorder);
+        group->Add(row, rowProportion, wxEXPAND, kBorder);
         pageSizer->Add(group, groupProportion, wxEXPAND | wxALL, kBorder);
     };
     folderGroup("Temporary Files", "Quorvel stores temporary files here:", m_tempFolderNote, m_tempFolderPicker, 1,
-                wxEXPAND, 0);
-    folderGroup("Logs", "Quorvel stores logs files here:", m_logsFolderNote, m_logsFolderPicker, 0,
-                wxEXPAND | wxALL, 1);
+                0);
+    folderGroup("Logs", "Quorvel stores logs files here:", m_logsFolderNote, m_logsFolderPicker, 0, 1);
 
     auto* prompts = Group(m_generalPage, "Prompts");
     auto* backupPrompts = new wxBoxSizer(wxHORIZONTAL);

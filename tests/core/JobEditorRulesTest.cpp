@@ -182,7 +182,7 @@ TEST(JobEditorRulesTest, CopiedSchedulesAreDisabledAndRenamedOnce)
 {
     Schedule daily = Titled("Daily", "Every day");
     Job target;
-    target.AddSchedule(daily);
+    target.AddSchedule(Titled("Daily", "Mine"));
     CopySchedulesInto(target, {daily, Titled("Weekly", "Sundays")});
     EXPECT_EQ(TitlesOf(target), (std::vector<std::string>{"Daily", "Daily - duplicate", "Weekly"}));
     EXPECT_TRUE(target.GetSchedules()[0].enabled);
@@ -222,6 +222,30 @@ TEST(JobEditorRulesTest, CopiedSchedulesKeepTitlesOfTheirOwn)
         target.AddSchedule(own);
         for (const std::vector<Schedule>& copy : each.copies)
             CopySchedulesInto(target, copy);
+        EXPECT_EQ(TitlesOf(target), each.titles) << each.what;
+    }
+}
+
+TEST(JobEditorRulesTest, ASchedulesCopyTickedSinceIsNotCopiedAgain)
+{
+    const Schedule evenings = Titled("Evenings", "At six");
+    const struct {
+        const char* what;
+        Schedule own;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"copied under its own title", Titled("Daily", "Mine"), {"Daily", "Evenings"}},
+        {"copied under a duplicate's title", Titled("Evenings", "Mine"), {"Evenings", "Evenings - duplicate"}},
+        {"the job's own ticked schedule", evenings, {"Evenings"}},
+    };
+    for (const auto& each : cases) {
+        Job target;
+        target.AddSchedule(each.own);
+        CopySchedulesInto(target, {evenings});
+        // The user ticks the copy, saves the job and copies again.
+        for (Schedule& schedule : target.GetSchedules())
+            schedule.SetEnabled(true);
+        CopySchedulesInto(target, {evenings});
         EXPECT_EQ(TitlesOf(target), each.titles) << each.what;
     }
 }

@@ -13,6 +13,7 @@
 #include <wx/image.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
+#include <wx/sizer.h>
 
 #include "gui/DialogTesting.h"
 #include "gui/ResourcePaths.h"
@@ -26,7 +27,9 @@ namespace {
 class TestJobDialog : public JobDialog {
 public:
     using JobDialog::JobDialog;
+    using JobDialogBase::m_destinationPicker;
     using JobDialogBase::m_listbook;
+    using JobDialogBase::m_sourcePicker;
 };
 
 class TestSchedulesDialog : public SchedulesDialog {
@@ -141,6 +144,29 @@ TEST_F(EditorPagesTest, EveryPageIsListedInSightAtTheEditorsSizeAndAtItsLeast)
     ASSERT_NO_FATAL_FAILURE(ShowAt(scheduleEditor, scheduleEditor.GetSize()));
     ExpectEveryPageListedInSight(scheduleEditor.m_listbook, "the schedule editor");
     scheduleEditor.Hide();
+}
+
+TEST_F(EditorPagesTest, EveryPageOfTheJobEditorIsWholeInSightAsOpenedAndItsPickersInLine)
+{
+    Job job;
+    TestJobDialog jobEditor(nullptr, &job, false);
+    ASSERT_NO_FATAL_FAILURE(ShowAt(jobEditor, jobEditor.GetSize()));
+    for (size_t page = 0; page < jobEditor.m_listbook->GetPageCount(); ++page) {
+        jobEditor.m_listbook->SetSelection(page);
+        wxWindow* shown = jobEditor.m_listbook->GetPage(page);
+        const wxSize needs = shown->GetSizer()->GetMinSize();
+        EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] {
+            const wxSize room = shown->GetClientSize();
+            return room.GetWidth() >= needs.GetWidth() && room.GetHeight() >= needs.GetHeight();
+        })) << "\"" << PageName(jobEditor.m_listbook, page) << "\" needs " << needs.x << "x" << needs.y << ", shows "
+            << shown->GetClientSize().x << "x" << shown->GetClientSize().y;
+    }
+    // The Locations page's two folder pickers stand in one line.
+    const wxRect source = jobEditor.m_sourcePicker->GetScreenRect();
+    const wxRect destination = jobEditor.m_destinationPicker->GetScreenRect();
+    EXPECT_EQ(source.GetLeft(), destination.GetLeft());
+    EXPECT_EQ(source.GetRight(), destination.GetRight());
+    jobEditor.Hide();
 }
 
 TEST_F(EditorPagesTest, APagePictureIsAPictureOrADrawingAndAMissingOneLeavesItsPageWithout)

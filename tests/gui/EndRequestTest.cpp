@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/modalhook.h>
 
 #include "DialogTesting.h"
 #include "app/EndRequest.h"
@@ -39,6 +40,13 @@ protected:
     EndRequest end;
 };
 
+// Keeps every dialog from being shown, as the user's answer.
+class RefuseEveryDialog : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog*) override { return wxID_CANCEL; }
+    void Exit(wxDialog*) override {}
+};
+
 }  // namespace
 
 TEST_F(EndRequestTest, OpenDialogsAreCancelledInnermostFirstAndThenTheWindowCloses)
@@ -69,6 +77,24 @@ TEST_F(EndRequestTest, OpenDialogsAreCancelledInnermostFirstAndThenTheWindowClos
 
 TEST_F(EndRequestTest, WithoutADialogTheWindowClosesAtOnce)
 {
+    end.Request();
+    EXPECT_TRUE(quorvel::test::RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; }));
+}
+
+TEST_F(EndRequestTest, ADialogAnotherHookKeptFromBeingShownIsNotWaitedFor)
+{
+    // Asked after the end's own hook, the other one keeps the dialog from
+    // being shown: the end's hook sees it entered and never left.
+    RefuseEveryDialog refuse;
+    end.Unregister();
+    refuse.Register();
+    end.Register();
+    {
+        wxDialog refused(frame, wxID_ANY, "Settings");
+        EXPECT_EQ(refused.ShowModal(), wxID_CANCEL);
+    }
+    refuse.Unregister();
+
     end.Request();
     EXPECT_TRUE(quorvel::test::RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; }));
 }

@@ -441,7 +441,9 @@ TEST_F(JobDialogTest, CopySchedulesTakesTheOtherJobsSchedulesDisabled)
     other.SetTitle("Photos");
     other.AddSchedule(Nightly());
     ASSERT_TRUE(JobManager::Instance()->AddToJobsList(other));
+    // The job's own schedule of that title differs from the other's.
     Schedule own = Nightly();
+    own.SetDescription("Mine");
     editor.AppendSchedule(own);
     wxTEST_DIALOG(editor.ProcessCopySchedules(), ExpectJobChoice("Photos"),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("copy report"));

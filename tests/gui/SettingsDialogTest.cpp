@@ -415,6 +415,20 @@ TEST_F(SettingsDialogTest, TheFileManagerBoxInstallsTheActionsAndClearingItRemov
         EXPECT_FALSE(wxDirExists(dataHome + folder)) << folder;
 }
 
+TEST_F(SettingsDialogTest, TheTwoFolderPickersStandInOneLine)
+{
+    TestSettingsDialog dialog(nullptr);
+    dialog.Show();
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return dialog.IsShownOnScreen(); }));
+    dialog.SelectPage(0);
+    dialog.Layout();
+    const wxRect temp = dialog.m_tempFolderPicker->GetScreenRect();
+    const wxRect logs = dialog.m_logsFolderPicker->GetScreenRect();
+    EXPECT_EQ(temp.GetLeft(), logs.GetLeft());
+    EXPECT_EQ(temp.GetRight(), logs.GetRight());
+    dialog.Hide();
+}
+
 TEST_F(SettingsDialogTest, EveryPageShowsEveryControlWithoutOverlapOrClippingAtItsSize)
 {
     TestSettingsDialog dialog(nullptr);

@@ -115,6 +115,18 @@ protected:
         return titles;
     }
 
+    // The rows' titles in the order of the places the store gives them.
+    std::vector<std::string> TitlesByPlace() const
+    {
+        std::vector<std::string> titles(static_cast<size_t>(list->GetItemCount()));
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            const unsigned place = store->ShownPlace(list->RowToItem(row));
+            if (place < titles.size())
+                titles[place] = list->GetTextValue(row, 0).utf8_string();
+        }
+        return titles;
+    }
+
     // Sorts as a click on the column's header does.
     void SortBy(unsigned column, bool ascending)
     {
@@ -167,4 +179,25 @@ TEST_F(StripedListStoreOnScreen, EveryOtherRowAsShownHasTheStripesBackground)
     ApplyListStyle(*list, wxDV_HORIZ_RULES | wxDV_VERT_RULES | wxDV_ROW_LINES);
     EXPECT_TRUE(store->IsStriped());
     ExpectBackgrounds({"Garden", "Desk striped", "Boxes", "Books striped", "Attic"});
+}
+
+TEST_F(StripedListStoreOnScreen, ARowWhoseSortedValueChangesKeepsItsPlaceAndItsStripe)
+{
+    SortBy(0, true);
+    ASSERT_EQ(TitlesShown(), (std::vector<std::string>{"Attic", "Books", "Cellar", "Desk", "Garden"}));
+    ExpectBackgrounds({"Attic", "Books striped", "Cellar", "Desk striped", "Garden"});
+
+    // As the main window writes a cell: the list leaves the row where it is
+    // until it is sorted again, and so do the stripes.
+    list->SetTextValue("Zoo", 1, 0);  // Attic
+    ASSERT_EQ(TitlesShown(), (std::vector<std::string>{"Zoo", "Books", "Cellar", "Desk", "Garden"}));
+    EXPECT_EQ(TitlesByPlace(), TitlesShown());
+    // GTK draws the changed row again; the others at the next full drawing.
+    list->Refresh();
+    ExpectBackgrounds({"Zoo", "Books striped", "Cellar", "Desk striped", "Garden"});
+
+    SortBy(0, true);
+    ASSERT_EQ(TitlesShown(), (std::vector<std::string>{"Books", "Cellar", "Desk", "Garden", "Zoo"}));
+    EXPECT_EQ(TitlesByPlace(), TitlesShown());
+    ExpectBackgrounds({"Books", "Cellar striped", "Desk", "Garden striped", "Zoo"});
 }
