@@ -14,6 +14,13 @@ constexpr unsigned long kUtf8NamesFlag = 1u << 11;
 // minizip as the version needed).
 constexpr unsigned long kMadeByUnix = (3u << 8) | 20u;
 constexpr wxFileOffset kFarBelow4GiB = wxFileOffset(0xF0000000);
+// The local header: its fixed part, where its 32-bit sizes lie in it, and
+// the zip64 field's head (its id and length) before the field's sizes.
+constexpr wxFileOffset kLocalHeaderLength = 30;
+constexpr wxFileOffset kLocalSizesAt = 18;
+constexpr wxFileOffset kExtraFieldHeadLength = 4;
+// A 32-bit size that leaves the size to the zip64 field.
+constexpr uint64_t kSizeInZip64Field = 0xFFFFFFFF;
 // From these on, the end of the archive needs zip64 records.
 constexpr uint64_t kZip64EntryCount = 0xFFFF;
 constexpr wxFileOffset kZip64Offset = wxFileOffset(0xFFFFFFFF);
@@ -152,18 +159,27 @@ bool ZipContainer::BeginEntry(const std::string& utf8Name, const platform::FileS
     const auto timesLength = static_cast<uInt>(times.size());
     // Zip64 records are left out only where nothing of the entry, its
     // offset included, can reach 4 GiB.
-    const bool zip64 = !smallData || output.TellO() >= kFarBelow4GiB;
+    const wxFileOffset headerAt = output.TellO();
+    const bool zip64 = !smallData || headerAt >= kFarBelow4GiB;
     entryOpen = zipOpenNewFileInZip4_64(static_cast<zipFile>(zip), utf8Name.c_str(), &info, times.data(), timesLength,
                                         times.data(), timesLength, nullptr, stored ? 0 : Z_DEFLATED,
                                         stored ? 0 : level, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
                                         kMadeByUnix, kUtf8NamesFlag, zip64 ? 1 : 0) == ZIP_OK;
+    // The library puts its zip64 field after the extra fields given.
+    localHeaderAt = zip64 && headerAt >= 0 ? headerAt : -1;
+    localZip64SizesAt = localHeaderAt + kLocalHeaderLength + static_cast<wxFileOffset>(utf8Name.size()) +
+                        static_cast<wxFileOffset>(times.size()) + kExtraFieldHeadLength;
+    compressedSize = 0;
     return entryOpen;
 }
 
 bool ZipContainer::Write(const std::string& deflated)
 {
-    return entryOpen && (deflated.empty() || zipWriteInFileInZip(static_cast<zipFile>(zip), deflated.data(),
-                                                                  static_cast<unsigned>(deflated.size())) == ZIP_OK);
+    if (!entryOpen || (!deflated.empty() && zipWriteInFileInZip(static_cast<zipFile>(zip), deflated.data(),
+                                                                  static_cast<unsigned>(deflated.size())) != ZIP_OK))
+        return false;
+    compressedSize += deflated.size();
+    return true;
 }
 
 bool ZipContainer::EndEntry(uint64_t size, uint32_t crc)
@@ -174,7 +190,33 @@ bool ZipContainer::EndEntry(uint64_t size, uint32_t crc)
     if (zipCloseFileInZipRaw64(static_cast<zipFile>(zip), size, crc) != ZIP_OK)
         return false;
     ++entryCount;
-    return true;
+    return localHeaderAt < 0 || WriteLocalZip64Sizes(size);
+}
+
+bool ZipContainer::WriteLocalZip64Sizes(uint64_t size)
+{
+    // The library leaves the sizes of the local header's zip64 field at 0
+    // for an entry below 4 GiB and writes them in the 32-bit fields, a
+    // header that readers call damaged. Every zip64 local header gets the
+    // form of the zip format: the 32-bit sizes say "in the zip64 field",
+    // which holds both.
+    std::string inZip64Field;
+    PutLittleEndian(inZip64Field, kSizeInZip64Field, 4);
+    PutLittleEndian(inZip64Field, kSizeInZip64Field, 4);
+    std::string sizes;
+    PutLittleEndian(sizes, size, 8);
+    PutLittleEndian(sizes, compressedSize, 8);
+    const wxFileOffset end = output.TellO();
+    return end >= 0 && WriteAt(localHeaderAt + kLocalSizesAt, inZip64Field) && WriteAt(localZip64SizesAt, sizes) &&
+           output.SeekO(end) != wxInvalidOffset;
+}
+
+bool ZipContainer::WriteAt(wxFileOffset offset, const std::string& bytes)
+{
+    if (output.SeekO(offset) == wxInvalidOffset)
+        return false;
+    output.Write(bytes.data(), bytes.size());
+    return output.IsOk() && output.LastWrite() == bytes.size();
 }
 
 bool ZipContainer::Close()
@@ -232,8 +274,5 @@ bool ZipContainer::WriteZip64End(uint64_t directoryStart)
     PutLittleEndian(tail, directoryStart, 4);
     PutLittleEndian(tail, 0, 2);
 
-    if (output.SeekO(static_cast<wxFileOffset>(endRecordAt)) == wxInvalidOffset)
-        return false;
-    output.Write(tail.data(), tail.size());
-    return output.IsOk() && output.LastWrite() == tail.size();
+    return WriteAt(static_cast<wxFileOffset>(endRecordAt), tail);
 }

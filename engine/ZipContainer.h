@@ -2,16 +2,19 @@
 
 // The container of a new zip archive, written through minizip into a
 // seekable output stream: entries whose data come already compressed (raw
-// deflate), zip64 records where sizes or offsets need them, names as
-// given, flagged UTF-8, made on Unix, so that readers take the names as
-// they are. Each entry records the permission bits and modification time of
-// its file as Unix zip tools do: the mode in the high 16 bits of the
-// external attributes, the time as the local DOS date and time and in an
-// extended time stamp field.
+// deflate), zip64 records where sizes or offsets need them or may come to
+// (a local header with a zip64 field holds the entry's sizes there, its
+// 32-bit sizes set to 0xFFFFFFFF), names as given, flagged UTF-8, made on
+// Unix, so that readers take the names as they are. Each entry records the
+// permission bits and modification time of its file as Unix zip tools do:
+// the mode in the high 16 bits of the external attributes, the time as the
+// local DOS date and time and in an extended time stamp field.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include <wx/filefn.h>
 
 #include "platform/FileStamps.h"
 
@@ -43,9 +46,20 @@ public:
 
 private:
     bool WriteZip64End(uint64_t directoryStart);
+    // Completes the local header of the entry just ended, which has a zip64
+    // field, with the entry's sizes.
+    bool WriteLocalZip64Sizes(uint64_t size);
+    // Writes the bytes at `offset`, leaving the stream after them.
+    bool WriteAt(wxFileOffset offset, const std::string& bytes);
 
     wxOutputStream& output;
     void* zip = nullptr;
     bool entryOpen = false;
     uint64_t entryCount = 0;
+    // The open entry: where its local header begins (-1 when the header has
+    // no zip64 field) and where that field's sizes lie, and the length of
+    // its data so far.
+    wxFileOffset localHeaderAt = -1;
+    wxFileOffset localZip64SizesAt = -1;
+    uint64_t compressedSize = 0;
 };

@@ -1,0 +1,187 @@
+// The archives of every backup kind, large files among their entries, read
+// in the common zip tools without a warning; and archives whose local
+// headers have the form earlier versions wrote (a zip64 field holding no
+// sizes beside real 32-bit sizes) still restore.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <wx/filename.h>
+
+#include "ChangesFixture.h"
+
+namespace {
+
+using namespace quorvel::test::changes;
+
+constexpr size_t kMiB = size_t(1) << 20;
+
+std::string Quoted(const wxString& path)
+{
+    return "'" + path.utf8_string() + "'";
+}
+
+uint64_t Little(const std::string& bytes, size_t at, int length)
+{
+    uint64_t value = 0;
+    for (int i = length - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    return value;
+}
+
+void PutLittle(std::string& bytes, size_t at, uint64_t value, int length)
+{
+    for (int i = 0; i < length; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// Rewrites every local header that has a zip64 field into the form earlier
+// versions wrote: the entry's sizes (from the central directory) in the
+// 32-bit fields, the zip64 field's sizes left at 0. The archive must be
+// below 4 GiB, with fewer than 65,535 entries. The number of headers
+// rewritten.
+int WriteLocalHeadersAsEarlierVersions(const wxString& archive)
+{
+    std::string bytes = ReadBytes(archive);
+    const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+    if (end == std::string::npos)
+        return 0;
+    const uint64_t entries = Little(bytes, end + 10, 2);
+    size_t central = static_cast<size_t>(Little(bytes, end + 16, 4));
+    int rewritten = 0;
+    for (uint64_t i = 0; i < entries; ++i) {
+        const uint64_t compressed = Little(bytes, central + 20, 4);
+        const uint64_t size = Little(bytes, central + 24, 4);
+        const size_t local = static_cast<size_t>(Little(bytes, central + 42, 4));
+        const size_t nameLength = static_cast<size_t>(Little(bytes, local + 26, 2));
+        const size_t extraLength = static_cast<size_t>(Little(bytes, local + 28, 2));
+        for (size_t field = local + 30 + nameLength; field + 4 <= local + 30 + nameLength + extraLength;) {
+            const size_t length = static_cast<size_t>(Little(bytes, field + 2, 2));
+            if (Little(bytes, field, 2) == 0x0001 && length == 16) {
+                PutLittle(bytes, local + 18, compressed, 4);
+                PutLittle(bytes, local + 22, size, 4);
+                PutLittle(bytes, field + 4, 0, 8);
+                PutLittle(bytes, field + 12, 0, 8);
+                ++rewritten;
+            }
+            field += 4 + length;
+        }
+        central += 46 + static_cast<size_t>(Little(bytes, central + 28, 2) + Little(bytes, central + 30, 2) +
+                                            Little(bytes, central + 32, 2));
+    }
+    WriteBytes(archive, bytes);
+    return rewritten;
+}
+
+// What a tool said of an archive: its exit status and everything it wrote.
+struct ToolReport {
+    int status = -1;
+    std::string output;
+};
+
+class ZipReadersTest : public ChangesFixture {
+protected:
+    ToolReport RunTool(const std::string& tool, const std::string& command)
+    {
+        if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) {
+            ADD_FAILURE() << tool << " is not installed (scripts/install-deps installs it)";
+            return ToolReport();
+        }
+        const wxString out = PathOf(wxString::Format("tool-%d.txt", ++toolRuns));
+        ToolReport report;
+        report.status = std::system((command + " > " + Quoted(out) + " 2>&1").c_str());
+        report.output = ReadBytes(out);
+        return report;
+    }
+
+    // Each of the four readers tests the archive whole.
+    std::vector<std::pair<std::string, ToolReport>> ReadersOn(const wxString& archive)
+    {
+        const wxString script = PathOf("read.py");
+        WriteBytes(script,
+                   "import sys, zipfile\n"
+                   "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                   "    bad = z.testzip()\n"
+                   "    for i in z.infolist():\n"
+                   "        with z.open(i) as f:\n"
+                   "            while f.read(1 << 20): pass\n"
+                   "sys.exit('damaged: %s' % bad if bad else 0)\n");
+        return {
+            {"unzip -t", RunTool("unzip", "unzip -t " + Quoted(archive))},
+            {"7z t", RunTool("7z", "7z t " + Quoted(archive))},
+            {"python3 zipfile", RunTool("python3", "python3 -W error " + Quoted(script) + " " + Quoted(archive))},
+            {"bsdtar", RunTool("bsdtar", "bsdtar -xOf " + Quoted(archive) + " > /dev/null")},
+        };
+    }
+
+    // A full backup of a few large files and small ones, a differential
+    // that adds a large file and changes another, an incremental that adds
+    // one more: the archives and the trees they restore, in that order. In
+    // each archive a large file is the first entry.
+    std::vector<ChainEntry> MakeChain(const Job& job)
+    {
+        const wxString src = job.GetSource();
+        WriteBytes(src + "data/large-1.bin", Pattern(3 * kMiB, 1));
+        WriteBytes(src + "large-2.bin", Pattern(kMiB, 2));
+        WriteBytes(src + "small.txt", "small");
+        WriteBytes(src + "empty.txt", "");
+        std::vector<ChainEntry> chain;
+        const auto backUp = [&](int type) {
+            chain.push_back({type, BackUp(job, type), TreeOf(src), {}});
+            EXPECT_FALSE(chain.back().archive.empty());
+        };
+        backUp(BackupTypeFull);
+        WriteBytes(src + "added-large.bin", Pattern(2 * kMiB, 3));
+        std::string changed = Pattern(3 * kMiB, 1);
+        changed.replace(kMiB, 4096, Pattern(4096, 4));
+        WriteBytes(src + "data/large-1.bin", changed);
+        WriteBytes(src + "small.txt", "changed");
+        backUp(BackupTypeDifferential);
+        WriteBytes(src + "added-later.bin", Pattern(kMiB + 1, 5));
+        backUp(BackupTypeIncremental);
+        return chain;
+    }
+
+    int toolRuns = 0;
+};
+
+}  // namespace
+
+TEST_F(ZipReadersTest, EveryBackupKindsArchiveReadsInTheCommonToolsWithoutAWarning)
+{
+    Job job = ListedJob("Readers", ComparisonCrc32Checksum);
+    for (const ChainEntry& entry : MakeChain(job)) {
+        SCOPED_TRACE(entry.archive.utf8_string());
+        for (const auto& [reader, report] : ReadersOn(entry.archive)) {
+            SCOPED_TRACE(reader);
+            EXPECT_EQ(report.status, 0) << report.output;
+            for (const char* warning : {"warning", "Warning", "WARNING", "Headers Error", "error:"})
+                EXPECT_EQ(report.output.find(warning), std::string::npos) << report.output;
+        }
+    }
+}
+
+TEST_F(ZipReadersTest, ArchivesWithTheLocalHeadersOfEarlierVersionsStillRestore)
+{
+    Job job = ListedJob("Earlier", ComparisonCrc32Checksum);
+    const std::vector<ChainEntry> chain = MakeChain(job);
+    for (const ChainEntry& entry : chain) {
+        SCOPED_TRACE(entry.archive.utf8_string());
+        EXPECT_GT(WriteLocalHeadersAsEarlierVersions(entry.archive), 0);
+    }
+    // The rewritten headers are the ones the tools found fault with.
+    for (const ChainEntry& entry : chain) {
+        const ToolReport sevenZip = RunTool("7z", "7z t " + Quoted(entry.archive));
+        EXPECT_NE(sevenZip.output.find("Headers Error"), std::string::npos) << sevenZip.output;
+    }
+
+    for (const ChainEntry& entry : chain) {
+        SCOPED_TRACE(entry.archive.utf8_string());
+        ExpectSameTree(Restored(Restore(job, entry.type, entry.archive)), entry.expected);
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
+    }
+}
