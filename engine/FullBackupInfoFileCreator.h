@@ -62,9 +62,9 @@ public:
 
     // Walks `root` with this object, logging each entry that the walk
     // leaves out (special files, links to folders, names a manifest cannot
-    // hold, folders that cannot be opened), and first, in one line, the
-    // job's own backups that lie inside it (engine/LeftOutFolders.h), which
-    // it does not walk. False when `root` cannot be listed.
+    // hold, folders that cannot be opened), and last, in one line, the
+    // job's own backups that it met inside it (engine/LeftOutFolders.h),
+    // which it does not walk. False when `root` cannot be listed.
     bool Traverse();
     // Before Traverse(): the walk does not read the files; the archive
     // does, and RecordStoredFiles() gives the checksums and sizes of the

@@ -2,14 +2,13 @@
 
 // The folders that a walk over a job's source leaves out, with everything
 // below them, so that the job's backups never back themselves up:
-// - the destination, when it lies inside the source;
-// - the job's backup folder (<destination>/Quorvel/<title>/), when it lies
-//   inside the source and not already inside the destination left out;
+// - the destination;
+// - the job's backup folder (<destination>/Quorvel/<title>/);
 // - where the destination is the source itself, only its "Quorvel" folder.
-// Whether a folder lies inside the source is decided on the real folders
-// (links resolved, each parent known by its device and inode), never on how
-// the paths are spelled, and the walk knows the folders left out by their
-// device and inode too, so that no spelling of them is walked.
+// Each is known by its device and inode, so that the walk leaves it out
+// whatever path reaches it: a folder of the source, a link resolved, or a
+// second mount of the same file system (a bind mount). A walk of the source
+// meets them only where they lie inside it.
 
 #include <vector>
 
@@ -28,22 +27,19 @@ public:
     // nothing.
     LeftOutFolders(const Job& job, const wxString& root);
 
-    bool Holds(const platform::FolderIdentity& folder) const;
-    bool IsEmpty() const { return folders.empty(); }
-    // The line a backup logs naming what it leaves out, each folder by its
-    // path below the source; empty when it leaves out nothing.
-    wxString LogLine() const;
+    // Why the folder is left out, as a phrase for the backup's log ("the
+    // job's destination, which lies inside its source"); null when it is
+    // walked.
+    const char* WhyLeftOut(const platform::FolderIdentity& folder) const;
+    bool Holds(const platform::FolderIdentity& folder) const { return WhyLeftOut(folder) != nullptr; }
 
 private:
     struct Folder {
         platform::FolderIdentity identity;
-        wxString shown;  // below the source, ending with the separator
         const char* why;
     };
 
-    // Leaves out the folder at `path` when it lies below the source.
-    void AddWhenInside(const wxString& path, const platform::FolderIdentity& source, const char* why);
-    void Add(const wxString& path, const wxString& shown, const char* why);
+    void Add(const wxString& path, const char* why);
 
     std::vector<Folder> folders;
 };

@@ -82,8 +82,9 @@ bool MatchesEntry(const Job& job, const std::vector<wxString>& entries, const wx
 // One walk: lists each folder and hands its entries to the traverser.
 class FolderWalk {
 public:
-    FolderWalk(wxDirTraverser& traverser, const SkippedEntryHandler& onSkipped, const LeftOutFolders& leftOut)
-        : traverser(traverser), onSkipped(onSkipped), leftOut(leftOut)
+    FolderWalk(wxDirTraverser& traverser, const SkippedEntryHandler& onSkipped, const LeftOutFolders& leftOut,
+               const LeftOutFolderHandler& onLeftOut)
+        : traverser(traverser), onSkipped(onSkipped), leftOut(leftOut), onLeftOut(onLeftOut)
     {
     }
 
@@ -105,6 +106,7 @@ private:
     wxDirTraverser& traverser;
     const SkippedEntryHandler& onSkipped;
     const LeftOutFolders& leftOut;
+    const LeftOutFolderHandler& onLeftOut;
 };
 
 bool FolderWalk::List(const wxString& folder, std::vector<wxString>& subfolders, std::vector<wxString>& files)
@@ -124,8 +126,12 @@ bool FolderWalk::List(const wxString& folder, std::vector<wxString>& subfolders,
         }
         const platform::EntryInfo entry = platform::ClassifyEntry(path);
         if (entry.kind == platform::EntryKind::Folder) {
-            if (!leftOut.Holds(entry.folder))
+            if (const char* why = leftOut.WhyLeftOut(entry.folder)) {
+                if (onLeftOut)
+                    onLeftOut(path, why);
+            } else {
                 subfolders.push_back(path);
+            }
         } else if (entry.kind == platform::EntryKind::File) {
             files.push_back(path);
         } else {
@@ -183,9 +189,9 @@ bool IsFileExcluded(const Job& job, const wxString& root, const wxString& file)
 }
 
 bool TraverseFolder(const wxString& root, wxDirTraverser& traverser, const SkippedEntryHandler& onSkipped,
-                    const LeftOutFolders& leftOut)
+                    const LeftOutFolders& leftOut, const LeftOutFolderHandler& onLeftOut)
 {
-    FolderWalk walk(traverser, onSkipped, leftOut);
+    FolderWalk walk(traverser, onSkipped, leftOut, onLeftOut);
     std::vector<wxString> subfolders;
     std::vector<wxString> files;
     if (!walk.List(root, subfolders, files))
@@ -197,12 +203,18 @@ bool TraverseFolder(const wxString& root, wxDirTraverser& traverser, const Skipp
 bool TraverseBackupSource(const wxString& root, wxDirTraverser& traverser, const LeftOutFolders& leftOut,
                           const LogLineHandler& log)
 {
-    if (!leftOut.IsEmpty())
-        log(leftOut.LogLine());
     const auto skipped = [&root, &log](const wxString& path, const wxString& reason) {
         log(wxString::Format("Skipped: \"%s\" (%s).", RelativePath(root, path), reason));
     };
-    return TraverseFolder(root, traverser, skipped, leftOut);
+    wxString backups;
+    const auto backupsMet = [&root, &backups](const wxString& path, const char* why) {
+        backups += wxString::Format("%s\"%s\" (%s)", backups.empty() ? "" : ", ",
+                                    WithTrailingBackslash(RelativePath(root, path)), why);
+    };
+    const bool listed = TraverseFolder(root, traverser, skipped, leftOut, backupsMet);
+    if (!backups.empty())
+        log("Left out of the backup: " + backups + ".");
+    return listed;
 }
 
 BasicDirTraverser::BasicDirTraverser(wxArrayString* files, const Job* job, const wxString& root)

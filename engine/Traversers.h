@@ -30,6 +30,10 @@ bool IsFileExcluded(const Job& job, const wxString& root, const wxString& file);
 // UTF-8 written as \xNN) and why, as a phrase such as "a named pipe".
 using SkippedEntryHandler = std::function<void(const wxString& path, const wxString& reason)>;
 
+// Receives a folder that the walk does not enter because the job's own
+// backups are there: its path and why (LeftOutFolders::WhyLeftOut).
+using LeftOutFolderHandler = std::function<void(const wxString& path, const char* why)>;
+
 // Walks the tree below `root` and hands its entries to `traverser` the way
 // wxDir::Traverse does: full paths without a trailing separator, each folder
 // to OnDir before its content (wxDIR_IGNORE leaves it out, wxDIR_STOP ends
@@ -42,21 +46,25 @@ using SkippedEntryHandler = std::function<void(const wxString& path, const wxStr
 // devices, dangling links and names that are not valid UTF-8 or that hold
 // a control character are left out. Every entry left out, and every folder
 // that cannot be listed, goes to `onSkipped`. The folders of `leftOut` are
-// not visited at all, nor is anything below them.
+// not visited at all, nor is anything below them, whatever path reaches
+// them; each time the walk meets one it goes to `onLeftOut`.
 //
 // False when `root` itself cannot be listed; nothing is visited then.
 bool TraverseFolder(const wxString& root, wxDirTraverser& traverser,
                     const SkippedEntryHandler& onSkipped = SkippedEntryHandler(),
-                    const LeftOutFolders& leftOut = LeftOutFolders());
+                    const LeftOutFolders& leftOut = LeftOutFolders(),
+                    const LeftOutFolderHandler& onLeftOut = LeftOutFolderHandler());
 
 // Receives a line for a backup's log.
 using LogLineHandler = std::function<void(const wxString& line)>;
 
 // TraverseFolder over a job's source at `root` (or the same folder seen
 // through a shadow copy) for a backup, which names in its log what the walk
-// leaves out: first, in one line, the job's own backups in the source that
-// `leftOut` (made for the job and `root`) holds, when there are any; then
-// every other entry left out, as Skipped: "<path below root>" (<why>).
+// leaves out: every entry skipped as it meets it, as
+// Skipped: "<path below root>" (<why>); and once the walk has ended, in one
+// line, every folder of the job's own backups that it met (those `leftOut`,
+// made for the job and `root`, holds), by its path below the root, when it
+// met any.
 bool TraverseBackupSource(const wxString& root, wxDirTraverser& traverser, const LeftOutFolders& leftOut,
                           const LogLineHandler& log);
 

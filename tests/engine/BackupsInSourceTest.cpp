@@ -25,8 +25,10 @@
 #include "engine/BackupChain.h"
 #include "engine/Checksums.h"
 #include "jobs/JobManager.h"
+#include "jobs/SourceStatistics.h"
 #include "support/WaitLimits.h"
 #include "ChangesFixture.h"
+#include "MountNamespace.h"
 
 namespace {
 
@@ -213,6 +215,135 @@ TEST_F(BackupsInSourceTest, TheJobsOwnBackupsAreLeftOutWhateverPathNamesThem)
         EXPECT_TRUE(expected.count("store/kept.txt") && expected.count("QuorvelNotes/n.txt") &&
                     expected.count("Backups2/beside.txt"));
         ExpectRestores(job, BackupTypeDifferential, differential, expected);
+    }
+}
+
+// A second mount of the same file system reaches the job's backups by a
+// path that no spelling of the destination names: the real folders decide
+// still. Every backup kind stores the source alone and restores it, and the
+// source's statistics count it alone.
+TEST_F(BackupsInSourceTest, TheJobsOwnBackupsReachedThroughAnotherMountAreLeftOut)
+{
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    struct Case {
+        const char* what;
+        // Mounts what the case needs and sets the job's destination; `real`
+        // is the source, ending with the separator.
+        std::function<std::vector<std::unique_ptr<quorvel::test::BindMount>>(Job& job, const wxString& real)> place;
+        wxString line;  // "%s" stands for the job's title
+        std::vector<wxString> leftOut;
+    };
+    const auto bind = [](const wxString& folder, const wxString& point) {
+        wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
+        wxFileName::Mkdir(point, 0700, wxPATH_MKDIR_FULL);
+        auto mount = std::make_unique<quorvel::test::BindMount>(folder, point);
+        EXPECT_TRUE(mount->IsMounted()) << mount->Failure();
+        return mount;
+    };
+    const Case cases[] = {
+        {"the destination a mount of a folder of the source",
+         [&](Job& job, const wxString& real) {
+             std::vector<std::unique_ptr<quorvel::test::BindMount>> mounts;
+             mounts.push_back(bind(real + "Backups", PathOf("mnt/b")));
+             job.SetDestination(PathOf("mnt/b"));
+             return mounts;
+         },
+         LeftOutLine("Backups/", kDestinationInside), {"Backups/"}},
+        {"the destination inside the source and mounted inside it again",
+         [&](Job& job, const wxString& real) {
+             std::vector<std::unique_ptr<quorvel::test::BindMount>> mounts;
+             mounts.push_back(bind(real + "Backups", real + "mirror"));
+             job.SetDestination(real + "Backups");
+             return mounts;
+         },
+         "Left out of the backup: \"Backups/\" (" + wxString(kDestinationInside) + "), \"mirror/\" (" +
+             kDestinationInside + ").",
+         {"Backups/", "mirror/"}},
+        {"the backup folder mounted inside the source",
+         [&](Job& job, const wxString& real) {
+             std::vector<std::unique_ptr<quorvel::test::BindMount>> mounts;
+             job.SetDestination(PathOf("elsewhere"));
+             mounts.push_back(bind(job.GetBackupFolder(), real + "store"));
+             return mounts;
+         },
+         LeftOutLine("store/", kBackupFolderInside), {"store/"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Job job = MakeJob(wxString::Format("Mounted%d", ++n));
+        const wxString real = job.GetSource();
+        const auto mounts = c.place(job, real);
+        job = Listed(job);
+        WriteBytes(real + "a.bin", Pattern(kMiB, 1));
+        WriteBytes(real + "sub/b.txt", "below");
+        const auto sourceAlone = [&] {
+            Tree tree = TreeOf(real);
+            for (const wxString& leftOut : c.leftOut)
+                tree = Without(tree, leftOut);
+            return tree;
+        };
+        const size_t sourceFiles = sourceAlone().size();
+        // Nothing below a folder left out is stored, whatever the archive's
+        // kind ("Backups/..." in a full backup, ".newfiles/Backups/..." in
+        // the others).
+        const auto backUp = [&](int type) {
+            const wxString archive = BackUpLeavingOut(job, type, c.leftOut.front(), c.line);
+            for (const wxString& entry : archive.empty() ? std::vector<wxString>() : EntriesOf(archive)) {
+                wxString stored = entry;
+                stored.StartsWith(".newfiles/", &stored);
+                for (const wxString& leftOut : c.leftOut)
+                    EXPECT_FALSE(stored.StartsWith(leftOut)) << entry;
+            }
+            ExpectRestores(job, type, archive, sourceAlone());
+        };
+
+        for (int i = 0; i < 3; ++i)
+            backUp(BackupTypeFull);
+        const SourceStatistics counted = CountJobSource(job);
+        EXPECT_EQ(counted.fileCount, 2);
+        EXPECT_EQ(counted.size, kMiB + 5);
+        WriteBytes(real + "a.bin", Pattern(kMiB, 2));
+        backUp(BackupTypeDifferential);
+        WriteBytes(real + "added.txt", "added");
+        backUp(BackupTypeIncremental);
+        EXPECT_EQ(sourceAlone().size(), sourceFiles + 1);
+    }
+}
+
+// The folder walk of differential and incremental backups, which finds the
+// folders added and deleted, leaves the job's backups out as the file walk
+// does: empty folders beside the archives are neither recorded nor
+// restored, while an empty folder of the user's is.
+TEST_F(BackupsInSourceTest, EmptyFoldersAmongTheJobsBackupsAreNotRecordedAsAdded)
+{
+    Job job = MakeJob("EmptyBeside");
+    const wxString src = job.GetSource();
+    job.SetDestination(src + "Backups");
+    job = Listed(job);
+    WriteBytes(src + "a.txt", "first");
+    const wxString line = LeftOutLine("Backups/", kDestinationInside);
+    BackUpLeavingOut(job, BackupTypeFull, "Backups/", line);
+    ASSERT_TRUE(wxFileName::Mkdir(src + "Backups/empty", 0700));
+    ASSERT_TRUE(wxFileName::Mkdir(job.GetBackupFolder() + "empty", 0700));
+
+    for (const int type : {BackupTypeDifferential, BackupTypeIncremental}) {
+        SCOPED_TRACE(BackupEngine::GetBackupTypeName(type).utf8_string());
+        const wxString mine = wxString::Format("empty-%d", type);
+        ASSERT_TRUE(wxFileName::Mkdir(src + mine, 0700));
+        const wxString archive = BackUpLeavingOut(job, type, "Backups/", line);
+        int added = 0;
+        for (const wxString& logged : LogWindowOf(job)->GetLogLines()) {
+            if (!logged.StartsWith("Folder added"))
+                continue;
+            EXPECT_FALSE(logged.Contains("Backups")) << logged;
+            added += logged.EndsWith("\"" + mine + "\"") ? 1 : 0;
+        }
+        EXPECT_EQ(added, 1);
+        const wxString restored = Restore(job, type, archive);
+        EXPECT_TRUE(wxDirExists(restored + mine));
+        EXPECT_FALSE(wxDirExists(restored + "Backups"));
     }
 }
 

@@ -163,10 +163,10 @@ TEST_F(TraversalTest, LinksAndSpecialFilesFollowTheWalkRuleAndAreReported)
                        }));
 }
 
-// A backup's walk names in its log, first and in one line, the job's own
-// backups in its source, which it does not enter, then each entry it leaves
-// out, by its path below the root.
-TEST_F(TraversalTest, ABackupsWalkLogsTheJobsOwnBackupsFirstThenEachEntryLeftOut)
+// A backup's walk names in its log each entry it leaves out, by its path
+// below the root, and once it has ended, in one line, the job's own backups
+// that it met in its source and did not enter.
+TEST_F(TraversalTest, ABackupsWalkLogsEachEntryLeftOutThenTheJobsOwnBackupsItMet)
 {
     WriteFile("src/a.txt", "a");
     WriteFile("src/Backups/Quorvel/Docs/_fDocs.zip", "z");
@@ -179,8 +179,8 @@ TEST_F(TraversalTest, ABackupsWalkLogsTheJobsOwnBackupsFirstThenEachEntryLeftOut
         Strings lines;
     } cases[] = {
         {"the destination inside the source", src + "Backups", Strings{"a.txt"},
-         Strings{"Left out of the backup: \"Backups/\" (the job's destination, which lies inside its source).",
-                 "Skipped: \"sub-fifo\" (a named pipe)."}},
+         Strings{"Skipped: \"sub-fifo\" (a named pipe).",
+                 "Left out of the backup: \"Backups/\" (the job's destination, which lies inside its source)."}},
         {"the destination elsewhere", PathOf("elsewhere"),
          Strings{"dir:Backups", "dir:Backups/Quorvel", "dir:Backups/Quorvel/Docs", "Backups/Quorvel/Docs/_fDocs.zip",
                  "a.txt"},

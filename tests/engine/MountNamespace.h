@@ -1,0 +1,42 @@
+#pragma once
+
+// Cases that mount a folder somewhere else (a bind mount) run in a mount
+// namespace of their own, so that no mount they make is seen outside the
+// test or outlives it. Such a test calls this first:
+//
+//   if (quorvel::test::RanInMountNamespaceOfItsOwn())
+//       return;
+//
+// In the test program as started it runs the current test again, alone, in
+// a child process in a new mount namespace (through unshare; as root, the
+// way CI runs, or else as root of a user namespace of its own), reports the
+// child's failure with its output here, and returns true. In that child it
+// returns false and the test goes on, free to mount.
+
+#include <string>
+
+#include <wx/string.h>
+
+namespace quorvel::test {
+
+bool RanInMountNamespaceOfItsOwn();
+
+// The folder `folder` mounted on the folder `mountPoint` too, for the
+// object's lifetime.
+class BindMount {
+public:
+    BindMount(const wxString& folder, const wxString& mountPoint);
+    ~BindMount();
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool IsMounted() const { return failure.empty(); }
+    // Why the mount failed; empty when it is in place.
+    const std::string& Failure() const { return failure; }
+
+private:
+    std::string mountPoint;
+    std::string failure;
+};
+
+}  // namespace quorvel::test
