@@ -1,7 +1,11 @@
 #include "engine/BackupEngine.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+
+#include <sys/stat.h>
 
 #include "core/InterfaceManager.h"
 #include "core/Logger.h"
@@ -426,11 +430,35 @@ bool BackupEngine::FailsForDestination(const Job& job, int backupType)
     if (job.HasFullPathDestination())
         return false;
     BackupOperation record(GetBackupTypeName(backupType), job, true);
-    Manager::Instance()->GetLogger()->Log(
-        wxString::Format("%s backup failed: the destination \"%s\" is not a full path.",
-                         GetBackupTypeShortName(backupType), job.GetDestination()),
-        &job);
-    record.Finish(BackupOperation::Failed);
-    Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusFailed);
+    EndFailedBeforeListing(record, job,
+                           wxString::Format("%s backup failed: the destination \"%s\" is not a full path.",
+                                            GetBackupTypeShortName(backupType), job.GetDestination()));
     return true;
+}
+
+bool BackupEngine::FailsForSource(BackupOperation& record, const Job& job, int backupType)
+{
+    const wxString source = job.GetSource();
+    struct stat status {};
+    int error = 0;
+    if (::stat(source.fn_str(), &status) != 0)
+        error = errno;
+    else if (!S_ISDIR(status.st_mode))
+        error = ENOTDIR;
+    if (error == 0)
+        return false;
+    EndFailedBeforeListing(record, job,
+                           wxString::Format("%s backup aborted: Could not access Job folder \"%s\" (%s).",
+                                            GetBackupTypeShortName(backupType), source,
+                                            wxString::FromUTF8(std::strerror(error))));
+    return true;
+}
+
+void BackupEngine::EndFailedBeforeListing(BackupOperation& record, const Job& job, const wxString& line)
+{
+    Job copy = job;
+    Manager::Instance()->GetLogger()->Log(line, &copy);
+    record.Finish(BackupOperation::Failed);
+    // Finishing gives the job its resting status; it failed.
+    Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusFailed);
 }

@@ -160,6 +160,11 @@ public:
     // naming the destination, marks the job Failed and returns true. The
     // record is never listed and nothing is written below the destination.
     bool FailsForDestination(const Job& job, int backupType);
+    // The step after the record is made: when the job's source folder is
+    // not there (removed, renamed, a file in its place), ends `record` as
+    // "Failed" with a log line naming the folder and the reason, marks the
+    // job Failed and returns true. The record is never listed.
+    bool FailsForSource(BackupOperation& record, const Job& job, int backupType);
 
     // ---- Shadow copies (ShadowCopies.cpp) ----
     // On the GUI thread. Shadow copies are made one at a time by the helper
@@ -475,6 +480,9 @@ private:
     void RemoveLeftoversOnce();
     void ReportWorkerFailure(const wxString& operationId, const Job& job, const wxString& what);
     void ReportWorkerFailure(const wxString& operationId, const Job& job, const WorkerFailure& failure);
+    // Logs the line, ends the record, which was never listed, as "Failed"
+    // and marks the job Failed.
+    static void EndFailedBeforeListing(BackupOperation& record, const Job& job, const wxString& line);
 
     // A started worker thread and whether its work has returned.
     struct WorkerThread {

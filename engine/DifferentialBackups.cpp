@@ -11,7 +11,6 @@
 #include <mutex>
 #include <vector>
 
-#include <wx/filefn.h>
 #include <wx/xml/xml.h>
 
 #include "core/ExtractZip.h"
@@ -132,11 +131,8 @@ void BackupEngine::StartChangesBackup(const Job& requested, int type)
     const ChangesKind& kind = type == BackupTypeDifferential ? kDifferentialKind : kIncrementalKind;
     Job job = requested;
     BackupOperation record(kind.typeName, job, true);
-    if (!wxDirExists(job.GetSource())) {
-        TheLogger()->Log(wxString::Format("%s backup aborted: Could not access Job folder.", kind.name), &job);
-        record.Finish(BackupOperation::Failed);
+    if (FailsForSource(record, job, type))
         return;
-    }
     TheLogger()->Log("Performing pre-backup actions.", &job);
     RunPreBackupActions(job);
 

@@ -35,11 +35,8 @@ void BackupEngine::CreateFullBackup(const Job& requested)
         return;
     Job job = requested;
     BackupOperation record("Full Backup", job, true);
-    if (!wxDirExists(job.GetSource())) {
-        Log("Full backup aborted: Could not access Job folder.", job);
-        record.Finish(BackupOperation::Failed);
+    if (FailsForSource(record, job, BackupTypeFull))
         return;
-    }
     Log("Performing pre-backup actions.", job);
     RunPreBackupActions(job);
 

@@ -1,15 +1,18 @@
 // Differential and incremental backups when something is wrong: a chain
 // that cannot be rebuilt, change records that name places outside their
-// folder, a cancel, a failing archive write, a source that has not changed.
+// folder, a cancel, a failing archive write, a source that has not changed,
+// a source folder that is gone (there with the full backup).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <list>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -20,8 +23,11 @@
 #include <wx/zipstrm.h>
 
 #include "core/ZipNames.h"
+#include "core/ui/BackupLauncher.h"
+#include "core/ui/MainWindowView.h"
 #include "engine/ChangeRecords.h"
 #include "engine/Checksums.h"
+#include "support/StatusCellRecorder.h"
 #include "support/Unprivileged.h"
 #include "support/ZipBuilder.h"
 #include "ChangesFixture.h"
@@ -566,4 +572,78 @@ TEST_F(ChainFailuresTest, ARestoreThatDoesNotVerifyFails)
     EXPECT_TRUE(LogHas(job, "Incremental backup restore failed: 1 file(s) could not be verified."));
     EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
     EXPECT_EQ(StatusOf(job), JobStatusFailed);
+}
+
+// A source folder gone since the last backup (removed, renamed, a file in
+// its place): whichever kind of backup starts, by hand or from the
+// schedule, its log names the folder and why it cannot be used, it ends
+// Failed without an archive, and the job's row shows Failed.
+TEST_F(ChainFailuresTest, ABackupOfASourceFolderThatIsGoneNamesItAndEndsFailed)
+{
+    quorvel::test::StatusCellRecorder statusCells;
+    Installed<MainWindowView> statusCellsInstalled(statusCells);
+    const struct {
+        const char* what;
+        std::function<void(const wxString& source)> spoil;
+        const char* reason;
+    } ways[] = {
+        {"removed", [](const wxString& source) { RemoveTree(source.utf8_string()); }, "No such file or directory"},
+        {"renamed",
+         [](const wxString& source) {
+             const wxString folder = source.Left(source.length() - 1);
+             ASSERT_EQ(::rename(folder.fn_str(), (folder + "-renamed").fn_str()), 0);
+         },
+         "No such file or directory"},
+        {"a file in its place",
+         [](const wxString& source) {
+             RemoveTree(source.utf8_string());
+             WriteBytes(source.Left(source.length() - 1), "a file");
+         },
+         "Not a directory"},
+    };
+    const struct {
+        const char* what;
+        std::function<void(BackupEngine& engine, const Job& job, BackupType type)> start;
+    } starts[] = {
+        {"by hand",
+         [](BackupEngine& engine, const Job& job, BackupType type) {
+             if (type == BackupTypeFull)
+                 engine.CreateFullBackup(job);
+             else if (type == BackupTypeDifferential)
+                 engine.CreateDifferentialBackup(job);
+             else
+                 engine.CreateIncrementalBackup(job);
+         }},
+        {"from the schedule",
+         [](BackupEngine&, const Job& job, BackupType type) { BackupLauncher::StartBackupWithCurrent(job, type); }},
+    };
+    int n = 0;
+    for (const BackupType type : {BackupTypeFull, BackupTypeDifferential, BackupTypeIncremental}) {
+        for (const auto& start : starts) {
+            const auto& way = ways[n % 3];
+            const wxString title = wxString::Format("Gone%d", ++n);
+            SCOPED_TRACE((title + " " + BackupEngine::GetBackupTypeName(type) + " " + start.what + ", the folder " +
+                          way.what)
+                             .utf8_string());
+            Job job = ListedJob(title, ComparisonCrc32Checksum);
+            const wxString source = job.GetSource();
+            WriteBytes(source + "a.txt", "backed up before");
+            ASSERT_FALSE(BackUp(job, BackupTypeFull).empty());
+            const std::set<wxString> archives = ArchivesOf(job);
+            way.spoil(source);
+
+            start.start(*engine, job, type);
+            ASSERT_TRUE(WaitForIdle());
+            EXPECT_EQ(ArchivesOf(job), archives);
+            EXPECT_EQ(LogWindowOf(job)->GetLogLines().front(),
+                      wxString::Format("%s backup aborted: Could not access Job folder \"%s\" (%s).",
+                                       BackupEngine::GetBackupTypeShortName(type), source, way.reason));
+            EXPECT_EQ(StatusOf(job), JobStatusFailed);
+            ASSERT_FALSE(statusCells.written.empty());
+            EXPECT_EQ(statusCells.written.back(), title + ": Failed");
+            EXPECT_TRUE(Notifications().back().StartsWith(
+                wxString::Format("Job: \"%s\" %s Creation Failed.", title, BackupEngine::GetBackupTypeName(type))))
+                << Notifications().back();
+        }
+    }
 }

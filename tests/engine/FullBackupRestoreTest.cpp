@@ -686,7 +686,8 @@ TEST_F(FullBackupRestoreTest, AMissingSourceEndsFailedWithoutAnArchive)
     engine->CreateFullBackup(job);
     ASSERT_TRUE(WaitForIdle());
     EXPECT_TRUE(ArchivesOf(job).empty());
-    EXPECT_EQ(LogWindowOf(job)->GetLogLines().front(), "Full backup aborted: Could not access Job folder.");
+    EXPECT_EQ(LogWindowOf(job)->GetLogLines().front(),
+              "Full backup aborted: Could not access Job folder \"" + job.GetSource() + "\" (No such file or directory).");
 }
 
 TEST_F(FullBackupRestoreTest, AFailedArchiveWriteEndsFailedAndLeavesNothing)

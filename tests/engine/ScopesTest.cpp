@@ -36,6 +36,7 @@
 #include "jobs/JobManager.h"
 #include "support/CallRecordingLogWindow.h"
 #include "support/EventLoop.h"
+#include "support/StatusCellRecorder.h"
 #include "support/TempDirTest.h"
 
 using quorvel::test::DrainEventLoop;
@@ -255,22 +256,7 @@ TEST_F(TempFolderScopeTest, ACancelledWorkerRemovesItsFolderWhileUnwinding)
 
 namespace {
 
-// Every text written to the Status column of the job list, as
-// "title: text", in order.
-class StatusCellRecorder : public MainWindowView {
-public:
-    void SetJobCellText(const wxString& text, const wxString& jobTitle, unsigned column) override
-    {
-        if (column == StatusColumn)
-            written.push_back((jobTitle + ": " + text).utf8_string());
-    }
-    void ShowInfoMessage(const wxString&, int) override {}
-    void ClearJobList() override {}
-    void SetStatusBarText(const wxString&, int) override {}
-    void RemoveLoadLayoutMenuItem(const wxString&) override {}
-
-    std::vector<std::string> written;
-};
+using quorvel::test::StatusCellRecorder;
 
 class JobStatusScopeTest : public quorvel::test::TempDirTest {
 protected:
