@@ -1,7 +1,10 @@
 #include "engine/OpenedFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +15,31 @@ namespace {
 // Read-ahead pays for a file read in several pieces.
 constexpr uint64_t kSequentialFrom = uint64_t(256) << 10;
 
+std::mutex hookMutex;
+OpenedFile::OpenedHook openedHook;
+std::atomic<bool> hooked{false};
+
+void CallOpenedHook(const std::string& path)
+{
+    if (!hooked.load(std::memory_order_acquire))
+        return;
+    OpenedFile::OpenedHook hook;
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        hook = openedHook;
+    }
+    if (hook)
+        hook(path);
+}
+
 }  // namespace
+
+void OpenedFile::SetOpenedHook(OpenedHook hook)
+{
+    std::lock_guard<std::mutex> lock(hookMutex);
+    hooked.store(static_cast<bool>(hook), std::memory_order_release);
+    openedHook = std::move(hook);
+}
 
 OpenedFile::OpenedFile(const std::string& path)
 {
@@ -30,6 +57,7 @@ OpenedFile::OpenedFile(const std::string& path)
     stamp = platform::StampOfStatus(info);
     if (length >= kSequentialFrom)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    CallOpenedHook(path);
 }
 
 OpenedFile::~OpenedFile()

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <sys/types.h>
@@ -41,6 +42,13 @@ public:
     // length, or the file itself, ends first: then fewer, 0 at the end.
     // -1 on a read error.
     ssize_t Read(void* buffer, size_t size);
+
+    // Called with the path of every file opened, once its length is taken
+    // and before any of it is read; the program has none. A test puts one
+    // in (an empty one takes it out) to change a file at exactly that
+    // moment. Any thread.
+    using OpenedHook = std::function<void(const std::string& path)>;
+    static void SetOpenedHook(OpenedHook hook);
 
 private:
     int fd = -1;

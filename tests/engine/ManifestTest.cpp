@@ -10,14 +10,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <fstream>
-#include <future>
 #include <mutex>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <boost/thread/thread.hpp>
@@ -30,6 +27,7 @@
 #include "core/XmlFile.h"
 #include "core/ui/WindowFactory.h"
 #include "engine/FullBackupInfoFileCreator.h"
+#include "engine/OpenedFile.h"
 #include "jobs/Job.h"
 #include "support/Cancelled.h"
 #include "support/RecordingLogWindow.h"
@@ -48,6 +46,16 @@ std::string Crc(const std::string& bytes)
     std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc));
     return text;
 }
+
+// Runs `grow` with the path of every file opened for reading, right after
+// its opening, while the object lives.
+class GrowOnOpening {
+public:
+    explicit GrowOnOpening(OpenedFile::OpenedHook grow) { OpenedFile::SetOpenedHook(std::move(grow)); }
+    ~GrowOnOpening() { OpenedFile::SetOpenedHook(nullptr); }
+    GrowOnOpening(const GrowOnOpening&) = delete;
+    GrowOnOpening& operator=(const GrowOnOpening&) = delete;
+};
 
 std::string FileLine(const std::string& name, const std::string& content)
 {
@@ -253,41 +261,30 @@ TEST_F(ManifestTest, AFileThatCannotBeReadIsRecordedAsUnreadableAndLogged)
     EXPECT_EQ(Window().rows.back(), "File could not be read: \"vanished.txt\".");
 }
 
-// While the walk reads a file, another program keeps adding to it: the
-// record gives the length and checksum of one and the same version of it.
+// Another program adds to a file the moment the walk has opened it: the
+// record gives the length and checksum of the version opened, the bytes
+// added waiting for the next backup.
 TEST_F(ManifestTest, AFileThatGrowsWhileItIsReadIsRecordedAsOneVersion)
 {
-    const wxString path = WriteFile("src/growing.bin", std::string(size_t(4) << 20, 'g'));
-    std::atomic<bool> walked{false};
-    std::promise<void> growing;
-    std::thread writer([&] {
-        std::ofstream out(path.utf8_string(), std::ios::app | std::ios::binary);
-        const std::string piece(4096, 'a');
-        for (int pieces = 0; !walked && pieces < 16384; ++pieces) {
-            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-            out.flush();
-            if (pieces == 0)
-                growing.set_value();
-        }
+    const std::string opened(size_t(4) << 20, 'g');
+    const std::string added(4096, 'a');
+    const wxString path = WriteFile("src/growing.bin", opened);
+    const std::string native(path.fn_str());
+    int grown = 0;
+    const GrowOnOpening growing([&](const std::string& openedPath) {
+        if (openedPath != native)
+            return;
+        std::ofstream(native, std::ios::app | std::ios::binary) << added;
+        ++grown;
     });
-    growing.get_future().wait();
     FullBackupInfoFileCreator creator(&job, PathOf("src/"), false, PathOf("work/"));
-    const bool traversed = creator.Traverse();
-    walked = true;
-    writer.join();
-    ASSERT_TRUE(traversed);
+    ASSERT_TRUE(creator.Traverse());
     ASSERT_TRUE(creator.SaveInfoFile());
+    EXPECT_EQ(grown, 1);
+    EXPECT_EQ(quorvel::test::ReadBytes(path), opened + added);
 
     const std::string manifest = quorvel::test::ReadBytes(creator.GetInfoFilePath());
-    std::smatch record;
-    ASSERT_TRUE(std::regex_search(manifest, record,
-                                  std::regex("<File name=\"growing.bin\" checksum=\"([0-9a-f]{8})\" size=\"(\\d+)\"/>")))
-        << manifest;
-    const std::string now = quorvel::test::ReadBytes(path);
-    const size_t size = std::stoul(record[2].str());
-    ASSERT_GE(size, size_t(4) << 20);
-    ASSERT_LE(size, now.size());
-    EXPECT_EQ(record[1].str(), Crc(now.substr(0, size)));
+    EXPECT_NE(manifest.find(FileLine("growing.bin", opened)), std::string::npos) << manifest;
 }
 
 TEST_F(ManifestTest, EntriesTheWalkLeavesOutAreLogged)
