@@ -243,6 +243,15 @@ wxString UserIdText()
     return wxString::Format("%lu", static_cast<unsigned long>(::getuid()));
 }
 
+wxString WorkingFolder()
+{
+    const wxString home = FromEnvironment("HOME");
+    struct stat info {};
+    if (wxIsAbsolutePath(home) && ::stat(home.fn_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return WithSeparator(home);
+    return "/";
+}
+
 bool MakeFolders(const wxString& path, int mode)
 {
     if (path.empty())
