@@ -19,7 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/ConfigManager.h"
 #include "core/Manager.h"
+#include "core/ui/SettingsModel.h"
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
 #include "platform/CommandListener.h"
@@ -543,6 +545,29 @@ TEST_F(RequestClientTest, UnderALocaleThatIsNotUtf8ThePathsBytesAreHandedOverAsT
     EXPECT_EQ(WaitForEnd(sending), 0);
     EXPECT_EQ(TakeAllAsUtf8(&BackupEngine::PopCreateJobRequest, 1),
               std::vector<std::string>{here + "/\xc3\xa9t\xc3\xa9"});
+}
+
+// Settings' Save reaches the actions through the program's own effect, here
+// given the templates and the client of the build: ticking the box installs
+// them, clearing it removes them again.
+TEST_F(FileManagerActionsTest, SavingSettingsWithTheBoxClearedRemovesTheInstalledActions)
+{
+    const SettingsEffects effects = ProgramSettingsEffects(Source(QUORVEL_REQUEST_PROGRAM));
+    ConfigManager config;
+    SettingsValues values;
+    values.integrateIntoFileManager = true;
+    SettingsModel::Store(values, config, effects);
+    bool stored = false;
+    EXPECT_TRUE(config.GetBool("IntegrateIntoWindowsExplorer", stored) && stored);
+    EXPECT_TRUE(platform::FileManagerActionsInstalled());
+    EXPECT_TRUE(fs::exists(Installed("nautilus/scripts/Create Quorvel Backup Job")));
+
+    values.integrateIntoFileManager = false;
+    SettingsModel::Store(values, config, effects);
+    EXPECT_TRUE(config.GetBool("IntegrateIntoWindowsExplorer", stored) && !stored);
+    EXPECT_FALSE(platform::FileManagerActionsInstalled());
+    for (const char* folder : {"nautilus", "kio", "nemo"})
+        EXPECT_FALSE(fs::exists(Installed(folder))) << folder;
 }
 
 // Without a running program the client starts the program with the request
