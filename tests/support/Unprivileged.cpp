@@ -69,6 +69,19 @@ int RunWithOutput(const std::vector<std::string>& arguments, const std::string& 
     return ::waitpid(child, &status, 0) == child ? status : -1;
 }
 
+// Fails the test unless its run in a child process, whose exit status and
+// output are given, passed.
+void ExpectPassedInChild(const std::string& test, const char* how, int status, const std::string& output)
+{
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << test << " " << how << " failed (status " << status << "):\n"
+        << output;
+    EXPECT_EQ(output.find("[  SKIPPED ]"), std::string::npos) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+constexpr const char* kInOwnMountNamespace = "QUORVEL_TEST_IN_OWN_MOUNT_NAMESPACE";
+
 }  // namespace
 
 bool RanAsUnprivilegedUser()
@@ -104,12 +117,26 @@ bool RanAsUnprivilegedUser()
           std::string("--clear-groups"), ThisProgram(), "--gtest_filter=" + test})
         command.push_back(argument);
     const int status = RunWithOutput(command, output);
-    const std::string text = ReadAll(output);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << test << " as the user nobody failed (status " << status << "):\n"
-        << text;
-    EXPECT_EQ(text.find("[  SKIPPED ]"), std::string::npos) << text;
-    EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
+    ExpectPassedInChild(test, "as the user nobody", status, ReadAll(output));
+    RemoveTree(folder);
+    return true;
+}
+
+bool RanInOwnMountNamespace()
+{
+    if (std::getenv(kInOwnMountNamespace))
+        return false;
+    std::string folder = "/tmp/quorvel-mounts-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        ADD_FAILURE() << "no folder for the run in a mount namespace";
+        return true;
+    }
+    const std::string output = folder + "/output.txt";
+    const std::string test = CurrentTestName();
+    const int status = RunWithOutput({"env", std::string(kInOwnMountNamespace) + "=1", "unshare", "--mount",
+                                      "--propagation", "private", ThisProgram(), "--gtest_filter=" + test},
+                                     output);
+    ExpectPassedInChild(test, "in a mount namespace of its own", status, ReadAll(output));
     RemoveTree(folder);
     return true;
 }
