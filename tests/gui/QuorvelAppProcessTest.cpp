@@ -422,6 +422,9 @@ TEST_F(QuorvelAppProcessTest, TheProgramLeavesTheFolderItWasStartedInAndTakesNoM
     const wxString marker = WriteFile("shown/launch.qvl", "");
     ASSERT_EQ(::chdir(shown.c_str()), 0);
     const std::string home = Variable("HOME");
+    // Nor is one taken from the folder it works in.
+    const wxString markerAtHome = wxString::FromUTF8(home + "/launch.qvl");
+    WriteBytes(markerAtHome, "");
 
     // Started directly, then ended to see the settings it saves.
     const pid_t direct = StartQuorvel({"/createbackupjob", "Projects"});
@@ -430,6 +433,7 @@ TEST_F(QuorvelAppProcessTest, TheProgramLeavesTheFolderItWasStartedInAndTakesNoM
     ASSERT_FALSE(editor.empty());
     EXPECT_EQ(WorkingFolderOf(direct), home);
     EXPECT_TRUE(wxFileExists(marker));
+    EXPECT_TRUE(wxFileExists(markerAtHome));
     EXPECT_TRUE(AskToClose(editor));
     EXPECT_EQ(EndQuorvel(direct), 0);
     SettingsFileParser::LoadSettings();
@@ -445,6 +449,7 @@ TEST_F(QuorvelAppProcessTest, TheProgramLeavesTheFolderItWasStartedInAndTakesNoM
     EXPECT_FALSE(WaitForWindow(running.front(), "^New Job: \"Projects\"$").empty());
     EXPECT_EQ(WorkingFolderOf(running.front()), home);
     EXPECT_TRUE(wxFileExists(marker));
+    EXPECT_TRUE(wxFileExists(markerAtHome));
 }
 
 // The bytes of a path on the command line are taken as UTF-8 under any
