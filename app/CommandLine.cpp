@@ -1,8 +1,5 @@
 #include "app/CommandLine.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include <unistd.h>
 
 #include <wx/filename.h>
@@ -24,26 +21,13 @@ GivenCommandLine& Given()
     return given;
 }
 
-// The current folder's path as its bytes are, read as UTF-8; empty when it
-// cannot be read.
-wxString CurrentFolder()
-{
-    std::string folder(4096, '\0');
-    while (!::getcwd(folder.data(), folder.size())) {
-        if (errno != ERANGE)
-            return wxString();
-        folder.resize(folder.size() * 2);
-    }
-    return wxString::FromUTF8(folder.c_str());
-}
-
 }  // namespace
 
 void TakeCommandLine(int argc, char** argv)
 {
     GivenCommandLine& given = Given();
     given.arguments.assign(argv, argv + argc);
-    given.startFolder = CurrentFolder();
+    given.startFolder = wxString::FromUTF8(platform::CurrentFolderBytes());
     if (::chdir(platform::WorkingFolder().utf8_str()) != 0)
         (void)!::chdir("/");
 }

@@ -252,6 +252,18 @@ wxString WorkingFolder()
     return "/";
 }
 
+std::string CurrentFolderBytes()
+{
+    std::string folder(4096, '\0');
+    while (!::getcwd(folder.data(), folder.size())) {
+        if (errno != ERANGE)
+            return std::string();
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return folder;
+}
+
 bool MakeFolders(const wxString& path, int mode)
 {
     if (path.empty())

@@ -3,6 +3,8 @@
 // Where the platform keeps a user's data and temporary files, and the
 // creation of folders that must be private to the user.
 
+#include <string>
+
 #include <wx/string.h>
 
 namespace platform {
@@ -21,6 +23,9 @@ wxString UserIdText();
 // "/". Never the folder it was started in, which may lie on a medium to be
 // unmounted or in a folder other users can write. With separator.
 wxString WorkingFolder();
+// The current folder's path as the bytes it is; empty when it cannot be
+// read (errno tells why).
+std::string CurrentFolderBytes();
 
 // Creates the folder with every missing parent (new folders get `mode`).
 // True when the folder exists afterwards.

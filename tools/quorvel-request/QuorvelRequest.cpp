@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/CommandListenerClient.h"
 #include "platform/CommandListenerMessage.h"
 #include "platform/FileUris.h"
@@ -53,13 +51,9 @@ bool MakeAbsolute(std::string& path)
 {
     if (path.empty() || path[0] == '/')
         return true;
-    std::string folder(4096, '\0');
-    while (!::getcwd(folder.data(), folder.size())) {
-        if (errno != ERANGE)
-            return false;
-        folder.resize(folder.size() * 2);
-    }
-    folder.resize(std::strlen(folder.c_str()));
+    const std::string folder = platform::CurrentFolderBytes();
+    if (folder.empty())
+        return false;
     path = folder == "/" ? "/" + path : folder + "/" + path;
     return true;
 }
