@@ -8,13 +8,13 @@
 
 #include <wx/display.h>
 #include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/taskbar.h>
 #include <wx/utils.h>
 
+#include "app/CommandLine.h"
 #include "app/EndRequest.h"
 #include "app/QuorvelFrame.h"
 #include "app/SplashScreen.h"
@@ -37,6 +37,7 @@
 #include "platform/CommandListener.h"
 #include "platform/CommandListenerClient.h"
 #include "platform/LinuxSystemActions.h"
+#include "platform/ProgramFolder.h"
 
 // What the program installs for its whole run (the main window installs its
 // own messages, job editor and window factory). Made once and never
@@ -77,35 +78,20 @@ bool StoredBool(const char* key)
     return value;
 }
 
-// When the start-up marker is in the current folder, the settings go back
-// to their defaults and the marker is removed. True when it was there.
+// When the start-up marker lies beside the program's executable, where
+// only its installation could put it (never in the folder the program was
+// started in, which anyone may write), the settings go back to their
+// defaults and the marker is removed. True when it was there.
 bool TakeStartupMarker()
 {
-    if (!wxFileExists(AppConstants::LaunchMarkerFileName))
+    const wxString folder = platform::ProgramFolder();
+    const wxString marker = folder + AppConstants::LaunchMarkerFileName;
+    if (folder.empty() || !wxFileExists(marker))
         return false;
     Manager::Instance()->GetConfigManager()->LoadDefaults();
     wxLogNull quiet;
-    wxRemoveFile(AppConstants::LaunchMarkerFileName);
+    wxRemoveFile(marker);
     return true;
-}
-
-wxArrayString ArgumentsAfterProgramName(const wxArrayString& all)
-{
-    wxArrayString arguments;
-    for (size_t i = 1; i < all.size(); ++i)
-        arguments.push_back(all[i]);
-    return arguments;
-}
-
-// A path of the command line, which is relative to the folder the program
-// was started in; empty stays empty.
-wxString AbsolutePath(const wxString& path)
-{
-    if (path.empty())
-        return path;
-    wxFileName name(path);
-    name.MakeAbsolute();
-    return name.GetFullPath();
 }
 
 // Where the lock of the running instance lies: in the program's data
@@ -116,11 +102,6 @@ wxString InstanceLockPath()
     return AppDataFolder() + "instance.lock";
 }
 
-bool IsRequest(const StartupCommand& command)
-{
-    return command.switchText == kCreateBackupJobSwitch || command.switchText == kViewSnapshotsSwitch;
-}
-
 enum class HandOver { Delivered, TookOver, Failed };
 
 // A second start with a request hands it to the running program, waiting
@@ -128,8 +109,8 @@ enum class HandOver { Delivered, TookOver, Failed };
 // takes the lock and carries the request out itself.
 HandOver HandOverRequest(const StartupCommand& command, platform::InstanceLock& lock)
 {
-    const std::string message = platform::BuildCommandMessage(command.switchText.utf8_string(),
-                                                              AbsolutePath(command.parameter).utf8_string());
+    const std::string message =
+        platform::BuildCommandMessage(command.switchText.utf8_string(), command.parameter.utf8_string());
     if (message.empty())
         return HandOver::Failed;
     const wxString socketPath = platform::CommandListenerSocketPath();
@@ -212,12 +193,12 @@ bool QuorvelApp::OnInit()
     if (!m_instanceLockProblem.empty())
         TellAtStart("Quorvel cannot make sure that it runs only once: " + m_instanceLockProblem + ".");
     RestoreWindowGeometry();
-    const StartupCommand command = ParseStartupCommandLine(ArgumentsAfterProgramName(argv.GetArguments()));
+    const StartupCommand command = StartCommand(argv.GetArguments());
     SettingsFileParser::LoadJobs();
 
     BackupEngine* engine = registry->GetBackupEngine();
     if (command.switchText == kCreateBackupJobSwitch)
-        engine->CreateJobForPath(AbsolutePath(command.parameter));
+        engine->CreateJobForPath(command.parameter);
 
     const StartupPlan plan =
         PlanStartup(markerExisted, StoredBool("ShowSplashScreen"), command.switchText, wxTaskBarIcon::IsAvailable());
@@ -231,7 +212,7 @@ bool QuorvelApp::OnInit()
             m_mainFrame->Show();
     }
     if (command.switchText == kViewSnapshotsSwitch)
-        engine->ShowSnapshots(AbsolutePath(command.parameter));
+        engine->ShowSnapshots(command.parameter);
     return true;
 }
 
@@ -257,7 +238,7 @@ void QuorvelApp::CheckSingleInstance()
     case platform::InstanceLock::State::HeldByAnother:
         break;
     }
-    const StartupCommand command = ParseStartupCommandLine(ArgumentsAfterProgramName(argv.GetArguments()));
+    const StartupCommand command = StartCommand(argv.GetArguments());
     if (IsRequest(command)) {
         switch (HandOverRequest(command, m_instanceLock)) {
         case HandOver::Delivered:

@@ -1,4 +1,15 @@
-// The quorvel program: the application object and the toolkit's entry point.
+// The quorvel program: its entry point, which takes the command line as it
+// was given before the toolkit starts the application object.
+#include <wx/app.h>
+
+#include "app/CommandLine.h"
 #include "app/QuorvelApp.h"
 
-wxIMPLEMENT_APP(QuorvelApp);
+wxIMPLEMENT_APP_NO_MAIN(QuorvelApp);
+
+int main(int argc, char** argv)
+{
+    wxDISABLE_DEBUG_SUPPORT();
+    TakeCommandLine(argc, argv);
+    return wxEntry(argc, argv);
+}

@@ -17,6 +17,7 @@
 
 #include "core/Paths.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileEntries.h"
 #include "platform/Folders.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SessionAutostart.h"
@@ -147,10 +148,23 @@ wxString KeyFileValue(wxString text)
     return text;
 }
 
+// Nemo reads "%%" in its command line as a percent sign, every other '%'
+// as the start of one of its codes.
+wxString NemoExecValue(wxString text)
+{
+    text.Replace("%", "%%");
+    return text;
+}
+
 bool QuotedClient(const wxString& client, Format format, wxString& quoted, wxString& error)
 {
-    if (client.empty() || client[0] != '/' || HoldsControlCharacter(client)) {
-        error = "The request program's path cannot be used in a file manager action: " + client;
+    if (client.empty() || client[0] != '/') {
+        error = "The request program's path is not a full path: " + client;
+        return false;
+    }
+    if (HoldsControlCharacter(client)) {
+        error = "The request program's path holds a control character, which no file manager action can run: " +
+                Printable(client);
         return false;
     }
     switch (format) {
@@ -161,12 +175,7 @@ bool QuotedClient(const wxString& client, Format format, wxString& quoted, wxStr
         quoted = DesktopExecArgument(client);
         return true;
     case Format::NemoAction:
-        // Nemo's command line has no escape for its own % codes.
-        if (client.Contains("%")) {
-            error = "The request program's path cannot be used in a Nemo action: " + client;
-            return false;
-        }
-        quoted = KeyFileValue(ShellQuoted(client));
+        quoted = NemoExecValue(KeyFileValue(ShellQuoted(client)));
         return true;
     }
     return false;
@@ -206,6 +215,21 @@ std::string ActionMadeFrom(const wxString& templateFolder, const ActionFile& act
                                                                                                 : std::string();
 }
 
+// The templates of the forms earlier versions wrote for the action: in the
+// folder of earlier templates, each named as the action's template, alone
+// or followed by a '.' and more.
+std::vector<wxString> EarlierTemplates(const FileManagerActionsSource& source, const ActionFile& action)
+{
+    std::vector<wxString> templates;
+    const wxString folder = source.templateFolder + "/" + kEarlierTemplates;
+    const wxString name = action.templateName;
+    for (const wxString& each : ListFolder(folder).names) {
+        if (each == name || each.StartsWith(name + "."))
+            templates.push_back(folder + "/" + each);
+    }
+    return templates;
+}
+
 // Whether the file at `path` holds `current`, what this version writes for
 // the action (empty when it cannot be made), or what an earlier version
 // wrote.
@@ -221,9 +245,13 @@ bool IsOwnAction(const ActionFile& action, const wxString& path, const FileManag
         return false;
     if (!current.empty() && found.str() == current)
         return true;
-    const std::string earlier =
-        ActionMadeFrom(source.templateFolder + "/" + kEarlierTemplates, action, source.client);
-    return !earlier.empty() && found.str() == earlier;
+    for (const wxString& earlierTemplate : EarlierTemplates(source, action)) {
+        std::string earlier;
+        wxString ignored;
+        if (MakeAction(action, earlierTemplate, source.client, earlier, ignored) && found.str() == earlier)
+            return true;
+    }
+    return false;
 }
 
 wxString ActionPath(const wxString& dataHome, const ActionFile& action)

@@ -16,7 +16,9 @@
 namespace platform {
 
 // Where the templates are and which client the actions run (absolute). The
-// templates of an earlier version's actions are in its folder "earlier".
+// templates of the actions earlier versions wrote are in its folder
+// "earlier", each named as the template of its action, alone or followed
+// by a '.' and more.
 struct FileManagerActionsSource {
     wxString templateFolder;
     wxString client;

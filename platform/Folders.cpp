@@ -243,6 +243,27 @@ wxString UserIdText()
     return wxString::Format("%lu", static_cast<unsigned long>(::getuid()));
 }
 
+wxString WorkingFolder()
+{
+    const wxString home = FromEnvironment("HOME");
+    struct stat info {};
+    if (wxIsAbsolutePath(home) && ::stat(home.fn_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return WithSeparator(home);
+    return "/";
+}
+
+std::string CurrentFolderBytes()
+{
+    std::string folder(4096, '\0');
+    while (!::getcwd(folder.data(), folder.size())) {
+        if (errno != ERANGE)
+            return std::string();
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return folder;
+}
+
 bool MakeFolders(const wxString& path, int mode)
 {
     if (path.empty())

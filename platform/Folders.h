@@ -3,6 +3,8 @@
 // Where the platform keeps a user's data and temporary files, and the
 // creation of folders that must be private to the user.
 
+#include <string>
+
 #include <wx/string.h>
 
 namespace platform {
@@ -16,6 +18,14 @@ wxString UserConfigHome();
 wxString SystemTempDir();
 // The user's numeric id as text, to keep per-user names apart.
 wxString UserIdText();
+// The folder the program works in, and starts its own programs in: the
+// user's home folder ($HOME when it is an absolute path to a folder), else
+// "/". Never the folder it was started in, which may lie on a medium to be
+// unmounted or in a folder other users can write. With separator.
+wxString WorkingFolder();
+// The current folder's path as the bytes it is; empty when it cannot be
+// read (errno tells why).
+std::string CurrentFolderBytes();
 
 // Creates the folder with every missing parent (new folders get `mode`).
 // True when the folder exists afterwards.

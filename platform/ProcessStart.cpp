@@ -60,7 +60,7 @@ void ReapInBackground(pid_t child)
 
 }  // namespace
 
-bool StartProcess(const std::vector<wxString>& arguments, wxString* why)
+bool StartProcess(const std::vector<wxString>& arguments, wxString* why, const wxString& workingFolder)
 {
     if (arguments.empty() || arguments[0].empty()) {
         if (why)
@@ -77,6 +77,9 @@ bool StartProcess(const std::vector<wxString>& arguments, wxString* why)
     argv.push_back(nullptr);
 
     SpawnSetup setup;
+    const std::string folder = workingFolder.utf8_string();
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
     pid_t child = 0;
     const int failure = posix_spawnp(&child, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
     if (failure != 0) {

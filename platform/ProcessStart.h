@@ -13,8 +13,10 @@ namespace platform {
 // them, so blanks, quotes and characters such as ; & $ ` mean nothing. The
 // program gets no input, none of this process's open files but the
 // standard output and error, and a session of its own. Returns without
-// waiting; the ended program is reaped in the background. False, with the
-// reason in `why`, when it could not be started.
-bool StartProcess(const std::vector<wxString>& arguments, wxString* why = nullptr);
+// waiting; the ended program is reaped in the background. It works in
+// `workingFolder` when one is named, else in this process's. False, with
+// the reason in `why`, when it could not be started.
+bool StartProcess(const std::vector<wxString>& arguments, wxString* why = nullptr,
+                  const wxString& workingFolder = wxString());
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <wx/filefn.h>
@@ -58,6 +59,37 @@ wxString AsExecValue(const wxString& text)
     return value;
 }
 
+enum class EntryState { Missing, Own, Other, Unreadable };
+
+// Whether the entry at `path` holds exactly `own`; read without following a
+// link in its place, which is never what the program wrote. For Unreadable,
+// errno tells why.
+EntryState ExamineEntry(const wxString& path, const std::string& own)
+{
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? EntryState::Missing : errno == ELOOP ? EntryState::Other : EntryState::Unreadable;
+    std::string held;
+    char buffer[4096];
+    int failure = 0;
+    // Reading stops once it holds more than the program's entry.
+    while (held.size() <= own.size()) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            failure = got < 0 ? errno : 0;
+            break;
+        }
+        held.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    errno = failure;
+    if (failure != 0)
+        return EntryState::Unreadable;
+    return held == own ? EntryState::Own : EntryState::Other;
+}
+
 }  // namespace
 
 wxString SessionAutostartEntryPath()
@@ -97,9 +129,21 @@ bool WriteSessionAutostartEntry(const wxString& executable, wxString& error)
     return WriteFileAtomically(SessionAutostartEntryPath(), SessionAutostartEntry(executable).utf8_string(), &error);
 }
 
-bool RemoveSessionAutostartEntry(wxString& error)
+bool RemoveSessionAutostartEntry(const wxString& executable, wxString& error)
 {
     const wxString path = SessionAutostartEntryPath();
+    switch (ExamineEntry(path, SessionAutostartEntry(executable).utf8_string())) {
+    case EntryState::Missing:
+        return true;
+    case EntryState::Other:
+        error = "The autostart entry " + path + " does not hold what Quorvel wrote there and is left in place.";
+        return true;
+    case EntryState::Unreadable:
+        error = "cannot read " + path + ": " + wxString(std::strerror(errno));
+        return false;
+    case EntryState::Own:
+        break;
+    }
     if (::unlink(path.fn_str()) == 0 || errno == ENOENT)
         return true;
     error = "cannot remove " + path + ": " + wxString(std::strerror(errno));
@@ -108,7 +152,8 @@ bool RemoveSessionAutostartEntry(wxString& error)
 
 bool SetSessionAutostart(bool enable, wxString& error)
 {
-    return enable ? WriteSessionAutostartEntry(ProgramPath(), error) : RemoveSessionAutostartEntry(error);
+    const wxString executable = ProgramPath();
+    return enable ? WriteSessionAutostartEntry(executable, error) : RemoveSessionAutostartEntry(executable, error);
 }
 
 }  // namespace platform

@@ -26,12 +26,15 @@ wxString SessionAutostartEntry(const wxString& executable);
 // could not be written.
 bool WriteSessionAutostartEntry(const wxString& executable, wxString& error);
 
-// Removes the entry; one that is not there counts as removed. False, with
-// the reason in `error`, when it is still there.
-bool RemoveSessionAutostartEntry(wxString& error);
+// Removes the entry when it holds what WriteSessionAutostartEntry writes
+// for `executable`; one that is not there counts as removed. An entry that
+// holds anything else (the user's own, or one changed since) is left, and
+// `error` names it alongside true. False, with the reason in `error`, when
+// the program's own entry is still there.
+bool RemoveSessionAutostartEntry(const wxString& executable, wxString& error);
 
 // Writes the entry for this program's own executable when `enable` is set,
-// else removes it.
+// else removes the entry written for it.
 bool SetSessionAutostart(bool enable, wxString& error);
 
 }  // namespace platform

@@ -4,7 +4,6 @@
 
 #include "core/ConfigManager.h"
 #include "core/Paths.h"
-#include "platform/FileManagerIntegration.h"
 #include "platform/SessionAutostart.h"
 
 namespace {
@@ -89,10 +88,15 @@ bool Follow(const std::function<bool(bool, wxString&)>& effect, bool enable, con
 
 SettingsEffects ProgramSettingsEffects()
 {
+    return ProgramSettingsEffects(platform::InstalledFileManagerActionsSource());
+}
+
+SettingsEffects ProgramSettingsEffects(const platform::FileManagerActionsSource& actions)
+{
     SettingsEffects effects;
     effects.setAutostart = &platform::SetSessionAutostart;
-    effects.setFileManagerIntegration = [](bool enable, wxString& error) {
-        return platform::SetFileManagerActions(enable, platform::InstalledFileManagerActionsSource(), error);
+    effects.setFileManagerIntegration = [actions](bool enable, wxString& error) {
+        return platform::SetFileManagerActions(enable, actions, error);
     };
     return effects;
 }

@@ -8,6 +8,8 @@
 
 #include <wx/string.h>
 
+#include "platform/FileManagerIntegration.h"
+
 class ConfigManager;
 
 // What a Save asks of the system besides the settings store: each makes the
@@ -21,8 +23,10 @@ struct SettingsEffects {
 };
 
 // The effects of the running program: the desktop session's autostart entry
-// and the file manager's actions.
+// and the file manager's actions, made from the templates and for the
+// client of `actions` (by default those installed with the program).
 SettingsEffects ProgramSettingsEffects();
+SettingsEffects ProgramSettingsEffects(const platform::FileManagerActionsSource& actions);
 
 // The value of every control of the dialog.
 struct SettingsValues {

@@ -1,9 +1,7 @@
 #!/bin/sh
 # Create Quorvel Backup Job: sends /createbackupjob with each of the selected folders to Quorvel.
 # Installed by Quorvel, which also removes it.
-# Nautilus passes each selected name as an argument, whatever characters it
-# holds, relative to the folder the script runs in; the client makes it full.
-client=@QUORVEL_REQUEST@
-for selected in "$@"; do
-    "$client" /createbackupjob "$selected"
-done
+# Nautilus lists the selection in NAUTILUS_SCRIPT_SELECTED_URIS, one
+# percent-encoded URI a line, which carries every name whole; the names it
+# also passes as arguments lose their % sequences on the way.
+exec @QUORVEL_REQUEST@ /createbackupjob --uris "${NAUTILUS_SCRIPT_SELECTED_URIS:-}"

@@ -28,7 +28,7 @@
 #include "jobs/SourceStatistics.h"
 #include "support/WaitLimits.h"
 #include "ChangesFixture.h"
-#include "MountNamespace.h"
+#include "support/MountNamespace.h"
 
 namespace {
 

@@ -258,6 +258,24 @@ protected:
     // The program's main window, once it is shown.
     static std::string MainWindow(pid_t pid) { return WaitForWindow(pid, "^Quorvel$"); }
 
+    // Settings saved where the program reads them, two of them not as their
+    // defaults are.
+    static void SaveSettingsThatAreNotTheDefaults()
+    {
+        ConfigManager* settings = Manager::Instance()->GetConfigManager();
+        settings->LoadDefaults();
+        settings->SetBool("AskJobDelete", false);
+        settings->SetBool("ShowSplashScreen", false);
+        ASSERT_TRUE(SettingsFileParser::SaveSettings());
+    }
+
+    // The folder the process works in.
+    static std::string WorkingFolderOf(pid_t pid)
+    {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error).string();
+    }
+
     // Asks the program to end as the session's end does; its exit code.
     static int EndQuorvel(pid_t pid)
     {
@@ -359,28 +377,108 @@ TEST_F(QuorvelAppProcessTest, AFirstStartShowsTheWindowAndTheSettingsComeBackInT
     EXPECT_EQ(EndQuorvel(second), 0);
 }
 
+// The start-up marker beside the program's executable, where only its
+// installation could put it: a copy of the program in a folder of the
+// test's own, with the marker beside it.
 TEST_F(QuorvelAppProcessTest, TheStartUpMarkerBringsBackTheDefaultsAndIsRemoved)
 {
-    ConfigManager* settings = Manager::Instance()->GetConfigManager();
-    settings->LoadDefaults();
-    settings->SetBool("AskJobDelete", false);
-    settings->SetBool("ShowSplashScreen", false);
-    ASSERT_TRUE(SettingsFileParser::SaveSettings());
-    const wxString marker = WriteFile("launch.qvl", "");
+    SaveSettingsThatAreNotTheDefaults();
+    const std::string installed = PathOf("installed/quorvel").utf8_string();
+    ASSERT_TRUE(std::filesystem::create_directories(PathOf("installed").utf8_string()));
+    std::error_code linked;
+    std::filesystem::create_hard_link(kProgram, installed, linked);
+    if (linked) {
+        ASSERT_TRUE(std::filesystem::copy_file(kProgram, installed));
+    }
+    const wxString marker = WriteFile("installed/launch.qvl", "");
 
-    const pid_t program = StartQuorvel();
+    const pid_t program = Spawn({installed});
     ASSERT_GT(program, 0);
+    started.push_back(program);
     ASSERT_FALSE(MainWindow(program).empty());
     EXPECT_FALSE(wxFileExists(marker));
     ASSERT_EQ(EndQuorvel(program), 0);
 
     SettingsFileParser::LoadSettings();
+    ConfigManager* settings = Manager::Instance()->GetConfigManager();
     bool ask = false;
     EXPECT_TRUE(settings->GetBool("AskJobDelete", ask));
     EXPECT_TRUE(ask);
     bool splash = false;
     EXPECT_TRUE(settings->GetBool("ShowSplashScreen", splash));
     EXPECT_TRUE(splash);
+}
+
+// The program never works in the folder it was started in (a file manager's,
+// on a medium to be unmounted, or shared with other users): a path given
+// relative to it is made full first, then the program works in the home
+// folder, and a start-up marker in that folder is neither taken nor
+// removed. So whether started directly or by the file manager's client.
+TEST_F(QuorvelAppProcessTest, TheProgramLeavesTheFolderItWasStartedInAndTakesNoMarkerFromIt)
+{
+    SaveSettingsThatAreNotTheDefaults();
+    const std::string shown = PathOf("shown").utf8_string();
+    ASSERT_TRUE(std::filesystem::create_directories(shown + "/Projects"));
+    const wxString marker = WriteFile("shown/launch.qvl", "");
+    ASSERT_EQ(::chdir(shown.c_str()), 0);
+    const std::string home = Variable("HOME");
+    // Nor is one taken from the folder it works in.
+    const wxString markerAtHome = wxString::FromUTF8(home + "/launch.qvl");
+    WriteBytes(markerAtHome, "");
+
+    // Started directly, then ended to see the settings it saves.
+    const pid_t direct = StartQuorvel({"/createbackupjob", "Projects"});
+    ASSERT_GT(direct, 0);
+    const std::string editor = WaitForWindow(direct, "^New Job: \"Projects\"$");
+    ASSERT_FALSE(editor.empty());
+    EXPECT_EQ(WorkingFolderOf(direct), home);
+    EXPECT_TRUE(wxFileExists(marker));
+    EXPECT_TRUE(wxFileExists(markerAtHome));
+    EXPECT_TRUE(AskToClose(editor));
+    EXPECT_EQ(EndQuorvel(direct), 0);
+    SettingsFileParser::LoadSettings();
+    bool ask = true;
+    EXPECT_TRUE(Manager::Instance()->GetConfigManager()->GetBool("AskJobDelete", ask));
+    EXPECT_FALSE(ask) << "the settings were not reset";
+
+    // Started by the client run in that folder.
+    ::setenv("QUORVEL_PROGRAM", kProgram.c_str(), 1);
+    EXPECT_EQ(WaitForExit(Spawn({QUORVEL_REQUEST_PROGRAM, "/createbackupjob", "Projects"})), 0);
+    const std::vector<pid_t> running = RunningQuorvelsOnceOneIsLeft();
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_FALSE(WaitForWindow(running.front(), "^New Job: \"Projects\"$").empty());
+    EXPECT_EQ(WorkingFolderOf(running.front()), home);
+    EXPECT_TRUE(wxFileExists(marker));
+    EXPECT_TRUE(wxFileExists(markerAtHome));
+}
+
+// The bytes of a path on the command line are taken as UTF-8 under any
+// locale, in a first start with a request and in a second one that hands
+// its request over.
+TEST_F(QuorvelAppProcessTest, UnderALocaleThatIsNotUtf8ThePathOnTheCommandLineIsTakenAsItsBytes)
+{
+    const std::string firstName = "caf\xc3\xa9";
+    const std::string secondName = "\xc3\xa9t\xc3\xa9";
+    for (const std::string& name : {firstName, secondName})
+        ASSERT_TRUE(std::filesystem::create_directories(PathOf(wxString::FromUTF8(name)).utf8_string()));
+    const auto startInTheCLocale = [this](const std::string& name) {
+        ::setenv("LC_ALL", "C", 1);
+        const pid_t pid = StartQuorvel({"/createbackupjob", name});
+        ::unsetenv("LC_ALL");
+        return pid;
+    };
+
+    const pid_t first = startInTheCLocale(firstName);
+    ASSERT_GT(first, 0);
+    const std::string editor = WaitForWindow(first, "^New Job: \"" + firstName + "\"$");
+    ASSERT_FALSE(editor.empty());
+    // The next request is served once this editor is closed.
+    EXPECT_TRUE(AskToClose(editor));
+
+    const pid_t second = startInTheCLocale(secondName);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitForExit(second), 0);
+    EXPECT_FALSE(WaitForWindow(first, "^New Job: \"" + secondName + "\"$").empty());
 }
 
 // A folder sent by the file manager's client opens the job editor of the

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
+#include <wx/strconv.h>
+
+#include "app/CommandLine.h"
 #include "app/StartupPlan.h"
 
 namespace {
@@ -38,6 +43,36 @@ TEST(QuorvelAppStartupTest, CommandLineGivesTheSwitchAndTheJoinedParameter)
         EXPECT_EQ(command.switchText, wxString::FromUTF8(test.switchText)) << test.parameter;
         EXPECT_EQ(command.parameter, wxString::FromUTF8(test.parameter)) << test.switchText;
     }
+}
+
+// The arguments are read from the bytes given, as UTF-8; those the toolkit
+// took for itself (its options, such as --display) stay out. What the
+// toolkit was left with is its decoding by the locale, here made with that
+// locale's own conversion.
+TEST(QuorvelAppStartupTest, TheArgumentsAreTheGivenBytesLessTheToolkitsOwnOptions)
+{
+    const auto asToolkit = [](std::initializer_list<const char*> words) {
+        wxArrayString decoded;
+        for (const char* word : words)
+            decoded.push_back(wxString(word, wxConvLocal));
+        return decoded;
+    };
+    const std::string path = "/home/u/caf\xc3\xa9 \xe6\x97\xa5";
+    const struct {
+        const char* what;
+        std::vector<std::string> given;
+        wxArrayString toolkit;
+        wxArrayString expected;
+    } cases[] = {
+        {"a request", {"quorvel", "/createbackupjob", path}, asToolkit({"quorvel", "/createbackupjob", path.c_str()}),
+         Arguments({"/createbackupjob", path.c_str()})},
+        {"the toolkit's options taken out",
+         {"quorvel", "--display", ":7", "/viewsnapshots", "--name=x", path, "--sync"},
+         asToolkit({"quorvel", "/viewsnapshots", path.c_str()}), Arguments({"/viewsnapshots", path.c_str()})},
+        {"nothing given", {}, Arguments({"quorvel", "/minimize"}), Arguments({"/minimize"})},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(ArgumentsAsGiven(each.given, each.toolkit), each.expected) << each.what;
 }
 
 TEST(QuorvelAppStartupTest, RestoredGeometryFitsTheDesktop)

@@ -180,29 +180,33 @@ private:
     std::vector<int> taken;
 };
 
-// A handler that records the paths and holds the listener's thread in the
-// first request until released, so that connections pile up meanwhile as
-// they do when many arrive together.
+// A handler that records the paths and holds the listener's thread in each
+// of the first `held` requests until released, so that connections pile up
+// meanwhile as they do when many arrive together.
 class HoldingHandler {
 public:
+    explicit HoldingHandler(size_t held = 1) : held(held) {}
+
     void operator()(const platform::CommandRequest& request)
     {
         std::unique_lock<std::mutex> lock(mutex);
         paths.push_back(request.path);
+        const size_t number = paths.size();
         changed.notify_all();
-        if (paths.size() == 1)
-            changed.wait(lock, [this] { return released; });
+        if (number <= held)
+            changed.wait(lock, [this, number] { return released >= number; });
     }
-    // Waits until the first request holds the thread.
-    bool Holding()
+    // Waits until the `number`th request holds the thread.
+    bool Holding(size_t number = 1)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, EventWaitLimit(), [this] { return !paths.empty(); });
+        return changed.wait_for(lock, EventWaitLimit(), [this, number] { return paths.size() >= number; });
     }
+    // Lets the request held go on.
     void Release()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        released = true;
+        ++released;
         changed.notify_all();
     }
     // Waits until `count` requests were read; the paths read by then.
@@ -217,7 +221,8 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<wxString> paths;
-    bool released = false;
+    const size_t held;
+    size_t released = 0;
 };
 
 class CommandListenerTest : public TempDirTest {
@@ -488,6 +493,43 @@ TEST_F(CommandListenerTest, ConnectionsThatHaveSentPartOfTheirMessageKeepTheirPl
         }
     }
     ::close(first);
+}
+
+// An idle connection that must give way to a new one is read once more
+// first: what it sent meanwhile is taken, not thrown away. The two held
+// requests keep the listener busy while the connections are set up: the
+// idle one is taken while it has sent nothing, then sends its message
+// while the listener takes the others, which fill every place.
+TEST_F(CommandListenerTest, AnIdleConnectionIsReadAgainBeforeItGivesWay)
+{
+    HoldingHandler handler(2);
+    CommandListener listener(std::ref(handler), {2, EventWaitLimit()});
+    wxString why;
+    ASSERT_TRUE(listener.Start(wxString::FromUTF8(socketPath), false, &why)) << why;
+    const int idle = Connect(socketPath);
+    const int first = Connect(socketPath);
+    ASSERT_TRUE(SendAll(first, MessageWithText("/viewsnapshots /first")));
+    ASSERT_TRUE(handler.Holding(1)) << "the idle connection was taken before the first";
+    const int second = Connect(socketPath);
+    ASSERT_TRUE(SendAll(second, MessageWithText("/viewsnapshots /second")));
+    handler.Release();
+    ASSERT_TRUE(handler.Holding(2)) << "the second was taken whole, the idle one holding a place";
+
+    const std::string lateMessage = MessageWithText("/viewsnapshots /late");
+    ASSERT_TRUE(SendAll(idle, lateMessage));
+    const std::string partMessage = MessageWithText("/viewsnapshots /part");
+    const int part = Connect(socketPath);
+    ASSERT_TRUE(SendAll(part, partMessage.substr(0, 100)));
+    const int newcomer = Connect(socketPath);
+    ASSERT_TRUE(SendAll(newcomer, MessageWithText("/viewsnapshots /newcomer")));
+    handler.Release();
+
+    EXPECT_TRUE(ClosedAfterReading(idle)) << "read, not closed unread";
+    ASSERT_TRUE(SendAll(part, partMessage.substr(100)));
+    EXPECT_EQ(handler.Paths(5),
+              (std::vector<wxString>{"/first", "/second", "/late", "/newcomer", "/part"}));
+    for (const int fd : {idle, first, second, part, newcomer})
+        ::close(fd);
 }
 
 TEST_F(CommandListenerTest, IdleConnectionsHoldNoRequestBackAndAreClosed)

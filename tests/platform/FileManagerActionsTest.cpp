@@ -19,7 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/ConfigManager.h"
 #include "core/Manager.h"
+#include "core/ui/SettingsModel.h"
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
 #include "platform/CommandListener.h"
@@ -74,14 +76,15 @@ int RunToEnd(const std::vector<std::string>& arguments, const std::string& folde
 }
 
 // A program that writes its arguments, each followed by '|', as one line of
-// the file named by RECORD; the line appears whole.
-std::string MakeRecorder(const std::string& path)
+// the file named by RECORD, after the folder it works in when `withFolder`
+// is set; the line appears whole.
+std::string MakeRecorder(const std::string& path, bool withFolder = false)
 {
     WriteBytes(wxString::FromUTF8(path),
-               "#!/bin/sh\n"
-               "printf '%s|' \"$@\" > \"$RECORD.$$\"\n"
-               "echo >> \"$RECORD.$$\"\n"
-               "cat \"$RECORD.$$\" >> \"$RECORD\" && rm \"$RECORD.$$\"\n");
+               std::string("#!/bin/sh\n") + (withFolder ? "set -- \"$(pwd -P)\" \"$@\"\n" : "") +
+                   "printf '%s|' \"$@\" > \"$RECORD.$$\"\n"
+                   "echo >> \"$RECORD.$$\"\n"
+                   "cat \"$RECORD.$$\" >> \"$RECORD\" && rm \"$RECORD.$$\"\n");
     EXPECT_EQ(::chmod(path.c_str(), 0755), 0);
     return path;
 }
@@ -156,18 +159,19 @@ TEST_F(FileManagerActionsTest, TheNautilusScriptsSendEachSelectedPathAndRemovalL
 
     const std::string createJob = Installed("nautilus/scripts/Create Quorvel Backup Job");
     const std::string viewSnapshots = Installed("nautilus/scripts/View Quorvel Snapshots");
-    // As Nautilus runs a script for the selection of a local folder: the
-    // names as arguments, and the paths a line in a variable, which a name
-    // holding a line break would split.
-    ::setenv("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS", "/home/u/new\nline\n/home/u/x\n..\n/home/u/My Folder\n", 1);
-    ASSERT_EQ(RunToEnd({createJob, "new\nline", "x\n..", "My Folder"}, "/"), 0);
-    ::unsetenv("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS");
-    ASSERT_EQ(RunToEnd({viewSnapshots, "a file.txt", "it's \"x\""}, "/"), 0);
-    // Nothing selected, nothing sent.
+    // The scripts hand the client the selection's URIs as Nautilus lists
+    // them, a line each, and leave the names it passes as arguments.
+    const std::string uris = "file:///home/u/new%0Aline\nfile:///home/u/My%20Folder\n";
+    ::setenv("NAUTILUS_SCRIPT_SELECTED_URIS", uris.c_str(), 1);
+    ASSERT_EQ(RunToEnd({createJob, "new\nline", "My Folder"}, "/"), 0);
+    ::setenv("NAUTILUS_SCRIPT_SELECTED_URIS", "file:///home/u/it's%20%22x%22\n", 1);
+    ASSERT_EQ(RunToEnd({viewSnapshots, "it's \"x\""}, "/"), 0);
+    // Without the list, an empty one.
+    ::unsetenv("NAUTILUS_SCRIPT_SELECTED_URIS");
     ASSERT_EQ(RunToEnd({viewSnapshots}, "/"), 0);
-    EXPECT_EQ(ContentOf(record),
-              "/createbackupjob|new\nline|\n/createbackupjob|x\n..|\n/createbackupjob|My Folder|\n"
-              "/viewsnapshots|a file.txt|\n/viewsnapshots|it's \"x\"|\n");
+    EXPECT_EQ(ContentOf(record), "/createbackupjob|--uris|" + uris +
+                                     "|\n/viewsnapshots|--uris|file:///home/u/it's%20%22x%22\n|\n"
+                                     "/viewsnapshots|--uris||\n");
 
     ASSERT_TRUE(platform::RemoveFileManagerActions(Source(client), error)) << error;
     EXPECT_EQ(error, "");
@@ -222,18 +226,32 @@ TEST_F(FileManagerActionsTest, TheDolphinAndNemoActionsNameTheClientQuotedForThe
         << nemo;
     EXPECT_NE(nemo.find("\nSelection=s\n"), std::string::npos);
 
-    // Nemo's % codes have no escape: a client path holding % leaves out the
-    // Nemo actions only.
+    // Nemo reads "%%" as a percent sign: a client path holding % is written
+    // so, and every file manager gets its actions.
     ASSERT_TRUE(platform::RemoveFileManagerActions(Source(client), error)) << error;
     const std::string percent = MakeRecorder(PathOf("100%/client").utf8_string());
     EXPECT_TRUE(platform::InstallFileManagerActions(Source(percent), error));
-    EXPECT_TRUE(error.StartsWith("The actions for Nemo were left out: ")) << error;
-    EXPECT_FALSE(error.Contains("Nautilus") || error.Contains("Dolphin")) << error;
-    EXPECT_FALSE(fs::exists(Installed("nemo")));
+    EXPECT_EQ(error, "");
+    const std::string nemoPercent =
+        ReadBytes(wxString::FromUTF8(Installed("nemo/actions/quorvel-createbackupjob.nemo_action")));
+    EXPECT_NE(nemoPercent.find("\nExec='" + Root().utf8_string() + "100%%/client' /createbackupjob %F\n"),
+              std::string::npos)
+        << nemoPercent;
     EXPECT_TRUE(fs::exists(Installed("nautilus/scripts/View Quorvel Snapshots")));
     EXPECT_TRUE(fs::exists(Installed("kio/servicemenus/quorvel-viewsnapshots.desktop")));
     ASSERT_TRUE(platform::RemoveFileManagerActions(Source(percent), error)) << error;
-    EXPECT_FALSE(fs::exists(Installed("nautilus")) || fs::exists(Installed("kio")));
+    EXPECT_FALSE(fs::exists(Installed("nautilus")) || fs::exists(Installed("kio")) || fs::exists(Installed("nemo")));
+
+    // A control character leaves out every file manager, and says so.
+    const std::string tab = MakeRecorder(PathOf("tab\there/client").utf8_string());
+    EXPECT_FALSE(platform::InstallFileManagerActions(Source(tab), error));
+    for (const char* fileManager : {"Nautilus", "Dolphin", "Nemo"}) {
+        EXPECT_TRUE(error.Contains(wxString("The actions for ") + fileManager +
+                                   " were left out: The request program's path holds a control character, which "
+                                   "no file manager action can run: " +
+                                   Root() + "tab?here/client"))
+            << error;
+    }
 }
 
 TEST_F(FileManagerActionsTest, AFileQuorvelDidNotWriteIsNeverWrittenOverNorRemovedAndLeavesOutOnlyItsFileManager)
@@ -289,7 +307,8 @@ TEST_F(FileManagerActionsTest, RemovalTakesOnlyFilesThatAreStillTheProgramsOwnAn
 // cannot be written stops the installation, and every reason is told.
 TEST_F(FileManagerActionsTest, WhatCannotBeMadeIsToldWithEverythingElseLeftOut)
 {
-    const std::string client = MakeRecorder(PathOf("100%/client").utf8_string());
+    const std::string client = MakeRecorder(PathOf("client").utf8_string());
+    WriteBytes(wxString::FromUTF8(Installed("nemo/actions/quorvel-viewsnapshots.nemo_action")), "the user's own");
     WriteBytes(wxString::FromUTF8(Installed("kio")), "a file where Dolphin's folder goes");
     wxString error;
     EXPECT_TRUE(platform::InstallFileManagerActions(Source(client), error));
@@ -332,55 +351,73 @@ TEST_F(FileManagerActionsTest, RemovalThatLeavesFilesAlsoNamesTheChangedOnes)
                          "manager actions and are left in place:\n" + wxString::FromUTF8(changed));
 }
 
-// What the previous version installed, with its list, is still removed:
-// the places of its actions with the content it wrote there. A list can
+// What earlier versions installed, with their lists, is still removed: the
+// places of their actions with the content each wrote there. A list can
 // name other places (a data folder whose path held a line break split its
 // lines); nothing there is touched.
-TEST_F(FileManagerActionsTest, ActionsAndListsAnEarlierVersionWroteAreRemoved)
+TEST_F(FileManagerActionsTest, ActionsAndListsEarlierVersionsWroteAreRemoved)
 {
     const std::string client = "/opt/quorvel/bin/quorvel-request";
     const std::string templates = QUORVEL_FILEMANAGER_TEMPLATES;
     const std::string shellQuoted = "'" + client + "'";
     const std::string execQuoted = "\"" + client + "\"";
-    const struct {
+    struct Action {
         const char* earlierTemplate;
         const char* installed;
         const std::string& quoted;
-    } earlier[] = {
-        {"/earlier/nautilus-createbackupjob.sh", "nautilus/scripts/Create Quorvel Backup Job", shellQuoted},
-        {"/earlier/nautilus-viewsnapshots.sh", "nautilus/scripts/View Quorvel Snapshots", shellQuoted},
-        {"/earlier/dolphin-createbackupjob.desktop", "kio/servicemenus/quorvel-createbackupjob.desktop", execQuoted},
-        {"/earlier/dolphin-viewsnapshots.desktop", "kio/servicemenus/quorvel-viewsnapshots.desktop", execQuoted},
+    };
+    const std::vector<Action> nemo = {
         {"/nemo-createbackupjob.nemo_action", "nemo/actions/quorvel-createbackupjob.nemo_action", shellQuoted},
         {"/nemo-viewsnapshots.nemo_action", "nemo/actions/quorvel-viewsnapshots.nemo_action", shellQuoted},
     };
-    std::string list = "folder\t" + Installed("nautilus") + "\nfolder\t" + Installed("nautilus/scripts") + "\n";
-    for (const auto& each : earlier) {
-        std::string content = ReadBytes(wxString::FromUTF8(templates + each.earlierTemplate));
-        const size_t at = content.find("@QUORVEL_REQUEST@");
-        ASSERT_NE(at, std::string::npos) << each.earlierTemplate;
-        content.replace(at, std::strlen("@QUORVEL_REQUEST@"), each.quoted);
-        WriteBytes(wxString::FromUTF8(Installed(each.installed)), content);
-        list += "file\t" + Installed(each.installed) + "\n";
-    }
-    // A file elsewhere that holds what an action holds.
-    const std::string outside = PathOf("outside/Create Quorvel Backup Job").utf8_string();
-    WriteBytes(wxString::FromUTF8(outside), ReadBytes(wxString::FromUTF8(Installed(earlier[0].installed))));
-    const std::string emptyOutside = PathOf("empty outside").utf8_string();
-    fs::create_directories(emptyOutside);
-    list += "file\t" + outside + "\nfolder\t" + emptyOutside + "\n";
-    WriteBytes(AppDataFolder() + "FileManagerActions.txt", list);
+    const struct {
+        const char* version;
+        std::vector<Action> actions;
+    } versions[] = {
+        {"the first version",
+         {{"/earlier/nautilus-createbackupjob.sh", "nautilus/scripts/Create Quorvel Backup Job", shellQuoted},
+          {"/earlier/nautilus-viewsnapshots.sh", "nautilus/scripts/View Quorvel Snapshots", shellQuoted},
+          {"/earlier/dolphin-createbackupjob.desktop", "kio/servicemenus/quorvel-createbackupjob.desktop", execQuoted},
+          {"/earlier/dolphin-viewsnapshots.desktop", "kio/servicemenus/quorvel-viewsnapshots.desktop", execQuoted},
+          nemo[0], nemo[1]}},
+        {"the second version, whose scripts took the names as arguments",
+         {{"/earlier/nautilus-createbackupjob.sh.2", "nautilus/scripts/Create Quorvel Backup Job", shellQuoted},
+          {"/earlier/nautilus-viewsnapshots.sh.2", "nautilus/scripts/View Quorvel Snapshots", shellQuoted},
+          {"/dolphin-createbackupjob.desktop", "kio/servicemenus/quorvel-createbackupjob.desktop", execQuoted},
+          {"/dolphin-viewsnapshots.desktop", "kio/servicemenus/quorvel-viewsnapshots.desktop", execQuoted},
+          nemo[0], nemo[1]}},
+    };
+    for (const auto& version : versions) {
+        SCOPED_TRACE(version.version);
+        std::string list = "folder\t" + Installed("nautilus") + "\nfolder\t" + Installed("nautilus/scripts") + "\n";
+        for (const Action& each : version.actions) {
+            std::string content = ReadBytes(wxString::FromUTF8(templates + each.earlierTemplate));
+            const size_t at = content.find("@QUORVEL_REQUEST@");
+            ASSERT_NE(at, std::string::npos) << each.earlierTemplate;
+            content.replace(at, std::strlen("@QUORVEL_REQUEST@"), each.quoted);
+            WriteBytes(wxString::FromUTF8(Installed(each.installed)), content);
+            list += "file\t" + Installed(each.installed) + "\n";
+        }
+        // A file elsewhere that holds what an action holds.
+        const std::string outside = PathOf("outside/Create Quorvel Backup Job").utf8_string();
+        WriteBytes(wxString::FromUTF8(outside), ReadBytes(wxString::FromUTF8(Installed(version.actions[0].installed))));
+        const std::string emptyOutside = PathOf("empty outside").utf8_string();
+        fs::create_directories(emptyOutside);
+        list += "file\t" + outside + "\nfolder\t" + emptyOutside + "\n";
+        WriteBytes(AppDataFolder() + "FileManagerActions.txt", list);
 
-    wxString error;
-    EXPECT_TRUE(platform::RemoveFileManagerActions({wxString::FromUTF8(templates), wxString::FromUTF8(client)}, error))
-        << error;
-    EXPECT_EQ(error, "");
-    EXPECT_FALSE(fs::exists(Installed("nautilus"))) << "the folders the installation made go when empty";
-    for (const auto& each : earlier)
-        EXPECT_FALSE(fs::exists(Installed(each.installed))) << each.installed;
-    EXPECT_TRUE(fs::exists(outside));
-    EXPECT_TRUE(fs::exists(emptyOutside));
-    EXPECT_FALSE(fs::exists(AppDataFolder().utf8_string() + "FileManagerActions.txt"));
+        wxString error;
+        EXPECT_TRUE(
+            platform::RemoveFileManagerActions({wxString::FromUTF8(templates), wxString::FromUTF8(client)}, error))
+            << error;
+        EXPECT_EQ(error, "");
+        EXPECT_FALSE(fs::exists(Installed("nautilus"))) << "the folders the installation made go when empty";
+        for (const Action& each : version.actions)
+            EXPECT_FALSE(fs::exists(Installed(each.installed))) << each.installed;
+        EXPECT_TRUE(fs::exists(outside));
+        EXPECT_TRUE(fs::exists(emptyOutside));
+        EXPECT_FALSE(fs::exists(AppDataFolder().utf8_string() + "FileManagerActions.txt"));
+    }
 }
 
 TEST_F(FileManagerActionsTest, NothingIsInstalledUnderADataFolderWhosePathHoldsAControlCharacter)
@@ -412,6 +449,14 @@ protected:
         });
         return taken;
     }
+    // The same as UTF-8, which a failure shows readably.
+    std::vector<std::string> TakeAllAsUtf8(bool (BackupEngine::*pop)(wxString&), size_t count)
+    {
+        std::vector<std::string> taken;
+        for (const wxString& path : TakeAll(pop, count))
+            taken.push_back(path.utf8_string());
+        return taken;
+    }
 };
 
 TEST_F(RequestClientTest, TheInstalledScriptReachesTheRunningProgramWithFullPaths)
@@ -421,10 +466,11 @@ TEST_F(RequestClientTest, TheInstalledScriptReachesTheRunningProgramWithFullPath
     ASSERT_TRUE(listener.Start(platform::RuntimeFolder() + "requests.socket", false, &error)) << error;
     ASSERT_TRUE(platform::InstallFileManagerActions(Source(QUORVEL_REQUEST_PROGRAM), error)) << error;
 
-    // As Nautilus runs it: in the folder shown, with the selected names.
+    // Run in the folder shown, with the selection's URIs.
     const std::string shown = PathOf("shown").utf8_string();
     fs::create_directories(shown);
-    ::setenv("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS", (shown + "/new\n" + shown + "/line\n").c_str(), 1);
+    const std::string uri = "file://" + shown;
+    ::setenv("NAUTILUS_SCRIPT_SELECTED_URIS", (uri + "/new%0Aline\n" + uri + "/it's%20%22x%22\n").c_str(), 1);
     ASSERT_EQ(RunToEnd({Installed("nautilus/scripts/Create Quorvel Backup Job"), "new\nline", "it's \"x\""}, shown), 0);
     EXPECT_EQ(TakeAll(&BackupEngine::PopCreateJobRequest, 2),
               (std::vector<wxString>{wxString::FromUTF8(shown + "/new\nline"),
@@ -437,14 +483,103 @@ TEST_F(RequestClientTest, TheInstalledScriptReachesTheRunningProgramWithFullPath
               std::vector<wxString>{wxString::FromUTF8(here + "/notes/a file.txt")});
 }
 
+// Nautilus runs a script through GLib, which reads the command line it
+// makes of the script and the selected names as a desktop entry's Exec
+// line: its % codes eat or change parts of the names. The scripts take the
+// selection from the URIs Nautilus lists instead, which carry every name
+// whole; an item of another location is refused with a message, and the
+// others are sent all the same.
+TEST_F(RequestClientTest, EveryNameNautilusSelectsReachesTheRunningProgramWhole)
+{
+    platform::CommandListener listener(&platform::Server::QueueRequest, {});
+    wxString error;
+    ASSERT_TRUE(listener.Start(platform::RuntimeFolder() + "requests.socket", false, &error)) << error;
+    ASSERT_TRUE(platform::InstallFileManagerActions(Source(QUORVEL_REQUEST_PROGRAM), error)) << error;
+    const std::string shown = PathOf("shown").utf8_string();
+    fs::create_directories(shown);
+    const std::vector<std::string> names = {
+        "100% done", "report%20final", "a%cb", "new\nline", "caf\xc3\xa9", "it's \"q\" back\\slash", "%%",
+    };
+    std::vector<std::string> launch{QUORVEL_LAUNCH_LIKE_NAUTILUS, Installed("nautilus/scripts/Create Quorvel Backup Job"),
+                                    shown};
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+        launch.push_back(name);
+        expected.push_back(shown + "/" + name);
+    }
+    const std::string errors = PathOf("errors").utf8_string();
+    ASSERT_EQ(RunToEnd(launch, Root().utf8_string(), errors), 0) << ContentOf(errors);
+    EXPECT_EQ(TakeAllAsUtf8(&BackupEngine::PopCreateJobRequest, names.size()), expected);
+
+    EXPECT_EQ(RunToEnd({QUORVEL_LAUNCH_LIKE_NAUTILUS, Installed("nautilus/scripts/View Quorvel Snapshots"), shown,
+                        "sftp://host/report.txt", "notes.txt"},
+                       Root().utf8_string(), errors),
+              1);
+    EXPECT_EQ(ContentOf(errors), "quorvel-request: the selected item cannot be sent to Quorvel, it is not a local "
+                                 "file: sftp://host/report.txt\n");
+    EXPECT_EQ(TakeAllAsUtf8(&BackupEngine::PopViewSnapshotRequest, 1), std::vector<std::string>{shown + "/notes.txt"});
+}
+
+// The bytes of a path are taken as UTF-8 whatever the locale says, both
+// when the client sends the request and when it starts the program with it.
+TEST_F(RequestClientTest, UnderALocaleThatIsNotUtf8ThePathsBytesAreHandedOverAsTheyAre)
+{
+    const std::string here = PathOf(wxString::FromUTF8("d\xc3\xa9j\xc3\xa0")).utf8_string();
+    fs::create_directories(here);
+    const std::string program = MakeRecorder(PathOf("tools/quorvel").utf8_string());
+    ::setenv("QUORVEL_PROGRAM", program.c_str(), 1);
+    ::setenv("LC_ALL", "C", 1);
+    const pid_t starting = StartIn({QUORVEL_REQUEST_PROGRAM, "/viewsnapshots", "caf\xc3\xa9"}, here);
+    ::unsetenv("LC_ALL");
+    ASSERT_GT(starting, 0);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !Lines(record).empty(); }));
+    EXPECT_EQ(Lines(record), std::vector<std::string>{"/viewsnapshots|" + here + "/caf\xc3\xa9|"});
+
+    platform::CommandListener listener(&platform::Server::QueueRequest, {});
+    wxString why;
+    ASSERT_TRUE(listener.Start(platform::RuntimeFolder() + "requests.socket", false, &why)) << why;
+    EXPECT_EQ(WaitForEnd(starting), 0);
+    ::setenv("LC_ALL", "C", 1);
+    const pid_t sending = StartIn({QUORVEL_REQUEST_PROGRAM, "/createbackupjob", "\xc3\xa9t\xc3\xa9"}, here);
+    ::unsetenv("LC_ALL");
+    EXPECT_EQ(WaitForEnd(sending), 0);
+    EXPECT_EQ(TakeAllAsUtf8(&BackupEngine::PopCreateJobRequest, 1),
+              std::vector<std::string>{here + "/\xc3\xa9t\xc3\xa9"});
+}
+
+// Settings' Save reaches the actions through the program's own effect, here
+// given the templates and the client of the build: ticking the box installs
+// them, clearing it removes them again.
+TEST_F(FileManagerActionsTest, SavingSettingsWithTheBoxClearedRemovesTheInstalledActions)
+{
+    const SettingsEffects effects = ProgramSettingsEffects(Source(QUORVEL_REQUEST_PROGRAM));
+    ConfigManager config;
+    SettingsValues values;
+    values.integrateIntoFileManager = true;
+    SettingsModel::Store(values, config, effects);
+    bool stored = false;
+    EXPECT_TRUE(config.GetBool("IntegrateIntoWindowsExplorer", stored) && stored);
+    EXPECT_TRUE(platform::FileManagerActionsInstalled());
+    EXPECT_TRUE(fs::exists(Installed("nautilus/scripts/Create Quorvel Backup Job")));
+
+    values.integrateIntoFileManager = false;
+    SettingsModel::Store(values, config, effects);
+    EXPECT_TRUE(config.GetBool("IntegrateIntoWindowsExplorer", stored) && !stored);
+    EXPECT_FALSE(platform::FileManagerActionsInstalled());
+    for (const char* folder : {"nautilus", "kio", "nemo"})
+        EXPECT_FALSE(fs::exists(Installed(folder))) << folder;
+}
+
 // Without a running program the client starts the program with the request
 // and waits until it listens; the stand-in program records how it was
-// started, and the test listens in its place.
+// started, and in which folder (the home folder, never the one the client
+// was run in), and the test listens in its place.
 TEST_F(RequestClientTest, WithoutARunningProgramTheClientStartsItWithTheRequestAndWaitsUntilItListens)
 {
-    const std::string program = MakeRecorder(PathOf("tools/quorvel").utf8_string());
+    const std::string program = MakeRecorder(PathOf("tools/quorvel").utf8_string(), true);
     const std::string here = PathOf("here").utf8_string();
     fs::create_directories(here);
+    const std::string home = std::getenv("HOME");
     const std::string tooLong(4096, 'x');
     const struct {
         const char* what;
@@ -453,8 +588,11 @@ TEST_F(RequestClientTest, WithoutARunningProgramTheClientStartsItWithTheRequestA
         int exitStatus;
         std::string started;
     } cases[] = {
-        {"a relative path", program.c_str(), {"/viewsnapshots", "a file"}, 0, "/viewsnapshots|" + here + "/a file|"},
-        {"an absolute path", program.c_str(), {"/createbackupjob", "/x/y z"}, 0, "/createbackupjob|/x/y z|"},
+        {"a relative path", program.c_str(), {"/viewsnapshots", "a file"}, 0,
+         home + "|/viewsnapshots|" + here + "/a file|"},
+        {"an absolute path", program.c_str(), {"/createbackupjob", "/x/y z"}, 0, home + "|/createbackupjob|/x/y z|"},
+        {"a URI", program.c_str(), {"/createbackupjob", "--uris", "file:///x/100%25"}, 0,
+         home + "|/createbackupjob|/x/100%|"},
         {"a program named relatively", "tools/quorvel", {"/createbackupjob", "/x"}, 1, ""},
         {"a path too long for a request", program.c_str(), {"/createbackupjob", "/" + tooLong}, 1, ""},
         {"another command", program.c_str(), {"/minimize", "/x"}, 2, ""},

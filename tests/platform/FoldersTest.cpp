@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <set>
+#include <string>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +22,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileEntries.h"
 #include "platform/Folders.h"
+#include "support/MountNamespace.h"
 #include "support/TempDirTest.h"
 #include "support/Unprivileged.h"
 
@@ -100,6 +107,46 @@ TEST_F(PlatformTest, ATreeIsRemovedWithoutFollowingItsLinksAlsoBeyondTheLongestP
     EXPECT_TRUE(platform::RemoveTreeWithoutFollowingLinks(PathOf("linked tree")));
     EXPECT_EQ(quorvel::test::ReadBytes(outside), "kept");
     EXPECT_TRUE(platform::RemoveTreeWithoutFollowingLinks(PathOf("never there")));
+}
+
+// Removing a tree never enters a file system mounted inside it, whether the
+// tree is a work folder or another user's folder in the runtime folder. The
+// mounts are made in a mount namespace of the test's own.
+TEST_F(PlatformTest, RemovingATreeNeverEntersAFileSystemMountedInsideIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system needs root (the tests run as root in CI)";
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    const std::string runtime = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/quorvel";
+    ASSERT_TRUE(platform::MakeFolders(wxString::FromUTF8(runtime)));
+    const struct {
+        const char* what;
+        std::string tree;
+        bool otherUsers;
+        std::function<void()> remove;
+    } cases[] = {
+        {"a work folder", PathOf("work/0123456789").utf8_string(), false,
+         [this] { platform::RemoveTreeWithoutFollowingLinks(PathOf("work/0123456789")); }},
+        {"another user's folder in the runtime folder", runtime + "/their folder", true,
+         [] { platform::RuntimeFolder(); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const std::string mounted = each.tree + "/inner/mounted";
+        ASSERT_TRUE(platform::MakeFolders(wxString::FromUTF8(mounted)));
+        quorvel::test::WriteBytes(wxString::FromUTF8(each.tree + "/inner/file"), "x");
+        if (each.otherUsers) {
+            ASSERT_EQ(::chown(each.tree.c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::mount("quorvel-test", mounted.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+        quorvel::test::WriteBytes(wxString::FromUTF8(mounted + "/kept"), "kept");
+
+        each.remove();
+        EXPECT_FALSE(wxFileExists(wxString::FromUTF8(each.tree + "/inner/file"))) << "the tree's own files go";
+        EXPECT_EQ(quorvel::test::ReadBytes(wxString::FromUTF8(mounted + "/kept")), "kept");
+        ASSERT_EQ(::umount2(mounted.c_str(), MNT_DETACH), 0);
+    }
 }
 
 TEST_F(PlatformTest, WorkFoldersAreNewPrivateAndNeverShared)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,6 +209,34 @@ TEST_F(RuntimeFolderTest, TheUsersOwnFolderOpenToOthersIsTightenedAndOtherUsersE
         EXPECT_EQ(NamesIn(place), expected);
         EXPECT_NE(ModeOf("/etc/passwd"), 0u) << "a link's target is never touched";
         EXPECT_EQ(NamesIn(PathOf("own").utf8_string()), std::set<std::string>{"kept"});
+    }
+}
+
+// Any access of group or others is taken away, reading and entering as
+// well as writing; in the cache folder, from the program's own folder that
+// holds the runtime folder too.
+TEST_F(RuntimeFolderTest, AnyAccessOfGroupOrOthersIsTakenAway)
+{
+    for (const bool withRuntimeVariable : {true, false}) {
+        SCOPED_TRACE(withRuntimeVariable ? "in the runtime folder" : "in the cache folder");
+        if (withRuntimeVariable)
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        const std::string place = withRuntimeVariable ? InRuntime() : InCache();
+        std::vector<std::string> folders{place};
+        if (!withRuntimeVariable)
+            folders.push_back(cache + "/quorvel");
+        for (const mode_t mode : {0755, 0750, 0705, 0770, 0707, 0701, 0710}) {
+            SCOPED_TRACE(mode);
+            ASSERT_TRUE(platform::MakeFolders(wxString::FromUTF8(place)));
+            for (const std::string& folder : folders)
+                ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+            wxString why;
+            EXPECT_EQ(platform::RuntimeFolder(&why), wxString::FromUTF8(place + "/")) << why;
+            for (const std::string& folder : folders)
+                EXPECT_EQ(ModeOf(folder), S_IFDIR | 0700u) << folder;
+        }
     }
 }
 

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
 
+#include "platform/Folders.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SessionAutostart.h"
 #include "support/TempDirTest.h"
@@ -187,11 +189,61 @@ TEST_F(SessionAutostartTest, AnEntryInAFolderTheUserCannotChangeIsLeftAsItWasAnd
     const std::string before = quorvel::test::ReadBytes(EntryPath());
     const wxString folder = AutostartFolder();
     ::chmod(folder.fn_str(), 0500);
-    const bool removed = platform::RemoveSessionAutostartEntry(error);
+    const bool removed = platform::RemoveSessionAutostartEntry("/usr/bin/quorvel", error);
     const bool rewritten = platform::WriteSessionAutostartEntry("/opt/other/quorvel", error);
     ::chmod(folder.fn_str(), 0700);
     EXPECT_FALSE(removed);
     EXPECT_FALSE(rewritten);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), before);
+}
+
+// Clearing the box removes the entry only while it holds what the program
+// wrote there: the user's own entry, or one changed since, is left and
+// named, and the box counts as cleared.
+TEST_F(SessionAutostartTest, OnlyTheEntryThisProgramWroteIsRemovedAndAnyOtherIsLeftAndNamed)
+{
+    const std::string written = platform::SessionAutostartEntry(platform::ProgramPath()).utf8_string();
+    std::string otherArguments = written;
+    otherArguments.replace(otherArguments.find(" /minimize\n"), 10, " --my-option");
+    const std::string linked = PathOf("linked.desktop").utf8_string();
+    quorvel::test::WriteBytes(wxString::FromUTF8(linked), written);
+    const struct {
+        const char* what;
+        std::string content;
+        bool asLink;
+    } others[] = {
+        {"the user's own entry with other arguments", otherArguments, false},
+        {"an entry for another program", platform::SessionAutostartEntry("/opt/other/quorvel").utf8_string(), false},
+        {"the program's entry with a line added", written + "X-Mine=true\n", false},
+        {"the program's entry cut short", written.substr(0, written.size() - 1), false},
+        {"a link to what the program writes", linked, true},
+    };
+    const std::string path = EntryPath().utf8_string();
+    for (const auto& each : others) {
+        SCOPED_TRACE(each.what);
+        ::unlink(path.c_str());
+        if (each.asLink) {
+            ASSERT_TRUE(platform::MakeFolders(AutostartFolder()));
+            ASSERT_EQ(::symlink(each.content.c_str(), path.c_str()), 0);
+        } else {
+            quorvel::test::WriteBytes(EntryPath(), each.content);
+        }
+        wxString error;
+        EXPECT_TRUE(platform::SetSessionAutostart(false, error));
+        EXPECT_EQ(error, "The autostart entry " + EntryPath() +
+                             " does not hold what Quorvel wrote there and is left in place.");
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_EQ(S_ISLNK(info.st_mode), each.asLink);
+        EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), each.asLink ? written : each.content);
+    }
+
+    ::unlink(path.c_str());
+    wxString error;
+    ASSERT_TRUE(platform::SetSessionAutostart(true, error)) << error;
+    ASSERT_TRUE(platform::SetSessionAutostart(false, error)) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(wxFileExists(EntryPath()));
+    EXPECT_EQ(quorvel::test::ReadBytes(wxString::FromUTF8(linked)), written) << "a link's target is never touched";
 }

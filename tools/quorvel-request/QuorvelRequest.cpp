@@ -6,45 +6,56 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <unistd.h>
+#include <vector>
 
 #include "platform/CommandListenerClient.h"
 #include "platform/CommandListenerMessage.h"
+#include "platform/FileUris.h"
+#include "platform/Folders.h"
 #include "platform/ProcessStart.h"
 #include "platform/ProgramFolder.h"
 
 namespace {
 
 constexpr const char* kProgramVariable = "QUORVEL_PROGRAM";
+constexpr const char* kUrisOption = "--uris";
 
 void PrintUsage()
 {
     std::fprintf(stderr,
                  "usage: quorvel-request /createbackupjob FOLDER\n"
                  "       quorvel-request /viewsnapshots FILE\n"
+                 "       quorvel-request /createbackupjob|/viewsnapshots %s URIS\n"
                  "\n"
-                 "Asks the Quorvel of this user to create a backup job for FOLDER, or to show the\n"
-                 "backups that hold FILE. A path that is not absolute is taken from the current\n"
-                 "folder. When Quorvel is not running, it is started with the request: the program\n"
-                 "named by the environment variable %s (an absolute path) when it is set,\n"
-                 "otherwise \"quorvel\" in the folder of quorvel-request; the request counts as\n"
-                 "handed over once that program listens for requests.\n",
-                 kProgramVariable);
+                 "Asks the Quorvel of this user to create a backup job for FOLDER, or to show\n"
+                 "the backups that hold FILE. A path that is not absolute is taken from the\n"
+                 "current folder; its bytes are taken as UTF-8 whatever the locale. With %s,\n"
+                 "each line of URIS is a file:// URI (percent-encoded, as Nautilus lists a\n"
+                 "selection) of one path, and the request is made for each.\n"
+                 "\n"
+                 "When Quorvel is not running, it is started with the request: the program\n"
+                 "named by the environment variable %s (an absolute path) when it\n"
+                 "is set, otherwise \"quorvel\" in the folder of quorvel-request; the request\n"
+                 "counts as handed over once that program listens for requests.\n",
+                 kUrisOption, kUrisOption, kProgramVariable);
 }
 
-std::string Absolute(const std::string& path)
+void Complain(const std::string& text)
+{
+    std::fprintf(stderr, "quorvel-request: %s\n", text.c_str());
+}
+
+// `path` made absolute from the current folder; false when that folder
+// cannot be read.
+bool MakeAbsolute(std::string& path)
 {
     if (path.empty() || path[0] == '/')
-        return path;
-    std::string folder(4096, '\0');
-    while (!::getcwd(folder.data(), folder.size())) {
-        if (errno != ERANGE)
-            return {};
-        folder.resize(folder.size() * 2);
-    }
-    folder.resize(std::strlen(folder.c_str()));
-    return folder == "/" ? "/" + path : folder + "/" + path;
+        return true;
+    const std::string folder = platform::CurrentFolderBytes();
+    if (folder.empty())
+        return false;
+    path = folder == "/" ? "/" + path : folder + "/" + path;
+    return true;
 }
 
 wxString ProgramToStart()
@@ -56,62 +67,101 @@ wxString ProgramToStart()
     return folder.empty() ? wxString() : folder + "quorvel";
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The paths the arguments ask for, each absolute; false when there is
+// none to ask for because the arguments are wrong. A URI or a path that
+// cannot be used is told and left out, and `allUsable` cleared.
+bool RequestedPaths(int argc, char** argv, std::vector<std::string>& paths, bool& allUsable)
 {
-    if (argc != 3 || (std::strcmp(argv[1], platform::kViewSnapshotsCommand) != 0 &&
-                      std::strcmp(argv[1], platform::kCreateBackupJobCommand) != 0)) {
-        PrintUsage();
-        return 2;
+    allUsable = true;
+    if (argc == 3) {
+        std::string path = argv[2];
+        if (!MakeAbsolute(path)) {
+            Complain(std::string("the current folder cannot be read: ") + std::strerror(errno));
+            allUsable = false;
+        } else {
+            paths.push_back(path);
+        }
+        return true;
     }
-    const std::string command = argv[1];
-    const std::string path = Absolute(argv[2]);
-    if (path.empty() && argv[2][0] != '\0') {
-        std::fprintf(stderr, "quorvel-request: the current folder cannot be read: %s\n", std::strerror(errno));
-        return 1;
+    if (argc != 4 || std::strcmp(argv[2], kUrisOption) != 0)
+        return false;
+    for (const std::string& uri : platform::UriLines(argv[3])) {
+        std::string path;
+        std::string why;
+        if (platform::LocalPathOfUri(uri, path, why)) {
+            paths.push_back(path);
+        } else {
+            Complain("the selected item cannot be sent to Quorvel, " + why + ": " + uri);
+            allUsable = false;
+        }
     }
+    return true;
+}
+
+// Hands one request to the running program, or starts the program with
+// it; false, with the reason told, when it could not be handed over.
+bool Request(const std::string& command, const std::string& path)
+{
     const wxString pathText = wxString::FromUTF8(path);
     if (pathText.empty() != path.empty()) {
-        std::fprintf(stderr, "quorvel-request: the path is not UTF-8 text: %s\n", path.c_str());
-        return 1;
+        Complain("the path is not UTF-8 text: " + path);
+        return false;
     }
     const std::string message = platform::BuildCommandMessage(command, path);
     if (message.empty()) {
-        std::fprintf(stderr, "quorvel-request: the path is too long for a request: %s\n", path.c_str());
-        return 1;
+        Complain("the path is too long for a request: " + path);
+        return false;
     }
 
     const wxString socketPath = platform::CommandListenerSocketPath();
     wxString why;
     switch (platform::SendCommandMessage(socketPath, message, &why)) {
     case platform::Delivery::Sent:
-        return 0;
+        return true;
     case platform::Delivery::OtherUser:
     case platform::Delivery::Failed:
-        std::fprintf(stderr, "quorvel-request: the request could not be sent to Quorvel: %s\n",
-                     static_cast<const char*>(why.utf8_str()));
-        return 1;
+        Complain("the request could not be sent to Quorvel: " + why.utf8_string());
+        return false;
     case platform::Delivery::NoListener:
         break;
     }
+    // The program works in the home folder, never in the one shown by the
+    // file manager, which it would keep busy.
     const wxString program = ProgramToStart();
-    if (program.empty() || !platform::StartProcess({program, wxString::FromUTF8(command), pathText}, &why)) {
-        std::fprintf(stderr, "quorvel-request: Quorvel is not running and could not be started: %s\n",
-                     program.empty() ? "no program to start" : static_cast<const char*>(why.utf8_str()));
-        return 1;
+    if (program.empty() ||
+        !platform::StartProcess({program, wxString::FromUTF8(command), pathText}, &why, platform::WorkingFolder())) {
+        Complain("Quorvel is not running and could not be started: " +
+                 (program.empty() ? std::string("no program to start") : why.utf8_string()));
+        return false;
     }
     // The program takes the request from its command line, or hands it to
     // a copy started at the same moment once that one listens.
     why.clear();
-    if (!platform::WaitForCommandListener(socketPath, platform::kListenerStartLimit, &why)) {
-        if (!why.empty())
-            std::fprintf(stderr, "quorvel-request: the request could not be sent to Quorvel: %s\n",
-                         static_cast<const char*>(why.utf8_str()));
-        else
-            std::fprintf(stderr, "quorvel-request: Quorvel was started but does not take requests after %lld seconds\n",
-                         static_cast<long long>(platform::kListenerStartLimit.count()));
-        return 1;
+    if (platform::WaitForCommandListener(socketPath, platform::kListenerStartLimit, &why))
+        return true;
+    if (!why.empty())
+        Complain("the request could not be sent to Quorvel: " + why.utf8_string());
+    else
+        Complain("Quorvel was started but does not take requests after " +
+                 std::to_string(platform::kListenerStartLimit.count()) + " seconds");
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> paths;
+    bool allUsable = true;
+    if (argc < 3 ||
+        (std::strcmp(argv[1], platform::kViewSnapshotsCommand) != 0 &&
+         std::strcmp(argv[1], platform::kCreateBackupJobCommand) != 0) ||
+        !RequestedPaths(argc, argv, paths, allUsable)) {
+        PrintUsage();
+        return 2;
     }
-    return 0;
+    bool allHandedOver = allUsable;
+    for (const std::string& path : paths)
+        allHandedOver = Request(argv[1], path) && allHandedOver;
+    return allHandedOver ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-#include "MountNamespace.h"
+#include "support/MountNamespace.h"
 
 #include <cerrno>
 #include <cstdlib>
