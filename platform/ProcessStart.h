@@ -2,6 +2,7 @@
 
 // Starting another program without a shell.
 
+#include <functional>
 #include <vector>
 
 #include <wx/string.h>
@@ -16,5 +17,10 @@ namespace platform {
 // waiting; the ended program is reaped in the background. False, with the
 // reason in `why`, when it could not be started.
 bool StartProcess(const std::vector<wxString>& arguments, wxString* why = nullptr);
+
+// The same; once the program has ended, `ended` is called with its status
+// as waitpid gives it, on a thread of its own.
+bool StartProcess(const std::vector<wxString>& arguments, const std::function<void(int status)>& ended,
+                  wxString* why = nullptr);
 
 }  // namespace platform
