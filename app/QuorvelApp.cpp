@@ -30,6 +30,7 @@
 #include "core/ui/RestorePrompts.h"
 #include "core/ui/SystemActions.h"
 #include "engine/BackupEngine.h"
+#include "engine/WorkRoot.h"
 #include "gui/Bitmaps.h"
 #include "gui/dialogs/BackupChoiceDialogs.h"
 #include "gui/dialogs/RequestDialogs.h"
@@ -192,6 +193,7 @@ bool QuorvelApp::OnInit()
         TellAtStart("Quorvel cannot take requests from the file manager: " + noListener + ".");
     if (!m_instanceLockProblem.empty())
         TellAtStart("Quorvel cannot make sure that it runs only once: " + m_instanceLockProblem + ".");
+    CheckWorkRootAtStart();
     RestoreWindowGeometry();
     const StartupCommand command = StartCommand(argv.GetArguments());
     SettingsFileParser::LoadJobs();

@@ -5,11 +5,11 @@
 
 #include <wx/filefn.h>
 #include <wx/menu.h>
-#include <wx/utils.h>
 
 #include "app/QuorvelFrame.h"
 #include "core/AppConstants.h"
 #include "core/ui/SystemActions.h"
+#include "core/ui/UserMessages.h"
 #include "gui/ResourcePaths.h"
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 void OpenWebPage(const wxString& address)
 {
     if (!address.empty())
-        wxLaunchDefaultBrowser(address, 0);
+        SystemActions::OpenFileWithCurrent(address);
 }
 
 }  // namespace
@@ -43,8 +43,13 @@ void QuorvelFrame::OnUsersGuide(wxCommandEvent& /*event*/)
 {
     // Found where the program's resources are, never in the current folder.
     const wxString guide = ResourcePath(AppConstants::HelpFileName);
-    if (guide.empty() || !wxFileExists(guide))
+    if (guide.empty() || !wxFileExists(guide)) {
+        const wxString folder = ResourceFolder();
+        UserMessages::Error("The user's guide could not be opened: " +
+                            (folder.empty() ? wxString("the program's resource folder was not found.")
+                                            : folder + "/" + AppConstants::HelpFileName + " is missing."));
         return;
+    }
     SystemActions::OpenFileWithCurrent(guide);
 }
 

@@ -22,8 +22,8 @@ wxString SettingsFolder();
 
 // The system's temporary folder (honours TMPDIR), not created.
 wxString SystemTempFolder();
-// The user's private root for work folders below the system temporary folder;
-// not created here (see CreateWorkFolder).
+// The default root of the work folders below the system temporary folder,
+// "QuorvelTemp-<user id>"; not created here (see FindDefaultWorkRoot).
 wxString AppTempFolder();
 
 // The name of the resource subfolder of the small bitmaps.

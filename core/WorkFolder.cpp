@@ -1,6 +1,8 @@
 #include "core/WorkFolder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "core/Format.h"
 #include "core/Paths.h"
@@ -20,8 +22,15 @@ wxString CreateWorkFolder(const wxString& root, wxString* why, platform::LockedF
         return wxString();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const wxString folder = base + RandomLetters(kWorkFolderNameLength);
-        if (!platform::MakeFolderExclusive(folder))
-            continue;
+        int error = 0;
+        if (!platform::MakeFolderExclusive(folder, &error)) {
+            // Only a name already taken is worth another try.
+            if (error == EEXIST)
+                continue;
+            if (why)
+                *why = wxString::Format("cannot create a folder in %s: %s", base, std::strerror(error));
+            return wxString();
+        }
         // The clean-up of another process may take a folder in the moment
         // before it is locked: then it is gone or not ours, and another
         // name is tried.
@@ -30,7 +39,7 @@ wxString CreateWorkFolder(const wxString& root, wxString* why, platform::LockedF
         return folder + kPathSeparator;
     }
     if (why)
-        *why = "cannot create a work folder in " + base;
+        *why = "no new folder could be made in " + base;
     return wxString();
 }
 
@@ -38,4 +47,23 @@ bool IsWorkFolderName(const wxString& name)
 {
     return name.length() == kWorkFolderNameLength &&
            std::all_of(name.begin(), name.end(), [](wxUniChar c) { return c >= 'a' && c <= 'z'; });
+}
+
+std::vector<wxString> DefaultWorkRootPlaces()
+{
+    return {AppTempFolder(), platform::CacheFolderPath("tmp")};
+}
+
+DefaultWorkRoot FindDefaultWorkRoot()
+{
+    DefaultWorkRoot root;
+    root.folder = AppTempFolder();
+    if (platform::MakeOwnPrivateFolder(root.folder, &root.passedOver))
+        return root;
+    wxString why;
+    const wxString inCache = platform::CacheFolder("tmp", &why);
+    root.folder = inCache.empty() ? platform::CacheFolderPath("tmp") : inCache;
+    if (inCache.empty())
+        root.why = root.passedOver + "; " + why;
+    return root;
 }

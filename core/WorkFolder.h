@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <wx/string.h>
 
 namespace platform {
@@ -17,3 +19,23 @@ wxString CreateWorkFolder(const wxString& root, wxString* why = nullptr, platfor
 
 // Whether `name` has the form of a work folder's name.
 bool IsWorkFolderName(const wxString& name);
+
+// Where work folders go when Settings chooses no folder for them.
+struct DefaultWorkRoot {
+    // With separator: the folder used, or, when none can be, the last one
+    // tried.
+    wxString folder;
+    // Why the default temporary folder is not used; empty when it is.
+    wxString passedOver;
+    // Why no folder can be used; empty when `folder` can.
+    wxString why;
+};
+
+// The default temporary folder (AppTempFolder), made when missing, when it
+// is the user's own folder and not a link; made private when group or
+// others may use it. Otherwise (another user's folder, a link, a file) the
+// program's folder "tmp" in the user's cache folder, under the same checks.
+DefaultWorkRoot FindDefaultWorkRoot();
+// The folders that FindDefaultWorkRoot may use, the default first. Makes
+// nothing.
+std::vector<wxString> DefaultWorkRootPlaces();

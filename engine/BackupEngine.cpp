@@ -7,10 +7,11 @@
 
 #include <sys/stat.h>
 
+#include "core/GuiThread.h"
 #include "core/InterfaceManager.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
-#include "core/Paths.h"
+#include "core/WorkFolder.h"
 #include "engine/LeftoverCleanup.h"
 #include "jobs/BackupActions.h"
 #include "jobs/JobEnums.h"
@@ -293,8 +294,19 @@ void BackupEngine::RemoveLeftoversOnce()
         std::vector<wxString> backupFolders;
         for (const Job& job : Manager::Instance()->GetJobManager()->GetJobs())
             backupFolders.push_back(BackupFolderOf(job));
-        RemoveLeftovers(backupFolders, AppTempFolder());
+        RemoveLeftovers(backupFolders, wxString());
+        // Only in the program's own folders: one chosen in Settings may hold
+        // folders of the user's.
+        for (const wxString& workRoot : DefaultWorkRootPlaces())
+            RemoveLeftovers({}, workRoot);
     });
+}
+
+void BackupEngine::TellWorkRootPassedOver(const wxString& text)
+{
+    if (workRootPassedOverTold.exchange(true))
+        return;
+    RunOnGuiThread([text = text.Clone()] { Manager::Instance()->GetLogger()->AddNotificationWithBalloon(text); });
 }
 
 void BackupEngine::ReportWorkerFailure(const wxString& operationId, const Job& job, const wxString& what)

@@ -118,6 +118,12 @@ public:
     // work has ended are let go when the next one starts.
     size_t GetKeptThreadCount() const;
 
+    // Tells the text the first time only in the program's run, as start-up
+    // problems are told (a notification, also in the info bar and the
+    // tray's balloon): that the default temporary folder is passed over
+    // (engine/WorkRoot.h). Any thread.
+    void TellWorkRootPassedOver(const wxString& text);
+
     // ---- Request queues ----
     void PushPendingShadowCopy(const ShadowCopyRequest& request);
     bool PopPendingShadowCopy(ShadowCopyRequest& request);
@@ -514,6 +520,7 @@ private:
     CappedRequests createJobRequests;
     std::deque<wxString> shutdownRequests;
     std::once_flag leftoversRemoved;
+    std::atomic<bool> workRootPassedOverTold{false};
 };
 
 template <class Worker, class... Arguments>

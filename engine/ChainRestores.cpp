@@ -163,13 +163,13 @@ Verification VerifyRecords(const ChangeRecords& records, const wxString& folder,
 }
 
 // Extracts the archive into the scope's folder and reads its manifest.
-// False when either cannot be read whole.
+// False when either cannot be read whole; a failure when no folder can be
+// made.
 bool ExtractWithManifest(const wxString& archive, TempFolderScope& scope, wxString& folder, wxXmlDocument& manifest,
                          const Job& job)
 {
-    folder = scope.GetPath();
-    return !folder.empty() && ExtractZipLogged(archive, folder, job) &&
-           LoadXmlFile(folder + AppConstants::InfoFileName, manifest);
+    folder = scope.GetPathOrFail("Restore");
+    return ExtractZipLogged(archive, folder, job) && LoadXmlFile(folder + AppConstants::InfoFileName, manifest);
 }
 
 }  // namespace
@@ -201,15 +201,16 @@ bool BackupEngine::RestoreDifferentialBackupImpl(const wxString& operationId, Jo
     if (destination.empty())
         return false;
     Logger* logger = TheLogger();
+    CheckWorkFolderOrFail("Differential backup restore");
     const BackupChain chain = ResolveChain(job, zipPath, kDifferential, interactive);
     if (interactive) {
         logger->Log("Differential backup restore beginning.", &job);
         logger->Log("Retrieving differential backup.", &job);
     }
     TempFolderScope scope;
-    wxString work = scope.GetPath();
+    wxString work = scope.GetPathOrFail("Differential backup restore");
     const bool extracted =
-        !work.empty() && (interactive ? ExtractBackupZip(zipPath, work, job) : ExtractZipLogged(zipPath, work, job));
+        interactive ? ExtractBackupZip(zipPath, work, job) : ExtractZipLogged(zipPath, work, job);
     wxXmlDocument manifest;
     if (!extracted || !LoadXmlFile(work + AppConstants::InfoFileName, manifest))
         FailDamaged(zipPath);
@@ -252,6 +253,7 @@ bool BackupEngine::RestoreIncrementalBackupImpl(const wxString& operationId, Job
         return false;
     if (interactive)
         logger->Log("Determining parent backup type.", &job);
+    CheckWorkFolderOrFail("Incremental backup restore");
     const BackupChain chain = ResolveChain(job, zipPath, kIncremental, interactive);
     if (interactive) {
         logger->SetStatusText("Reconstructing parent backup.", &job);

@@ -53,11 +53,7 @@ const ChangesKind kIncrementalKind{BackupTypeIncremental, "Incremental", "Increm
 // A fresh work folder of the scope; a failure when none can be made.
 wxString WorkFolderOf(TempFolderScope& scope, const ChangesKind& kind)
 {
-    const wxString folder = scope.GetPath();
-    if (folder.empty())
-        throw WorkerFailure(wxString::Format("%s backup failed: could not create a work folder.", kind.name),
-                            WorkerFailure::Ending::Failed);
-    return folder;
+    return scope.GetPathOrFail(wxString(kind.name) + " backup");
 }
 
 // A destination that is not a full path would put the archives wherever
@@ -161,6 +157,7 @@ void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job
 {
     const ChangesKind& kind = kDifferentialKind;
     TheLogger()->Log("Differential backup beginning.", &job);
+    CheckWorkFolderOrFail("Differential backup");
     const wxString reference = FindMostRecentFullBackup(job);
     if (reference.empty())
         throw WorkerFailure("Differential backup aborted: No recent full backups found.");
@@ -197,6 +194,7 @@ void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job&
 {
     const ChangesKind& kind = kIncrementalKind;
     LogAndShow("Incremental backup beginning.", job);
+    CheckWorkFolderOrFail("Incremental backup");
     TheLogger()->Log("Analyzing the most recent backup.", &job);
     TheLogger()->PulseProgress(&job);
     const wxString recent = FindMostRecentBackup(job, wxString(), true);

@@ -81,10 +81,11 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
     const wxString backupFolder = job.GetBackupFolder();
     const bool haveBackupFolder = job.CreateBackupFolder();
     TempFolderScope workFolder;
-    const wxString work = workFolder.GetPath();
+    wxString noWorkFolder;
+    const wxString work = workFolder.GetPath(&noWorkFolder);
     if (!haveBackupFolder || work.empty()) {
-        Log(wxString::Format("Full backup failed: could not create the folder \"%s\".",
-                             work.empty() ? wxString("work folder") : backupFolder),
+        Log(work.empty() ? "Full backup failed: " + noWorkFolder + "."
+                         : wxString::Format("Full backup failed: could not create the folder \"%s\".", backupFolder),
             job);
         EndOperationFailed(operationId, job);
         return;

@@ -16,6 +16,11 @@ namespace {
 
 const char* const kCreationFailed = "Failed to create shadow copy. Canceling backup...";
 
+wxString HelperNotStartedLine(const wxString& why)
+{
+    return "The shadow-copy helper could not be started: " + why + ".";
+}
+
 void Log(const wxString& line, const Job& job)
 {
     Manager::Instance()->GetLogger()->Log(line, &job);
@@ -82,9 +87,11 @@ void BackupEngine::RequestShadowCopy(const BackupOperation& record, const Job& j
     // once is reported from within the start, and must find its request at
     // the front. Another request waits for the runs before it to end.
     PushPendingShadowCopy(ShadowCopyRequest{job.GetTitle(), backupTypeName, process, record.GetId(), job});
-    if (runInProgress || process->Start() != 0)
+    wxString why;
+    if (runInProgress || process->Start(&why) != 0)
         return;
     PopPendingShadowCopy(waiting);
+    Log(HelperNotStartedLine(why), job);
     Log(kCreationFailed, job);
     delete process;
     RemoveOperation(record);
@@ -156,11 +163,13 @@ void BackupEngine::StartWaitingShadowCopies()
         // A backup cancelled while it waited its turn needs no shadow copy.
         const bool stillWaiting = FindOperation(next.operationId).GetId() == next.operationId;
         // A helper that ends at once has been dealt with within its start.
-        if (stillWaiting && next.process->Start() != 0)
+        wxString why;
+        if (stillWaiting && next.process->Start(&why) != 0)
             return;
         PopPendingShadowCopy(next);
         if (stillWaiting) {
             Log(wxString::Format("Execution of : '%s' failed.", next.process->GetCommand()), next.job);
+            Log(HelperNotStartedLine(why), next.job);
             FailShadowCopyWait(next.operationId, next.job);
         }
         delete next.process;

@@ -1,8 +1,12 @@
 #include "engine/ShadowCopyProcesses.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
-#include <wx/filename.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/tokenzr.h>
 #include <wx/txtstrm.h>
 #include <wx/convauto.h>
@@ -12,6 +16,30 @@
 #include "engine/BackupEngine.h"
 #include "engine/ShadowCopyHelper.h"
 
+namespace {
+
+// Why the helper's command cannot be run; empty when it can be tried.
+wxString WhyNotRunnable(const std::vector<wxString>& arguments, const wxString& command)
+{
+    if (arguments.empty()) {
+        if (ShadowCopyHelperProgram().empty())
+            return "the folder of the running program, which holds the helper, could not be found";
+        return "\"" + command + "\" is no command of the helper " + ShadowCopyHelperProgram();
+    }
+    const wxString& program = arguments[0];
+    struct stat info {};
+    if (::stat(program.fn_str(), &info) != 0)
+        return errno == ENOENT ? program + " is missing"
+                               : wxString::Format("cannot examine %s: %s", program, std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return program + " is not a program file";
+    if (::access(program.fn_str(), X_OK) != 0)
+        return wxString::Format("%s cannot be run: %s", program, std::strerror(errno));
+    return wxString();
+}
+
+}  // namespace
+
 // ---- MyProcess ----
 
 MyProcess::MyProcess(const wxString& command)
@@ -19,10 +47,14 @@ MyProcess::MyProcess(const wxString& command)
 {
 }
 
-long MyProcess::Start()
+long MyProcess::Start(wxString* why)
 {
-    if (arguments.empty() || !wxFileName::IsFileExecutable(arguments[0]))
+    const wxString notRunnable = WhyNotRunnable(arguments, command);
+    if (!notRunnable.empty()) {
+        if (why)
+            *why = notRunnable;
         return 0;
+    }
     std::vector<std::string> bytes;
     for (const wxString& argument : arguments)
         bytes.emplace_back(argument.utf8_str().data());
@@ -34,6 +66,8 @@ long MyProcess::Start()
     // The helper reads nothing: its input ends at once.
     if (pid != 0)
         CloseOutput();
+    else if (why)
+        *why = arguments[0] + " could not be started";
     return pid;
 }
 

@@ -25,8 +25,9 @@ public:
     // this object: the helper's full path and the command's two arguments,
     // each passed as it is. The process id; 0 when it could not be started
     // (no such helper, not executable, or a command line that is not the
-    // helper's), and then the caller still owns this object.
-    long Start();
+    // helper's), and then the caller still owns this object and `why` names
+    // the helper and the reason.
+    long Start(wxString* why = nullptr);
 
     // The toolkit would delete an object whose end nobody handles; these
     // objects are deleted by the engine or by themselves.

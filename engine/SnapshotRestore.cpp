@@ -108,9 +108,7 @@ SnapshotRestore::Outcome SnapshotRestore::Run()
     if (backupType != kFull && backupType != kDifferential && backupType != kIncremental)
         return Outcome::UnknownKind;
     TempFolderScope scope;
-    const wxString folder = scope.GetPath();
-    if (folder.empty())
-        throw WorkerFailure("No work folder could be made for the snapshot.", WorkerFailure::Ending::Failed);
+    const wxString folder = scope.GetPathOrFail("Snapshot restore");
     Rebuild(folder);
     wxString rebuilt;
     if (!JoinInside(folder, relativePath, rebuilt) || !wxFileExists(rebuilt))
@@ -224,10 +222,10 @@ void SnapshotRestore::ApplyStep(const wxString& archive, const wxString& folder)
     ChangeRecords records;
     {
         TempFolderScope manifestScope;
-        const wxString manifestFolder = manifestScope.GetPath();
+        const wxString manifestFolder = manifestScope.GetPathOrFail("Snapshot restore");
         wxString infoPath;
         wxXmlDocument manifest;
-        if (manifestFolder.empty() || !BackupEngine::ExtractBackupInfo(archive, manifestFolder, infoPath) ||
+        if (!BackupEngine::ExtractBackupInfo(archive, manifestFolder, infoPath) ||
             !LoadXmlFile(infoPath, manifest))
             FailUnreadable(archive);
         records = RecordsOfFile(BackupEngine::ReadChangeRecords(manifest));
@@ -235,8 +233,8 @@ void SnapshotRestore::ApplyStep(const wxString& archive, const wxString& folder)
     if (records.patches.empty() && records.fileAdditions.empty() && records.fileDeletions.empty())
         return;  // the step left the file as it was
     TempFolderScope archiveScope;
-    const wxString work = archiveScope.GetPath();
-    if (work.empty() || !ExtractZipLogged(archive, work, *job))
+    const wxString work = archiveScope.GetPathOrFail("Snapshot restore");
+    if (!ExtractZipLogged(archive, work, *job))
         FailUnreadable(archive);
     if (!BackupEngine::ApplyChangeRecords(records, work, folder, *job, false))
         FailUnreadable(archive);

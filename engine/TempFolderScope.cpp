@@ -3,33 +3,21 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
-#include "core/ConfigManager.h"
-#include "core/Manager.h"
-#include "core/Paths.h"
 #include "core/WorkFolder.h"
+#include "engine/WorkRoot.h"
+#include "engine/WorkerFailure.h"
 #include "platform/Folders.h"
 
 namespace {
 
-// The folder under which work folders are made: the "TempFolder" setting
-// when it names an absolute folder, else the user's private work root.
-wxString WorkRootSetting()
+wxString MakeWorkFolder(platform::LockedFolder& lock, wxString* why)
 {
-    return Manager::Instance()->GetConfigManager()->GetFolder("TempFolder", [] { return wxString(); });
-}
-
-wxString MakeWorkFolder(platform::LockedFolder& lock)
-{
-    const wxString chosen = WorkRootSetting();
-    if (!chosen.empty()) {
-        const wxString folder = CreateWorkFolder(chosen, nullptr, &lock);
-        if (!folder.empty())
-            return folder;
-    }
-    // A setting that names a folder we cannot keep private (another user's,
-    // a link, a file) falls back to the private root rather than failing
-    // every operation that needs disk space.
-    return CreateWorkFolder(AppTempFolder(), nullptr, &lock);
+    const WorkRoot root = FindWorkRoot();
+    wxString reason = root.why;
+    const wxString folder = reason.empty() ? CreateWorkFolder(root.folder, &reason, &lock) : wxString();
+    if (folder.empty() && why)
+        *why = wxString::Format("could not create a work folder in \"%s\": %s", root.folder, reason);
+    return folder;
 }
 
 }  // namespace
@@ -39,13 +27,28 @@ TempFolderScope::~TempFolderScope()
     Remove();
 }
 
-wxString TempFolderScope::GetPath()
+wxString TempFolderScope::GetPath(wxString* why)
 {
     if (!path.empty())
         Remove();
-    path = MakeWorkFolder(lock);
+    path = MakeWorkFolder(lock, why);
     owned = !path.empty();
     return path;
+}
+
+wxString TempFolderScope::GetPathOrFail(const wxString& operation)
+{
+    wxString why;
+    const wxString folder = GetPath(&why);
+    if (folder.empty())
+        throw WorkerFailure(operation + " failed: " + why + ".", WorkerFailure::Ending::Failed);
+    return folder;
+}
+
+void CheckWorkFolderOrFail(const wxString& operation)
+{
+    TempFolderScope probe;
+    probe.GetPathOrFail(operation);
 }
 
 void TempFolderScope::Remove()

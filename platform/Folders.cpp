@@ -106,12 +106,19 @@ struct RuntimeLocation {
     wxString privateParent;
 };
 
+// The program's own folder in the user's cache folder, which holds the
+// folders the program keeps there.
+wxString ProgramCacheFolder()
+{
+    return XdgHome("XDG_CACHE_HOME", ".cache") + "quorvel";
+}
+
 RuntimeLocation LocateRuntimeFolder()
 {
     const wxString runtime = FromEnvironment("XDG_RUNTIME_DIR");
     if (IsUsableRuntimeBase(runtime))
         return {WithSeparator(runtime) + "quorvel", wxString()};
-    const wxString own = XdgHome("XDG_CACHE_HOME", ".cache") + "quorvel";
+    const wxString own = ProgramCacheFolder();
     return {own + wxFILE_SEP_PATH + "run", own};
 }
 
@@ -218,6 +225,17 @@ bool MakePrivateFolder(const wxString& path, OwnFolder own, wxString& why)
     return usable;
 }
 
+// MakePrivateFolder, with the reason of a refusal, when asked for, in `why`
+// and nothing else changed there.
+bool MakePrivateFolderOrSayWhy(const wxString& path, OwnFolder own, wxString* why)
+{
+    wxString reason;
+    const bool usable = MakePrivateFolder(path, own, reason);
+    if (why && !usable)
+        *why = reason;
+    return usable;
+}
+
 }  // namespace
 
 wxString UserDataHome()
@@ -276,11 +294,29 @@ bool MakeFolders(const wxString& path, int mode)
 
 bool EnsurePrivateFolder(const wxString& path, wxString* why)
 {
+    return MakePrivateFolderOrSayWhy(path, OwnFolder::TakenAsItIs, why);
+}
+
+bool MakeOwnPrivateFolder(const wxString& path, wxString* why)
+{
+    return MakePrivateFolderOrSayWhy(path, OwnFolder::Tightened, why);
+}
+
+wxString CacheFolderPath(const wxString& name)
+{
+    return WithSeparator(ProgramCacheFolder() + wxFILE_SEP_PATH + name);
+}
+
+wxString CacheFolder(const wxString& name, wxString* why)
+{
     wxString reason;
-    const bool usable = MakePrivateFolder(path, OwnFolder::TakenAsItIs, reason);
-    if (why && !usable)
+    const wxString own = ProgramCacheFolder();
+    if (MakePrivateFolder(own, OwnFolder::Tightened, reason) &&
+        MakePrivateFolder(own + wxFILE_SEP_PATH + name, OwnFolder::Tightened, reason))
+        return CacheFolderPath(name);
+    if (why)
         *why = reason;
-    return usable;
+    return wxString();
 }
 
 wxString RuntimeFolderPath()
@@ -300,12 +336,16 @@ wxString RuntimeFolder(wxString* why)
                                                                                  : wxString();
 }
 
-bool MakeFolderExclusive(const wxString& path)
+bool MakeFolderExclusive(const wxString& path, int* error)
 {
     wxString folder = path;
     while (folder.length() > 1 && folder.EndsWith(wxFILE_SEP_PATH))
         folder.RemoveLast();
-    return ::mkdir(folder.fn_str(), 0700) == 0;
+    if (::mkdir(folder.fn_str(), 0700) == 0)
+        return true;
+    if (error)
+        *error = errno;
+    return false;
 }
 
 bool RemoveTreeWithoutFollowingLinks(const wxString& folder)

@@ -36,6 +36,21 @@ bool MakeFolders(const wxString& path, int mode = 0700);
 // user. `why` receives the reason of a refusal.
 bool EnsurePrivateFolder(const wxString& path, wxString* why = nullptr);
 
+// Makes sure `path` is the user's own private folder: creates it 0700 (with
+// its missing parents) when missing; refuses a link, a non-folder or a
+// folder of another user; makes the user's own folder 0700 when group or
+// others may use it. `why` receives the reason of a refusal.
+bool MakeOwnPrivateFolder(const wxString& path, wxString* why = nullptr);
+
+// The program's folder `name` in the user's cache folder:
+// $XDG_CACHE_HOME/quorvel/<name> (~/.cache when that variable is not an
+// absolute path). With separator. Makes nothing.
+wxString CacheFolderPath(const wxString& name);
+// That folder, made when missing and checked as MakeOwnPrivateFolder does,
+// and so is the program's folder that holds it. With separator; empty, with
+// the reason in `why`, when it cannot be used.
+wxString CacheFolder(const wxString& name, wxString* why = nullptr);
+
 // Where the program's own folder for what lives only while it runs (the
 // command listener's socket) is: $XDG_RUNTIME_DIR/quorvel when that variable
 // names a usable folder (an absolute path to a folder of this user that no
@@ -51,8 +66,9 @@ wxString RuntimeFolderPath();
 wxString RuntimeFolder(wxString* why = nullptr);
 
 // Creates exactly this folder, 0700; fails when anything already exists
-// there, so a folder is never shared with another caller.
-bool MakeFolderExclusive(const wxString& path);
+// there, so a folder is never shared with another caller. `error` receives
+// the system's error number of a failure.
+bool MakeFolderExclusive(const wxString& path, int* error = nullptr);
 
 // Removes the folder with everything in it, on this file system only; links
 // inside are removed, never followed. True when the folder is gone.

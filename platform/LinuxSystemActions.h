@@ -16,6 +16,8 @@ public:
     // Hibernates, as the suspend action always has.
     bool Suspend() override;
     bool RunCommand(const std::vector<wxString>& arguments) override;
-    // Hands the path to xdg-open.
+    // Hands the path to xdg-open. When xdg-open cannot be started, or ends
+    // with a failure, the user is told what could not be opened and why
+    // (UserMessages, on the GUI thread).
     bool OpenFile(const wxString& path) override;
 };

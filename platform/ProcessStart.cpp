@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -49,18 +50,26 @@ public:
     posix_spawnattr_t attributes;
 };
 
-void ReapInBackground(pid_t child)
+void ReapInBackground(pid_t child, const std::function<void(int status)>& ended)
 {
-    std::thread([child] {
+    std::thread([child, ended] {
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        pid_t reaped = 0;
+        while ((reaped = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (ended && reaped == child)
+            ended(status);
     }).detach();
 }
 
 }  // namespace
 
 bool StartProcess(const std::vector<wxString>& arguments, wxString* why, const wxString& workingFolder)
+{
+    return StartProcess(arguments, nullptr, why);
+}
+
+bool StartProcess(const std::vector<wxString>& arguments, const std::function<void(int status)>& ended, wxString* why)
 {
     if (arguments.empty() || arguments[0].empty()) {
         if (why)
@@ -87,7 +96,7 @@ bool StartProcess(const std::vector<wxString>& arguments, wxString* why, const w
             *why = wxString::FromUTF8(std::strerror(failure));
         return false;
     }
-    ReapInBackground(child);
+    ReapInBackground(child, ended);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 // Starting another program without a shell.
 
+#include <functional>
 #include <vector>
 
 #include <wx/string.h>
@@ -18,5 +19,10 @@ namespace platform {
 // the reason in `why`, when it could not be started.
 bool StartProcess(const std::vector<wxString>& arguments, wxString* why = nullptr,
                   const wxString& workingFolder = wxString());
+
+// The same; once the program has ended, `ended` is called with its status
+// as waitpid gives it, on a thread of its own.
+bool StartProcess(const std::vector<wxString>& arguments, const std::function<void(int status)>& ended,
+                  wxString* why = nullptr);
 
 }  // namespace platform

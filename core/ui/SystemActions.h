@@ -24,7 +24,9 @@ public:
     // Starts the program arguments[0] with the other arguments, each handed
     // over as it is (no shell reads them), and does not wait for it.
     virtual bool RunCommand(const std::vector<wxString>& arguments) = 0;
-    // Opens a document or folder with the desktop's default application.
+    // Opens a document, a folder or a web address with the desktop's
+    // default application. A failure, also one found after the call has
+    // returned, is told to the user by the implementation.
     virtual bool OpenFile(const wxString& path) = 0;
 
     // The same through the installed implementation; false without one.

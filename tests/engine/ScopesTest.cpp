@@ -35,9 +35,11 @@
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "support/CallRecordingLogWindow.h"
+#include "support/CurrentFolderScope.h"
 #include "support/EventLoop.h"
 #include "support/StatusCellRecorder.h"
 #include "support/TempDirTest.h"
+#include "support/WaitLimits.h"
 
 using quorvel::test::DrainEventLoop;
 using quorvel::test::ReadBytes;
@@ -107,27 +109,43 @@ TEST_F(TempFolderScopeTest, WorkFoldersStayBelowAFolderOnlyThisUserControls)
     const wxString linkedRoot = PathOf("linked-root");
     ASSERT_TRUE(wxMkdir(PathOf("elsewhere")));
     ASSERT_EQ(::symlink(PathOf("elsewhere").fn_str(), linkedRoot.fn_str()), 0);
+    // The program's current folder, made for the test, where a relative
+    // setting would make its folders.
+    const wxString current = PathOf("current");
+    ASSERT_TRUE(wxMkdir(current));
+    quorvel::test::CurrentFolderScope startedHere(current);
 
     const struct {
         const char* what;
         wxString setting;
         wxString expectedRoot;
+        wxString refusal;  // empty: a folder is made below expectedRoot
     } cases[] = {
-        {"no setting", "", AppTempFolder()},
-        {"a relative setting", "relative" + kSep + "work" + kSep, AppTempFolder()},
-        {"missing parents are made", PathOf("not/yet/there/"), PathOf("not/yet/there/")},
-        {"a link is refused", linkedRoot + kSep, AppTempFolder()},
-        {"a file is refused", PathOf("a-file") + kSep, AppTempFolder()},
+        {"no setting", "", AppTempFolder(), ""},
+        {"a relative setting", "relative" + kSep + "work" + kSep, AppTempFolder(), ""},
+        {"the default's text", AppTempFolder(), AppTempFolder(), ""},
+        {"missing parents are made", PathOf("not/yet/there/"), PathOf("not/yet/there/"), ""},
+        // A folder chosen in Settings is used as chosen, or not at all.
+        {"a link is refused", linkedRoot + kSep, "", linkedRoot + " is a symbolic link"},
+        {"a file is refused", PathOf("a-file") + kSep, "", PathOf("a-file") + " is not a folder"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         SetTempFolder(c.setting);
         TempFolderScope scope;
-        const wxString path = scope.GetPath();
-        EXPECT_TRUE(path.StartsWith(c.expectedRoot)) << c.what << ": " << path;
-        EXPECT_TRUE(wxDirExists(path)) << c.what;
-        EXPECT_EQ(ModeOf(c.expectedRoot), 0700) << c.what;
+        wxString why;
+        const wxString path = scope.GetPath(&why);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(path, "");
+            EXPECT_EQ(why, "could not create a work folder in \"" + c.setting + "\": " + c.refusal);
+            continue;
+        }
+        EXPECT_TRUE(path.StartsWith(c.expectedRoot)) << path;
+        EXPECT_TRUE(wxDirExists(path));
+        EXPECT_EQ(ModeOf(c.expectedRoot), 0700);
     }
-    EXPECT_FALSE(wxDirExists("relative")) << "nothing is made in the current folder";
+    EXPECT_TRUE(quorvel::test::IsEmptyFolder(current)) << "nothing is made in the current folder";
+    EXPECT_TRUE(quorvel::test::IsEmptyFolder(PathOf("elsewhere"))) << "nothing is made through a link";
     EXPECT_EQ(quorvel::test::ReadBytes(PathOf("a-file")), "not a folder");
 }
 
@@ -242,6 +260,12 @@ TEST_F(TempFolderScopeTest, ACancelledWorkerRemovesItsFolderWhileUnwinding)
             unwound = true;
         }
     });
+    if (madePath.wait_for(quorvel::test::EventWaitLimit()) != std::future_status::ready) {
+        ADD_FAILURE() << "the worker made no folder within the limit";
+        worker.interrupt();
+        worker.join();
+        return;
+    }
     const wxString path = madePath.get();
     EXPECT_TRUE(wxFileExists(path + "partial.bin"));
 

@@ -280,6 +280,41 @@ TEST_F(ShadowCopyTest, AHelperThatGivesNoUsableShadowCopyEndsItsBackupAndNothing
     }
 }
 
+// The log names the helper that could not start and why: a helper that is
+// missing (the program built without it), one that may not be run, one
+// that is a folder.
+TEST_F(ShadowCopyTest, AHelperThatCannotStartIsNamedInTheLogWithTheReason)
+{
+    const wxString notRunnable = WriteFile("not runnable/QvVss", "#!/bin/sh\necho 'CREATED 1 /'\n");
+    ASSERT_EQ(::chmod(notRunnable.fn_str(), 0600), 0);
+    ASSERT_TRUE(wxFileName::Mkdir(PathOf("a folder/QvVss"), 0700, wxPATH_MKDIR_FULL));
+    const struct {
+        const char* title;
+        wxString helper;
+        wxString reason;
+    } cases[] = {
+        {"Missing", PathOf("missing/QvVss"), PathOf("missing/QvVss") + " is missing"},
+        {"NotRunnable", notRunnable, notRunnable + " cannot be run: Permission denied"},
+        {"Folder", PathOf("a folder/QvVss"), PathOf("a folder/QvVss") + " is not a program file"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.title);
+        const Job job = ShadowCopyJob(each.title);
+        SetShadowCopyHelperProgram(each.helper);
+
+        engine->CreateFullBackup(job);
+        ASSERT_TRUE(WaitUntilAllEnded());
+
+        const std::vector<wxString> log = LogOf(job);
+        const auto named =
+            std::find(log.begin(), log.end(), "The shadow-copy helper could not be started: " + each.reason + ".");
+        ASSERT_NE(named, log.end());
+        ASSERT_NE(named + 1, log.end());
+        EXPECT_EQ(*(named + 1), kCreationFailed);
+        EXPECT_TRUE(ArchivesOf(job).empty());
+    }
+}
+
 TEST_F(ShadowCopyTest, HelpersRunOneAtATimeInTheOrderTheirBackupsStarted)
 {
     const wxString runs = PathOf("runs.txt");
@@ -394,6 +429,9 @@ TEST_F(ShadowCopyTest, AQueuedHelperThatCannotStartFailsItsBackupAndTheNextOneRu
     EXPECT_EQ(ArchivesOf(third).size(), 1u);
     const std::vector<wxString> log = LogOf(second);
     EXPECT_EQ(std::count(log.begin(), log.end(), "Execution of : '" + goneCommand + "' failed."), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "The shadow-copy helper could not be started: " + PathOf("gone/QvVss") + " is missing."),
+              1);
     bool secondFailed = false;
     for (const wxString& note : Notifications())
         secondFailed = secondFailed || note.Contains("\"Second\" Full Backup Creation Failed");

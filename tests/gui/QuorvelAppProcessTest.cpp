@@ -345,6 +345,26 @@ TEST_F(QuorvelAppProcessTest, ARuntimeFolderThatIsALinkIsNotUsedAndOneInstanceSt
     EXPECT_EQ(EndQuorvel(program), 0);
 }
 
+// Where the default temporary folder would be stands a link: from the start
+// on the program keeps its work folders in its cache folder, which it says
+// among its notifications, never in a box.
+TEST_F(QuorvelAppProcessTest, ADefaultTemporaryFolderThatIsALinkIsPassedOverFromTheStartWithoutABox)
+{
+    const std::string elsewhere = PathOf("elsewhere").utf8_string();
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    const std::string place = Variable("TMPDIR") + "/QuorvelTemp-" + std::to_string(::getuid());
+    ASSERT_EQ(::symlink(elsewhere.c_str(), place.c_str()), 0);
+
+    const pid_t program = StartQuorvel();
+    ASSERT_GT(program, 0);
+    ASSERT_FALSE(MainWindow(program).empty());
+    EXPECT_TRUE(WindowsOf(program, "^Error").empty()) << "said as a notification, never in a box";
+    EXPECT_EQ(ModeOf(Variable("XDG_CACHE_HOME") + "/quorvel/tmp"), S_IFDIR | 0700u) << "found at start";
+    EXPECT_EQ(ModeOf(place) & S_IFMT, static_cast<mode_t>(S_IFLNK));
+    EXPECT_TRUE(NamesIn(elsewhere).empty());
+    EXPECT_EQ(EndQuorvel(program), 0);
+}
+
 TEST_F(QuorvelAppProcessTest, AFirstStartShowsTheWindowAndTheSettingsComeBackInTheNextRun)
 {
     // No settings file, and no notification area under the tests' display.

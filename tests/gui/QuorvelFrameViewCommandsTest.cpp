@@ -14,6 +14,7 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
+#include "QuestionExpectations.h"
 #include "WindowCommands.h"
 #include "app/QuorvelFrame.h"
 #include "core/ConfigManager.h"
@@ -220,7 +221,9 @@ TEST_F(QuorvelFrameViewCommandsTest, TheUsersGuideIsOpenedByItsFullPathFromTheRe
     {
         WriteFile("empty/placeholder", "");
         ResourceFolderScope resources(PathOf("empty"));
-        frame->Menu(frame->HelpItem("User's Guide"));
+        wxTEST_DIALOG(frame->Menu(frame->HelpItem("User's Guide")),
+                      quorvel::test::ExpectMessage("The user's guide could not be opened: " + PathOf("empty") +
+                                                   "/help/UsersGuide.html is missing."));
     }
 
     const std::vector<RecordingSystemActions::Call> calls = system.Calls();

@@ -1,0 +1,23 @@
+#pragma once
+
+// The folder below which operations make their work folders.
+
+#include <wx/string.h>
+
+struct WorkRoot {
+    // With separator.
+    wxString folder;
+    // Why no work folder can be made there; empty when one may be.
+    wxString why;
+};
+
+// The folder chosen in Settings, used as chosen; when none is chosen (or the
+// stored one is the default), the default one (FindDefaultWorkRoot), made
+// when missing. The first time in the program's run that the default
+// temporary folder is passed over, a notification says where the work
+// folders go instead, or why they cannot be made. Any thread.
+WorkRoot FindWorkRoot();
+
+// At start: when Settings chooses no folder, finds the default one, so that
+// a default temporary folder that cannot be used is told from the start on.
+void CheckWorkRootAtStart();
