@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
 
 #include "core/Format.h"
 #include "core/Paths.h"
@@ -13,12 +16,49 @@ namespace {
 
 constexpr int kWorkFolderNameLength = 20;
 
+// Makes the folder `path` and its missing parents, private; 0, or the
+// error of the first that could not be made.
+int MakeMissingFolders(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        if (::mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST)
+            return errno;
+        if (slash == std::string::npos)
+            return 0;
+    }
+}
+
+// Whether the chosen folder `folder` (with separator) is one, made when
+// missing; links are followed.
+bool UsableChosenFolder(const wxString& folder, wxString* why)
+{
+    const std::string native(folder.fn_str());
+    wxString reason;
+    struct stat info {};
+    if (::stat(native.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return true;
+        reason = folder + " is not a folder";
+    } else if (errno != ENOENT) {
+        reason = wxString::Format("cannot examine %s: %s", folder, std::strerror(errno));
+    } else if (const int error = MakeMissingFolders(native)) {
+        reason = wxString::Format("cannot create %s: %s", folder, std::strerror(error));
+    } else {
+        return true;
+    }
+    if (why)
+        *why = reason;
+    return false;
+}
+
 }  // namespace
 
-wxString CreateWorkFolder(const wxString& root, wxString* why, platform::LockedFolder* lock)
+wxString CreateWorkFolder(const wxString& root, wxString* why, platform::LockedFolder* lock, WorkRootKind kind)
 {
     const wxString base = WithTrailingBackslash(root);
-    if (!platform::EnsurePrivateFolder(base, why))
+    const bool usable =
+        kind == WorkRootKind::Own ? platform::EnsurePrivateFolder(base, why) : UsableChosenFolder(base, why);
+    if (!usable)
         return wxString();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const wxString folder = base + RandomLetters(kWorkFolderNameLength);

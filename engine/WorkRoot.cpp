@@ -33,7 +33,7 @@ WorkRoot FindWorkRoot()
 {
     const wxString chosen = ChosenWorkRoot();
     if (!chosen.empty())
-        return WorkRoot{chosen, wxString()};
+        return WorkRoot{chosen, wxString(), true};
     const DefaultWorkRoot root = FindDefaultWorkRoot();
     if (!root.passedOver.empty())
         Manager::Instance()->GetBackupEngine()->TellWorkRootPassedOver(PassedOverText(root));

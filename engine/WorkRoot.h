@@ -9,6 +9,8 @@ struct WorkRoot {
     wxString folder;
     // Why no work folder can be made there; empty when one may be.
     wxString why;
+    // Chosen in Settings, and so taken as it is.
+    bool chosen = false;
 };
 
 // The folder chosen in Settings, used as chosen; when none is chosen (or the

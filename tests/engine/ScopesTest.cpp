@@ -103,11 +103,14 @@ TEST_F(TempFolderScopeTest, EachGetPathMakesAPrivateFolderAndRemovesTheEarlierOn
     EXPECT_TRUE(wxDirExists(workRoot)) << "only the scope's own folder is removed";
 }
 
-TEST_F(TempFolderScopeTest, WorkFoldersStayBelowAFolderOnlyThisUserControls)
+// Work folders are private, made below the program's own folder, which only
+// this user controls, or below the folder chosen in Settings, taken as it is.
+TEST_F(TempFolderScopeTest, WorkFoldersArePrivateBelowTheirOwnFolderOrTheChosenOne)
 {
     WriteFile("a-file", "not a folder");
     const wxString linkedRoot = PathOf("linked-root");
     ASSERT_TRUE(wxMkdir(PathOf("elsewhere")));
+    ASSERT_EQ(::chmod(PathOf("elsewhere").fn_str(), 0755), 0);
     ASSERT_EQ(::symlink(PathOf("elsewhere").fn_str(), linkedRoot.fn_str()), 0);
     // The program's current folder, made for the test, where a relative
     // setting would make its folders.
@@ -119,15 +122,16 @@ TEST_F(TempFolderScopeTest, WorkFoldersStayBelowAFolderOnlyThisUserControls)
         const char* what;
         wxString setting;
         wxString expectedRoot;
+        int rootMode;
         wxString refusal;  // empty: a folder is made below expectedRoot
     } cases[] = {
-        {"no setting", "", AppTempFolder(), ""},
-        {"a relative setting", "relative" + kSep + "work" + kSep, AppTempFolder(), ""},
-        {"the default's text", AppTempFolder(), AppTempFolder(), ""},
-        {"missing parents are made", PathOf("not/yet/there/"), PathOf("not/yet/there/"), ""},
+        {"no setting", "", AppTempFolder(), 0700, ""},
+        {"a relative setting", "relative" + kSep + "work" + kSep, AppTempFolder(), 0700, ""},
+        {"the default's text", AppTempFolder(), AppTempFolder(), 0700, ""},
+        {"missing parents are made", PathOf("not/yet/there/"), PathOf("not/yet/there/"), 0700, ""},
         // A folder chosen in Settings is used as chosen, or not at all.
-        {"a link is refused", linkedRoot + kSep, "", linkedRoot + " is a symbolic link"},
-        {"a file is refused", PathOf("a-file") + kSep, "", PathOf("a-file") + " is not a folder"},
+        {"a link is followed", linkedRoot + kSep, linkedRoot + kSep, 0755, ""},
+        {"a file is refused", PathOf("a-file") + kSep, "", 0, PathOf("a-file") + kSep + " is not a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,11 +145,11 @@ TEST_F(TempFolderScopeTest, WorkFoldersStayBelowAFolderOnlyThisUserControls)
             continue;
         }
         EXPECT_TRUE(path.StartsWith(c.expectedRoot)) << path;
-        EXPECT_TRUE(wxDirExists(path));
-        EXPECT_EQ(ModeOf(c.expectedRoot), 0700);
+        EXPECT_EQ(ModeOf(path), 0700);
+        EXPECT_EQ(ModeOf(c.expectedRoot), c.rootMode);
     }
     EXPECT_TRUE(quorvel::test::IsEmptyFolder(current)) << "nothing is made in the current folder";
-    EXPECT_TRUE(quorvel::test::IsEmptyFolder(PathOf("elsewhere"))) << "nothing is made through a link";
+    EXPECT_TRUE(quorvel::test::IsEmptyFolder(PathOf("elsewhere"))) << "the scope's folder goes";
     EXPECT_EQ(quorvel::test::ReadBytes(PathOf("a-file")), "not a folder");
 }
 
