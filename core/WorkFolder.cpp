@@ -32,7 +32,9 @@ int MakeMissingFolders(const std::string& path)
 // missing; links are followed.
 bool UsableChosenFolder(const wxString& folder, wxString* why)
 {
-    const std::string native(folder.fn_str());
+    std::string native(folder.fn_str());
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
     wxString reason;
     struct stat info {};
     if (::stat(native.c_str(), &info) == 0) {

@@ -306,7 +306,7 @@ bool PlanFileManager(const wxString& fileManager, const FileManagerActionsSource
     for (const ActionFile& action : kActionFiles) {
         if (fileManager != action.fileManager)
             continue;
-        Planned each{&action, ActionPath(dataHome, action), {}};
+        Planned each{&action, ActionPath(dataHome, action), {}, {}};
         if (!MakeAction(action, source.templateFolder + "/" + action.templateName, source.client, each.content, error))
             return false;
         if (Exists(each.path) &&

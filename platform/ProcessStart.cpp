@@ -66,10 +66,11 @@ void ReapInBackground(pid_t child, const std::function<void(int status)>& ended)
 
 bool StartProcess(const std::vector<wxString>& arguments, wxString* why, const wxString& workingFolder)
 {
-    return StartProcess(arguments, nullptr, why);
+    return StartProcess(arguments, nullptr, why, workingFolder);
 }
 
-bool StartProcess(const std::vector<wxString>& arguments, const std::function<void(int status)>& ended, wxString* why)
+bool StartProcess(const std::vector<wxString>& arguments, const std::function<void(int status)>& ended, wxString* why,
+                  const wxString& workingFolder)
 {
     if (arguments.empty() || arguments[0].empty()) {
         if (why)

@@ -23,6 +23,6 @@ bool StartProcess(const std::vector<wxString>& arguments, wxString* why = nullpt
 // The same; once the program has ended, `ended` is called with its status
 // as waitpid gives it, on a thread of its own.
 bool StartProcess(const std::vector<wxString>& arguments, const std::function<void(int status)>& ended,
-                  wxString* why = nullptr);
+                  wxString* why = nullptr, const wxString& workingFolder = wxString());
 
 }  // namespace platform
