@@ -34,6 +34,16 @@ protected:
     // Where the folder goes without a usable XDG_RUNTIME_DIR.
     std::string InCache() const { return cache + "/quorvel/run"; }
     std::string InRuntime() const { return runtime + "/quorvel"; }
+    // Sets or unsets XDG_RUNTIME_DIR and says where the folder then goes.
+    std::string UseRuntimeVariable(bool withRuntimeVariable) const
+    {
+        if (!withRuntimeVariable) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+            return InCache();
+        }
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        return InRuntime();
+    }
 
     std::string runtime;
     std::string cache;
@@ -179,11 +189,7 @@ TEST_F(RuntimeFolderTest, TheUsersOwnFolderOpenToOthersIsTightenedAndOtherUsersE
 {
     for (const bool withRuntimeVariable : {true, false}) {
         SCOPED_TRACE(withRuntimeVariable ? "in the runtime folder" : "in the cache folder");
-        if (withRuntimeVariable)
-            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-        const std::string place = withRuntimeVariable ? InRuntime() : InCache();
+        const std::string place = UseRuntimeVariable(withRuntimeVariable);
         ASSERT_TRUE(platform::MakeFolders(wxString::FromUTF8(place)));
         ASSERT_EQ(::chmod(place.c_str(), 0777), 0);
         WriteBytes(wxString::FromUTF8(place + "/mine"), "kept");
@@ -219,11 +225,7 @@ TEST_F(RuntimeFolderTest, AnyAccessOfGroupOrOthersIsTakenAway)
 {
     for (const bool withRuntimeVariable : {true, false}) {
         SCOPED_TRACE(withRuntimeVariable ? "in the runtime folder" : "in the cache folder");
-        if (withRuntimeVariable)
-            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-        const std::string place = withRuntimeVariable ? InRuntime() : InCache();
+        const std::string place = UseRuntimeVariable(withRuntimeVariable);
         std::vector<std::string> folders{place};
         if (!withRuntimeVariable)
             folders.push_back(cache + "/quorvel");
