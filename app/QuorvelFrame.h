@@ -74,6 +74,8 @@ public:
     void SetJobCellText(const wxString& text, const Job& job, unsigned column);
     void DeleteJobRow(int row) override;
     int GetSelectedJobRow() override;
+    // The row becomes the selected one, and its job's details are shown.
+    void SelectJobRow(int row) override;
     wxString GetJobRowTitle(int row) override;
     void ClearJobList() override;
     void SetStatusBarText(const wxString& text, int field) override;
