@@ -258,6 +258,12 @@ private:
 private:
     friend struct QuorvelFrameTesting;
 
+    // Asks every other window of the program that has no parent to close,
+    // as the main window goes: the program ends with it, and such a window
+    // (a past operations list) would keep it running. The frame's own
+    // windows go with it. A window may refuse: the splash screen stays
+    // until its loading ends, then closes itself.
+    void CloseOtherWindows();
     // Set-up of the contents, called once by the constructor.
     void InitFrameContents();
     void SetupAccelerators();

@@ -12,6 +12,7 @@
 
 #include <wx/aui/aui.h>
 #include <wx/dataview.h>
+#include <wx/frame.h>
 #include <wx/infobar.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -42,6 +43,7 @@
 #include "engine/BackupOperation.h"
 #include "gui/StripedListStore.h"
 #include "gui/dialogs/ColumnSettingsDialog.h"
+#include "gui/dialogs/LogListDialog.h"
 #include "gui/dialogs/SettingsDialog.h"
 #include "gui/editors/JobDialog.h"
 #include "jobs/BackupActions.h"
@@ -402,6 +404,34 @@ TEST_F(QuorvelFrameTest, TheInfoBarShowsTheLatestMessageAndOpensAgainAfterItWasC
     frame->ShowInfoMessage("Restore failed.", wxICON_ERROR);
     EXPECT_TRUE(testing->Bar().IsShown());
     EXPECT_EQ(testing->Bar().GetBackgroundColour(), wxColour(86, 190, 170)) << "the colours stay";
+}
+
+// The program ends with its main window: a window of its own without a
+// parent (a past operations list) goes with it, so that none keeps the
+// program running. A window that refuses stays: the splash screen until its
+// loading ends.
+TEST_F(QuorvelFrameTest, TheWindowsWithoutAParentCloseAsTheMainWindowGoes)
+{
+    MakeFrame();
+    frame->Show();
+    auto* pastOperations = new LogListDialog(frame, MakeJob("Photos"));
+    pastOperations->Show();
+    wxFrame refusing(nullptr, wxID_ANY, "Loading");
+    int refused = 0;
+    refusing.Bind(wxEVT_CLOSE_WINDOW, [&refused](wxCloseEvent& close) {
+        ASSERT_TRUE(close.CanVeto());
+        close.Veto();
+        ++refused;
+    });
+    ASSERT_EQ(pastOperations->GetParent(), nullptr);
+
+    frame->Close();
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(QuorvelFrame::Live(), nullptr);
+    EXPECT_EQ(wxTopLevelWindows.Find(pastOperations), nullptr);
+    EXPECT_EQ(refused, 1);
+    EXPECT_NE(wxTopLevelWindows.Find(&refusing), nullptr);
+    frame = nullptr;
 }
 
 TEST_F(QuorvelFrameTest, ACloseRequestIsRefusedWhileAnOperationRunsWhateverItsOrigin)
