@@ -1,5 +1,8 @@
 #include "app/QuorvelFrame.h"
 
+#include <vector>
+
+#include <wx/app.h>
 #include <wx/msgdlg.h>
 #include <wx/taskbar.h>
 
@@ -43,6 +46,7 @@ QuorvelFrame::QuorvelFrame()
 QuorvelFrame::~QuorvelFrame()
 {
     liveFrame = nullptr;
+    CloseOtherWindows();
     SaveWindowSettings();
     SettingsFileParser::SaveSettings();
     // The log and notification windows go with the InterfaceManager; from
@@ -51,6 +55,19 @@ QuorvelFrame::~QuorvelFrame()
     m_mainWindowInstalled.Uninstall();
     DeleteTrayIcon();
     m_layoutMenuIds.clear();
+}
+
+void QuorvelFrame::CloseOtherWindows()
+{
+    // Closing changes the list of windows.
+    std::vector<wxWindow*> others;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (window != this && !window->GetParent() && !window->IsBeingDeleted() &&
+            !wxTheApp->IsScheduledForDestruction(window))
+            others.push_back(window);
+    }
+    for (wxWindow* window : others)
+        window->Close();
 }
 
 QuorvelFrame* QuorvelFrame::Live()

@@ -74,6 +74,8 @@ public:
     void SetJobCellText(const wxString& text, const Job& job, unsigned column);
     void DeleteJobRow(int row) override;
     int GetSelectedJobRow() override;
+    // The row becomes the selected one, and its job's details are shown.
+    void SelectJobRow(int row) override;
     wxString GetJobRowTitle(int row) override;
     void ClearJobList() override;
     void SetStatusBarText(const wxString& text, int field) override;
@@ -256,6 +258,12 @@ private:
 private:
     friend struct QuorvelFrameTesting;
 
+    // Asks every other window of the program that has no parent to close,
+    // as the main window goes: the program ends with it, and such a window
+    // (a past operations list) would keep it running. The frame's own
+    // windows go with it. A window may refuse: the splash screen stays
+    // until its loading ends, then closes itself.
+    void CloseOtherWindows();
     // Set-up of the contents, called once by the constructor.
     void InitFrameContents();
     void SetupAccelerators();

@@ -109,6 +109,15 @@ int QuorvelFrame::GetSelectedJobRow()
     return m_jobsList->GetSelectedRow();
 }
 
+void QuorvelFrame::SelectJobRow(int row)
+{
+    if (row < 0 || row >= m_jobsList->GetItemCount())
+        return;
+    m_jobsList->SelectRow(static_cast<unsigned>(row));
+    // Selected by the program, the list tells of no change.
+    ShowSelectionDetails();
+}
+
 wxString QuorvelFrame::GetJobRowTitle(int row)
 {
     if (row < 0 || row >= m_jobsList->GetItemCount())

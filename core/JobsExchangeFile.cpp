@@ -21,6 +21,8 @@ namespace {
 const char kRootName[] = "QuorvelJobs";
 const char kNotReadText[] = "The jobs file could not be read: %s";
 const char kNotWrittenText[] = "The jobs file could not be written: %s";
+const char kFailedJobText[] = "\"%s\": %s";
+const char kNotListedText[] = "the job could not be listed";
 
 std::vector<wxString> TitlesOf(const std::vector<Job>& jobs)
 {
@@ -49,22 +51,32 @@ bool IsTitleTaken(const wxString& title)
     return job_files::IsTitleListed(title) || SettingsFileParser::JobFileExists(title);
 }
 
-using ImportCount = int SettingsFileParser::ImportCounts::*;
-
-// Imports one job; the count it adds to. A job joins the list only when it
-// passes the check a job file passes at start and its file is written, so
-// that the list stays equal to the job files.
-ImportCount ImportJob(Job& job)
+void CountFailure(SettingsFileParser::ImportCounts& counts, const Job& job, const wxString& why)
 {
-    if (HoldsInvalidValues(job) || IsTitleTaken(job.GetTitle()))
-        return &SettingsFileParser::ImportCounts::skipped;
-    if (!SettingsFileParser::SaveJobFile(job))
-        return &SettingsFileParser::ImportCounts::failed;
+    ++counts.failed;
+    counts.failures.push_back(wxString::Format(kFailedJobText, job.GetTitle(), why));
+}
+
+// Imports one job and counts it. A job joins the list only when it passes
+// the check a job file passes at start and its file is written, so that the
+// list stays equal to the job files.
+void ImportJob(Job& job, SettingsFileParser::ImportCounts& counts)
+{
+    if (HoldsInvalidValues(job) || IsTitleTaken(job.GetTitle())) {
+        ++counts.skipped;
+        return;
+    }
+    wxString why;
+    if (!SettingsFileParser::SaveJobFile(job, &why)) {
+        CountFailure(counts, job, why);
+        return;
+    }
     if (!job_files::AddToJobList(job)) {
         SettingsFileParser::DeleteJobFile(job);
-        return &SettingsFileParser::ImportCounts::failed;
+        CountFailure(counts, job, kNotListedText);
+        return;
     }
-    return &SettingsFileParser::ImportCounts::imported;
+    ++counts.imported;
 }
 
 void ReadJobsElement(const wxXmlNode& jobsElement, std::vector<Job>& jobs)
@@ -135,7 +147,7 @@ bool SettingsFileParser::ImportJobs(const wxString& path, ImportCounts* counts)
     if (!JobsExchangePrompts::PickJobsWithCurrent(TitlesOf(jobs), true, chosen))
         return false;
     for (Job& job : TickedJobs(jobs, chosen))
-        ++(done.*ImportJob(job));
+        ImportJob(job, done);
     if (counts)
         *counts = done;
     return true;

@@ -155,6 +155,9 @@ public:
         // Ticked jobs whose job file could not be written; they are not
         // listed.
         int failed = 0;
+        // Why each of those failed, in file order: the job's title, its
+        // file and the reason.
+        std::vector<wxString> failures;
     };
     // Reads the jobs of the file at `path`, lets the user pick some and
     // lists each ticked job, in file order, once its job file is written;

@@ -86,14 +86,28 @@ void InsertRow(const Job& job, int row)
         window->AddJobRow(job, row);
 }
 
+// Selects the row of the job titled `title`, when it has one.
+void SelectRow(const wxString& title)
+{
+    MainWindowView* window = MainWindow();
+    const int row = window ? window->FindJobRow(title) : -1;
+    if (row >= 0)
+        window->SelectJobRow(row);
+}
+
 // The job that replaced the one titled `oldTitle` takes that job's row, or
-// is appended when that job had none.
+// is appended when that job had none. A selected row stays selected: the
+// toolkit would otherwise move the selection to another job's row.
 void MoveRow(const wxString& oldTitle, const Job& job, size_t jobCount)
 {
     const int row = FindRow(oldTitle);
+    MainWindowView* window = MainWindow();
+    const bool selected = window && row >= 0 && window->GetSelectedJobRow() == row;
     DeleteRow(row);
     ShowJobCount(jobCount);
     InsertRow(job, row);
+    if (selected)
+        SelectRow(job.GetTitle());
 }
 
 // The listed job after the editor: the fields the editor shows come from
@@ -603,8 +617,9 @@ void JobManager::DisableSelectedJob()
             UserMessages::Error(wxString::Format(kNotSaved, why));
         }
     }
-    // The list is shown anew in every case.
+    // The list is shown anew in every case, the job still selected.
     ShowAllJobs();
+    SelectRow(selected.GetTitle());
 }
 
 void JobManager::DuplicateSelectedJob()
@@ -632,8 +647,10 @@ void JobManager::DuplicateSelectedJob()
         UserMessages::Error(wxString::Format(kNotSaved, why));
         return;
     }
-    // Listed on the GUI thread right after the title's check.
-    AddJob(copy, -1);
+    // Listed on the GUI thread right after the title's check; the copy is
+    // the job selected from now on.
+    if (AddJob(copy, -1))
+        SelectRow(copy.GetTitle());
 }
 
 void JobManager::RenameSelectedJob()

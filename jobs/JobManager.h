@@ -99,7 +99,7 @@ public:
     // the title): the file of the retitled job is written, then the file
     // under the old title is deleted when the title changed, and the
     // retitled listed job (as it is then, not as `job` was copied) takes the
-    // old row's place. A title that is not valid or is taken, a file that
+    // old row's place, selected when the old row was. A title that is not valid or is taken, a file that
     // could not be written and an old file that could not be deleted are
     // refused with a message; the job then stays as it was, listed, with its
     // row and its file (ReplaceJobFile). True when the job
@@ -124,10 +124,11 @@ public:
     // (then the file under its old title deleted, when the title changed),
     // and the listed job takes the fields the editor shows from the edited
     // one (Job::TakeEditorFields) and moves to the end of the list, keeping
-    // its row's place (appended when it had none); what changed in the
-    // listed job while the editor was open (status, catalogue, notes,
-    // statistics) stays. A status that only says whether the job is
-    // scheduled (Disabled, Scheduled) follows the edited schedules. `job`
+    // its row's place and selection (appended when it had none); what
+    // changed in the listed job while the editor was open (status,
+    // catalogue, notes, statistics) stays. A status that only says whether
+    // the job is scheduled (Disabled, Scheduled) follows the edited
+    // schedules. `job`
     // then holds the job as listed and true is returned. A refused title, a
     // file that could not be written or an old file that could not be
     // deleted (ReplaceJobFile) is told in the editor, which stays open. A
@@ -165,10 +166,11 @@ public:
     bool EditSelectedJob();
     // Writes the file of the selected job with every schedule disabled,
     // then disables them in the list, stops its timer and sets it Disabled;
-    // then shows all jobs (ShowAllJobs).
+    // then shows all jobs (ShowAllJobs), the job's row selected again.
     void DisableSelectedJob();
     // Writes the file of a copy of the selected job titled "<title> - Copy",
-    // then lists the copy, with no backups, no notes and a timer of its own.
+    // then lists the copy, with no backups, no notes and a timer of its own,
+    // and selects the copy's row.
     // A copy whose title is not valid or is taken is refused with a message.
     void DuplicateSelectedJob();
     // Asks for a new title and retitles the selected job (ReplaceJob); an

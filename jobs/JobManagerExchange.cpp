@@ -26,7 +26,9 @@ void TellImported(const SettingsFileParser::ImportCounts& counts)
         JobsExchangePrompts::ShowInformationWithCurrent(kImportedText);
         return;
     }
-    const wxString summary = wxString::Format(kImportSummaryText, counts.imported, counts.skipped, counts.failed);
+    wxString summary = wxString::Format(kImportSummaryText, counts.imported, counts.skipped, counts.failed);
+    for (const wxString& failure : counts.failures)
+        summary << "\n" << failure;
     if (counts.failed > 0)
         UserMessages::Error(summary);
     else

@@ -66,6 +66,9 @@ public:
     virtual int GetSelectedJobRow() { return -1; }
     // The text of the row's Title cell; empty for an index without a row.
     virtual wxString GetJobRowTitle(int /*row*/) { return wxString(); }
+    // Makes the row at that index the selected one, as a click on it does,
+    // and shows that job's details; an index without a row does nothing.
+    virtual void SelectJobRow(int /*row*/) {}
 
 protected:
     ~MainWindowView() = default;

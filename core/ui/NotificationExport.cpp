@@ -1,14 +1,68 @@
 #include "core/ui/NotificationExport.h"
 
-#include <limits>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Format.h"
-#include "core/XmlFile.h"
 #include "platform/AtomicFile.h"
 
 namespace {
 
 const char kSeparator[] = "---------------------------------------------------------------------\r\n";
+
+wxString Reason(const wxString& what, int error)
+{
+    return what + " (" + wxString(std::strerror(error)) + ")";
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Adds `bytes` at the end of the file that is there, written in place, so
+// that a link leads to its target and the file keeps its mode and its other
+// names. What a failed write added is cut off again.
+bool AppendInPlace(const wxString& path, const std::string& bytes, wxString& why)
+{
+    const int fd = ::open(path.fn_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = Reason("the file cannot be opened for writing", errno);
+        return false;
+    }
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        why = Reason("the file cannot be examined", errno);
+        ::close(fd);
+        return false;
+    }
+    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    if (!written && ::ftruncate(fd, before.st_size) != 0)
+        why = Reason("the notifications could not be written whole, and the file keeps a part of them", writeError);
+    else if (!written)
+        why = Reason("the notifications could not be written", writeError);
+    const bool closed = ::close(fd) == 0;
+    if (written && !closed)
+        why = Reason("the file could not be written whole", errno);
+    return written && closed;
+}
 
 }  // namespace
 
@@ -33,20 +87,10 @@ std::string Block(const NotificationQueue& notifications)
 
 bool AppendTo(const wxString& path, const NotificationQueue& notifications, wxString& why)
 {
-    std::string bytes;
-    switch (ReadDataFile(path, bytes, std::numeric_limits<uint64_t>::max())) {
-    case XmlFileState::Loaded:
-        break;
-    case XmlFileState::Missing:
-        bytes.clear();
-        break;
-    default:
-        // Its old content would be lost.
-        why = "the file that is there could not be read";
-        return false;
-    }
-    bytes += Block(notifications);
-    return platform::WriteFileAtomically(path, bytes, &why);
+    struct stat there {};
+    if (::lstat(path.fn_str(), &there) != 0 && errno == ENOENT)
+        return platform::WriteFileAtomically(path, Block(notifications), &why);
+    return AppendInPlace(path, Block(notifications), why);
 }
 
 }  // namespace NotificationExport

@@ -20,9 +20,11 @@ wxString DefaultFileName(const wxDateTime& when);
 // The block that one export adds.
 std::string Block(const NotificationQueue& notifications);
 
-// Adds the block to the file at `path`, replacing the file whole, so that a
-// failed export leaves it as it was. False when it could not be written
-// whole; `why` then tells why.
+// Adds the block at the end of the file at `path`, in place: through a
+// link to its target, keeping the file's mode and its other names. A file
+// that is not there yet is written whole under a temporary name first. A
+// failed export leaves the file as it was. False when the block could not
+// be written whole; `why` then tells why.
 bool AppendTo(const wxString& path, const NotificationQueue& notifications, wxString& why);
 
 }  // namespace NotificationExport

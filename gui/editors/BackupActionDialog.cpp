@@ -21,6 +21,13 @@ BackupActionDialog::BackupActionDialog(wxWindow* parent, const wxString& caption
             m_jobChoice->Append(listed.GetTitle());
     }
     ParseBackupAction();
+    // Its own size may be too small for its choices in the desktop's font
+    // and with the window's frame, or the job choice for a long title: it
+    // grows to fit them, centred again.
+    wxSize fitting = GetSize();
+    fitting.IncTo(GetBestSize());
+    SetSize(fitting);
+    Centre(wxBOTH);
 }
 
 void BackupActionDialog::ParseBackupAction()

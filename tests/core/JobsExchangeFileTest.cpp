@@ -387,6 +387,13 @@ TEST_F(JobsExchangeFileTest, JobWhoseFileCannotBeWrittenIsNotListed)
     EXPECT_EQ(counts.imported, 0);
     EXPECT_EQ(counts.skipped, 0);
     EXPECT_EQ(counts.failed, 2);
+    // Each failed job by its title, its file and the reason.
+    EXPECT_EQ(counts.failures,
+              (std::vector<wxString>{
+                  "\"New\": cannot create a file beside " + SettingsFileParser::JobFilePath("New") +
+                      ": Permission denied",
+                  "\"Next\": cannot create a file beside " + SettingsFileParser::JobFilePath("Next") +
+                      ": Permission denied"}));
 }
 
 TEST_F(JobsExchangeFileTest, JobThatTheListRefusesLeavesNoJobFile)
@@ -400,6 +407,8 @@ TEST_F(JobsExchangeFileTest, JobThatTheListRefusesLeavesNoJobFile)
     SettingsFileParser::ReplaceJobCollectionSteps(previous);
     EXPECT_EQ(counts.imported, 0);
     EXPECT_EQ(counts.failed, 1);
+    EXPECT_EQ(counts.failures,
+              std::vector<wxString>{"\"New\": the job could not be listed"});
     EXPECT_FALSE(wxFileExists(SettingsFileParser::JobFilePath("New")));
 }
 

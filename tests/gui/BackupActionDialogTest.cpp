@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/DialogLayout.h"
 #include "gui/DialogTesting.h"
 #include "gui/QuestionExpectations.h"
 #include "gui/ListedJobs.h"
@@ -145,4 +146,22 @@ TEST_F(BackupActionDialogTest, ACommandWithAControlCharacterIsRefusedAndTheDialo
     });
     EXPECT_EQ(result, wxID_OK);
     EXPECT_EQ(dialog.GetAction(), "action: command:notify-send\tdone");
+}
+
+// The dialog opens at least at its own size, and larger where its choices
+// or a long job title need it: nothing is cut off.
+TEST_F(BackupActionDialogTest, ShownNothingIsClippedOrOverlapping)
+{
+    Job longTitled = Titled("The documents of the household - the letters, the contracts, the bank statements, "
+                            "the tax returns and every invoice since the year 2016");
+    ASSERT_TRUE(JobManager::Instance()->AddToJobsList(longTitled));
+    for (const char* action : {"action: shutdown", "action: job:Music", "action: command:notify-send done"}) {
+        SCOPED_TRACE(action);
+        TestActionDialog dialog(nullptr, "Edit Post-backup action: ", &edited, action);
+        dialog.Show();
+        wxYield();
+        EXPECT_GE(dialog.GetSize().GetWidth(), 536);
+        EXPECT_GE(dialog.GetSize().GetHeight(), 178);
+        quorvel::test::ExpectNothingClippedOrOverlapping(dialog);
+    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Checks the layout of a shown dialog: every control that the dialog lays
-// out (its children and those of its group boxes) gets at least the room it
+// Checks the layout of a shown dialog (or another window that lays out
+// controls): every control that the dialog lays out (its children and those of its group boxes) gets at least the room it
 // asks for, lies inside the dialog's area, and overlaps no other such
 // control.
 
@@ -47,7 +47,7 @@ inline void CollectLaidOutControls(const wxWindow* parent, std::vector<const wxW
     }
 }
 
-inline void ExpectNothingClippedOrOverlapping(const wxDialog& dialog)
+inline void ExpectNothingClippedOrOverlapping(const wxWindow& dialog)
 {
     std::vector<const wxWindow*> controls;
     CollectLaidOutControls(&dialog, controls);

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
+#include <wx/timer.h>
 
 #include "DialogTesting.h"
 #include "app/EndRequest.h"
@@ -15,6 +19,7 @@
 #include "core/Manager.h"
 #include "support/EventLoop.h"
 #include "support/UnexpectedDialogs.h"
+#include "support/WaitLimits.h"
 
 namespace {
 
@@ -47,6 +52,25 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
+// Nested modal loops that are not ended innermost first wait for each other
+// for ever, and no call of the toolkit gets the test out of them: once the
+// wait limit has passed, the test fails and ends the test program.
+class ModalWaitLimit {
+public:
+    ModalWaitLimit()
+    {
+        timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+            ADD_FAILURE() << "the dialogs' loops were still running after the wait limit";
+            std::fflush(nullptr);
+            std::_Exit(EXIT_FAILURE);
+        });
+        timer.StartOnce(static_cast<int>(quorvel::test::EventWaitLimit().count()));
+    }
+
+private:
+    wxTimer timer;
+};
+
 }  // namespace
 
 TEST_F(EndRequestTest, OpenDialogsAreCancelledInnermostFirstAndThenTheWindowCloses)
@@ -61,6 +85,7 @@ TEST_F(EndRequestTest, OpenDialogsAreCancelledInnermostFirstAndThenTheWindowClos
         wxDialog inner(&outer, wxID_ANY, "Schedule");
         quorvel::test::ModalOnPurpose onPurpose(
             [&](const wxDialog& dialog) { return &dialog == &outer || &dialog == &inner; });
+        const ModalWaitLimit limit;
         wxTheApp->CallAfter([&] {
             wxTheApp->CallAfter([&] { end.Request(); });
             innerResult = inner.ShowModal();

@@ -29,6 +29,7 @@
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
 #include "gui/ResourcePaths.h"
+#include "support/ExchangeJobs.h"
 #include "support/FolderNames.h"
 #include "support/TempDirTest.h"
 #include "support/WaitLimits.h"
@@ -612,6 +613,54 @@ TEST_F(QuorvelAppProcessTest, FourClientsWhileQuorvelIsNotRunningLeaveOneQuorvel
                                              "New Job: \"Delta\""}));
     EXPECT_EQ(RunningQuorvels(), running);
     EXPECT_TRUE(WindowsOf(program, "^Error").empty());
+}
+
+// The windows of these tests are clicked and typed on: the suite runs while
+// no other test runs.
+class QuorvelAppProcessKeyboard : public QuorvelAppProcessTest {
+protected:
+    // Selects the first job of the main window's list with a click, and
+    // presses `keys` in the main window.
+    static bool ClickFirstJobAndPress(const std::string& window, const std::string& keys)
+    {
+        bool done = false;
+        // Where the first row lies once the window has this size.
+        Output({"xdotool", "windowmove", "--sync", window, "0", "0", "windowsize", "--sync", window, "1100", "620",
+                "windowfocus", "--sync", window, "mousemove", "--window", window, "330", "107", "click", "1", "key",
+                "--clearmodifiers", keys},
+               &done);
+        return done;
+    }
+};
+
+// A past operations window has no parent: the program ends all the same
+// when the session ends it and after File > Exit (its accelerator), and
+// no window of it is left behind to keep it running.
+TEST_F(QuorvelAppProcessKeyboard, TheProgramEndsWithAPastOperationsWindowOpen)
+{
+    ASSERT_TRUE(SettingsFileParser::SaveJobFile(PlainJob("Photos", PathOf("backups"))));
+    const struct {
+        const char* how;
+        bool bySignal;
+    } ends[] = {{"the session's end", true}, {"File > Exit", false}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.how);
+        const pid_t program = StartQuorvel();
+        ASSERT_GT(program, 0);
+        const std::string window = MainWindow(program);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(ClickFirstJobAndPress(window, "ctrl+l"));
+        ASSERT_FALSE(WaitForWindow(program, "^Logs: \"Photos\"$").empty());
+
+        if (end.bySignal) {
+            EXPECT_EQ(EndQuorvel(program), 0);
+            continue;
+        }
+        bool pressed = false;
+        Output({"xdotool", "windowfocus", "--sync", window, "key", "--clearmodifiers", "alt+F4"}, &pressed);
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(WaitForExit(program), 0);
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "QuestionExpectations.h"
 #include "FrameCommandsTest.h"
+#include "JobEditorExpectations.h"
 #include "WindowCommands.h"
 #include "app/QuorvelFrame.h"
 #include "core/ConfigManager.h"
@@ -482,7 +483,7 @@ TEST_F(QuorvelFrameCommandsTest, JobCommandsChangeTheListThroughTheWindow)
     frame->SelectRow(2);
     wxTEST_DIALOG(frame->Menu(frame->Rename().item), ExpectTextEntry("Pictures"));
     EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos", "Pictures"}));
-    frame->SelectRow(2);  // the renamed job's row was made anew
+    EXPECT_EQ(frame->m_jobsList->GetSelectedRow(), 2) << "the renamed job stays selected";
     wxTEST_DIALOG(frame->Tool(frame->Rename().bar, frame->Rename().tool), ExpectTextEntry("Ph:otos"),
                   ExpectMessage("A job title can't contain these characters: /:?*\"<>| ."));
     EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos", "Pictures"}));
@@ -720,35 +721,8 @@ TEST_F(QuorvelFrameCommandsTest, TheSelectedJobsSourceNumbersShowWhenItsCountEnd
     EXPECT_EQ(StatusFields()[1], "Source Size: " + FormatFileSize(8));
 }
 
-namespace {
-
-// The job editor's controls, reached through pointers to its members.
-struct JobEditorControls : JobDialog {
-    static constexpr auto title = &JobEditorControls::m_titleText;
-    static constexpr auto description = &JobEditorControls::m_descriptionText;
-    static constexpr auto documents = &JobEditorControls::m_documentsCheck;
-    static constexpr auto source = &JobEditorControls::m_sourcePicker;
-    static constexpr auto destination = &JobEditorControls::m_destinationPicker;
-    static constexpr auto save = &JobEditorControls::m_saveJobButton;
-};
-
-// Fills the job editor as a user would (`fill`), then presses Save Job.
-class ExpectJobEditorSaved : public wxExpectModalBase<JobDialog, ExpectJobEditorSaved> {
-public:
-    explicit ExpectJobEditorSaved(std::function<void(JobDialog&)> fill) : fill(std::move(fill)) {}
-
-protected:
-    int OnInvoked(JobDialog* editor) const override
-    {
-        fill(*editor);
-        quorvel::test::Press(editor->*JobEditorControls::save);
-        return editor->GetReturnCode();
-    }
-
-    std::function<void(JobDialog&)> fill;
-};
-
-}  // namespace
+using quorvel::test::ExpectJobEditorSaved;
+using quorvel::test::JobEditorControls;
 
 TEST_F(QuorvelFrameCommandsTest, AJobIsCreatedEditedAndScheduledThroughTheEditor)
 {

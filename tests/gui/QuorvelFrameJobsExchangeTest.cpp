@@ -120,13 +120,26 @@ private:
     std::vector<int> tick;
 };
 
-// The summary of an import that did not take every ticked job.
-wxString Summary(int imported, int skipped, int failed)
+// The summary of an import that did not take every ticked job, then the
+// jobs that failed, each with its file and why.
+wxString Summary(int imported, int skipped, int failed, const Texts& failures = {})
 {
-    return wxString::Format("Job Import: %d job(s) imported, %d skipped, %d failed.\n"
-                            "Skipped: the job holds invalid values, or its title already belongs to another job.\n"
-                            "Failed: the job file could not be written, so the job was not listed.",
-                            imported, skipped, failed);
+    wxString summary =
+        wxString::Format("Job Import: %d job(s) imported, %d skipped, %d failed.\n"
+                         "Skipped: the job holds invalid values, or its title already belongs to another job.\n"
+                         "Failed: the job file could not be written, so the job was not listed.",
+                         imported, skipped, failed);
+    for (const wxString& failure : failures)
+        summary << "\n" << failure;
+    return summary;
+}
+
+// The line of a job whose file the Jobs folder, which the user may not
+// write, refused.
+wxString NotWritten(const wxString& title)
+{
+    return "\"" + title + "\": cannot create a file beside " + SettingsFileParser::JobFilePath(title) +
+           ": Permission denied";
 }
 
 JobManager& Jobs()
@@ -233,13 +246,13 @@ TEST_F(QuorvelFrameJobsExchangeTest, ImportWhoseJobFileCannotBeWrittenDoesNotCla
     ASSERT_EQ(0, ::chmod(jobsFolder.fn_str(), 0500));
     const wxString one = ExchangeFile("one.quorveljobs", JobElement("Beta"));
     wxTEST_DIALOG(frame->Import(), ExpectJobsFileDialog(false, one), ExpectPicker({"Beta"}, {0}),
-                  ExpectMessage(Summary(0, 0, 1)));
+                  ExpectMessage(Summary(0, 0, 1, {NotWritten("Beta")})));
     EXPECT_EQ(RowTitles(), Texts{}) << "a job without its file is not listed";
 
     const wxString three = ExchangeFile("three.quorveljobs", JobElement("Beta") + JobElement("Gamma") +
                                                                  JobElement("Delta", "relative/"));
     wxTEST_DIALOG(frame->Import(), ExpectJobsFileDialog(false, three),
-                  ExpectPicker({"Beta", "Gamma", "Delta"}, {0, 1, 2}), ExpectMessage(Summary(0, 1, 2)));
+                  ExpectPicker({"Beta", "Gamma", "Delta"}, {0, 1, 2}), ExpectMessage(Summary(0, 1, 2, {NotWritten("Beta"), NotWritten("Gamma")})));
     EXPECT_EQ(RowTitles(), Texts{});
 
     ASSERT_EQ(0, ::chmod(jobsFolder.fn_str(), 0700));

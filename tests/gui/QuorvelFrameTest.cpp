@@ -12,6 +12,7 @@
 
 #include <wx/aui/aui.h>
 #include <wx/dataview.h>
+#include <wx/frame.h>
 #include <wx/infobar.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -22,6 +23,7 @@
 #include <wx/treectrl.h>
 #include <wx/xml/xml.h>
 
+#include "DialogLayout.h"
 #include "DialogTesting.h"
 #include "FakeNotificationArea.h"
 #include "app/InfoBar.h"
@@ -42,6 +44,7 @@
 #include "engine/BackupOperation.h"
 #include "gui/StripedListStore.h"
 #include "gui/dialogs/ColumnSettingsDialog.h"
+#include "gui/dialogs/LogListDialog.h"
 #include "gui/dialogs/SettingsDialog.h"
 #include "gui/editors/JobDialog.h"
 #include "jobs/BackupActions.h"
@@ -402,6 +405,77 @@ TEST_F(QuorvelFrameTest, TheInfoBarShowsTheLatestMessageAndOpensAgainAfterItWasC
     frame->ShowInfoMessage("Restore failed.", wxICON_ERROR);
     EXPECT_TRUE(testing->Bar().IsShown());
     EXPECT_EQ(testing->Bar().GetBackgroundColour(), wxColour(86, 190, 170)) << "the colours stay";
+}
+
+// The program ends with its main window: a window of its own without a
+// parent (a past operations list) goes with it, so that none keeps the
+// program running. A window that refuses stays: the splash screen until its
+// loading ends.
+TEST_F(QuorvelFrameTest, TheWindowsWithoutAParentCloseAsTheMainWindowGoes)
+{
+    MakeFrame();
+    frame->Show();
+    auto* pastOperations = new LogListDialog(frame, MakeJob("Photos"));
+    pastOperations->Show();
+    wxFrame refusing(nullptr, wxID_ANY, "Loading");
+    int refused = 0;
+    refusing.Bind(wxEVT_CLOSE_WINDOW, [&refused](wxCloseEvent& close) {
+        ASSERT_TRUE(close.CanVeto());
+        close.Veto();
+        ++refused;
+    });
+    ASSERT_EQ(pastOperations->GetParent(), nullptr);
+
+    frame->Close();
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(QuorvelFrame::Live(), nullptr);
+    EXPECT_EQ(wxTopLevelWindows.Find(pastOperations), nullptr);
+    EXPECT_EQ(refused, 1);
+    EXPECT_NE(wxTopLevelWindows.Find(&refusing), nullptr);
+    frame = nullptr;
+}
+
+// The bar wraps its text to its width between words, never inside a name
+// in quotes (the halves of a file's name on two lines read as two names),
+// again when its width changes, and it is as high as all the lines.
+TEST_F(QuorvelFrameTest, TheInfoBarShowsEveryLineAndNeverBreaksAQuotedName)
+{
+    SetAllViewSettings(true);
+    Config().SetBool("AlwaysOnTop", false);
+    MakeFrame();
+    frame->SetSize(1000, 500);
+    frame->Show();
+    const wxString text =
+        "Some job files in \"/home/user/.local/share/Quorvel/Jobs/\" were not loaded:\n"
+        "\"My Documents and Pictures.quorveljob\" holds the job \"My Documents and Pictures\" too, which was "
+        "loaded from \"Documents and Pictures.quorveljob\"; it was left as it is.";
+    wxString unwrapped = text;
+    unwrapped.Replace("\n", " ");
+    frame->ShowInfoMessage(text, wxICON_WARNING);
+    wxStaticText* label = nullptr;
+    for (wxWindow* child : testing->Bar().GetChildren()) {
+        if (auto* text = dynamic_cast<wxStaticText*>(child))
+            label = text;
+    }
+    ASSERT_NE(label, nullptr);
+    // Narrower step by step: the lines break at many places.
+    int barWidth = testing->Bar().GetSize().GetWidth();
+    for (int width = 960; width >= 560; width -= 25) {
+        SCOPED_TRACE(width);
+        frame->SetSize(width, 500);
+        ASSERT_TRUE(RunEventLoopUntil([&] { return testing->Bar().GetSize().GetWidth() < barWidth; }));
+        barWidth = testing->Bar().GetSize().GetWidth();
+        DrainEventLoop();
+        quorvel::test::ExpectNothingClippedOrOverlapping(testing->Bar());
+        const wxArrayString lines = wxSplit(label->GetLabelText(), '\n', '\0');
+        EXPECT_GT(lines.size(), 2u);
+        for (const wxString& line : lines)
+            EXPECT_EQ(line.Freq('"') % 2, 0u) << line;
+        wxString shown = label->GetLabelText();
+        shown.Replace("\n", " ");
+        shown.Replace(wxString(wxUniChar(0x00A0)), " ");
+        EXPECT_EQ(shown, unwrapped);
+    }
 }
 
 TEST_F(QuorvelFrameTest, ACloseRequestIsRefusedWhileAnOperationRunsWhateverItsOrigin)
