@@ -70,8 +70,10 @@ std::optional<SettingsProblem> CheckFolder(const wxString& typed, const wxString
     return SettingsProblem{wxString::Format("Please provide a full path for the %s.", label), 0};
 }
 
-// Makes the system follow a box; true when it did.
-bool Follow(const std::function<bool(bool, wxString&)>& effect, bool enable, const wxString& what)
+// Makes the system follow a box; true when it did. What it left in place
+// (a file of the user's where the program's own would be) is said when the
+// box is cleared, not again at every later Save that keeps it cleared.
+bool Follow(const std::function<bool(bool, wxString&)>& effect, bool enable, bool wasEnabled, const wxString& what)
 {
     wxString error;
     const bool done = effect && effect(enable, error);
@@ -79,9 +81,16 @@ bool Follow(const std::function<bool(bool, wxString&)>& effect, bool enable, con
         error = "not available";
     if (!done)
         wxLogError("Quorvel could not %s: %s", what, error);
-    else if (!error.empty())
+    else if (!error.empty() && (enable || wasEnabled))
         wxLogError("%s", error);
     return done;
+}
+
+bool StoredBool(const ConfigManager& config, const wxString& key)
+{
+    bool value = false;
+    config.GetBool(key, value);
+    return value;
 }
 
 }  // namespace
@@ -154,10 +163,11 @@ std::optional<SettingsProblem> SettingsModel::Check(const SettingsValues& values
 void SettingsModel::Store(const SettingsValues& values, ConfigManager& config, const SettingsEffects& effects)
 {
     const bool autostart =
-        Follow(effects.setAutostart, values.autoStartMinimized,
+        Follow(effects.setAutostart, values.autoStartMinimized, StoredBool(config, "AutoStartMinimized"),
                values.autoStartMinimized ? "start with the desktop session" : "stop starting with the desktop session");
     config.SetBool("AutoStartMinimized", values.autoStartMinimized && autostart);
     const bool fileManager = Follow(effects.setFileManagerIntegration, values.integrateIntoFileManager,
+                                    StoredBool(config, "IntegrateIntoWindowsExplorer"),
                                     values.integrateIntoFileManager ? "add its actions to the file manager"
                                                                     : "remove its actions from the file manager");
     config.SetBool("IntegrateIntoWindowsExplorer", values.integrateIntoFileManager && fileManager);

@@ -92,7 +92,8 @@ public:
     // actions in line with their boxes on the way. A folder is stored as
     // typed, with a trailing separator; an empty one as its default folder.
     // An effect that fails, or leaves something out, is written to the error
-    // log; a ticked box is stored ticked only when its effect put in place
+    // log (what a cleared box leaves in place, only when the box was ticked
+    // before); a ticked box is stored ticked only when its effect put in place
     // what it turns on, a cleared box is stored cleared.
     static void Store(const SettingsValues& values, ConfigManager& config, const SettingsEffects& effects);
 

@@ -41,14 +41,14 @@ struct RecordingEffects {
     std::vector<bool> fileManager;
     bool succeed = true;
     wxString leftOut;
+    wxString leftInPlace;  // what the autostart effect left in place
 
     SettingsEffects Effects()
     {
         SettingsEffects effects;
         effects.setAutostart = [this](bool enable, wxString& error) {
             autostart.push_back(enable);
-            if (!succeed)
-                error = "the autostart folder is read-only";
+            error = succeed ? leftInPlace : wxString("the autostart folder is read-only");
             return succeed;
         };
         effects.setFileManagerIntegration = [this](bool enable, wxString& error) {
@@ -283,6 +283,34 @@ TEST_F(SettingsModelTest, EverySaveMakesTheSystemFollowBothBoxesAndATickedBoxIsS
     EXPECT_EQ(errors.messages[4], "Quorvel could not remove its actions from the file manager: not available");
     EXPECT_TRUE(config.GetBool("IntegrateIntoWindowsExplorer", on) && !on);
     EXPECT_TRUE(config.GetBool("AutoStartMinimized", on) && !on);
+}
+
+// A user's own file left in place by a cleared box is named when the box is
+// cleared, not again at every Save that keeps it cleared; a failure is told
+// every time.
+TEST_F(SettingsModelTest, WhatAClearedBoxLeftInPlaceIsNamedOnceWhenTheBoxIsCleared)
+{
+    RecordingEffects effects;
+    ConfigManager config;
+    SettingsValues values;
+    values.autoStartMinimized = true;
+    values.integrateIntoFileManager = true;
+    SettingsModel::Store(values, config, effects.Effects());
+
+    LoggedErrors errors;
+    effects.leftInPlace = "The autostart entry is left in place";
+    effects.leftOut = "A changed action is left in place";
+    values.autoStartMinimized = false;
+    values.integrateIntoFileManager = false;
+    SettingsModel::Store(values, config, effects.Effects());
+    SettingsModel::Store(values, config, effects.Effects());
+    EXPECT_EQ(errors.messages,
+              (std::vector<wxString>{"The autostart entry is left in place", "A changed action is left in place"}));
+    EXPECT_EQ(effects.autostart, (std::vector<bool>{true, false, false})) << "every Save follows the box";
+
+    effects.succeed = false;
+    SettingsModel::Store(values, config, effects.Effects());
+    EXPECT_EQ(errors.messages.size(), 4u);
 }
 
 // The program's own effect of the integration box reaches the file manager's
