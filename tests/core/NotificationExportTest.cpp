@@ -71,37 +71,34 @@ FileState StateOf(const wxString& path)
     return {info.st_mode & S_IFMT, info.st_mode & 07777, info.st_ino, info.st_nlink};
 }
 
+struct InPlaceCase {
+    const char* what;
+    mode_t mode;
+    bool throughLink;
+    bool secondName;
+};
+
 }  // namespace
 
-// The block is added to the file the user chose, in place: a link still
-// leads to it, its other names show the block too, and its mode stays.
-TEST_F(NotificationExportTest, AnExportAddsItsBlockInPlaceKeepingLinksAndMode)
-{
-    const std::string before = "an earlier export\r\n";
-    const std::string after = before + kLine + "one\r\n" + kLine;
-    const struct {
-        const char* what;
-        mode_t mode;
-        bool throughLink;
-        bool secondName;
-    } cases[] = {
-        {"a file of the user's", 0600, false, false},
-        {"a file the group may write", 0664, false, false},
-        {"a file only written, never read", 0200, false, false},
-        {"a file reached through a link", 0640, true, false},
-        {"a file with a second name", 0644, false, true},
-    };
-    for (const auto& each : cases) {
+class NotificationExportInPlaceTest : public NotificationExportTest {
+protected:
+    // Exports one block into a file made as `each` says and checks that the
+    // block reached that file, in place.
+    void ExpectAddedInPlace(const InPlaceCase& each, const wxString& name)
+    {
         SCOPED_TRACE(each.what);
-        const wxString file = WriteFile(wxString("notes-") + std::to_string(&each - cases) + ".txt", before);
+        const std::string before = "an earlier export\r\n";
+        const std::string after = before + kLine + "one\r\n" + kLine;
+        const wxString file = WriteFile(name, before);
         wxString chosen = file;
         if (each.throughLink) {
             chosen = file + ".link";
             ASSERT_EQ(::symlink(file.utf8_str().data(), chosen.utf8_str().data()), 0);
         }
         const wxString secondName = file + ".second";
-        if (each.secondName)
+        if (each.secondName) {
             ASSERT_EQ(::link(file.utf8_str().data(), secondName.utf8_str().data()), 0);
+        }
         ASSERT_EQ(::chmod(file.utf8_str().data(), each.mode), 0);
         const FileState was = StateOf(file);
 
@@ -115,11 +112,36 @@ TEST_F(NotificationExportTest, AnExportAddsItsBlockInPlaceKeepingLinksAndMode)
         EXPECT_EQ(is.links, was.links);
         ASSERT_EQ(::chmod(file.utf8_str().data(), 0600), 0);
         EXPECT_EQ(ReadBytes(file), after);
-        if (each.throughLink)
+        if (each.throughLink) {
             EXPECT_EQ(StateOf(chosen).type, S_IFLNK) << "the link stays a link";
-        if (each.secondName)
+        }
+        if (each.secondName) {
             EXPECT_EQ(ReadBytes(secondName), after);
+        }
     }
+};
+
+// The block is added to the file the user chose, in place: a link still
+// leads to it, its other names show the block too, and its mode stays.
+TEST_F(NotificationExportInPlaceTest, AnExportAddsItsBlockInPlaceKeepingLinksAndMode)
+{
+    const InPlaceCase cases[] = {
+        {"a file of the user's", 0600, false, false},
+        {"a file the group may write", 0664, false, false},
+        {"a file reached through a link", 0640, true, false},
+        {"a file with a second name", 0644, false, true},
+    };
+    for (const InPlaceCase& each : cases)
+        ExpectAddedInPlace(each, wxString("notes-") + std::to_string(&each - cases) + ".txt");
+}
+
+// Root reads any file: only another user shows that the export never opens
+// the file for reading.
+TEST_F(NotificationExportInPlaceTest, AFileThatMayOnlyBeWrittenTakesTheBlock)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    ExpectAddedInPlace({"a file only written, never read", 0200, false, false}, "notes.txt");
 }
 
 TEST_F(NotificationExportTest, ANewFileIsWrittenWhole)
