@@ -56,7 +56,7 @@ wxAuiToolBarItem* AddTool(wxAuiToolBar* toolbar, int id, const wxString& label, 
 // Gives back the ids that AddTool reserved for the tool bar's tools.
 void ReleaseToolIds(wxAuiToolBar* toolbar)
 {
-    for (int i = 0; i < toolbar->GetToolCount(); ++i) {
+    for (int i = 0; i < static_cast<int>(toolbar->GetToolCount()); ++i) {
         const int id = toolbar->FindToolByIndex(i)->GetId();
         if (id >= wxID_AUTO_LOWEST && id <= wxID_AUTO_HIGHEST)
             wxWindow::UnreserveControlId(id);

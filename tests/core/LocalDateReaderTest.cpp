@@ -43,8 +43,9 @@ void ExpectSameAsTheToolkit(LocalDateReader& reader, const wxString& text)
     const bool parsed = expected.ParseISOCombined(text, 'T');
     wxDateTime read;
     ASSERT_EQ(reader.Parse(text, read), parsed) << text;
-    if (parsed)
+    if (parsed) {
         EXPECT_EQ(read.GetTicks(), expected.GetTicks()) << text << ": " << read.FormatISOCombined('T');
+    }
 }
 
 }  // namespace

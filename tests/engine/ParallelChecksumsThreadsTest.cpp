@@ -49,9 +49,10 @@ TEST_F(ParallelChecksumsThreads, ChecksumsComeInOrderEachOfItsOwnFile)
             uint32_t crc = 0;
             const bool read = checksums.Take(i, crc);
             EXPECT_EQ(read, i != 7 && i != 13 && i != 21);
-            if (read)
+            if (read) {
                 EXPECT_EQ(crc, crc32(0, reinterpret_cast<const Bytef*>(contents[i].data()),
                                      static_cast<uInt>(contents[i].size())));
+            }
         }
     }
 }

@@ -49,8 +49,9 @@ TEST_F(QvVssTest, ReportsTheVolumeAsItsOwnShadowCopyAndDeletesNothing)
         EXPECT_EQ(run.exitCode, 0) << c.arguments;
         EXPECT_TRUE(run.errors.empty()) << c.arguments << ": nothing on the error channel";
         EXPECT_EQ(run.output.size(), c.output.empty() ? 0u : 1u) << c.arguments;
-        if (!c.output.empty() && !run.output.empty())
+        if (!c.output.empty() && !run.output.empty()) {
             EXPECT_EQ(run.output[0], c.output) << c.arguments;
+        }
     }
     EXPECT_EQ(quorvel::test::ReadBytes(folder + "/kept.txt"), "kept");
 }

@@ -387,10 +387,11 @@ TEST_F(AppFrameFormTest, EveryCommandKeepsAnIdOfItsOwnAfterTheProcessHandedOutMa
     for (const MenuRow& row : MenuRows())
         ids.insert(FindItem(frame->m_menuBar, row.path)->GetId());
     for (wxAuiToolBar* bar : {frame->m_createToolbar, frame->m_manageToolbar, frame->m_backupsToolbar}) {
-        for (int i = 0; i < bar->GetToolCount(); ++i) {
+        for (int i = 0; i < static_cast<int>(bar->GetToolCount()); ++i) {
             wxAuiToolBarItem* tool = bar->FindToolByIndex(i);
-            if (tool->GetKind() != wxITEM_SEPARATOR)
+            if (tool->GetKind() != wxITEM_SEPARATOR) {
                 EXPECT_TRUE(ids.insert(tool->GetId()).second) << "\"" << tool->GetShortHelp() << "\" takes a used id";
+            }
         }
     }
 }

@@ -166,8 +166,9 @@ protected:
         for (const char* title : {"Alpha", "Beta", "Gamma"}) {
             const Job job = List(title, true);
             ++backups;
-            if (!catalogued)
+            if (!catalogued) {
                 ASSERT_NO_FATAL_FAILURE(Catalogue(job, backups));
+            }
         }
         catalogued = true;
         if (wxString(command.view) == "Disabled") {

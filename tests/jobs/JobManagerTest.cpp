@@ -874,8 +874,9 @@ TEST_F(JobManagerTest, ARetitlingWhoseOldFileCannotBeDeletedDeletesTheNewFileAnd
         EXPECT_EQ(ListedTitles(), (Titles{"A", "Photos"}));
         EXPECT_EQ(window.rows, (Titles{"A", "Photos"}));
         EXPECT_TRUE(held.GetTimer()->IsRunning());
-        if (!editor.calls.empty())
+        if (!editor.calls.empty()) {
             EXPECT_EQ(editor.refusedOnPages, std::vector<int>{kShownJobEditorPage}) << "the editor stays open";
+        }
         files.undeletable.clear();
         files.failDeletes = false;
     }
