@@ -1,5 +1,6 @@
 #include "platform/ConfinedFiles.h"
 #include "platform/NativePath.h"
+#include "platform/WriteAll.h"
 
 #include <cerrno>
 #include <random>
@@ -140,16 +141,7 @@ ConfinedNewFile::~ConfinedNewFile()
 
 bool ConfinedNewFile::Write(const char* data, size_t size)
 {
-    while (fd >= 0 && size > 0) {
-        const ssize_t wrote = ::write(fd, data, size);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        data += wrote;
-        size -= static_cast<size_t>(wrote);
-    }
-    return fd >= 0;
+    return fd >= 0 && WriteAll(fd, data, size);
 }
 
 bool ConfinedNewFile::SetStamp(const FileStamp& stamp)

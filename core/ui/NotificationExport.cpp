@@ -9,6 +9,7 @@
 
 #include "core/Format.h"
 #include "platform/AtomicFile.h"
+#include "platform/WriteAll.h"
 
 namespace {
 
@@ -17,23 +18,6 @@ const char kSeparator[] = "-----------------------------------------------------
 wxString Reason(const wxString& what, int error)
 {
     return what + " (" + wxString(std::strerror(error)) + ")";
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Adds `bytes` at the end of the file that is there, written in place, so
@@ -52,7 +36,7 @@ bool AppendInPlace(const wxString& path, const std::string& bytes, wxString& why
         ::close(fd);
         return false;
     }
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = platform::WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     const int writeError = errno;
     if (!written && ::ftruncate(fd, before.st_size) != 0)
         why = Reason("the notifications could not be written whole, and the file keeps a part of them", writeError);
