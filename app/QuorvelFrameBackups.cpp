@@ -27,11 +27,6 @@ const char* const kNoNotes = "No Notes Saved";
 
 enum BackupsColumn : unsigned { KindColumn = 0, CreatedColumn = 1, ArchiveColumn = 2, NoteColumn = 3 };
 
-JobManager& Jobs()
-{
-    return *Manager::Instance()->GetJobManager();
-}
-
 // Asked whatever the settings say: deleting an archive that later backups
 // are rebuilt from leaves them unrestorable.
 bool ConfirmLosingLaterBackups(wxWindow* parent, const Job& job, const wxString& archive)
@@ -68,7 +63,7 @@ void QuorvelFrame::DeleteSelectedBackup()
     const int row = m_backupsList->GetSelectedRow();
     if (row == wxNOT_FOUND)
         return;
-    const Job job = Jobs().GetSelectedJob();
+    const Job job = TheJobManager().GetSelectedJob();
     const wxString archive = m_backupsList->GetTextValue(row, ArchiveColumn);
     if (!ConfirmLosingLaterBackups(this, job, archive))
         return;
@@ -77,7 +72,7 @@ void QuorvelFrame::DeleteSelectedBackup()
         return;
     }
     m_backupsList->DeleteItem(row);
-    Jobs().RemoveBackup(job, archive);
+    TheJobManager().RemoveBackup(job, archive);
 }
 
 void QuorvelFrame::EditBackupNotes()
@@ -85,7 +80,7 @@ void QuorvelFrame::EditBackupNotes()
     const int row = m_backupsList->GetSelectedRow();
     if (row == wxNOT_FOUND)
         return;
-    const Job job = Jobs().GetSelectedJob();
+    const Job job = TheJobManager().GetSelectedJob();
     const wxString archive = m_backupsList->GetTextValue(row, ArchiveColumn);
     const wxString title = wxString::Format("Backup Note for: %s backup. Created: %s. Job: %s",
                                             m_backupsList->GetTextValue(row, KindColumn),
@@ -103,7 +98,7 @@ void QuorvelFrame::EditBackupNotes()
         return;
     }
     m_backupsList->SetTextValue(note, row, NoteColumn);
-    Jobs().SetBackupNote(job, archive, note);
+    TheJobManager().SetBackupNote(job, archive, note);
 }
 
 void QuorvelFrame::RestoreSelectedBackup()
@@ -115,7 +110,7 @@ void QuorvelFrame::RestoreSelectedBackup()
     const int row = m_backupsList->GetSelectedRow();
     if (row == wxNOT_FOUND)
         return;
-    Job job = Jobs().GetSelectedJob();
+    Job job = TheJobManager().GetSelectedJob();
     const wxString archive = m_backupsList->GetTextValue(row, ArchiveColumn);
     const wxString kind = m_backupsList->GetTextValue(row, KindColumn);
     BackupEngine& engine = *Manager::Instance()->GetBackupEngine();

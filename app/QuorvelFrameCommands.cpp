@@ -23,11 +23,6 @@ namespace {
 const char* const kAskBackupCreate = "AskBackupCreate";
 const char* const kAskBackupRestore = "AskBackupRestore";
 
-JobManager& Jobs()
-{
-    return *Manager::Instance()->GetJobManager();
-}
-
 // Draws the user's eye to the window that is active now, once. Looked up
 // among the live top-level windows: the toolkit's idea of the focused
 // window may still name one that is being destroyed.
@@ -57,20 +52,20 @@ bool ConfirmCommand(QuorvelFrame& frame, const wxString& question, const char* s
 void StartBackup(QuorvelFrame& frame, const wxString& question, BackupType type)
 {
     if (ConfirmCommand(frame, question, kAskBackupCreate))
-        BackupLauncher::StartBackupWithCurrent(Jobs().GetSelectedJob(), type);
+        BackupLauncher::StartBackupWithCurrent(TheJobManager().GetSelectedJob(), type);
 }
 
 // `type` BackupTypeNone restores the most recent backup.
 void StartRestore(QuorvelFrame& frame, const wxString& question, BackupType type)
 {
     if (ConfirmCommand(frame, question, kAskBackupRestore))
-        RestoreLauncher::RestoreBackupWithCurrent(Jobs().GetSelectedJob(), type);
+        RestoreLauncher::RestoreBackupWithCurrent(TheJobManager().GetSelectedJob(), type);
 }
 
 void OpenSelectedJobFolder(QuorvelFrame& frame, JobFolder which)
 {
     if (frame.CheckJobSelected())
-        OpenJobFolder(Jobs().GetSelectedJob(), which);
+        OpenJobFolder(TheJobManager().GetSelectedJob(), which);
 }
 
 }  // namespace
@@ -89,18 +84,18 @@ bool QuorvelFrame::CheckJobSelected()
 
 void QuorvelFrame::OnNewJob(wxCommandEvent& /*event*/)
 {
-    Jobs().NewJob();
+    TheJobManager().NewJob();
 }
 
 void QuorvelFrame::OnToolAddJob(wxCommandEvent& /*event*/)
 {
-    Jobs().NewJob();
+    TheJobManager().NewJob();
 }
 
 void QuorvelFrame::OnEditJob(wxCommandEvent& /*event*/)
 {
     if (CheckJobSelected())
-        Jobs().EditSelectedJobAndSave();
+        TheJobManager().EditSelectedJobAndSave();
 }
 
 void QuorvelFrame::OnToolEditJob(wxCommandEvent& event)
@@ -110,13 +105,13 @@ void QuorvelFrame::OnToolEditJob(wxCommandEvent& event)
 
 void QuorvelFrame::OnJobListItemActivated(wxDataViewEvent& /*event*/)
 {
-    Jobs().EditSelectedJobAndSave();
+    TheJobManager().EditSelectedJobAndSave();
 }
 
 void QuorvelFrame::OnDuplicateJob(wxCommandEvent& /*event*/)
 {
     if (CheckJobSelected())
-        Jobs().DuplicateSelectedJob();
+        TheJobManager().DuplicateSelectedJob();
 }
 
 void QuorvelFrame::OnToolDuplicateJob(wxCommandEvent& event)
@@ -127,7 +122,7 @@ void QuorvelFrame::OnToolDuplicateJob(wxCommandEvent& event)
 void QuorvelFrame::OnRenameJob(wxCommandEvent& /*event*/)
 {
     if (CheckJobSelected())
-        Jobs().RenameSelectedJob();
+        TheJobManager().RenameSelectedJob();
 }
 
 void QuorvelFrame::OnToolRenameJob(wxCommandEvent& event)
@@ -138,7 +133,7 @@ void QuorvelFrame::OnToolRenameJob(wxCommandEvent& event)
 void QuorvelFrame::OnDeleteJob(wxCommandEvent& /*event*/)
 {
     if (CheckJobSelected())
-        Jobs().DeleteSelectedJob();
+        TheJobManager().DeleteSelectedJob();
 }
 
 void QuorvelFrame::OnToolDeleteJob(wxCommandEvent& event)
@@ -148,7 +143,7 @@ void QuorvelFrame::OnToolDeleteJob(wxCommandEvent& event)
 
 void QuorvelFrame::OnRefresh(wxCommandEvent& /*event*/)
 {
-    Jobs().ShowAllJobs();
+    TheJobManager().ShowAllJobs();
 }
 
 void QuorvelFrame::OnToolRefresh(wxCommandEvent& event)
@@ -173,7 +168,7 @@ void QuorvelFrame::OnViewLogs(wxCommandEvent& /*event*/)
         return;
     }
     // Modeless; a child of the main window, it goes with it at the latest.
-    (new LogListDialog(this, Jobs().GetSelectedJob()))->Show();
+    (new LogListDialog(this, TheJobManager().GetSelectedJob()))->Show();
 }
 
 void QuorvelFrame::OnToolShowLog(wxCommandEvent& event)
@@ -196,7 +191,7 @@ void QuorvelFrame::OnOpenSource(wxCommandEvent& /*event*/)
 void QuorvelFrame::OnToolRushBackup(wxCommandEvent& /*event*/)
 {
     if (ConfirmCommand(*this, "Rush Backup Job?", kAskBackupCreate))
-        Jobs().RushJob(Jobs().GetSelectedJob(), true);
+        TheJobManager().RushJob(TheJobManager().GetSelectedJob(), true);
 }
 
 void QuorvelFrame::OnToolCreateFullBackup(wxCommandEvent& /*event*/)
@@ -239,7 +234,7 @@ void QuorvelFrame::OnToolRestoreFile(wxCommandEvent& /*event*/)
     if (!CheckJobSelected())
         return;
     FlashActiveWindow();
-    const Job job = Jobs().GetSelectedJob();
+    const Job job = TheJobManager().GetSelectedJob();
     // "*" and not "*.*": a file without an extension must be offered too.
     wxFileDialog dialog(this, "Select any file to restore...", job.GetSource(), wxEmptyString, "All files (*)|*",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");

@@ -22,11 +22,6 @@
 
 namespace {
 
-JobManager& Jobs()
-{
-    return *Manager::Instance()->GetJobManager();
-}
-
 wxMenu* MakeMenu(const PopupMenuDescription& description)
 {
     auto* menu = new wxMenu;
@@ -67,7 +62,7 @@ void QuorvelFrame::PopUp(const PopupMenuDescription& description, const wxPoint&
 void QuorvelFrame::OnJobListContextMenu(wxDataViewEvent& event)
 {
     if (event.GetItem().IsOk()) {
-        BuildJobActionsMenu(FramePosition(*this, *m_jobsList, event.GetPosition()), Jobs().GetSelectedJob());
+        BuildJobActionsMenu(FramePosition(*this, *m_jobsList, event.GetPosition()), TheJobManager().GetSelectedJob());
         return;
     }
     PopUp(PopupMenus::JobListMenu(), FramePosition(*this, *m_jobsList, event.GetPosition()));
@@ -135,7 +130,7 @@ void QuorvelFrame::BindPopupCommands()
 
 void QuorvelFrame::OnPopupAddJob(wxCommandEvent& /*event*/)
 {
-    Jobs().NewJob();
+    TheJobManager().NewJob();
 }
 
 void QuorvelFrame::OnPopupImportJobs(wxCommandEvent& event)
@@ -145,62 +140,62 @@ void QuorvelFrame::OnPopupImportJobs(wxCommandEvent& event)
 
 void QuorvelFrame::OnPopupDeleteAllJobs(wxCommandEvent& /*event*/)
 {
-    Jobs().DeleteAllJobs();
+    TheJobManager().DeleteAllJobs();
 }
 
 void QuorvelFrame::OnPopupRefresh(wxCommandEvent& /*event*/)
 {
-    Jobs().ShowAllJobs();
+    TheJobManager().ShowAllJobs();
 }
 
 void QuorvelFrame::OnPopupLogs(wxCommandEvent& /*event*/)
 {
     // Modeless; a child of the main window, it goes with it at the latest.
-    (new LogListDialog(this, Jobs().GetSelectedJob()))->Show();
+    (new LogListDialog(this, TheJobManager().GetSelectedJob()))->Show();
 }
 
 void QuorvelFrame::OnPopupEnableJob(wxCommandEvent& /*event*/)
 {
-    Jobs().EditSelectedJob();
+    TheJobManager().EditSelectedJob();
 }
 
 void QuorvelFrame::OnPopupDisableJob(wxCommandEvent& /*event*/)
 {
-    Jobs().DisableSelectedJob();
+    TheJobManager().DisableSelectedJob();
 }
 
 void QuorvelFrame::OnPopupViewProgress(wxCommandEvent& /*event*/)
 {
-    const Job job = Jobs().GetSelectedJob();
+    const Job job = TheJobManager().GetSelectedJob();
     Manager::Instance()->GetLogger()->ShowLogDialog(&job);
 }
 
 void QuorvelFrame::OnPopupEditJob(wxCommandEvent& /*event*/)
 {
-    Jobs().EditSelectedJobAndSave();
+    TheJobManager().EditSelectedJobAndSave();
 }
 
 void QuorvelFrame::OnPopupDuplicateJob(wxCommandEvent& /*event*/)
 {
-    Jobs().DuplicateSelectedJob();
+    TheJobManager().DuplicateSelectedJob();
 }
 
 void QuorvelFrame::OnPopupRenameJob(wxCommandEvent& /*event*/)
 {
-    Jobs().RenameSelectedJob();
+    TheJobManager().RenameSelectedJob();
 }
 
 void QuorvelFrame::OnPopupDeleteJob(wxCommandEvent& /*event*/)
 {
-    Jobs().DeleteSelectedJob();
+    TheJobManager().DeleteSelectedJob();
 }
 
 void QuorvelFrame::OnPopupOpenDestination(wxCommandEvent& /*event*/)
 {
-    OpenJobFolder(Jobs().GetSelectedJob(), JobFolder::Destination);
+    OpenJobFolder(TheJobManager().GetSelectedJob(), JobFolder::Destination);
 }
 
 void QuorvelFrame::OnPopupOpenSource(wxCommandEvent& /*event*/)
 {
-    OpenJobFolder(Jobs().GetSelectedJob(), JobFolder::Source);
+    OpenJobFolder(TheJobManager().GetSelectedJob(), JobFolder::Source);
 }

@@ -95,13 +95,6 @@ void ShowError(const wxString& text, const wxString& caption)
 
 // ---- Writing ----
 
-wxXmlNode* AddElement(wxXmlNode* parent, const wxString& name)
-{
-    wxXmlNode* element = new wxXmlNode(wxXML_ELEMENT_NODE, name);
-    parent->AddChild(element);
-    return element;
-}
-
 void AddOption(wxXmlNode* parent, const wxString& name, const wxString& value)
 {
     SettingsFileParser::AddOptionElement(parent, name, value);
@@ -176,11 +169,6 @@ void AddSchedules(wxXmlNode* jobElement, const std::vector<Schedule>& schedules)
 
 // ---- Reading ----
 
-wxString Option(const wxXmlNode& element)
-{
-    return element.GetAttribute("option", wxString());
-}
-
 // Visits `first` and its following siblings that are elements.
 template <class Visit>
 void ForEachElementFrom(const wxXmlNode* first, Visit visit)
@@ -201,7 +189,7 @@ void ReadBasics(const wxXmlNode& basics, Job& job)
 {
     ForEachElementFrom(basics.GetChildren(), [&](const wxXmlNode& element) {
         const wxString name = element.GetName();
-        const wxString value = Option(element);
+        const wxString value = OptionOf(element);
         if (name == "Title") {
             if (!value.empty())
                 job.SetTitle(value);
@@ -227,9 +215,9 @@ void ReadScheduleBasic(const wxXmlNode& basic, Schedule& schedule)
 {
     ForEachElementFrom(basic.GetChildren(), [&](const wxXmlNode& element) {
         if (element.GetName() == "Description")
-            schedule.SetDescription(Option(element));
+            schedule.SetDescription(OptionOf(element));
         else if (element.GetName() == "Enabled")
-            schedule.SetEnabled(StringToBool(Option(element)));
+            schedule.SetEnabled(StringToBool(OptionOf(element)));
     });
 }
 
@@ -240,7 +228,7 @@ void ReadSchedules(const wxXmlNode& schedules, Job& job)
     std::vector<Schedule> read;
     ForEachElementFrom(schedules.GetChildren(), [&](const wxXmlNode& scheduleElement) {
         Schedule schedule;
-        schedule.SetTitle(Option(scheduleElement));
+        schedule.SetTitle(OptionOf(scheduleElement));
         ForEachElementFrom(scheduleElement.GetChildren(), [&](const wxXmlNode& element) {
             const wxString name = element.GetName();
             if (name == "Basic")
@@ -266,7 +254,7 @@ void ReadNumberedList(const wxXmlNode& element, const char* itemFormat, std::vec
     int number = 0;
     ForEachElementFrom(element.GetChildren(), [&](const wxXmlNode& item) {
         if (item.GetName() == wxString::Format(itemFormat, ++number))
-            read.push_back(Option(item));
+            read.push_back(OptionOf(item));
     });
     AppendUnlisted(list, std::move(read));
 }
@@ -676,9 +664,9 @@ void SettingsFileParser::XmlToJob(const wxXmlNode* firstChild, Job& job)
         else if (name == "Schedules")
             ReadSchedules(element, job);
         else if (name == "IncludedFileFilter")
-            job.SetIncludedFileFilter(Option(element));
+            job.SetIncludedFileFilter(OptionOf(element));
         else if (name == "ExcludedFileFilter")
-            job.SetExcludedFileFilter(Option(element));
+            job.SetExcludedFileFilter(OptionOf(element));
         else if (name == "ExcludedFiles")
             ReadNumberedList(element, "File%d", job.GetExcludedFiles());
         else if (name == "ExcludedFolders")
@@ -694,7 +682,7 @@ void SettingsFileParser::ReadSchedulePart(const wxXmlNode* firstChild, ScheduleP
 {
     ForEachElementFrom(firstChild, [&](const wxXmlNode& element) {
         const wxString name = element.GetName();
-        const wxString value = Option(element);
+        const wxString value = OptionOf(element);
         if (name == "Enabled")
             part.enabled = StringToBool(value);
         else if (name == "DailyBackupOption")

@@ -20,7 +20,7 @@ namespace {
 
 const char kRootName[] = "QuorvelJobs";
 const char kNotReadText[] = "The jobs file could not be read: %s";
-const char kNotWrittenText[] = "The jobs file could not be written: %s";
+const char kJobsFileNotWrittenText[] = "The jobs file could not be written: %s";
 const char kFailedJobText[] = "\"%s\": %s";
 const char kNotListedText[] = "the job could not be listed";
 
@@ -129,7 +129,7 @@ bool SettingsFileParser::ExportJobs(const wxString& path)
         JobToXml(jobs[position], jobElement);
     }
     if (!SaveXmlFile(document, path)) {
-        UserMessages::Error(wxString::Format(kNotWrittenText, path));
+        UserMessages::Error(wxString::Format(kJobsFileNotWrittenText, path));
         return false;
     }
     return true;

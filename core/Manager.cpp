@@ -123,3 +123,13 @@ InterfaceManager* Manager::ForgetServices()
     Logger::instance = nullptr;
     return forgotten;
 }
+
+Logger& TheLogger()
+{
+    return *Manager::Instance()->GetLogger();
+}
+
+JobManager& TheJobManager()
+{
+    return *Manager::Instance()->GetJobManager();
+}

@@ -67,3 +67,8 @@ private:
     Logger* logger = nullptr;
     std::recursive_mutex mutex;
 };
+
+// The logger and the job collection of the registry, for the many places
+// that reach them.
+Logger& TheLogger();
+JobManager& TheJobManager();

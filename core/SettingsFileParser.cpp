@@ -26,13 +26,6 @@ SettingsFileParser::ImportStep& SettingsImport()
 
 // ---- Writing ----
 
-wxXmlNode* AddElement(wxXmlNode* parent, const wxString& name)
-{
-    wxXmlNode* element = new wxXmlNode(wxXML_ELEMENT_NODE, name);
-    parent->AddChild(element);
-    return element;
-}
-
 // One empty element per key; `attributeOf` names the attribute that holds
 // the value, `valueOf` gives the value's text.
 template <class AttributeOf, class ValueOf>
@@ -182,11 +175,6 @@ void ReadSubgroups(const wxXmlNode& parent, std::initializer_list<NamedGroup> gr
     });
 }
 
-wxString Option(const wxXmlNode& element)
-{
-    return element.GetAttribute("option", wxString());
-}
-
 // The layouts go to `ui`, and are passed over when there is none.
 void ReadSettings(const wxXmlNode& root, ConfigManager& config, InterfaceManager* ui)
 {
@@ -202,10 +190,10 @@ void ReadSettings(const wxXmlNode& root, ConfigManager& config, InterfaceManager
             ReadSubgroups(group, {{"VisibleColumns", config.GetVisibleColumnKeys(), ValueKind::Bool}},
                           config);
         } else if (name == "CurrentLayout") {
-            config.SetCurrentLayout(Option(group));
+            config.SetCurrentLayout(OptionOf(group));
         } else if (name == "Layout") {
             ForEachElement(&group, [&](const wxXmlNode& element) {
-                config.SetInt(element.GetName(), StringToInt(Option(element)));
+                config.SetInt(element.GetName(), StringToInt(OptionOf(element)));
             });
         } else if (name == "Perspectives") {
             ForEachElement(&group, [&](const wxXmlNode& element) {
@@ -215,7 +203,7 @@ void ReadSettings(const wxXmlNode& root, ConfigManager& config, InterfaceManager
             });
         } else if (name == "Interface") {
             ForEachElement(&group, [&](const wxXmlNode& element) {
-                config.SetBool(element.GetName(), StringToBool(Option(element)));
+                config.SetBool(element.GetName(), StringToBool(OptionOf(element)));
             });
         } else if (name == "Logging") {
             ReadSubgroups(group,

@@ -157,3 +157,20 @@ wxString NameBeforeKeptAside(const wxString& name)
     const size_t mark = name.rfind(kKeptAsideMark);
     return mark == wxString::npos ? wxString() : name.Left(mark);
 }
+
+wxXmlNode* AddElement(wxXmlNode* parent, const wxString& name)
+{
+    wxXmlNode* element = new wxXmlNode(wxXML_ELEMENT_NODE, name);
+    parent->AddChild(element);
+    return element;
+}
+
+bool IsElement(const wxXmlNode* node, const char* name)
+{
+    return node->GetType() == wxXML_ELEMENT_NODE && node->GetName() == name;
+}
+
+wxString OptionOf(const wxXmlNode& element)
+{
+    return element.GetAttribute("option", wxString());
+}

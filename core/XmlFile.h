@@ -47,6 +47,16 @@ bool IsXmlText(const wxString& text);
 // when given, then names the file and the reason.
 bool SaveXmlFile(const wxXmlDocument& document, const wxString& path, wxString* why = nullptr);
 
+// Adds an empty element named `name` as the last child of `parent`.
+wxXmlNode* AddElement(wxXmlNode* parent, const wxString& name);
+
+// True when `node` is an element named `name`.
+bool IsElement(const wxXmlNode* node, const char* name);
+
+// The value of an element's "option" attribute, the form in which the
+// settings and job files hold their values; empty text without one.
+wxString OptionOf(const wxXmlNode& element);
+
 // Renames a file that could not be read to a free name beside it
 // ("<name>.damaged-<timestamp>", never overwriting an earlier one). Returns
 // the new name, or empty text when it could not be renamed.

@@ -48,7 +48,7 @@
 namespace {
 
 // The archive is written to its file in pieces of this size.
-constexpr size_t kCopyChunk = 1 << 20;
+constexpr size_t kWriteChunk = 1 << 20;
 constexpr int kDefaultCompressionLevel = 5;
 // How many seconds after the wanted one a new archive's name may move.
 constexpr int kMaxStampSteps = 3600;
@@ -58,11 +58,6 @@ constexpr size_t kAnnouncedBetweenStores = 64;
 
 // Every text and progress step of the archive writer goes to the job's log
 // window through the Logger.
-Logger& Report()
-{
-    return *Manager::Instance()->GetLogger();
-}
-
 struct ArchiveItem {
     wxString path;      // the file to store
     wxString relative;  // its name in the archive, native separators
@@ -111,7 +106,7 @@ void ListFolderFiles(const wxString& folder, const wxString& base, std::vector<A
 // Error() after each step and gives up.
 class ArchiveFileStream : public wxOutputStream {
 public:
-    explicit ArchiveFileStream(int fd) : fd(fd) { pending.reserve(kCopyChunk); }
+    explicit ArchiveFileStream(int fd) : fd(fd) { pending.reserve(kWriteChunk); }
 
     bool IsSeekable() const override { return true; }
     // The first write error (an errno value), 0 while there is none.
@@ -134,7 +129,7 @@ protected:
             Put(static_cast<const char*>(data), size);
         position += static_cast<wxFileOffset>(size);
         end = std::max(end, position);
-        if (pending.size() >= kCopyChunk)
+        if (pending.size() >= kWriteChunk)
             Flush();
         return size;
     }
@@ -364,7 +359,7 @@ public:
     void SetTotal(int entries)
     {
         total = entries;
-        Report().SetProgressRange(total, &job);
+        TheLogger().SetProgressRange(total, &job);
     }
 
     // Stores the files in order, each after an interruption point. False
@@ -603,16 +598,16 @@ void ArchiveWriter::Announce(size_t file)
 {
     const wxString name = wxString::FromUTF8(nameOf(file));
     if (!(*storedFiles)[file].stored) {
-        Report().Log("File could not be read: \"" + name + "\".", &job);
+        TheLogger().Log("File could not be read: \"" + name + "\".", &job);
     } else {
         const wxString message = wxString::Format(style.text, name);
-        Report().SetTaskText(message, &job);
+        TheLogger().SetTaskText(message, &job);
         if (style.logged)
-            Report().Log(message, &job);
+            TheLogger().Log(message, &job);
     }
     ++done;
-    Report().SetProgressValue(done, &job);
-    Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", done, total - done), &job);
+    TheLogger().SetProgressValue(done, &job);
+    TheLogger().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", done, total - done), &job);
 }
 
 void ArchiveWriter::AnnounceFailure()
@@ -620,12 +615,12 @@ void ArchiveWriter::AnnounceFailure()
     const wxString name = wxString::FromUTF8(nameOf(failure.file));
     if (failure.begun) {
         const wxString message = wxString::Format(style.text, name);
-        Report().SetTaskText(message, &job);
+        TheLogger().SetTaskText(message, &job);
         if (style.logged)
-            Report().Log(message, &job);
+            TheLogger().Log(message, &job);
     }
     if (failure.unreadable)
-        Report().Log("File could not be read: \"" + name + "\".", &job);
+        TheLogger().Log("File could not be read: \"" + name + "\".", &job);
 }
 
 bool ArchiveWriter::Close(wxString* why)
@@ -785,6 +780,6 @@ bool BackupEngine::WriteChangesZip(const wxString& workFolder, const wxString& z
     const wxString folder = WithTrailingBackslash(workFolder);
     std::vector<ArchiveItem> items;
     ListFolderFiles(folder, folder, items);
-    Report().Log("Saving backup.", &job);
+    TheLogger().Log("Saving backup.", &job);
     return WriteArchiveAt(items, zipPath, job, why, kChangesEntries);
 }

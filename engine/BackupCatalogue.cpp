@@ -83,11 +83,6 @@ XmlFileState ReadRootChildren(const wxString& path, uint64_t largestSize, const 
     return ReadXmlRootChildren(bytes.data(), bytes.size(), visit) ? XmlFileState::Loaded : XmlFileState::Damaged;
 }
 
-bool IsElement(const wxXmlNode* node, const char* name)
-{
-    return node->GetType() == wxXML_ELEMENT_NODE && node->GetName() == name;
-}
-
 // The job's catalogue and notes folders are made here, by the first write:
 // reading a job's files never makes its folders.
 bool CreateDocument(const wxString& path, const char* rootName)

@@ -52,11 +52,6 @@ bool LoadManifest(const wxString& archive, TempFolderScope& scope, wxXmlDocument
     return !folder.empty() && BackupEngine::LoadManifestHeader(archive, folder, document);
 }
 
-bool IsElement(const wxXmlNode* node, const char* name)
-{
-    return node->GetType() == wxXML_ELEMENT_NODE && node->GetName() == name;
-}
-
 // The first child named "JobCreationDate" of a "DateTime" element, or nullptr.
 const wxXmlNode* CreationDateElement(const wxXmlNode* dateTime)
 {

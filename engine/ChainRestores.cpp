@@ -36,11 +36,6 @@ const wxString kFull = "Full";
 const wxString kDifferential = "Differential";
 const wxString kIncremental = "Incremental";
 
-Logger* TheLogger()
-{
-    return Manager::Instance()->GetLogger();
-}
-
 // The backups that make up a chain, and where a parent may lie.
 struct BackupChain {
     wxString full;                   // the full backup at its root
@@ -76,7 +71,7 @@ BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString
         if (parent.empty())
             throw WorkerFailure(broken);
         if (!visited.insert(CanonicalPath(parent)).second || depth >= kMaxChainLength) {
-            TheLogger()->Log(wxString::Format("The chain of backups leads back to \"%s\" again.", parent), &job);
+            TheLogger().Log(wxString::Format("The chain of backups leads back to \"%s\" again.", parent), &job);
             throw WorkerFailure(broken);
         }
         const wxString parentType = BackupEngine::FindBackupType(parent);
@@ -117,7 +112,7 @@ struct Verification {
 // as full paths (with the per-file progress texts) or as recorded.
 Verification VerifyRecords(const ChangeRecords& records, const wxString& folder, Job& job, bool fullPaths)
 {
-    Logger* logger = TheLogger();
+    Logger* logger = &TheLogger();
     Verification result;
     logger->Log("Verifying restored backup.", &job);
     const int n = static_cast<int>(records.files.size());
@@ -200,7 +195,7 @@ bool BackupEngine::RestoreDifferentialBackupImpl(const wxString& operationId, Jo
         interactive ? ChooseRestoreDestination(operationId, job, false) : WithTrailingBackslash(destFolder);
     if (destination.empty())
         return false;
-    Logger* logger = TheLogger();
+    Logger* logger = &TheLogger();
     CheckWorkFolderOrFail("Differential backup restore");
     const BackupChain chain = ResolveChain(job, zipPath, kDifferential, interactive);
     if (interactive) {
@@ -241,7 +236,7 @@ bool BackupEngine::RestoreIncrementalBackupImpl(const wxString& operationId, Job
 {
     const bool interactive = !reconstructOnly;
     ProgressPulseScope pulse(&job);
-    Logger* logger = TheLogger();
+    Logger* logger = &TheLogger();
     if (interactive) {
         logger->PulseProgress(&job);
         logger->Log("Incremental backup restore beginning.", &job);

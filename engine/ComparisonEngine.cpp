@@ -35,11 +35,6 @@
 
 namespace {
 
-Logger& Report()
-{
-    return *Manager::Instance()->GetLogger();
-}
-
 // Collects every file of a walk, without filters.
 class AllFilesTraverser : public wxDirTraverser {
 public:
@@ -160,7 +155,7 @@ ComparisonEngine::~ComparisonEngine() = default;
 
 void ComparisonEngine::Log(const wxString& line) const
 {
-    Report().Log(line, job);
+    TheLogger().Log(line, job);
 }
 
 wxString ComparisonEngine::SinceText() const
@@ -247,7 +242,7 @@ void ComparisonEngine::GenerateBackupInfo()
     header("AssociatedParentBackup", "ParentBackup", parentBackup);
 
     const int n = static_cast<int>(sourceFiles.size());
-    Report().SetProgressRange(n, job);
+    TheLogger().SetProgressRange(n, job);
     // Read a little ahead on several threads; the comparison takes the
     // checksums from here, so each source file is read once.
     std::vector<std::string> paths;
@@ -258,11 +253,11 @@ void ComparisonEngine::GenerateBackupInfo()
     sourceChecksums.assign(sourceFiles.size(), Checksum());
     for (int i = 0; i < n; ++i) {
         boost::this_thread::interruption_point();
-        Report().SetTaskText(wxString::Format("Generating checksum for: \"%s\".", SourceRelative(i)), job);
+        TheLogger().SetTaskText(wxString::Format("Generating checksum for: \"%s\".", SourceRelative(i)), job);
         Checksum& checksum = sourceChecksums[i];
         checksum.readable = checksums.Take(i, checksum.crc);
-        Report().SetStatusText(wxString::Format("Checksums generated so far: %d.", i + 1), job);
-        Report().SetProgressValue(i + 1, job);
+        TheLogger().SetStatusText(wxString::Format("Checksums generated so far: %d.", i + 1), job);
+        TheLogger().SetProgressValue(i + 1, job);
     }
     // Each file's record starts from the bytes first read.
     recordedChecksums = sourceChecksums;
@@ -279,11 +274,11 @@ void ComparisonEngine::DetectFileChanges()
         matched[manifestIndex] = true;
 
     const int n = static_cast<int>(sourceFiles.size());
-    Report().SetProgressRange(n, job);
+    TheLogger().SetProgressRange(n, job);
     for (int i = 0; i < n; ++i) {
         boost::this_thread::interruption_point();
         const wxString relative = SourceRelative(i);
-        Report().SetTaskText(wxString::Format("Checking for changes: \"%s\".", relative), job);
+        TheLogger().SetTaskText(wxString::Format("Checking for changes: \"%s\".", relative), job);
         if (relative == AppConstants::InfoFileName)
             continue;
         size_t found = 0;
@@ -295,8 +290,8 @@ void ComparisonEngine::DetectFileChanges()
         }
         if (!failure.empty())
             return;
-        Report().SetProgressValue(i + 1, job);
-        Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", i + 1, n - 1 - i), job);
+        TheLogger().SetProgressValue(i + 1, job);
+        TheLogger().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", i + 1, n - 1 - i), job);
     }
 
     // What lies in a source folder that could not be opened keeps its
@@ -306,7 +301,7 @@ void ComparisonEngine::DetectFileChanges()
             matched[index] = true;
     }
     const int m = static_cast<int>(std::count(matched.begin(), matched.end(), false));
-    Report().SetProgressRange(m, job);
+    TheLogger().SetProgressRange(m, job);
     int j = 0;
     for (size_t index = 0; index < referenceFiles.size(); ++index) {
         if (matched[index])
@@ -314,8 +309,8 @@ void ComparisonEngine::DetectFileChanges()
         boost::this_thread::interruption_point();
         RecordDeletedFile(referenceFiles[index]);
         ++j;
-        Report().SetProgressValue(j, job);
-        Report().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", j, m - j), job);
+        TheLogger().SetProgressValue(j, job);
+        TheLogger().SetStatusText(wxString::Format("Completed: %d , Remaining: %d", j, m - j), job);
     }
 }
 

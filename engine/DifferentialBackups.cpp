@@ -29,15 +29,10 @@
 
 namespace {
 
-Logger* TheLogger()
-{
-    return Manager::Instance()->GetLogger();
-}
-
 void LogAndShow(const wxString& line, Job& job)
 {
-    TheLogger()->Log(line, &job);
-    TheLogger()->SetStatusText(line, &job);
+    TheLogger().Log(line, &job);
+    TheLogger().SetStatusText(line, &job);
 }
 
 // The texts that differ between the two kinds.
@@ -129,12 +124,12 @@ void BackupEngine::StartChangesBackup(const Job& requested, int type)
     BackupOperation record(kind.typeName, job, true);
     if (FailsForSource(record, job, type))
         return;
-    TheLogger()->Log("Performing pre-backup actions.", &job);
+    TheLogger().Log("Performing pre-backup actions.", &job);
     RunPreBackupActions(job);
 
     if (job.GetUseVss()) {
         // The worker starts once the helper has made the shadow copy.
-        TheLogger()->Log("Creating shadow copy.", &job);
+        TheLogger().Log("Creating shadow copy.", &job);
         AddOperation(record);
         RequestShadowCopy(record, job, kind.typeName);
         return;
@@ -156,21 +151,21 @@ wxString BackupEngine::FindMostRecentFullBackup(const Job& job)
 void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job& job, const wxString& root)
 {
     const ChangesKind& kind = kDifferentialKind;
-    TheLogger()->Log("Differential backup beginning.", &job);
+    TheLogger().Log("Differential backup beginning.", &job);
     CheckWorkFolderOrFail("Differential backup");
     const wxString reference = FindMostRecentFullBackup(job);
     if (reference.empty())
         throw WorkerFailure("Differential backup aborted: No recent full backups found.");
     CheckReference(job, reference);
-    TheLogger()->Log("Analyzing the last full backup.", &job);
+    TheLogger().Log("Analyzing the last full backup.", &job);
     TempFolderScope first;
     std::unique_ptr<ReferenceTree> referenceTree =
         ReferenceInPlace({reference}, first, kind, [&job](size_t, size_t entry, size_t entries, const wxString& name) {
             if (entry == 0)
-                TheLogger()->SetProgressRange(static_cast<int>(entries), &job);
-            TheLogger()->SetTaskText(wxString::Format("Analyzed: \"%s\".", name), &job);
-            TheLogger()->SetStatusText(wxString::Format("Analyzed: %d", static_cast<int>(entry) + 1), &job);
-            TheLogger()->SetProgressValue(static_cast<int>(entry) + 1, &job);
+                TheLogger().SetProgressRange(static_cast<int>(entries), &job);
+            TheLogger().SetTaskText(wxString::Format("Analyzed: \"%s\".", name), &job);
+            TheLogger().SetStatusText(wxString::Format("Analyzed: %d", static_cast<int>(entry) + 1), &job);
+            TheLogger().SetProgressValue(static_cast<int>(entry) + 1, &job);
         });
     if (!referenceTree) {
         const wxString referenceFolder = WorkFolderOf(first, kind);
@@ -180,9 +175,9 @@ void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job
                                 WorkerFailure::Ending::Failed);
         referenceTree = ReferenceTree::OfFolder(referenceFolder, job);
     }
-    TheLogger()->SetTaskText("Analyzing the Job source. Detecting changes made.", &job);
+    TheLogger().SetTaskText("Analyzing the Job source. Detecting changes made.", &job);
     CompareAndSave(job, std::move(referenceTree), root, kind, reference);
-    TheLogger()->SetTaskText("Analysis complete. Finalizing backup.", &job);
+    TheLogger().SetTaskText("Analysis complete. Finalizing backup.", &job);
     LogAndShow("Differential backup completed successfully.", job);
     // The catalogue is whole before the operation ends: a backup started
     // the moment this one ends must not see it replaced under its feet.
@@ -195,30 +190,30 @@ void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job&
     const ChangesKind& kind = kIncrementalKind;
     LogAndShow("Incremental backup beginning.", job);
     CheckWorkFolderOrFail("Incremental backup");
-    TheLogger()->Log("Analyzing the most recent backup.", &job);
-    TheLogger()->PulseProgress(&job);
+    TheLogger().Log("Analyzing the most recent backup.", &job);
+    TheLogger().PulseProgress(&job);
     const wxString recent = FindMostRecentBackup(job, wxString(), true);
-    TheLogger()->ResetProgress(&job);
+    TheLogger().ResetProgress(&job);
     if (recent.empty()) {
-        TheLogger()->SetStatusText("Incremental backup aborted: Could not determine the most recent backup.", &job);
+        TheLogger().SetStatusText("Incremental backup aborted: Could not determine the most recent backup.", &job);
         throw WorkerFailure("Incremental backup aborted: Could not determine the most recent backup.");
     }
     const wxString recentType = FindBackupType(recent);
     if (recentType != "Full" && recentType != "Differential" && recentType != "Incremental") {
         const wxString line = "Incremental backup aborted: Could not determine the most recent backup's type.";
-        TheLogger()->SetStatusText(line, &job);
+        TheLogger().SetStatusText(line, &job);
         throw WorkerFailure(line);
     }
     CheckReference(job, recent);
-    TheLogger()->ResetProgress(&job);
-    TheLogger()->SetTaskText("Reconstructing the most recent backup.", &job);
-    TheLogger()->Log("Reconstructing the most recent backup.", &job);
+    TheLogger().ResetProgress(&job);
+    TheLogger().SetTaskText("Reconstructing the most recent backup.", &job);
+    TheLogger().Log("Reconstructing the most recent backup.", &job);
 
     TempFolderScope first;
     std::unique_ptr<ReferenceTree> referenceTree;
     {
         ProgressPulseScope pulse(&job);
-        TheLogger()->SetStatusText(recentType == "Differential"  ? "The last backup was a differential backup."
+        TheLogger().SetStatusText(recentType == "Differential"  ? "The last backup was a differential backup."
                                    : recentType == "Incremental" ? "The last backup was an incremental backup."
                                                                  : "The last backup was a full backup.",
                                    &job);

@@ -30,16 +30,11 @@ namespace {
 
 // Every text and progress step of the manifest writer goes to the job's log
 // window through the Logger.
-Logger& Report()
-{
-    return *Manager::Instance()->GetLogger();
-}
-
 // A message shown as the task text and added as a log line.
 void ReportLine(const wxString& message, const Job* job)
 {
-    Report().SetTaskText(message, job);
-    Report().Log(message, job);
+    TheLogger().SetTaskText(message, job);
+    TheLogger().Log(message, job);
 }
 
 int ClampedToInt(int64_t value)
@@ -73,8 +68,8 @@ FullBackupInfoFileCreator::FullBackupInfoFileCreator(const Job* job, const wxStr
     : isShadowCopy(isShadowCopy), job(job), root(WithTrailingBackslash(root)),
       created(createdAt.IsValid() ? createdAt : wxDateTime::Now())
 {
-    Report().Log("Searching directory.", job);
-    Report().SetProgressRange(ClampedToInt(job->GetSourceFileCount()), job);
+    TheLogger().Log("Searching directory.", job);
+    TheLogger().SetProgressRange(ClampedToInt(job->GetSourceFileCount()), job);
     infoFilePath = WithTrailingBackslash(workFolder) + AppConstants::InfoFileName;
     WriteHeader();
 }
@@ -114,7 +109,7 @@ int FullBackupInfoFileCreator::RecordStoredFiles(const std::vector<StoredFile>& 
 bool FullBackupInfoFileCreator::Traverse()
 {
     return TraverseBackupSource(root, *this, LeftOutFolders(*job, root),
-                                [this](const wxString& line) { Report().Log(line, job); });
+                                [this](const wxString& line) { TheLogger().Log(line, job); });
 }
 
 wxDirTraverseResult FullBackupInfoFileCreator::OnDir(const wxString& path)
@@ -137,7 +132,7 @@ wxDirTraverseResult FullBackupInfoFileCreator::OnFile(const wxString& path)
     wxLogNull silence;
 
     ++filesSeen;
-    Report().SetProgressValue(filesSeen, job);
+    TheLogger().SetProgressValue(filesSeen, job);
     const wxString relative = RelativePath(root, path);
     if (IsFileExcluded(*job, root, path)) {
         ReportLine("File excluded: \"" + relative + "\" .", job);
@@ -149,9 +144,9 @@ wxDirTraverseResult FullBackupInfoFileCreator::OnFile(const wxString& path)
 
     names.Add(relative.utf8_string());
     ReportLine("Found: \"" + relative + "\".", job);
-    Report().SetTaskText("Checking: \"" + relative + "\".", job);
+    TheLogger().SetTaskText("Checking: \"" + relative + "\".", job);
     AddFileRecord(path, relative);
-    Report().SetStatusText(wxString::Format("Files found so far: %d.", filesSeen), job);
+    TheLogger().SetStatusText(wxString::Format("Files found so far: %d.", filesSeen), job);
     if (fileFound)
         fileFound();
     return wxDIR_CONTINUE;
@@ -168,7 +163,7 @@ void FullBackupInfoFileCreator::AddFileRecord(const wxString& path, const wxStri
     StoredFile record;
     const wxString checksum = FileCrc32(file);
     if (checksum == kUnreadableChecksum) {
-        Report().Log("File could not be read: \"" + relative + "\".", job);
+        TheLogger().Log("File could not be read: \"" + relative + "\".", job);
     } else {
         record.stored = true;
         record.crc = static_cast<uint32_t>(std::stoul(checksum.utf8_string(), nullptr, 16));

@@ -33,11 +33,6 @@
 
 namespace {
 
-Logger* TheLogger()
-{
-    return Manager::Instance()->GetLogger();
-}
-
 // The manifest's files: relative name -> checksum, as UTF-8 (ordered as
 // the names' characters are); a later record of a name replaces an earlier
 // one.
@@ -185,7 +180,7 @@ wxString BackupEngine::ChooseRestoreDestination(const wxString& operationId, Job
     }
     // A cancelled dialog, or an overwrite question not answered Yes: nothing
     // is written.
-    TheLogger()->HideLogDialog(&job);
+    TheLogger().HideLogDialog(&job);
     FailOperation(operationId, job);
     return wxString();
 }
@@ -195,7 +190,7 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
     const wxString destination = ChooseRestoreDestination(operationId, job, false);
     if (destination.empty())
         return;
-    Logger* logger = TheLogger();
+    Logger* logger = &TheLogger();
     logger->Log(wxString::Format("Full backup restore: \"%s\" beginning.", job.GetTitle()), &job);
     logger->Log("Restoring backup...", &job);
     if (zipPath.empty() || !wxFileExists(zipPath)) {
@@ -236,7 +231,7 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
                                                                  const std::set<wxString>* damagedEntries)
 {
     VerifyResult result;
-    Logger* logger = TheLogger();
+    Logger* logger = &TheLogger();
     Checksums checksums;
     result.manifestLoaded = ReadChecksums(folder + AppConstants::InfoFileName, checksums);
     if (!result.manifestLoaded) {

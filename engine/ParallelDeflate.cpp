@@ -17,7 +17,7 @@ constexpr size_t kDictionarySize = 32 * 1024;
 constexpr unsigned kMaxThreads = 16;
 // Even an empty file costs a task and a piece: each piece is charged at
 // least this much against the budget.
-constexpr size_t kLeastCharge = 16 * 1024;
+constexpr size_t kLeastPieceCharge = 16 * 1024;
 // Files handed over and not yet opened, at most, before the consumer takes
 // pieces: enough to keep the reader busy while the consumer writes entries.
 constexpr size_t kMostWaiting = 1024;
@@ -194,7 +194,7 @@ ParallelDeflate::~ParallelDeflate()
 
 size_t ParallelDeflate::Charge(size_t bytes)
 {
-    return std::max(bytes, kLeastCharge);
+    return std::max(bytes, kLeastPieceCharge);
 }
 
 DeflatedPiece ParallelDeflate::Next()
@@ -339,17 +339,17 @@ bool ParallelDeflate::ReadChunk(OpenedFile& source, std::string& chunk, size_t& 
 // False when the reading ends: stopped, or a file failed to be read.
 bool ParallelDeflate::ReadFile(size_t file, const std::string& path)
 {
-    if (!ReserveBudget(kLeastCharge))
+    if (!ReserveBudget(kLeastPieceCharge))
         return false;
     OpenedFile source(path);
     if (!source.IsOpen()) {
         DeflatedPiece piece;
         piece.kind = DeflatedPiece::Kind::Unopened;
         piece.file = file;
-        PublishOne(nextSequence++, std::move(piece), kLeastCharge);
+        PublishOne(nextSequence++, std::move(piece), kLeastPieceCharge);
         return true;
     }
-    Release(kLeastCharge);
+    Release(kLeastPieceCharge);
     std::string current;
     size_t currentCharge = 0;
     bool currentOk = true;

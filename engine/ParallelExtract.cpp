@@ -13,7 +13,7 @@ namespace {
 
 // Each entry costs at least this much against the bytes ahead: a folder,
 // a file and its name are work even when empty.
-constexpr uint64_t kLeastCharge = 4096;
+constexpr uint64_t kLeastEntryCharge = 4096;
 // A run holds at most this many entries (and bytes ahead of one thread).
 constexpr size_t kRunEntries = 128;
 constexpr size_t kEntriesAheadPerThread = 2 * kRunEntries;
@@ -141,7 +141,7 @@ ParallelExtract::~ParallelExtract()
 
 uint64_t ParallelExtract::ChargeOf(size_t index) const
 {
-    return std::max(archive.StoredSize(index), kLeastCharge);
+    return std::max(archive.StoredSize(index), kLeastEntryCharge);
 }
 
 ZipEntryOutcome ParallelExtract::Take(size_t index)

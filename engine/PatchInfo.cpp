@@ -19,11 +19,6 @@ wxString NumberText(uint64_t value)
     return wxString(std::to_string(value));
 }
 
-bool IsElement(const wxXmlNode* node, const char* name)
-{
-    return node->GetType() == wxXML_ELEMENT_NODE && node->GetName() == name;
-}
-
 }  // namespace
 
 wxString PatchKindText(PatchKind kind)

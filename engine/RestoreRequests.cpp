@@ -45,11 +45,6 @@ const KindTexts* KindNamed(const wxString& catalogueKind)
     return nullptr;
 }
 
-Logger* TheLogger()
-{
-    return Manager::Instance()->GetLogger();
-}
-
 // The catalogue's backups of the kind, oldest first.
 BackupCatalogue BackupsOfKind(const Job& job, const KindTexts& kind)
 {
@@ -82,7 +77,7 @@ void BackupEngine::RestoreMostRecentBackup(Job& job)
         return;
     const BackupCatalogue& backups = job.GetBackups();
     if (backups.empty()) {
-        TheLogger()->Log(
+        TheLogger().Log(
             wxString::Format("Could not find any backups associated with the job: \"%s\".", job.GetTitle()), &job);
         return;
     }
@@ -91,7 +86,7 @@ void BackupEngine::RestoreMostRecentBackup(Job& job)
     const KindTexts* kind = KindNamed(newest.second.second);
     if (!kind)
         return;
-    TheLogger()->AddNotification(kind->mostRecent, true);
+    TheLogger().AddNotification(kind->mostRecent, true);
     StartRestore(job, kind->type, newest.second.first);
 }
 
@@ -106,14 +101,14 @@ void RestoreChosen(BackupEngine& engine, Job& job, int type, wxString (BackupEng
     const wxString archive = (engine.*choose)(job);
     if (archive.empty()) {
         record.Finish(BackupOperation::Canceled);
-        TheLogger()->HideLogDialog(&job);
+        TheLogger().HideLogDialog(&job);
         return;
     }
     // The picker let the event loop run: a backup of the job (by its
     // schedule, say) may have started meanwhile. It owns the job's log
     // window and status now; this request starts nothing beside it.
     if (engine.IsOperationRunning(job)) {
-        TheLogger()->AddNotification(
+        TheLogger().AddNotification(
             wxString::Format("%s: %s was not started: another operation of the job is running.", job.GetTitle(),
                              record.GetCaption()),
             true);

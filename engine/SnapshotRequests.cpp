@@ -28,11 +28,6 @@ const wxString kMissingSnapshotText =
     "the backup. It also possible it was deleted when the backup was made or was excluded from the backup "
     "altogether.";
 
-Logger* TheLogger()
-{
-    return Manager::Instance()->GetLogger();
-}
-
 // The listed jobs whose source holds the file, in list order.
 std::vector<Job> JobsHolding(const wxString& file)
 {
@@ -114,7 +109,7 @@ bool BackupEngine::ChooseSnapshot(const wxString& path, Job& job, wxString& back
         return false;
     const BackupCatalogue backups = job.GetBackups();
     if (backups.empty()) {
-        TheLogger()->AddNotification(
+        TheLogger().AddNotification(
             wxString::Format("Could not find any snapshots associated with the job: \"%s\".", job.GetTitle()), true);
         return false;
     }
@@ -129,7 +124,7 @@ bool BackupEngine::ChooseSnapshot(const wxString& path, Job& job, wxString& back
 void BackupEngine::RetrieveSnapshotImpl(const wxString& operationId, const wxString& filePath,
                                         const wxString& zipPath, const wxString& backupType, Job& job)
 {
-    Logger* logger = TheLogger();
+    Logger* logger = &TheLogger();
     logger->HideLogDialog(&job);
     logger->SetStatusText("Retrieving snapshot..", &job);
     logger->Log("Determining snapshot type", &job);
