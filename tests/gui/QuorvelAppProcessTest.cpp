@@ -29,6 +29,7 @@
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
 #include "gui/ResourcePaths.h"
+#include "support/ChildProcess.h"
 #include "support/ExchangeJobs.h"
 #include "support/FolderNames.h"
 #include "support/TempDirTest.h"
@@ -62,19 +63,10 @@ pid_t Spawn(const std::vector<std::string>& arguments, int outputFd = -1)
 // The exit code, or -1 when the process did not end in time or was killed.
 int WaitForExit(pid_t pid)
 {
-    const auto deadline = Clock::now() + EventWaitLimit();
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFSIGNALED(status))
+    const int status = WaitForChild(pid, EventWaitLimit());
+    if (status != -1 && WIFSIGNALED(status))
         ADD_FAILURE() << "process " << pid << " ended by signal " << WTERMSIG(status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ExitCodeOf(status);
 }
 
 bool IsRunning(pid_t pid)

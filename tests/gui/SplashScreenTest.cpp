@@ -36,8 +36,8 @@ public:
     void Pass()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return allowed > 0; });
-        --allowed;
+        if (changed.wait_for(lock, EventWaitLimit(), [this] { return allowed > 0; }))
+            --allowed;
     }
 
 private:

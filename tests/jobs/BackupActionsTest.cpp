@@ -368,7 +368,7 @@ TEST_F(BackupActionsTest, ShutDownAndLogOffWaitUntilNoOperationIsListedAndNoWork
 
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    engine.StartWorkerThread("worker", job, [released](BackupEngine*) { released.wait(); });
+    engine.StartWorkerThread("worker", job, [released](BackupEngine*) { released.wait_for(EventWaitLimit()); });
     EXPECT_FALSE(CarryOutShutdownRequest(engine)) << "a worker still writes";
     EXPECT_TRUE(system.Calls().empty());
     release.set_value();

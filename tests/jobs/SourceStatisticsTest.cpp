@@ -19,6 +19,7 @@
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
 
+using quorvel::test::EventWaitLimit;
 using quorvel::test::RunEventLoopUntil;
 
 namespace {
@@ -213,12 +214,12 @@ TEST_F(SourceStatisticsTest, AJobThatLeftTheListOrChangedItsSourceOrDestinationM
             if (!toldWalking) {
                 toldWalking = true;
                 walking.set_value();
-                released.wait();
+                released.wait_for(EventWaitLimit());
             }
             return CountJobSource(job);
         };
         std::thread counter([&] { UpdateAllJobStatistics(jobs, heldUp); });
-        walking.get_future().wait();
+        EXPECT_EQ(walking.get_future().wait_for(EventWaitLimit()), std::future_status::ready);
         c.change(jobs);
         goOn.set_value();
         counter.join();

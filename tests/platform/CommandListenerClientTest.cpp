@@ -16,6 +16,7 @@
 
 #include "platform/CommandListenerClient.h"
 #include "platform/CommandListenerMessage.h"
+#include "support/ChildProcess.h"
 #include "support/TempDirTest.h"
 #include "support/WaitLimits.h"
 
@@ -175,9 +176,7 @@ TEST_F(CommandListenerClientTest, NothingIsSentToAListenerOfAnotherUser)
     why.clear();
     EXPECT_EQ(platform::SendCommandMessage(wxString::FromUTF8(path), message, &why), Delivery::OtherUser);
     EXPECT_TRUE(why.Contains("does not run as this user")) << why;
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ExitCodeOf(WaitForChild(child, EventWaitLimit())), 0);
     std::string received;
     char buffer[4096];
     for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)

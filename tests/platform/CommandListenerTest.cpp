@@ -31,6 +31,7 @@
 #include "engine/BackupEngine.h"
 #include "platform/CommandListener.h"
 #include "platform/Folders.h"
+#include "support/ChildProcess.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
 #include "support/WaitLimits.h"
@@ -193,8 +194,10 @@ public:
         paths.push_back(request.path);
         const size_t number = paths.size();
         changed.notify_all();
+        // Held within the limit: a test that fails before it releases the
+        // request still lets the listener end.
         if (number <= held)
-            changed.wait(lock, [this, number] { return released >= number; });
+            changed.wait_for(lock, EventWaitLimit(), [this, number] { return released >= number; });
     }
     // Waits until the `number`th request holds the thread.
     bool Holding(size_t number = 1)
@@ -403,9 +406,8 @@ TEST_F(CommandListenerTest, AConnectionOfAnotherUserIsClosedUnread)
             ::_exit(2);
         ::_exit(ClosedByListener(fd) ? 0 : 3);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    const int status = WaitForChild(child, EventWaitLimit());
+    ASSERT_TRUE(status != -1 && WIFEXITED(status));
     // The message may or may not have left before the listener closed the
     // connection; either way it was not read.
     EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2) << WEXITSTATUS(status);

@@ -28,6 +28,7 @@
 #include "platform/FileManagerIntegration.h"
 #include "platform/Folders.h"
 #include "platform/SessionAutostart.h"
+#include "support/ChildProcess.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
 #include "support/Unprivileged.h"
@@ -59,13 +60,11 @@ pid_t StartIn(const std::vector<std::string>& arguments, const std::string& fold
     return started == 0 ? child : -1;
 }
 
-// Waits for the program; its exit status, or -1 when it did not end normally.
+// Waits for the program; its exit status, or -1 when it did not end
+// normally or in time.
 int WaitForEnd(pid_t child)
 {
-    int status = 0;
-    if (child <= 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return ExitCodeOf(WaitForChild(child, EventWaitLimit()));
 }
 
 // Runs the program in `folder` and waits for it; its exit status, or -1 when
@@ -677,9 +676,7 @@ TEST_F(RequestClientTest, AStartedProgramListeningAsAnotherUserEndsTheClientWith
     EXPECT_EQ(::write(go[1], "L", 1), 1);
     EXPECT_EQ(WaitForEnd(client), 1);
     ::close(go[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(other, &status, 0), other);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ExitCodeOf(WaitForChild(other, EventWaitLimit())), 0);
     EXPECT_EQ(ContentOf(errors), "quorvel-request: the request could not be sent to Quorvel: the program listening at " +
                                      socketPath + " does not run as this user\n");
 }

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "support/ChildProcess.h"
+#include "support/WaitLimits.h"
 
 namespace quorvel::test {
 
@@ -45,7 +47,8 @@ inline std::string ReadAll(const std::string& path)
 }
 
 // Runs the program with its arguments, its output going to `output`;
-// the exit status as waitpid gives it, or -1 when it could not start.
+// the exit status as waitpid gives it, or -1 when it could not start or
+// did not end within the limit.
 inline int RunWithOutput(const std::vector<std::string>& arguments, const std::string& output)
 {
     std::vector<char*> argv;
@@ -64,8 +67,7 @@ inline int RunWithOutput(const std::vector<std::string>& arguments, const std::s
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child ? status : -1;
+    return WaitForChild(child, ChildTestWaitLimit());
 }
 
 }  // namespace child_run
@@ -83,8 +85,9 @@ inline void RunThisTestInChild(std::vector<std::string> starter, const std::stri
     starter.push_back("--gtest_filter=" + test);
     const int status = child_run::RunWithOutput(starter, output);
     const std::string text = child_run::ReadAll(output);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << test << " " << what << " failed (status " << status << "):\n"
+    EXPECT_EQ(ExitCodeOf(status), 0)
+        << test << " " << what << (status == -1 ? " did not end within the limit" : " failed")
+        << " (status " << status << "):\n"
         << text;
     EXPECT_EQ(text.find("[  SKIPPED ]"), std::string::npos) << text;
     EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;

@@ -39,4 +39,12 @@ inline std::chrono::milliseconds WorkWaitLimit(uint64_t bytes)
     return EventWaitLimit() + work;
 }
 
+// For a test run again, whole, in a child process (as another user, in a
+// mount namespace): below the five minutes CTest gives a test, so that the
+// child's output still shows when it hangs.
+inline std::chrono::milliseconds ChildTestWaitLimit()
+{
+    return std::chrono::minutes(4);
+}
+
 }  // namespace quorvel::test
