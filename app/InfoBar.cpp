@@ -12,9 +12,9 @@ InfoBar::InfoBar(wxWindow* parent, wxWindowID id) : wxInfoBarGeneric(parent, id)
 
 void InfoBar::ShowMessage(const wxString& msg, int flags)
 {
-    m_message = InfoBarText::KeepQuotedNamesWhole(msg);
+    m_message = msg;
     m_wrappedWidth = -1;
-    wxInfoBarGeneric::ShowMessage(m_message, flags);
+    wxInfoBarGeneric::ShowMessage(InfoBarText::KeepQuotedNamesWhole(msg), flags);
     WrapText();
 }
 
@@ -30,8 +30,9 @@ void InfoBar::WrapText()
     wxStaticText* text = Text();
     if (!text)
         return;
-    text->SetLabel(wxControl::EscapeMnemonics(m_message));
     const int width = TextWidth(*text);
+    const auto fits = [text, width](const wxString& name) { return width <= 0 || text->GetTextExtent(name).x <= width; };
+    text->SetLabel(wxControl::EscapeMnemonics(InfoBarText::KeepQuotedNamesWhole(m_message, fits)));
     if (width > 0)
         text->Wrap(width);
     if (width == m_wrappedWidth)

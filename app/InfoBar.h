@@ -6,8 +6,8 @@ class wxStaticText;
 
 // The strip under the job list in which short messages appear. The text is
 // wrapped to the width it has, between words but never inside a quoted
-// name, again whenever the strip's width changes, and the strip takes the
-// height of all its lines.
+// name that fits on a line, again whenever the strip's width changes, and
+// the strip takes the height of all its lines.
 class InfoBar : public wxInfoBarGeneric {
 public:
     InfoBar(wxWindow* parent, wxWindowID id);

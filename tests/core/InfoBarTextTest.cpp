@@ -34,3 +34,23 @@ TEST(InfoBarTextTest, OnlyTheSpacesOfQuotedNamesStopTheWrapping)
     for (const auto& each : cases)
         EXPECT_EQ(Shown(InfoBarText::KeepQuotedNamesWhole(wxString::FromUTF8(each.text))), each.kept) << each.text;
 }
+
+// A name longer than a line keeps its spaces, so that the wrapping breaks
+// it rather than letting its line run past the bar's edge; the names that
+// fit are still kept whole.
+TEST(InfoBarTextTest, ANameLongerThanALineMayBreakAtItsSpaces)
+{
+    const auto fitsInTen = [](const wxString& name) { return name.length() <= 10; };
+    const struct {
+        const char* text;
+        const char* kept;
+    } cases[] = {
+        {"\"a b\" and \"a much longer name\" here", "\"a_b\" and \"a much longer name\" here"},
+        {"exactly \"ten c rs\"", "exactly \"ten_c_rs\""},
+        {"unclosed \"a b c d e f g\nnext \"x y\"", "unclosed \"a b c d e f g\nnext \"x_y\""},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(Shown(InfoBarText::KeepQuotedNamesWhole(wxString::FromUTF8(each.text), fitsInTen)), each.kept)
+            << each.text;
+    }
+}

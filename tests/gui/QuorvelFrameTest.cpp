@@ -478,6 +478,24 @@ TEST_F(QuorvelFrameTest, TheInfoBarShowsEveryLineAndNeverBreaksAQuotedName)
     }
 }
 
+// A quoted name longer than the bar's line (a long path in a narrow
+// window) breaks at its spaces: kept whole it would push the bar's close
+// button out of sight.
+TEST_F(QuorvelFrameTest, AQuotedNameLongerThanALineBreaksAndTheCloseButtonStaysInSight)
+{
+    SetAllViewSettings(true);
+    Config().SetBool("AlwaysOnTop", false);
+    MakeFrame();
+    frame->SetSize(640, 500);
+    frame->Show();
+    frame->ShowInfoMessage("Some job files in \"/home/user/.local/share/Quorvel/Jobs/Backups of the family photos "
+                           "and the scanned letters of many years\" were not loaded.",
+                           wxICON_WARNING);
+    DrainEventLoop();
+    ASSERT_TRUE(testing->Bar().IsShown());
+    quorvel::test::ExpectNothingClippedOrOverlapping(testing->Bar());
+}
+
 TEST_F(QuorvelFrameTest, ACloseRequestIsRefusedWhileAnOperationRunsWhateverItsOrigin)
 {
     MakeFrame();
