@@ -437,6 +437,20 @@ TEST_F(FileManagerActionsTest, NothingIsInstalledUnderADataFolderWhosePathHoldsA
 
 class RequestClientTest : public FileManagerActionsTest {
 protected:
+    // Listens at the runtime folder's socket as the program does, queueing
+    // the requests for TakeAll.
+    void Listen(platform::CommandListener& listener)
+    {
+        wxString why;
+        ASSERT_TRUE(listener.Start(platform::RuntimeFolder() + "requests.socket", false, &why)) << why;
+    }
+    // Listens, and installs the actions that run the built client.
+    void ListenWithActionsInstalled(platform::CommandListener& listener)
+    {
+        ASSERT_NO_FATAL_FAILURE(Listen(listener));
+        wxString why;
+        ASSERT_TRUE(platform::InstallFileManagerActions(Source(QUORVEL_REQUEST_PROGRAM), why)) << why;
+    }
     std::vector<wxString> TakeAll(bool (BackupEngine::*pop)(wxString&), size_t count)
     {
         std::vector<wxString> taken;
@@ -461,9 +475,7 @@ protected:
 TEST_F(RequestClientTest, TheInstalledScriptReachesTheRunningProgramWithFullPaths)
 {
     platform::CommandListener listener(&platform::Server::QueueRequest, {});
-    wxString error;
-    ASSERT_TRUE(listener.Start(platform::RuntimeFolder() + "requests.socket", false, &error)) << error;
-    ASSERT_TRUE(platform::InstallFileManagerActions(Source(QUORVEL_REQUEST_PROGRAM), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(ListenWithActionsInstalled(listener));
 
     // Run in the folder shown, with the selection's URIs.
     const std::string shown = PathOf("shown").utf8_string();
@@ -491,9 +503,7 @@ TEST_F(RequestClientTest, TheInstalledScriptReachesTheRunningProgramWithFullPath
 TEST_F(RequestClientTest, EveryNameNautilusSelectsReachesTheRunningProgramWhole)
 {
     platform::CommandListener listener(&platform::Server::QueueRequest, {});
-    wxString error;
-    ASSERT_TRUE(listener.Start(platform::RuntimeFolder() + "requests.socket", false, &error)) << error;
-    ASSERT_TRUE(platform::InstallFileManagerActions(Source(QUORVEL_REQUEST_PROGRAM), error)) << error;
+    ASSERT_NO_FATAL_FAILURE(ListenWithActionsInstalled(listener));
     const std::string shown = PathOf("shown").utf8_string();
     fs::create_directories(shown);
     const std::vector<std::string> names = {
@@ -535,8 +545,7 @@ TEST_F(RequestClientTest, UnderALocaleThatIsNotUtf8ThePathsBytesAreHandedOverAsT
     EXPECT_EQ(Lines(record), std::vector<std::string>{"/viewsnapshots|" + here + "/caf\xc3\xa9|"});
 
     platform::CommandListener listener(&platform::Server::QueueRequest, {});
-    wxString why;
-    ASSERT_TRUE(listener.Start(platform::RuntimeFolder() + "requests.socket", false, &why)) << why;
+    ASSERT_NO_FATAL_FAILURE(Listen(listener));
     EXPECT_EQ(WaitForEnd(starting), 0);
     ::setenv("LC_ALL", "C", 1);
     const pid_t sending = StartIn({QUORVEL_REQUEST_PROGRAM, "/createbackupjob", "\xc3\xa9t\xc3\xa9"}, here);
@@ -621,8 +630,7 @@ TEST_F(RequestClientTest, WithoutARunningProgramTheClientStartsItWithTheRequestA
             EXPECT_EQ(Lines(record), std::vector<std::string>{each.started});
             listener = std::make_unique<platform::CommandListener>(&platform::Server::QueueRequest,
                                                                    platform::CommandListener::Limits{});
-            wxString why;
-            ASSERT_TRUE(listener->Start(platform::RuntimeFolder() + "requests.socket", false, &why)) << why;
+            ASSERT_NO_FATAL_FAILURE(Listen(*listener));
             EXPECT_EQ(WaitForEnd(client), each.exitStatus);
         }
         listener.reset();
