@@ -469,8 +469,13 @@ bool BackupEngine::FailsForSource(BackupOperation& record, const Job& job, int b
 void BackupEngine::EndFailedBeforeListing(BackupOperation& record, const Job& job, const wxString& line)
 {
     Job copy = job;
-    Manager::Instance()->GetLogger()->Log(line, &copy);
+    TheLogger().Log(line, &copy);
+    EndFailedWithoutWorker(record, job);
+}
+
+void BackupEngine::EndFailedWithoutWorker(BackupOperation& record, const Job& job)
+{
     record.Finish(BackupOperation::Failed);
     // Finishing gives the job its resting status; it failed.
-    Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusFailed);
+    TheJobManager().SetJobStatus(job, JobStatusFailed);
 }

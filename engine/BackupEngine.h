@@ -489,6 +489,9 @@ private:
     // Logs the line, ends the record, which was never listed, as "Failed"
     // and marks the job Failed.
     static void EndFailedBeforeListing(BackupOperation& record, const Job& job, const wxString& line);
+    // Ends the record, taken from the list or never listed, as "Failed" and
+    // marks the job Failed, as a failed worker does.
+    static void EndFailedWithoutWorker(BackupOperation& record, const Job& job);
 
     // A started worker thread and whether its work has returned.
     struct WorkerThread {

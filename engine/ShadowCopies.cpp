@@ -96,7 +96,7 @@ void BackupEngine::RequestShadowCopy(const BackupOperation& record, const Job& j
     delete process;
     RemoveOperation(record);
     BackupOperation ended = record;
-    ended.Finish(BackupOperation::Failed);
+    EndFailedWithoutWorker(ended, job);
 }
 
 void BackupEngine::StartBackupAfterShadowCopy(const wxString& operationId, const Job& waiting,
@@ -144,7 +144,7 @@ void BackupEngine::FailShadowCopyWait(const wxString& operationId, const Job& jo
     if (!TakeOperationById(operationId, record, false))
         return;
     Log(kCreationFailed, job);
-    record.Finish(BackupOperation::Failed);
+    EndFailedWithoutWorker(record, job);
 }
 
 void BackupEngine::ShadowCopyRunEnded(ShadowCopyCreateProcess* process)

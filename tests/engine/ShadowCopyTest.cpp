@@ -276,6 +276,7 @@ TEST_F(ShadowCopyTest, AHelperThatGivesNoUsableShadowCopyEndsItsBackupAndNothing
         const std::vector<wxString> now = Notifications();
         ASSERT_GT(now.size(), notifications);
         EXPECT_TRUE(now[notifications].Contains(wxString("Full Backup Creation ") + c.end)) << now[notifications];
+        EXPECT_EQ(StatusOf(job) == JobStatusFailed, std::string(c.end) == "Failed") << "the row shows how it ended";
         EXPECT_EQ(TakeShadowCopiesToDelete(), c.toDelete);
     }
 }
