@@ -122,9 +122,14 @@ TEST_P(DefaultTemporaryFolderTest, BackupsAndRestoresWorkInTheUsersOwnFolderAndA
 
     EXPECT_EQ(StatOf(expectedRoot).info.st_mode & 07777, 0700u);
     EXPECT_TRUE(IsEmptyFolder(expectedRoot)) << "every work folder is gone";
-    const wxString told = "Quorvel makes its work folders in " + InCache() +
-                          " instead of the default temporary folder: " + reason + ".";
-    EXPECT_EQ(TimesTold(told), reason.empty() ? 0u : 1u);
+    if (reason.empty()) {
+        for (const wxString& notification : Notifications())
+            EXPECT_FALSE(notification.Contains("work folders")) << "the default is used without a word: " << notification;
+    } else {
+        EXPECT_EQ(TimesTold("Quorvel makes its work folders in " + InCache() +
+                            " instead of the default temporary folder: " + reason + "."),
+                  1u);
+    }
     // What stood in the default's place is left as it was.
     const StatOf inPlace(place);
     switch (GetParam().inPlace) {
