@@ -102,8 +102,12 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
         creator.SetFileFound(fileFound);
         walked = creator.Traverse();
         creator.SetFileFound(nullptr);
+        // Without a shadow copy the count takes in the manifest, as the
+        // program has always counted it.
+        const int manifest = job.GetShadowCopyPath().empty() ? 1 : 0;
         if (walked)
-            Log(wxString::Format("Search complete. Found %d files.", static_cast<int>(creator.GetNames().size()) + 1),
+            Log(wxString::Format("Search complete. Found %d files.",
+                                 static_cast<int>(creator.GetNames().size()) + manifest),
                 job);
         return walked;
     };

@@ -161,6 +161,9 @@ TEST_F(ShadowCopyTest, BackupsOfEveryKindReadTheSourceThroughTheHelperAndRestore
     EXPECT_EQ(log[0], "Performing pre-backup actions.");
     EXPECT_EQ(log[1], "Creating shadow copy.");
     EXPECT_EQ(log[2], "Full backup starting.");
+    // On a shadow copy the count leaves out the manifest, which is made
+    // apart from the source.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Search complete. Found 2 files."), 1);
 
     WriteBytes(job.GetSource() + "a.txt", "alpha, changed");
     WriteBytes(job.GetSource() + "c.txt", "gamma");
