@@ -128,6 +128,10 @@ wxString QuorvelFrame::GetJobRowTitle(int row)
 void QuorvelFrame::ClearJobList()
 {
     m_jobsList->DeleteAllItems();
+    // The list tells of no change when its rows go: without a selection
+    // the backups list must not go on showing the backups of the job that
+    // was selected, nor a slow result for it fill it again.
+    m_jobDetails.ShowNow(JobDetails{});
 }
 
 void QuorvelFrame::SetStatusBarText(const wxString& text, int field)

@@ -15,6 +15,7 @@
 #include "core/ui/MainWindowView.h"
 #include "core/ui/UserMessages.h"
 #include "core/ui/UserQuestions.h"
+#include "engine/BackupEngine.h"
 #include "jobs/JobTitle.h"
 
 JobManager* JobManager::instance = nullptr;
@@ -119,6 +120,22 @@ void ApplyEdit(Job& listed, const Job& edited)
     const JobStatus status = listed.GetStatus();
     if (status == JobStatusDisabled || status == JobStatusScheduled)
         listed.SetStatus(listed.IsDisabled() ? JobStatusDisabled : JobStatusScheduled);
+}
+
+// Changes the listed job. A job lists the backups of the catalogue and
+// notes kept under its title, inside its backup folder: given another title
+// or destination, it lists what those hold, as it would after a restart
+// (nothing, for a title new to the program), never the backups it had.
+// Called under the job list lock, which comes before the catalogue's.
+void ChangeListedJob(Job& listed, const std::function<void(Job&)>& change)
+{
+    const wxString title = listed.GetTitle();
+    const wxString backupFolder = listed.GetBackupFolder();
+    change(listed);
+    if (listed.GetTitle() == title && listed.GetBackupFolder() == backupFolder)
+        return;
+    BackupEngine::ReadBackupNotes(listed);
+    BackupEngine::ReadBackupsList(listed);
 }
 
 void DisableSchedules(Job& job)
@@ -361,7 +378,8 @@ bool JobManager::ReplaceJob(Job& job, const wxString& newTitle)
     // the job or the title since the checks above.
     Job retitled;
     size_t count = 0;
-    if (SwapListedJob(job, [&](Job& listed) { listed.SetTitle(title); }, retitled, count) != SwapResult::Swapped)
+    const auto retitle = [&](Job& listed) { ChangeListedJob(listed, [&](Job& each) { each.SetTitle(title); }); };
+    if (SwapListedJob(job, retitle, retitled, count) != SwapResult::Swapped)
         return false;
     MoveRow(job.GetTitle(), retitled, count);
     job = retitled;
@@ -433,8 +451,8 @@ bool JobManager::EditJob(Job& job, int page)
         // Checked and changed on the GUI thread only, so the swap follows
         // the checks above; the file holds only fields the edit gives.
         size_t count = 0;
-        if (SwapListedJob(previous, [&](Job& each) { ApplyEdit(each, edited); }, listed, count) ==
-            SwapResult::Swapped) {
+        const auto edit = [&](Job& each) { ChangeListedJob(each, [&](Job& job) { ApplyEdit(job, edited); }); };
+        if (SwapListedJob(previous, edit, listed, count) == SwapResult::Swapped) {
             listedAnew = true;
             MoveRow(previous.GetTitle(), listed, count);
         }

@@ -35,7 +35,8 @@ public:
     // wxICON_WARNING or wxICON_ERROR.
     virtual void ShowInfoMessage(const wxString& text, int iconFlags) = 0;
 
-    // Deletes every row of the job list.
+    // Deletes every row of the job list; with no job selected, the backups
+    // list is emptied too.
     virtual void ClearJobList() = 0;
 
     // Sets the text of one field of the status bar (it has at least four).

@@ -293,3 +293,58 @@ TEST_F(QuorvelFrameSelectionTest, TheJobACommandChangedStaysSelectedInEveryViewA
         }
     }
 }
+
+// A view that shows no job selected leaves no backups in the backups list:
+// a restore from a row left there would run for no job at all.
+TEST_F(QuorvelFrameSelectionTest, AViewWithoutASelectedJobShowsNoBackups)
+{
+    const Command beta{"", nullptr, "Beta", "Scheduled", -1, true};
+    for (const char* view : {"Disabled", "Failed", "All Jobs"}) {
+        SCOPED_TRACE(view);
+        ASSERT_NO_FATAL_FAILURE(Start(beta, "All Jobs", false));
+        frame->ShowView(view);
+        EXPECT_EQ(frame->SelectedTitle(), "");
+        EXPECT_TRUE(frame->ShownArchives().empty()) << Joined(frame->ShownArchives());
+    }
+}
+
+// Renamed, or given another title in the editor, a job lists the backups of
+// its new title (none), as after a restart, and those of its old title again
+// when it takes that title back.
+TEST_F(QuorvelFrameSelectionTest, AJobGivenAnotherTitleListsTheBackupsOfThatTitle)
+{
+    const Command beta{"", nullptr, "Beta", "Scheduled", -1, true};
+    const auto rename = [this](const char* title) {
+        wxTEST_DIALOG(frame->Command(frame, AppFrame::ID_RENAME_JOB), ExpectTextEntry(title));
+    };
+    const auto retitle = [this](const char* title) {
+        wxTEST_DIALOG(frame->Command(frame, AppFrame::ID_EDIT_JOB), ExpectJobEditorSaved([title](JobDialog& editor) {
+                          (editor.*JobEditorControls::title)->SetValue(title);
+                      }));
+    };
+    const struct {
+        const char* what;
+        std::function<void(const char*)> give;
+    } ways[] = {{"renamed", rename}, {"retitled in the editor", retitle}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        ASSERT_NO_FATAL_FAILURE(Start(beta, "All Jobs", false));
+        const Texts betas = frame->ShownArchives();
+        way.give("Zeta");
+        ASSERT_EQ(frame->SelectedTitle(), "Zeta");
+        EXPECT_TRUE(Jobs().FindJobByTitle("Zeta").GetBackups().empty());
+        EXPECT_TRUE(RunEventLoopUntil([&] {
+            return frame->ShownArchives().empty() &&
+                   frame->m_statusBar->GetStatusText(3) == "Backups Available: No Backups Available";
+        })) << Joined(frame->ShownArchives());
+        // Shown anew, the list says the same.
+        frame->ShowView("All Jobs");
+        frame->Click(frame->FindJobRow("Zeta"));
+        EXPECT_TRUE(RunEventLoopUntil([&] { return frame->m_statusBar->GetStatusText(0).StartsWith("Status: "); }));
+        EXPECT_TRUE(frame->ShownArchives().empty()) << Joined(frame->ShownArchives());
+
+        way.give("Beta");
+        EXPECT_TRUE(RunEventLoopUntil([&] { return frame->ShownArchives() == betas; }))
+            << Joined(frame->ShownArchives());
+    }
+}

@@ -541,11 +541,16 @@ TEST_F(JobManagerTest, EditJobTakesOnlyTheEditorsFieldsAndKeepsWhatChangedMeanwh
         JobStatus atOpen;
         JobStatus meanwhile;
         JobStatus expected;
+        // The title and the destination stay: the job's catalogue is the
+        // same, with the backup made meanwhile.
+        bool samePlace;
     } cases[] = {
-        {"a backup starts meanwhile", true, JobStatusScheduled, JobStatusRunning, JobStatusRunning},
-        {"a backup ends meanwhile", true, JobStatusRunning, JobStatusScheduled, JobStatusScheduled},
-        {"a backup fails meanwhile", true, JobStatusRunning, JobStatusFailed, JobStatusFailed},
-        {"no main window yet", false, JobStatusScheduled, JobStatusRunning, JobStatusRunning},
+        {"a backup starts meanwhile", true, JobStatusScheduled, JobStatusRunning, JobStatusRunning, false},
+        {"a backup ends meanwhile", true, JobStatusRunning, JobStatusScheduled, JobStatusScheduled, false},
+        {"a backup fails meanwhile", true, JobStatusRunning, JobStatusFailed, JobStatusFailed, false},
+        {"the title and the destination kept", true, JobStatusRunning, JobStatusScheduled, JobStatusScheduled, true},
+        // Last: the main window is taken away.
+        {"no main window yet", false, JobStatusScheduled, JobStatusRunning, JobStatusRunning, false},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
@@ -568,14 +573,16 @@ TEST_F(JobManagerTest, EditJobTakesOnlyTheEditorsFieldsAndKeepsWhatChangedMeanwh
                 each.SetSourceFileCount(3);
             });
             // The user changes every field the editor shows.
-            job.SetTitle("Pictures");
+            if (!each.samePlace)
+                job.SetTitle("Pictures");
             job.SetDescription("edited");
             job.SetDataType(JobDataAudioVideo);
             job.SetComparisonMode(ComparisonSha1Hash);
             job.SetCompressionLevel(9);
             job.SetUseVss(true);
             job.SetSource(kSep + "home" + kSep + "u" + kSep + "pictures" + kSep);
-            job.SetDestination(kSep + "media" + kSep + "disk" + kSep);
+            if (!each.samePlace)
+                job.SetDestination(kSep + "media" + kSep + "disk" + kSep);
             job.SetIncludedFileFilter("*.jpg");
             job.SetExcludedFileFilter("*.tmp");
             job.AddExcludedFile(kSep + "home" + kSep + "u" + kSep + "pictures" + kSep + "big.raw");
@@ -592,21 +599,27 @@ TEST_F(JobManagerTest, EditJobTakesOnlyTheEditorsFieldsAndKeepsWhatChangedMeanwh
 
         EXPECT_TRUE(fresh.EditJob(job));
 
-        const Job after = fresh.FindJobByTitle("Pictures");
-        EXPECT_EQ(TitlesOf(fresh), Titles{"Pictures"});
+        const wxString title = each.samePlace ? "Photos" : "Pictures";
+        const Job after = fresh.FindJobByTitle(title);
+        EXPECT_EQ(TitlesOf(fresh), Titles{title});
         EXPECT_EQ(quorvel::test::JobFileText(after), quorvel::test::JobFileText(edited))
             << "every field the editor shows is the edited one";
         EXPECT_EQ(after.GetStatus(), each.expected);
-        ASSERT_EQ(after.GetBackups().size(), 1u) << "the backup made meanwhile stays catalogued";
-        EXPECT_EQ(after.GetBackups().begin()->second.first, archive);
-        ASSERT_EQ(after.GetBackupNotes().size(), 1u);
-        EXPECT_EQ(after.GetBackupNotes()[0].second, "before the move");
+        if (each.samePlace) {
+            ASSERT_EQ(after.GetBackups().size(), 1u) << "the backup made meanwhile stays catalogued";
+            EXPECT_EQ(after.GetBackups().begin()->second.first, archive);
+            ASSERT_EQ(after.GetBackupNotes().size(), 1u);
+            EXPECT_EQ(after.GetBackupNotes()[0].second, "before the move");
+        } else {
+            EXPECT_TRUE(after.GetBackups().empty()) << "the backups stay with the old title and destination";
+            EXPECT_TRUE(after.GetBackupNotes().empty());
+        }
         EXPECT_EQ(after.GetSourceSize(), 4096u);
         EXPECT_EQ(after.GetSourceFileCount(), 3);
         EXPECT_EQ(quorvel::test::AllFieldsText(job), quorvel::test::AllFieldsText(after))
             << "the caller's copy is the job as listed";
         if (each.withMainWindow) {
-            EXPECT_EQ(window.rows, Titles{"Pictures"});
+            EXPECT_EQ(window.rows, Titles{title});
         }
         window.rows.clear();
     }
@@ -779,8 +792,9 @@ TEST_F(JobManagerTest, ReplaceJobKeepsWhatChangedInTheListedJobMeanwhile)
 
     const Job renamed = jobs.FindJobByTitle("Pictures");
     EXPECT_EQ(renamed.GetStatus(), JobStatusRunning);
-    EXPECT_EQ(renamed.GetBackups().size(), 1u);
-    EXPECT_EQ(job.GetBackups().size(), 1u) << "the caller's copy is the job as listed";
+    EXPECT_TRUE(renamed.GetBackups().empty()) << "the backups stay with the old title";
+    EXPECT_EQ(quorvel::test::AllFieldsText(job), quorvel::test::AllFieldsText(renamed))
+        << "the caller's copy is the job as listed";
 }
 
 TEST_F(JobManagerTest, ReplaceJobUnderTheSameTitleRewritesItsFileAndNeverDeletesIt)
