@@ -31,7 +31,9 @@ void InfoBar::WrapText()
     if (!text)
         return;
     const int width = TextWidth(*text);
-    const auto fits = [text, width](const wxString& name) { return width <= 0 || text->GetTextExtent(name).x <= width; };
+    const auto fits = [text, width](const wxString& name) {
+        return width <= 0 || text->GetTextExtent(name).x <= width;
+    };
     text->SetLabel(wxControl::EscapeMnemonics(InfoBarText::KeepQuotedNamesWhole(m_message, fits)));
     if (width > 0)
         text->Wrap(width);

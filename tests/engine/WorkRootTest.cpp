@@ -124,7 +124,8 @@ TEST_P(DefaultTemporaryFolderTest, BackupsAndRestoresWorkInTheUsersOwnFolderAndA
     EXPECT_TRUE(IsEmptyFolder(expectedRoot)) << "every work folder is gone";
     if (reason.empty()) {
         for (const wxString& notification : Notifications())
-            EXPECT_FALSE(notification.Contains("work folders")) << "the default is used without a word: " << notification;
+            EXPECT_FALSE(notification.Contains("work folders")) << "the default is used without a word: "
+                                                                << notification;
     } else {
         EXPECT_EQ(TimesTold("Quorvel makes its work folders in " + InCache() +
                             " instead of the default temporary folder: " + reason + "."),
