@@ -56,8 +56,6 @@ constexpr int kMaxStampSteps = 3600;
 // every so many of them.
 constexpr size_t kAnnouncedBetweenStores = 64;
 
-// Every text and progress step of the archive writer goes to the job's log
-// window through the Logger.
 struct ArchiveItem {
     wxString path;      // the file to store
     wxString relative;  // its name in the archive, native separators

@@ -214,9 +214,9 @@ void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job&
     {
         ProgressPulseScope pulse(&job);
         TheLogger().SetStatusText(recentType == "Differential"  ? "The last backup was a differential backup."
-                                   : recentType == "Incremental" ? "The last backup was an incremental backup."
-                                                                 : "The last backup was a full backup.",
-                                   &job);
+                                  : recentType == "Incremental" ? "The last backup was an incremental backup."
+                                                                : "The last backup was a full backup.",
+                                  &job);
         std::vector<wxString> chain;
         if (ArchivesOfChain(job, recent, chain))
             referenceTree = ReferenceInPlace(chain, first, kind);

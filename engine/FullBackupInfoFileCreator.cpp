@@ -28,8 +28,6 @@
 
 namespace {
 
-// Every text and progress step of the manifest writer goes to the job's log
-// window through the Logger.
 // A message shown as the task text and added as a log line.
 void ReportLine(const wxString& message, const Job* job)
 {

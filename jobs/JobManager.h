@@ -99,10 +99,12 @@ public:
     // the title): the file of the retitled job is written, then the file
     // under the old title is deleted when the title changed, and the
     // retitled listed job (as it is then, not as `job` was copied) takes the
-    // old row's place, selected when the old row was. A title that is not valid or is taken, a file that
-    // could not be written and an old file that could not be deleted are
-    // refused with a message; the job then stays as it was, listed, with its
-    // row and its file (ReplaceJobFile). True when the job
+    // old row's place, selected when the old row was. Its backups and notes
+    // are then those kept under the new title (none, for a title new to the
+    // program), as after a restart. A title that is not valid or is taken, a
+    // file that could not be written and an old file that could not be
+    // deleted are refused with a message; the job then stays as it was,
+    // listed, with its row and its file (ReplaceJobFile). True when the job
     // was retitled; `job` then holds the new title.
     bool ReplaceJob(Job& job, const wxString& newTitle);
     // Each false when the file was not written (deleted); `why`, when given,
@@ -126,9 +128,10 @@ public:
     // one (Job::TakeEditorFields) and moves to the end of the list, keeping
     // its row's place and selection (appended when it had none); what
     // changed in the listed job while the editor was open (status,
-    // catalogue, notes, statistics) stays. A status that only says whether
-    // the job is scheduled (Disabled, Scheduled) follows the edited
-    // schedules. `job`
+    // catalogue, notes, statistics) stays, but for a new title or
+    // destination, where the job's backups and notes are those of its new
+    // place, as after a restart. A status that only says whether the job is
+    // scheduled (Disabled, Scheduled) follows the edited schedules. `job`
     // then holds the job as listed and true is returned. A refused title, a
     // file that could not be written or an old file that could not be
     // deleted (ReplaceJobFile) is told in the editor, which stays open. A
