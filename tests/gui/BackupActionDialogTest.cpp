@@ -10,6 +10,7 @@
 #include "gui/editors/BackupActionDialog.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
+#include "support/EventLoop.h"
 
 using quorvel::test::Press;
 using quorvel::test::RunModal;
@@ -159,7 +160,7 @@ TEST_F(BackupActionDialogTest, ShownNothingIsClippedOrOverlapping)
         SCOPED_TRACE(action);
         TestActionDialog dialog(nullptr, "Edit Post-backup action: ", &edited, action);
         dialog.Show();
-        wxYield();
+        ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return dialog.IsShownOnScreen(); }));
         EXPECT_GE(dialog.GetSize().GetWidth(), 536);
         EXPECT_GE(dialog.GetSize().GetHeight(), 178);
         quorvel::test::ExpectNothingClippedOrOverlapping(dialog);

@@ -1,9 +1,9 @@
 #pragma once
 
 // Checks the layout of a shown dialog (or another window that lays out
-// controls): every control that the dialog lays out (its children and those of its group boxes) gets at least the room it
-// asks for, lies inside the dialog's area, and overlaps no other such
-// control.
+// controls): every control that the dialog lays out (its children and those
+// of its group boxes) gets at least the room it asks for, lies inside the
+// dialog's area, and overlaps no other such control.
 
 #include <gtest/gtest.h>
 

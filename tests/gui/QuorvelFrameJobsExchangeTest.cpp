@@ -252,7 +252,8 @@ TEST_F(QuorvelFrameJobsExchangeTest, ImportWhoseJobFileCannotBeWrittenDoesNotCla
     const wxString three = ExchangeFile("three.quorveljobs", JobElement("Beta") + JobElement("Gamma") +
                                                                  JobElement("Delta", "relative/"));
     wxTEST_DIALOG(frame->Import(), ExpectJobsFileDialog(false, three),
-                  ExpectPicker({"Beta", "Gamma", "Delta"}, {0, 1, 2}), ExpectMessage(Summary(0, 1, 2, {NotWritten("Beta"), NotWritten("Gamma")})));
+                  ExpectPicker({"Beta", "Gamma", "Delta"}, {0, 1, 2}),
+                  ExpectMessage(Summary(0, 1, 2, {NotWritten("Beta"), NotWritten("Gamma")})));
     EXPECT_EQ(RowTitles(), Texts{});
 
     ASSERT_EQ(0, ::chmod(jobsFolder.fn_str(), 0700));

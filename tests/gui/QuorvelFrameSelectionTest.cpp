@@ -205,7 +205,8 @@ protected:
     void ExpectSelected(const wxString& title)
     {
         ASSERT_EQ(frame->SelectedTitle().utf8_string(), title.utf8_string());
-        EXPECT_EQ(frame->CurrentTitle().utf8_string(), title.utf8_string()) << "the keyboard goes on from the selected row";
+        EXPECT_EQ(frame->CurrentTitle().utf8_string(), title.utf8_string())
+            << "the keyboard goes on from the selected row";
         const Job listed = Jobs().FindJobByTitle(title);
         Texts archives;
         for (const auto& [created, entry] : listed.GetBackups())
@@ -286,7 +287,8 @@ TEST_F(QuorvelFrameSelectionTest, TheJobACommandChangedStaysSelectedInEveryViewA
                     const auto place = [](const Texts& titles, const wxString& wanted) {
                         return std::find(titles.begin(), titles.end(), wanted) - titles.begin();
                     };
-                    EXPECT_NE(place(after, command.selected), place(before, "Beta")) << "the row moved: " << Joined(after);
+                    EXPECT_NE(place(after, command.selected), place(before, "Beta"))
+                        << "the row moved: " << Joined(after);
                 }
                 ExpectSelected(command.selected);
             }
