@@ -4,7 +4,10 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <boost/thread/thread.hpp>
 #include <zlib.h>
@@ -30,19 +33,54 @@ constexpr uint16_t kEncryptedFlag = 1;
 // the size of an entry.
 constexpr size_t kChunkSize = 256 * 1024;
 
-ZipEntryOutcome FolderOutcome(platform::ConfinedResult result)
+ZipEntryResult FolderResult(platform::ConfinedResult result, int error)
 {
     switch (result) {
     case platform::ConfinedResult::Ok:
-        return ZipEntryOutcome::Written;
+        return {ZipEntryOutcome::Written};
     case platform::ConfinedResult::LinkOnTheWay:
-        return ZipEntryOutcome::ThroughLink;
+        return {ZipEntryOutcome::ThroughLink};
     case platform::ConfinedResult::NotAName:
-        return ZipEntryOutcome::Outside;
+        return {ZipEntryOutcome::Outside};
     case platform::ConfinedResult::Failed:
         break;
     }
-    return ZipEntryOutcome::NotWritten;
+    return {ZipEntryOutcome::NotWritten, error};
+}
+
+bool IsFolderAt(const wxString& path)
+{
+    struct stat info {};
+    return ::lstat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ExistsAt(const wxString& path)
+{
+    struct stat info {};
+    return ::lstat(NativePath(path).c_str(), &info) == 0;
+}
+
+// The first place on the way from `root` to `target` (the target itself
+// included) where something other than a folder stands; empty when none.
+wxString NoFolderOnTheWay(const wxString& root, const wxString& target, bool targetIsFolder)
+{
+    const wxString base = WithTrailingBackslash(root);
+    if (!target.StartsWith(base))
+        return wxString();
+    wxString path = base;
+    const std::vector<wxString> parts = platform::PathParts(target.Mid(base.length()));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        path += parts[i];
+        const bool last = i + 1 == parts.size();
+        if (last && !targetIsFolder)
+            break;
+        if (!ExistsAt(path))
+            break;
+        if (!IsFolderAt(path))
+            return path;
+        path += kPathSeparator;
+    }
+    return wxString();
 }
 
 uint32_t Little(const unsigned char* bytes, int count)
@@ -204,11 +242,13 @@ ZipEntryOutcome ZipArchive::CopyData(const ZipDirectoryEntry& entry, platform::C
     return written == entry.size && crc == entry.crc ? ZipEntryOutcome::Written : ZipEntryOutcome::Damaged;
 }
 
-ZipEntryOutcome ZipArchive::ExtractFile(const ZipDirectoryEntry& entry, const wxString& root,
-                                        const wxString& relative, const std::atomic<bool>* stop,
-                                        ZipFolderCache* folders) const
+ZipEntryResult ZipArchive::ExtractFile(const ZipDirectoryEntry& entry, const wxString& root,
+                                       const wxString& relative, const std::atomic<bool>* stop,
+                                       ZipFolderCache* folders) const
 {
     std::vector<wxString> parts = platform::PathParts(relative);
+    if (parts.empty())
+        return {ZipEntryOutcome::Outside};
     const wxString name = parts.back();
     parts.pop_back();
     // A folder opened for an earlier file was reached without following a
@@ -216,36 +256,63 @@ ZipEntryOutcome ZipArchive::ExtractFile(const ZipDirectoryEntry& entry, const wx
     const platform::ConfinedFolder* folder = folders ? folders->Find(root, parts) : nullptr;
     platform::ConfinedFolder opened;
     if (!folder) {
-        const platform::ConfinedResult result = platform::ConfinedFolder::Open(root, parts, kFolderMode, opened);
+        int error = 0;
+        const platform::ConfinedResult result =
+            platform::ConfinedFolder::Open(root, parts, kFolderMode, opened, nullptr, &error);
         if (result != platform::ConfinedResult::Ok)
-            return FolderOutcome(result);
+            return FolderResult(result, error);
         folder = folders ? &folders->Keep(root, std::move(parts), std::move(opened)) : &opened;
     }
     platform::ConfinedNewFile out(*folder, name);
     if (!out.IsOpen())
-        return ZipEntryOutcome::NotWritten;
+        return {ZipEntryOutcome::NotWritten, out.Error()};
     const ZipEntryOutcome copied = CopyData(entry, out, stop);
     if (copied != ZipEntryOutcome::Written)
-        return copied;
+        return {copied, copied == ZipEntryOutcome::NotWritten ? out.Error() : 0};
     // The file takes its name with the mode and time the entry records.
     out.SetStamp(StampOfEntry(entry));
-    return out.Commit() ? ZipEntryOutcome::Written : ZipEntryOutcome::NotWritten;
+    if (!out.Commit())
+        return {ZipEntryOutcome::NotWritten, out.Error()};
+    return {ZipEntryOutcome::Written};
 }
 
-ZipEntryOutcome ZipArchive::Extract(size_t index, const wxString& root, const std::atomic<bool>* stop,
-                                    ZipFolderCache* folders) const
+ZipEntryResult ZipArchive::ExtractFolder(const ZipDirectoryEntry& entry, const wxString& root,
+                                         const wxString& relative) const
+{
+    platform::ConfinedFolder folder;
+    int error = 0;
+    const ZipEntryResult result = FolderResult(
+        platform::ConfinedFolder::Open(root, platform::PathParts(relative), kFolderMode, folder, nullptr, &error),
+        error);
+    const platform::FileStamp stamp = StampOfEntry(entry);
+    if (result == ZipEntryOutcome::Written && stamp.mode != 0)
+        folder.SetStamp(stamp);
+    return result;
+}
+
+ZipEntryResult ZipArchive::Extract(size_t index, const wxString& root, const std::atomic<bool>* stop,
+                                   ZipFolderCache* folders) const
 {
     const StoredZipName stored = Name(index);
     const wxString relative = NativeZipName(stored.name);
     wxString target;
     if (!JoinInside(root, relative, target))
-        return ZipEntryOutcome::Outside;
-    if (stored.isFolder) {
-        platform::ConfinedFolder folder;
-        return FolderOutcome(
-            platform::ConfinedFolder::Open(root, platform::PathParts(relative), kFolderMode, folder));
-    }
-    return ExtractFile(entries[index], root, relative, stop, folders);
+        return {ZipEntryOutcome::Outside};
+    return ExtractAs(index, root, relative, stop, folders);
+}
+
+ZipEntryResult ZipArchive::ExtractAs(size_t index, const wxString& root, const wxString& relative,
+                                     const std::atomic<bool>* stop, ZipFolderCache* folders) const
+{
+    const ZipDirectoryEntry& entry = entries[index];
+    if (!entry.name.empty() && entry.name.back() == '/')
+        return ExtractFolder(entry, root, relative);
+    return ExtractFile(entry, root, relative, stop, folders);
+}
+
+platform::FileStamp ZipArchive::Stamp(size_t index) const
+{
+    return StampOfEntry(entries[index]);
 }
 
 ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination, const ZipEntryReport& report)
@@ -260,10 +327,10 @@ ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination
     ParallelExtract unpacked(archive, root, DeflateThreadCount());
     for (size_t i = 0; i < archive.Count(); ++i) {
         boost::this_thread::interruption_point();
-        const ZipEntryOutcome outcome = unpacked.Take(i);
+        const ZipEntryResult result = unpacked.Take(i);
         const StoredZipName stored = archive.Name(i);
         const wxString& name = stored.shown;
-        switch (outcome) {
+        switch (result.outcome) {
         case ZipEntryOutcome::Written:
             if (!stored.isFolder)
                 ++extraction.filesWritten;
@@ -278,18 +345,21 @@ ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination
         case ZipEntryOutcome::NotWritten:
             extraction.notWritten.push_back(name);
             break;
+        case ZipEntryOutcome::Skipped:
+            break;
         }
         if (report)
-            report(i, stored, outcome);
+            report(i, stored, result);
     }
     return extraction;
 }
 
-wxString ZipEntryProblem(const StoredZipName& entry, ZipEntryOutcome outcome, const wxString& root)
+wxString ZipEntryProblem(const StoredZipName& entry, const ZipEntryResult& result, const wxString& root)
 {
     const wxString& name = entry.shown;
-    switch (outcome) {
+    switch (result.outcome) {
     case ZipEntryOutcome::Written:
+    case ZipEntryOutcome::Skipped:
         break;
     case ZipEntryOutcome::Outside:
         return wxString::Format("Refused archive entry \"%s\": it would be written outside \"%s\".", name, root);
@@ -301,9 +371,29 @@ wxString ZipEntryProblem(const StoredZipName& entry, ZipEntryOutcome outcome, co
         return wxString::Format("Damaged archive entry \"%s\": its data could not be read whole; it was not unpacked.",
                                 name);
     case ZipEntryOutcome::NotWritten:
-        return wxString::Format("Archive entry \"%s\" could not be written into \"%s\".", name, root);
+        return WriteProblem(root, WithTrailingBackslash(root) + NativeZipName(entry.name), entry.isFolder,
+                            result.error);
     }
     return wxString();
+}
+
+wxString WriteProblem(const wxString& root, const wxString& target, bool isFolder, int error)
+{
+    const wxString what = isFolder ? "Folder" : "File";
+    if (error == EISDIR && !isFolder)
+        return wxString::Format("File \"%s\" was not written: a folder of that name is in its place.", target);
+    if (error == ENOTDIR || error == EEXIST) {
+        const wxString blocking = NoFolderOnTheWay(root, target, isFolder);
+        if (blocking == target)
+            return wxString::Format("Folder \"%s\" was not made: a file of that name is in its place.", target);
+        if (!blocking.empty())
+            return wxString::Format("%s \"%s\" was not written: \"%s\" is a file, not a folder.", what, target,
+                                    blocking);
+    }
+    if (error == 0)
+        return wxString::Format("%s \"%s\" could not be written.", what, target);
+    return wxString::Format("%s \"%s\" could not be written: %s.", what, target,
+                            wxString::FromUTF8(std::strerror(error)));
 }
 
 bool ExtractZip(const wxString& zipPath, const wxString& destination, std::vector<wxString>* refused)
@@ -321,8 +411,8 @@ bool ExtractZipLogged(const wxString& zipPath, const wxString& destination, cons
     const wxString root = WithTrailingBackslash(destination);
     Logger* logger = Manager::Instance()->GetLogger();
     const ZipExtraction extraction =
-        ExtractZipArchive(archive, root, [&](size_t, const StoredZipName& entry, ZipEntryOutcome outcome) {
-            const wxString problem = ZipEntryProblem(entry, outcome, root);
+        ExtractZipArchive(archive, root, [&](size_t, const StoredZipName& entry, const ZipEntryResult& result) {
+            const wxString problem = ZipEntryProblem(entry, result, root);
             if (!problem.empty())
                 logger->Log(problem, &job);
         });

@@ -27,6 +27,16 @@ enum class ZipEntryOutcome {
     ThroughLink,  // refused: a folder on its way is a symbolic link
     Damaged,      // its data cannot be read whole (nothing is written)
     NotWritten,   // read, but the file or folder could not be made
+    Skipped,      // not asked for (an extraction of chosen entries)
+};
+
+// What became of one entry; for one not written, the system's reason.
+struct ZipEntryResult {
+    ZipEntryOutcome outcome = ZipEntryOutcome::Written;
+    int error = 0;  // an errno value, for NotWritten
+
+    bool operator==(ZipEntryOutcome other) const { return outcome == other; }
+    bool operator!=(ZipEntryOutcome other) const { return outcome != other; }
 };
 
 // The folder a thread last unpacked a file into, kept open for the next
@@ -65,16 +75,25 @@ public:
     // Unpacks one entry below `root`, an existing folder: a file replaces
     // the file or link at its name in one step, only once its data were
     // read whole, with the mode (set-id and sticky bits left out) and
-    // modification time the entry records; folders on its way are created
-    // with the default mode. Entries may be unpacked on several threads at
-    // once, each thread with its own `folders`; once `stop` is set, a file
-    // being unpacked is dropped (as Damaged).
-    ZipEntryOutcome Extract(size_t index, const wxString& root, const std::atomic<bool>* stop = nullptr,
-                            ZipFolderCache* folders = nullptr) const;
+    // modification time the entry records; a folder takes the mode and
+    // time its entry records; folders on its way are created with the
+    // default mode. Entries may be unpacked on several threads at once,
+    // each thread with its own `folders`; once `stop` is set, a file being
+    // unpacked is dropped (as Damaged).
+    ZipEntryResult Extract(size_t index, const wxString& root, const std::atomic<bool>* stop = nullptr,
+                           ZipFolderCache* folders = nullptr) const;
+    // The same under another name: `relative` below `root`, native
+    // separators (not checked: the caller joined it inside `root`).
+    ZipEntryResult ExtractAs(size_t index, const wxString& root, const wxString& relative,
+                             const std::atomic<bool>* stop = nullptr, ZipFolderCache* folders = nullptr) const;
+    // The mode and time the entry records (StampOfEntry).
+    platform::FileStamp Stamp(size_t index) const;
 
 private:
-    ZipEntryOutcome ExtractFile(const ZipDirectoryEntry& entry, const wxString& root, const wxString& relative,
-                                const std::atomic<bool>* stop, ZipFolderCache* folders) const;
+    ZipEntryResult ExtractFile(const ZipDirectoryEntry& entry, const wxString& root, const wxString& relative,
+                               const std::atomic<bool>* stop, ZipFolderCache* folders) const;
+    ZipEntryResult ExtractFolder(const ZipDirectoryEntry& entry, const wxString& root,
+                                 const wxString& relative) const;
     ZipEntryOutcome CopyData(const ZipDirectoryEntry& entry, platform::ConfinedNewFile& out,
                              const std::atomic<bool>* stop) const;
     bool ReadAt(uint64_t offset, char* data, size_t size) const;
@@ -93,10 +112,13 @@ struct ZipExtraction {
     std::vector<wxString> notWritten;
 
     bool Complete() const { return archiveRead && refused.empty() && damaged.empty() && notWritten.empty(); }
+    // True when reading the archive failed somewhere: its directory, or the
+    // data of an entry.
+    bool ReadFailed() const { return !archiveRead || !damaged.empty(); }
 };
 
 // Called after each entry with its index, its name and what became of it.
-using ZipEntryReport = std::function<void(size_t index, const StoredZipName& name, ZipEntryOutcome outcome)>;
+using ZipEntryReport = std::function<void(size_t index, const StoredZipName& name, const ZipEntryResult& result)>;
 
 // Unpacks every entry of `archive` into `destination` (created with its
 // parents when missing) on several threads; what became of each entry is
@@ -120,4 +142,10 @@ bool ExtractZipLogged(const wxString& zipPath, const wxString& destination, cons
 
 // The log line for an entry that was not unpacked whole below `root`;
 // empty for one that was.
-wxString ZipEntryProblem(const StoredZipName& entry, ZipEntryOutcome outcome, const wxString& root);
+wxString ZipEntryProblem(const StoredZipName& entry, const ZipEntryResult& result, const wxString& root);
+
+// The log line for a file (or, with `isFolder`, a folder) at `target`,
+// below the folder `root`, that could not be written for the system's
+// reason `error`: a folder standing where a file goes, or a file where a
+// folder goes, is named as such.
+wxString WriteProblem(const wxString& root, const wxString& target, bool isFolder, int error);

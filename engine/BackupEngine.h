@@ -218,10 +218,18 @@ public:
     struct VerifyResult {
         bool manifestLoaded = false;
         int verified = 0;
+        int notWritten = 0;  // their entries read, their files not written
         int damaged = 0;
         int missing = 0;
         int notBackedUp = 0;  // recorded as not in the backup: never missing
-        bool IsComplete() const { return manifestLoaded && damaged == 0 && missing == 0; }
+        bool IsComplete() const { return manifestLoaded && notWritten == 0 && damaged == 0 && missing == 0; }
+    };
+    // The entries that an extraction did not unpack, by their names below
+    // its folder (native separators): each was named already, and what
+    // stands at its name is not the backup's.
+    struct EntriesNotUnpacked {
+        std::set<wxString> damaged;
+        std::set<wxString> notWritten;  // refused ones too
     };
     // Starts the restore of one full backup archive (the backups list's
     // Restore command).
@@ -238,7 +246,7 @@ public:
     // `damagedEntries` (entries the extraction found damaged and reported)
     // are neither verified nor reported again as missing.
     VerifyResult VerifyFullBackupRestore(Job& job, const wxString& folder,
-                                         const std::set<wxString>* damagedEntries = nullptr);
+                                         const EntriesNotUnpacked* notUnpacked = nullptr);
     // Asks where to restore (on the GUI thread; the worker waits). Empty
     // text when the user cancelled or declined to write into an existing
     // folder; the operation is then ended already. A target that is not a
@@ -307,19 +315,21 @@ public:
     // ---- Differential and incremental restores (ChainRestores.cpp) ----
     void RestoreDifferentialBackupFile(Job& job, const wxString& archive);
     void RestoreIncrementalBackupFile(Job& job, const wxString& archive);
-    // Rebuild the backup at `zipPath` with its chain of parents: the full
-    // backup at the chain's root unpacked, then every later step's changes
-    // applied, oldest first. Interactive (`reconstructOnly` false): asks for
-    // the destination, reports progress, verifies the result against the
-    // backup's checksums and ends the operation. Reconstruct-only: silently
-    // into `destFolder`. False when the user cancelled the destination
-    // dialog; a chain that cannot be rebuilt exactly throws WorkerFailure.
+    // Restore the backup at `zipPath` with its chain of parents: the state
+    // the chain's records give is worked out first, then each of its files
+    // is written once, everything else in the folder left as it was.
+    // Interactive (`reconstructOnly` false): asks for the destination,
+    // reports progress, verifies the result against the backup's checksums
+    // and ends the operation, Failed unless every file was restored.
+    // Reconstruct-only: silently into `destFolder`. False when the user
+    // cancelled the destination dialog; a chain that cannot be rebuilt
+    // exactly throws WorkerFailure.
     bool RestoreDifferentialBackupImpl(const wxString& operationId, Job& job, const wxString& zipPath,
                                        bool reconstructOnly, const wxString& destFolder);
     bool RestoreIncrementalBackupImpl(const wxString& operationId, Job& job, const wxString& zipPath,
                                       bool reconstructOnly, const wxString& destFolder);
 
-    // ---- Change records (ChangeRecords.cpp, ChainRestores.cpp) ----
+    // ---- Change records (ChangeRecords.cpp) ----
     // The records of a loaded manifest; an interruption point per element.
     static ChangeRecords ReadChangeRecords(const wxXmlDocument& manifest);
     // Turns `targetFolder` into the state the records describe, reading
@@ -330,12 +340,6 @@ public:
     // `report`, a task text for each step. False when any record failed.
     static bool ApplyChangeRecords(const ChangeRecords& records, const wxString& workFolder,
                                    const wxString& targetFolder, Job& job, bool report);
-    // Applies the archive's changes to `folder`, which holds the state of
-    // the archive's parent; unless `reconstructOnly`, then verifies it
-    // (a file that does not verify fails the operation: WorkerFailure).
-    // False when the archive or its manifest cannot be read whole or a
-    // record failed (nothing verified then).
-    bool AddChanges(const wxString& zipPath, const wxString& folder, Job& job, bool reconstructOnly);
 
     // ---- Archive writer of full backups (ArchiveWriter.cpp) ----
     // They use no engine state. Each writes a new zip archive at `zipPath`

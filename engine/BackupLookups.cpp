@@ -274,8 +274,8 @@ bool BackupEngine::ExtractBackupZip(const wxString& archive, const wxString& des
     }
     logger->SetProgressRange(static_cast<int>(zip.Count()), &job);
     const ZipExtraction extraction =
-        ExtractZipArchive(zip, root, [&](size_t index, const StoredZipName& entry, ZipEntryOutcome outcome) {
-            const wxString problem = ZipEntryProblem(entry, outcome, root);
+        ExtractZipArchive(zip, root, [&](size_t index, const StoredZipName& entry, const ZipEntryResult& what) {
+            const wxString problem = ZipEntryProblem(entry, what, root);
             if (!problem.empty())
                 logger->Log(problem, &job);
             logger->SetTaskText(wxString::Format("Analyzed: \"%s\".", NativeZipName(entry.shown)), &job);

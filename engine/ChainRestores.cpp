@@ -1,17 +1,19 @@
 // The restores of differential and incremental backups: the chain of
 // parents that each archive's manifest names is walked back to its full
-// backup, that backup unpacked and every later step's changes applied,
-// oldest first; the result is verified against the restored backup's
-// checksums. The same rebuild, silent, gives an incremental backup its
-// reference.
+// backup; the point the restored backup stands for is worked out from the
+// chain's records (engine/ChainPoint.h) and each of its files written once
+// into the chosen folder, leaving everything else there as it was; the
+// result is verified against the restored backup's checksums. The same
+// rebuild, silent, gives an incremental backup its reference.
 
+#include <cerrno>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
-
 #include <boost/thread/thread.hpp>
-#include <wx/xml/xml.h>
+#include <wx/log.h>
 
 #include "core/AppConstants.h"
 #include "core/ExtractZip.h"
@@ -22,10 +24,13 @@
 #include "core/XmlFile.h"
 #include "engine/BackupEngine.h"
 #include "engine/BackupChain.h"
+#include "engine/ChainPoint.h"
+#include "engine/ChainPointWriter.h"
 #include "engine/ChangeRecords.h"
 #include "engine/ProgressPulseScope.h"
 #include "engine/TempFolderScope.h"
 #include "jobs/JobEnums.h"
+#include "platform/Folders.h"
 
 namespace {
 
@@ -86,45 +91,47 @@ BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString
     }
 }
 
-[[noreturn]] void FailDamaged(const wxString& archive)
+// The archives of the chain, the full backup first, the restored one last.
+std::vector<wxString> OldestFirst(const BackupChain& chain)
 {
-    throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive),
-                        WorkerFailure::Ending::Failed);
+    std::vector<wxString> archives{chain.full};
+    archives.insert(archives.end(), chain.steps.rbegin(), chain.steps.rend());
+    return archives;
 }
 
-// Unpacks the chain's full backup into `folder` and applies every step but
-// the newest, oldest first: the state of the restored backup's parent.
-void RebuildParent(BackupEngine& engine, Job& job, const BackupChain& chain, const wxString& folder)
-{
-    if (!ExtractZipLogged(chain.full, folder, job))
-        FailDamaged(chain.full);
-    for (size_t i = chain.steps.size(); i-- > 1;) {
-        if (!engine.AddChanges(chain.steps[i], folder, job, true))
-            FailDamaged(chain.steps[i]);
-    }
-}
-
+// What became of the restored backup's files.
 struct Verification {
+    int verified = 0;
+    int notWritten = 0;
     int damaged = 0;
+    int missing = 0;
+    int notBackedUp = 0;
+
+    bool Complete() const { return notWritten == 0 && damaged == 0 && missing == 0; }
 };
 
-// Checks every "File" record against the rebuilt folder. Names are shown
-// as full paths (with the per-file progress texts) or as recorded.
-Verification VerifyRecords(const ChangeRecords& records, const wxString& folder, Job& job, bool fullPaths)
+// Checks every "File" record of the restored backup against the folder; a
+// file that was not written, or whose data could not be had, was named
+// already and is only counted. Names are shown as full paths (with the
+// per-file progress texts) or as recorded.
+Verification VerifyRecords(const ChainPoint& point, const PointWriting& writing, const wxString& folder, Job& job,
+                           bool fullPaths)
 {
     Logger* logger = &TheLogger();
     Verification result;
     logger->Log("Verifying restored backup.", &job);
-    const int n = static_cast<int>(records.files.size());
+    const std::vector<ManifestFileRecord>& records = point.Records();
+    const int n = static_cast<int>(records.size());
     logger->SetProgressRange(n, &job);
     int k = 0;
-    for (const ManifestFileRecord& file : records.files) {
+    for (const ManifestFileRecord& file : records) {
         boost::this_thread::interruption_point();
         if (file.name == AppConstants::InfoFileName)
             continue;
-        wxString path;
-        const bool inside = JoinRecordedPath(folder, file.name, path);
-        const wxString shown = fullPaths ? (inside ? path : folder + file.name) : file.name;
+        std::string key;
+        const bool inside = ChainPoint::KeyOf(file.name, key);
+        const wxString path = inside ? folder + ChainPoint::PathOfKey(key) : folder + file.name;
+        const wxString shown = fullPaths ? path : file.name;
         if (fullPaths)
             logger->SetTaskText(wxString::Format("Verifying restored file: \"%s\"", shown), &job);
         if (file.checksum == kUnreadableChecksum) {
@@ -132,9 +139,18 @@ Verification VerifyRecords(const ChangeRecords& records, const wxString& folder,
                                          "made.",
                                          shown),
                         &job);
-        } else if (inside && ChecksumsMatch(FileCrc32(path), file.checksum)) {
+            ++result.notBackedUp;
+        } else if (writing.notWritten.count(key)) {
+            ++result.notWritten;
+        } else if (writing.damaged.count(key)) {
+            ++result.damaged;
+        } else if (!inside || !point.Files().count(key)) {
+            logger->Log(wxString::Format("File \"%s\" is missing from the restored backup.", shown), &job);
+            ++result.missing;
+        } else if (ChecksumsMatch(FileCrc32(path), file.checksum)) {
             logger->SetTaskText(wxString::Format("File \"%s\" restored successfully. Integrity verified.", shown),
                                 &job);
+            ++result.verified;
         } else {
             logger->Log(wxString::Format("File \"%s\" restored successfully but its integrity could not be verified. "
                                          "Backup may have been corrupted or modified.",
@@ -150,42 +166,72 @@ Verification VerifyRecords(const ChangeRecords& records, const wxString& folder,
     return result;
 }
 
-[[noreturn]] void FailVerification(const wxString& kind, int damaged)
+// The restored folder, made when the user's answer removed it.
+void MakeDestination(const wxString& destination)
 {
-    throw WorkerFailure(wxString::Format("%s backup restore failed: %d file(s) could not be verified.", kind,
-                                         damaged),
+    wxLogNull quiet;
+    if (!platform::MakeFolders(destination, 0777))
+        throw WorkerFailure(WriteProblem(destination, destination, true, errno), WorkerFailure::Ending::Failed);
+}
+
+// Says which archives could not be read whole, where reading one failed.
+void LogUnreadArchives(const ChainPoint& point, const Job& job)
+{
+    for (size_t archive : point.UnreadArchives())
+        TheLogger().Log(wxString::Format("The backup \"%s\" could not be read whole.", point.ArchivePath(archive)),
+                        &job);
+}
+
+// A silent rebuild that could not be made exactly fails: a backup made
+// against it would record false changes.
+void FailInexactRebuild(const ChainPoint& point, const PointWriting& writing)
+{
+    if (!point.HadProblems() && writing.notWritten.empty() && writing.damaged.empty())
+        return;
+    const size_t newest = point.ArchiveCount() - 1;
+    const wxString archive = point.UnreadArchives().empty() ? point.ArchivePath(newest)
+                                                            : point.ArchivePath(*point.UnreadArchives().begin());
+    throw WorkerFailure(point.UnreadArchives().empty()
+                            ? wxString::Format("The state of the backup \"%s\" could not be rebuilt.", archive)
+                            : wxString::Format("The backup \"%s\" could not be read whole.", archive),
                         WorkerFailure::Ending::Failed);
 }
 
-// Extracts the archive into the scope's folder and reads its manifest.
-// False when either cannot be read whole; a failure when no folder can be
-// made.
-bool ExtractWithManifest(const wxString& archive, TempFolderScope& scope, wxString& folder, wxXmlDocument& manifest,
-                         const Job& job)
+// Ends an interactive restore that did not restore everything: the counts,
+// which add up to the backup's files, and the operation Failed.
+void FailIncompleteRestore(const wxString& kind, const ChainPoint& point, const Verification& verified)
 {
-    folder = scope.GetPathOrFail("Restore");
-    return ExtractZipLogged(archive, folder, job) && LoadXmlFile(folder + AppConstants::InfoFileName, manifest);
+    if (verified.Complete() && !point.HadProblems())
+        return;
+    throw WorkerFailure(wxString::Format("%s backup restore failed: %d file(s) restored, %d not written, %d damaged, "
+                                         "%d missing, %d not backed up.",
+                                         kind, verified.verified, verified.notWritten, verified.damaged,
+                                         verified.missing, verified.notBackedUp),
+                        WorkerFailure::Ending::Failed);
+}
+
+// Works out the point of the chain and writes it into `destination`; in
+// interactive mode also verifies it and, unless everything was restored,
+// fails the operation with the counts.
+void RestorePoint(const BackupChain& chain, const wxString& destination, Job& job, bool interactive,
+                  const wxString& kind, const std::function<void()>& beforeWriting)
+{
+    TempFolderScope scope;
+    const ChainPoint point(OldestFirst(chain), scope.GetPathOrFail(kind + " backup restore"), destination, job);
+    if (beforeWriting)
+        beforeWriting();
+    MakeDestination(destination);
+    const PointWriting writing = WriteChainPoint(point, destination, job, interactive);
+    LogUnreadArchives(point, job);
+    if (!interactive) {
+        FailInexactRebuild(point, writing);
+        return;
+    }
+    const Verification verified = VerifyRecords(point, writing, destination, job, kind == kDifferential);
+    FailIncompleteRestore(kind, point, verified);
 }
 
 }  // namespace
-
-bool BackupEngine::AddChanges(const wxString& zipPath, const wxString& folder, Job& job, bool reconstructOnly)
-{
-    TempFolderScope scope;
-    wxString work;
-    wxXmlDocument manifest;
-    if (!ExtractWithManifest(zipPath, scope, work, manifest, job))
-        return false;
-    const ChangeRecords records = ReadChangeRecords(manifest);
-    if (!ApplyChangeRecords(records, work, WithTrailingBackslash(folder), job, false))
-        return false;
-    if (reconstructOnly)
-        return true;
-    const Verification verified = VerifyRecords(records, WithTrailingBackslash(folder), job, false);
-    if (verified.damaged > 0)
-        FailVerification("Incremental", verified.damaged);
-    return true;
-}
 
 bool BackupEngine::RestoreDifferentialBackupImpl(const wxString& operationId, Job& job, const wxString& zipPath,
                                                  bool reconstructOnly, const wxString& destFolder)
@@ -202,29 +248,15 @@ bool BackupEngine::RestoreDifferentialBackupImpl(const wxString& operationId, Jo
         logger->Log("Differential backup restore beginning.", &job);
         logger->Log("Retrieving differential backup.", &job);
     }
-    TempFolderScope scope;
-    wxString work = scope.GetPathOrFail("Differential backup restore");
-    const bool extracted =
-        interactive ? ExtractBackupZip(zipPath, work, job) : ExtractZipLogged(zipPath, work, job);
-    wxXmlDocument manifest;
-    if (!extracted || !LoadXmlFile(work + AppConstants::InfoFileName, manifest))
-        FailDamaged(zipPath);
-    if (interactive)
+    RestorePoint(chain, destination, job, interactive, kDifferential, [&] {
+        if (!interactive)
+            return;
         logger->PulseProgress(&job);
-    const ChangeRecords records = ReadChangeRecords(manifest);
-    RebuildParent(*this, job, chain, destination);
-    if (interactive) {
         logger->Log("Restoring files to their state at the time of the differential backup: ", &job);
         logger->SetStatusText("Restoring differential backup.", &job);
-    }
-    if (!ApplyChangeRecords(records, work, destination, job, interactive))
-        FailDamaged(zipPath);
+    });
     if (reconstructOnly)
         return true;
-
-    const Verification verified = VerifyRecords(records, destination, job, true);
-    if (verified.damaged > 0)
-        FailVerification("Differential", verified.damaged);
     logger->Log("Restore from differential backup completed successfully.", &job);
     logger->SetStatusText("Restore from differential backup completed successfully.", &job);
     FinishOperation(operationId, job);
@@ -260,11 +292,10 @@ bool BackupEngine::RestoreIncrementalBackupImpl(const wxString& operationId, Job
         logger->Log("Reconstructing parent backup.", &job);
     }
     boost::this_thread::interruption_point();
-    RebuildParent(*this, job, chain, destination);
-    if (interactive)
-        logger->Log("Parent backup reconstructed.", &job);
-    if (!AddChanges(zipPath, destination, job, reconstructOnly))
-        FailDamaged(zipPath);
+    RestorePoint(chain, destination, job, interactive, kIncremental, [&] {
+        if (interactive)
+            logger->Log("Parent backup reconstructed.", &job);
+    });
     if (reconstructOnly)
         return true;
     logger->ResetProgress(&job);

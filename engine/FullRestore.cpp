@@ -124,9 +124,21 @@ std::vector<wxString> TakeNotBackedUp(Checksums& checksums)
 struct ListedFile {
     std::string name;
     bool isManifest = false;
-    bool entryDamaged = false;  // its archive entry was damaged and not unpacked
     size_t readIndex = SIZE_MAX;
 };
+
+// Takes out of `checksums` the files whose entries were not unpacked (what
+// stands at their names is an older file or none), counting them: each
+// was named already.
+void TakeNotUnpacked(const BackupEngine::EntriesNotUnpacked& notUnpacked, Checksums& checksums,
+                     BackupEngine::VerifyResult& result)
+{
+    for (const auto& [names, count] : {std::pair{&notUnpacked.damaged, &result.damaged},
+                                       std::pair{&notUnpacked.notWritten, &result.notWritten}}) {
+        for (const wxString& name : *names)
+            *count += static_cast<int>(checksums.erase(name.utf8_string()));
+    }
+}
 
 struct Destination {
     wxString folder;
@@ -200,14 +212,20 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
     }
     ZipExtraction extraction;
     const bool extracted = ExtractBackupZip(zipPath, destination, job, &extraction);
-    if (!extracted)
+    // Only a failure to read the archive blames it: a file that could not be
+    // written was named with its reason.
+    if (extraction.ReadFailed())
         logger->Log(wxString::Format("The backup \"%s\" could not be read whole.", zipPath), &job);
 
     logger->Log("Verifying restored backup.", &job);
-    std::set<wxString> damagedEntries;
+    EntriesNotUnpacked notUnpacked;
     for (const wxString& name : extraction.damaged)
-        damagedEntries.insert(NativeZipName(name));
-    const VerifyResult result = VerifyFullBackupRestore(job, destination, &damagedEntries);
+        notUnpacked.damaged.insert(NativeZipName(name));
+    for (const auto* names : {&extraction.notWritten, &extraction.refused}) {
+        for (const wxString& name : *names)
+            notUnpacked.notWritten.insert(NativeZipName(name));
+    }
+    const VerifyResult result = VerifyFullBackupRestore(job, destination, &notUnpacked);
     if (extracted && result.IsComplete()) {
         if (result.notBackedUp > 0)
             logger->Log(wxString::Format("%d file(s) of the source were not in the backup.", result.notBackedUp),
@@ -217,18 +235,22 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
         FinishOperation(operationId, job);
         return;
     }
-    const int restored = result.manifestLoaded ? result.verified : extraction.filesWritten;
-    const int damaged = static_cast<int>(extraction.damaged.size()) + result.damaged;
-    const wxString summary = wxString::Format(
-        "Full backup restore failed: %d file(s) restored, %d damaged, %d missing, %d not backed up.", restored,
-        damaged, result.missing, result.notBackedUp);
+    // Without the manifest the entries tell what became of the files.
+    const bool byManifest = result.manifestLoaded;
+    const int restored = byManifest ? result.verified : extraction.filesWritten;
+    const int notWritten =
+        byManifest ? result.notWritten : static_cast<int>(extraction.notWritten.size() + extraction.refused.size());
+    const int damaged = byManifest ? result.damaged : static_cast<int>(extraction.damaged.size());
+    const wxString summary = wxString::Format("Full backup restore failed: %d file(s) restored, %d not written, %d "
+                                              "damaged, %d missing, %d not backed up.",
+                                              restored, notWritten, damaged, result.missing, result.notBackedUp);
     logger->Log(summary, &job);
     logger->SetStatusText(summary, &job);
     EndOperationFailed(operationId, job);
 }
 
 BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const wxString& folder,
-                                                                 const std::set<wxString>* damagedEntries)
+                                                                 const EntriesNotUnpacked* notUnpacked)
 {
     VerifyResult result;
     Logger* logger = &TheLogger();
@@ -241,6 +263,8 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
         return result;
     }
     const std::vector<wxString> notBackedUp = TakeNotBackedUp(checksums);
+    if (notUnpacked)
+        TakeNotUnpacked(*notUnpacked, checksums, result);
 
     const std::vector<wxString> files = platform::ListFilesBelow(folder);
     logger->SetProgressRange(static_cast<int>(files.size()), &job);
@@ -254,8 +278,7 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
         ListedFile& file = listed[i];
         file.name = name.utf8_string();
         file.isManifest = name == AppConstants::InfoFileName;
-        file.entryDamaged = damagedEntries && !damagedEntries->empty() && damagedEntries->count(name) > 0;
-        if (!file.isManifest && !file.entryDamaged && checksums.count(file.name)) {
+        if (!file.isManifest && checksums.count(file.name)) {
             file.readIndex = toRead.size();
             toRead.push_back(NativePath(files[i]));
         }
@@ -269,12 +292,6 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
         const auto recorded = checksums.find(file.name);
         if (recorded == checksums.end())
             continue;
-        if (file.entryDamaged) {
-            // Its entry was damaged and not unpacked: what is there is an
-            // older file, already reported with the damaged entry.
-            checksums.erase(recorded);
-            continue;
-        }
         uint32_t crc = 0;
         const bool readWhole = read.Take(file.readIndex, crc);
         if (ChecksumsMatch(readWhole ? wxString(Crc32ToHex(crc)) : wxString(kUnreadableChecksum),
@@ -299,12 +316,9 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
                     &job);
         ++result.notBackedUp;
     }
-    // What the manifest holds but the folder does not; the damaged entries
-    // were reported by the extraction already.
+    // What the manifest holds but the folder does not.
     for (const auto& entry : checksums) {
         const wxString name = wxString::FromUTF8(entry.first);
-        if (damagedEntries && damagedEntries->count(name))
-            continue;
         logger->Log(wxString::Format("File: \"%s\" is missing from the restored backup.", folder + name), &job);
         ++result.missing;
     }

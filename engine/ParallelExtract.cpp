@@ -59,6 +59,23 @@ bool IsFolderName(const std::string& name)
     return !name.empty() && name.back() == '/';
 }
 
+// The name an entry is unpacked under, as stored ('/' between folders); a
+// folder's keeps its trailing '/'.
+const std::string& TargetName(const ZipArchive& archive, const ZipEntryTargets* targets, size_t index)
+{
+    if (targets) {
+        const auto renamed = targets->renamed.find(index);
+        if (renamed != targets->renamed.end())
+            return renamed->second;
+    }
+    return archive.RawName(index);
+}
+
+bool IsWanted(const ZipEntryTargets* targets, size_t index)
+{
+    return !targets || targets->wanted[index];
+}
+
 // The folder part of an entry's name as stored: what precedes its last
 // '/', a folder's own trailing '/' left out.
 std::string_view FolderOf(const std::string& name)
@@ -72,27 +89,32 @@ std::string_view FolderOf(const std::string& name)
 
 }  // namespace
 
-std::vector<bool> ParallelExtract::EntriesInOrder(const ZipArchive& archive)
+std::vector<bool> ParallelExtract::EntriesInOrder(const ZipArchive& archive, const ZipEntryTargets* targets)
 {
     const size_t count = archive.Count();
     std::unordered_map<size_t, uint32_t> entriesAt;  // entries of each name
     std::unordered_map<size_t, uint32_t> filesAt;    // files of each name
     std::unordered_set<size_t> folders;               // names with an entry below them
     for (size_t i = 0; i < count; ++i) {
-        const EntryPath path = PathOf(archive.RawName(i));
+        if (!IsWanted(targets, i))
+            continue;
+        const std::string& name = TargetName(archive, targets, i);
+        const EntryPath path = PathOf(name);
         ++entriesAt[path.whole];
-        if (!IsFolderName(archive.RawName(i)))
+        if (!IsFolderName(name))
             ++filesAt[path.whole];
         folders.insert(path.prefixes.begin(), path.prefixes.end());
     }
     std::vector<bool> inOrder(count, false);
     for (size_t i = 0; i < count; ++i) {
-        const EntryPath path = PathOf(archive.RawName(i));
+        if (!IsWanted(targets, i))
+            continue;
+        const std::string& name = TargetName(archive, targets, i);
+        const EntryPath path = PathOf(name);
         // Folders of one name are made alike in any order; every other
         // meeting depends on the order.
-        const bool meets = IsFolderName(archive.RawName(i))
-                               ? filesAt.count(path.whole) > 0
-                               : entriesAt[path.whole] > 1 || folders.count(path.whole) > 0;
+        const bool meets = IsFolderName(name) ? filesAt.count(path.whole) > 0
+                                              : entriesAt[path.whole] > 1 || folders.count(path.whole) > 0;
         const bool fileOnTheWay = std::any_of(path.prefixes.begin(), path.prefixes.end(),
                                               [&](size_t prefix) { return filesAt.count(prefix) > 0; });
         inOrder[i] = meets || fileOnTheWay;
@@ -100,24 +122,27 @@ std::vector<bool> ParallelExtract::EntriesInOrder(const ZipArchive& archive)
     return inOrder;
 }
 
-std::vector<bool> ParallelExtract::FolderChanges(const ZipArchive& archive)
+std::vector<bool> ParallelExtract::FolderChanges(const ZipArchive& archive, const ZipEntryTargets* targets)
 {
     std::vector<bool> changes(archive.Count(), true);
     std::string_view previous;
     for (size_t i = 0; i < archive.Count(); ++i) {
-        const std::string_view folder = FolderOf(archive.RawName(i));
+        const std::string_view folder = FolderOf(TargetName(archive, targets, i));
         changes[i] = i == 0 || folder != previous;
         previous = folder;
     }
     return changes;
 }
 
-ParallelExtract::ParallelExtract(const ZipArchive& archive, const wxString& root, unsigned threads)
+ParallelExtract::ParallelExtract(const ZipArchive& archive, const wxString& root, unsigned threads,
+                                 const ZipEntryTargets* targets)
     : archive(archive),
       root(root),
-      inOrder(EntriesInOrder(archive)),
-      folderChanges(FolderChanges(archive)),
-      outcomes(new std::atomic<uint8_t>[archive.Count()])
+      targets(targets),
+      inOrder(EntriesInOrder(archive, targets)),
+      folderChanges(FolderChanges(archive, targets)),
+      outcomes(new std::atomic<uint8_t>[archive.Count()]),
+      errors(new int[archive.Count()]())
 {
     for (size_t i = 0; i < archive.Count(); ++i)
         outcomes[i].store(kPending, std::memory_order_relaxed);
@@ -141,14 +166,29 @@ ParallelExtract::~ParallelExtract()
 
 uint64_t ParallelExtract::ChargeOf(size_t index) const
 {
-    return std::max(archive.StoredSize(index), kLeastEntryCharge);
+    return Wanted(index) ? std::max(archive.StoredSize(index), kLeastEntryCharge) : 0;
 }
 
-ZipEntryOutcome ParallelExtract::Take(size_t index)
+ZipEntryResult ParallelExtract::Extract(size_t index, ZipFolderCache* folders) const
+{
+    if (!Wanted(index))
+        return {ZipEntryOutcome::Skipped};
+    if (targets) {
+        const auto renamed = targets->renamed.find(index);
+        if (renamed != targets->renamed.end()) {
+            StoredZipName name;
+            StoredNameOf(renamed->second, name);
+            return archive.ExtractAs(index, root, NativeZipName(name.name), &stopping, folders);
+        }
+    }
+    return archive.Extract(index, root, &stopping, folders);
+}
+
+ZipEntryResult ParallelExtract::Take(size_t index)
 {
     if (inOrder[index]) {
         MarkTaken(index + 1, 0);
-        return archive.Extract(index, root, &stopping);
+        return Extract(index, nullptr);
     }
     uint8_t outcome = outcomes[index].load();
     if (outcome == kPending) {
@@ -160,7 +200,7 @@ ZipEntryOutcome ParallelExtract::Take(size_t index)
         wanted = kNobodyWaits;
     }
     MarkTaken(index + 1, ChargeOf(index));
-    return static_cast<ZipEntryOutcome>(outcome);
+    return {static_cast<ZipEntryOutcome>(outcome), errors[index]};
 }
 
 void ParallelExtract::MarkTaken(size_t end, uint64_t charge)
@@ -175,9 +215,10 @@ void ParallelExtract::MarkTaken(size_t end, uint64_t charge)
     }
 }
 
-void ParallelExtract::Publish(size_t first, size_t end, size_t index, ZipEntryOutcome outcome)
+void ParallelExtract::Publish(size_t first, size_t end, size_t index, const ZipEntryResult& result)
 {
-    outcomes[index] = static_cast<uint8_t>(outcome);
+    errors[index] = result.error;
+    outcomes[index] = static_cast<uint8_t>(result.outcome);
     // The consumer says which entry it waits for before it looks at that
     // entry's outcome again. Waiting for an entry of this run, it is woken
     // once a few entries from there are unpacked, or the run is: not for
@@ -234,6 +275,6 @@ void ParallelExtract::Work()
     size_t end = 0;
     while (ClaimRun(first, end)) {
         for (size_t index = first; index < end && !stopping; ++index)
-            Publish(first, end, index, archive.Extract(index, root, &stopping, &folders));
+            Publish(first, end, index, Extract(index, &folders));
     }
 }

@@ -16,7 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/thread/condition_variable.hpp>
@@ -25,11 +27,20 @@
 
 #include "core/ExtractZip.h"
 
+// The entries an extraction unpacks, and the names it unpacks them under
+// where those are not their own.
+struct ZipEntryTargets {
+    std::vector<bool> wanted;                          // by entry
+    std::unordered_map<size_t, std::string> renamed;  // entry -> name, '/' between folders, checked by the caller
+};
+
 class ParallelExtract {
 public:
     // Starts unpacking `archive` below `root` (an existing folder, ending
-    // with the separator).
-    ParallelExtract(const ZipArchive& archive, const wxString& root, unsigned threads);
+    // with the separator): every entry, or those that `targets` wants
+    // (the others are Skipped).
+    ParallelExtract(const ZipArchive& archive, const wxString& root, unsigned threads,
+                    const ZipEntryTargets* targets = nullptr);
     // Stops every thread promptly: a file being unpacked is dropped.
     ~ParallelExtract();
     ParallelExtract(const ParallelExtract&) = delete;
@@ -37,16 +48,18 @@ public:
 
     // What became of entry `index`. Indexes are taken in increasing order;
     // waits (a thread interruption point) for an entry not unpacked yet.
-    ZipEntryOutcome Take(size_t index);
+    ZipEntryResult Take(size_t index);
 
     // The entries that must be unpacked in archive order among themselves.
-    static std::vector<bool> EntriesInOrder(const ZipArchive& archive);
+    static std::vector<bool> EntriesInOrder(const ZipArchive& archive, const ZipEntryTargets* targets = nullptr);
     // The entries whose folder differs from that of the entry before them.
-    static std::vector<bool> FolderChanges(const ZipArchive& archive);
+    static std::vector<bool> FolderChanges(const ZipArchive& archive, const ZipEntryTargets* targets = nullptr);
 
 private:
     static constexpr uint8_t kPending = 0xff;
 
+    bool Wanted(size_t index) const { return !targets || targets->wanted[index]; }
+    ZipEntryResult Extract(size_t index, ZipFolderCache* folders) const;
     void Work();
     // Claims the next run of entries, [first, end), once the consumer is
     // near enough; false when stopping or every entry is claimed.
@@ -54,7 +67,7 @@ private:
     size_t RunEnd(size_t first) const;
     bool HasRoomFor(size_t first, uint64_t charge) const;
     // Gives the outcome of `index`, of the run [first, end).
-    void Publish(size_t first, size_t end, size_t index, ZipEntryOutcome outcome);
+    void Publish(size_t first, size_t end, size_t index, const ZipEntryResult& result);
     // Counts the entries before `end` as taken, giving back the `charge`
     // of the one taken last.
     void MarkTaken(size_t end, uint64_t charge);
@@ -62,9 +75,11 @@ private:
 
     const ZipArchive& archive;
     const wxString root;
+    const ZipEntryTargets* targets;
     const std::vector<bool> inOrder;
     const std::vector<bool> folderChanges;
     std::unique_ptr<std::atomic<uint8_t>[]> outcomes;  // ZipEntryOutcome, or kPending
+    std::unique_ptr<int[]> errors;                     // by entry, set before its outcome
     size_t entriesAhead;
     uint64_t bytesAhead;
 

@@ -25,7 +25,8 @@ bool IsLinkAt(int folderFd, const std::string& name)
     return ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
-// Opens the folder `name` inside `folderFd`, creating it when missing.
+// Opens the folder `name` inside `folderFd`, creating it when missing. On
+// failure errno says why.
 ConfinedResult OpenOrCreateBelow(int folderFd, const std::string& name, int mode, int& opened)
 {
     opened = ::openat(folderFd, name.c_str(), kFolderFlags);
@@ -35,7 +36,11 @@ ConfinedResult OpenOrCreateBelow(int folderFd, const std::string& name, int mode
         opened = ::openat(folderFd, name.c_str(), kFolderFlags);
     if (opened >= 0)
         return ConfinedResult::Ok;
-    return IsLinkAt(folderFd, name) ? ConfinedResult::LinkOnTheWay : ConfinedResult::Failed;
+    const int why = errno;
+    if (IsLinkAt(folderFd, name))
+        return ConfinedResult::LinkOnTheWay;
+    errno = why;
+    return ConfinedResult::Failed;
 }
 
 // The part as the system calls take it; false unless it is exactly one
@@ -88,13 +93,15 @@ void ConfinedFolder::Close()
 }
 
 ConfinedResult ConfinedFolder::Open(const wxString& root, const std::vector<wxString>& parts, int mode,
-                                    ConfinedFolder& folder, wxString* blocking)
+                                    ConfinedFolder& folder, wxString* blocking, int* error)
 {
     folder.Close();
     // The target folder itself may be reached through links: it is the
     // folder the caller chose.
     folder.fd = ::open(NativePath(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder.fd < 0) {
+        if (error)
+            *error = errno;
         if (blocking)
             *blocking = root;
         return ConfinedResult::Failed;
@@ -105,6 +112,8 @@ ConfinedResult ConfinedFolder::Open(const wxString& root, const std::vector<wxSt
         const ConfinedResult result =
             NativeName(part, native) ? OpenOrCreateBelow(folder.fd, native, mode, next) : ConfinedResult::NotAName;
         if (result != ConfinedResult::Ok) {
+            if (error)
+                *error = result == ConfinedResult::Failed ? errno : 0;
             folder.Close();
             if (blocking)
                 *blocking = part;
@@ -114,6 +123,11 @@ ConfinedResult ConfinedFolder::Open(const wxString& root, const std::vector<wxSt
         folder.fd = next;
     }
     return ConfinedResult::Ok;
+}
+
+bool ConfinedFolder::SetStamp(const FileStamp& stamp) const
+{
+    return fd >= 0 && ApplyStampToDescriptor(fd, stamp);
 }
 
 ConfinedNewFile::ConfinedNewFile(const ConfinedFolder& folder, const wxString& name)
@@ -127,8 +141,10 @@ ConfinedNewFile::ConfinedNewFile(const ConfinedFolder& folder, const wxString& n
         if (fd < 0 && errno != EEXIST)
             break;
     }
-    if (fd < 0)
+    if (fd < 0) {
+        Failed();
         temporaryName.clear();  // nothing of ours to remove
+    }
 }
 
 ConfinedNewFile::~ConfinedNewFile()
@@ -139,24 +155,31 @@ ConfinedNewFile::~ConfinedNewFile()
         ::unlinkat(folderFd, temporaryName.c_str(), 0);
 }
 
+bool ConfinedNewFile::Failed()
+{
+    if (error == 0)
+        error = errno != 0 ? errno : EIO;
+    return false;
+}
+
 bool ConfinedNewFile::Write(const char* data, size_t size)
 {
-    return fd >= 0 && WriteAll(fd, data, size);
+    return fd >= 0 && (WriteAll(fd, data, size) || Failed());
 }
 
 bool ConfinedNewFile::SetStamp(const FileStamp& stamp)
 {
-    return fd >= 0 && ApplyStampToDescriptor(fd, stamp);
+    return fd >= 0 && (ApplyStampToDescriptor(fd, stamp) || Failed());
 }
 
 bool ConfinedNewFile::Commit()
 {
     if (fd < 0)
         return false;
-    const bool closed = ::close(fd) == 0;
+    const bool closed = ::close(fd) == 0 || Failed();
     fd = -1;
     if (!closed || ::renameat(folderFd, temporaryName.c_str(), folderFd, name.c_str()) != 0)
-        return false;
+        return Failed();
     temporaryName.clear();
     return true;
 }

@@ -33,12 +33,16 @@ public:
 
     // Opens `root` (the target folder itself, which must exist), then each
     // of `parts` in turn below it, creating the missing ones with `mode`.
-    // `blocking` receives the part at which a link or failure stopped it.
+    // `blocking` receives the part at which a link or failure stopped it,
+    // `error` the system's reason (an errno value) of a failure.
     static ConfinedResult Open(const wxString& root, const std::vector<wxString>& parts, int mode,
-                               ConfinedFolder& folder, wxString* blocking = nullptr);
+                               ConfinedFolder& folder, wxString* blocking = nullptr, int* error = nullptr);
 
     bool IsOpen() const { return fd >= 0; }
     int Descriptor() const { return fd; }
+    // Gives the open folder the permission bits and modification time of
+    // `stamp`.
+    bool SetStamp(const FileStamp& stamp) const;
 
 private:
     void Close();
@@ -65,9 +69,15 @@ public:
     bool SetStamp(const FileStamp& stamp);
     // Closes the file and gives it its name; false when that fails.
     bool Commit();
+    // The system's reason (an errno value) of the first step that failed;
+    // 0 while none did. EISDIR: a folder stands at the name.
+    int Error() const { return error; }
 
 private:
+    bool Failed();
+
     int folderFd;
+    int error = 0;
     std::string name;
     std::string temporaryName;
     int fd = -1;

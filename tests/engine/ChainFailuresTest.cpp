@@ -502,10 +502,10 @@ TEST_F(ChainFailuresTest, ADifferentialWhoseFullBackupIsGoneRestoresNothing)
     EXPECT_FALSE(LogHas(job, "Differential backup restore beginning."));
 }
 
-// A backup of the chain holding an entry that would land outside its folder
-// is a chain that cannot be rebuilt: nothing lands there, the entry is
-// named in the log, the restore fails.
-TEST_F(ChainFailuresTest, AnEntryOutsideItsFolderBreaksTheChain)
+// A backup of the chain holding an entry that would land outside its folder:
+// nothing lands there, the entry is named in the log, the restore fails;
+// the archive was read whole and is not blamed.
+TEST_F(ChainFailuresTest, AnEntryOutsideItsFolderIsRefusedAndFailsTheRestore)
 {
     struct Case {
         const char* name;
@@ -539,8 +539,8 @@ TEST_F(ChainFailuresTest, AnEntryOutsideItsFolderBreaksTheChain)
         Restore(job, BackupTypeIncremental, crafted);
         EXPECT_EQ(StatusOf(job), JobStatusFailed);
         EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
-        EXPECT_TRUE(LogHas(job, wxString::Format("The backup \"%s\" could not be read whole.",
-                                                 c.inTheFullBackup ? chain[2] : crafted)));
+        EXPECT_FALSE(LogHas(job, wxString::Format("The backup \"%s\" could not be read whole.",
+                                                  c.inTheFullBackup ? chain[2] : crafted)));
         StoredZipName shown;
         StoredNameOf(c.entry, shown);
         const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
@@ -569,7 +569,8 @@ TEST_F(ChainFailuresTest, ARestoreThatDoesNotVerifyFails)
     Restore(job, BackupTypeIncremental, crafted);
     EXPECT_TRUE(LogHas(job, "File \"a.txt\" restored successfully but its integrity could not be verified. Backup may "
                             "have been corrupted or modified."));
-    EXPECT_TRUE(LogHas(job, "Incremental backup restore failed: 1 file(s) could not be verified."));
+    EXPECT_TRUE(LogHas(job, "Incremental backup restore failed: 1 file(s) restored, 0 not written, 1 damaged, 0 "
+                            "missing, 0 not backed up."));
     EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
     EXPECT_EQ(StatusOf(job), JobStatusFailed);
 }

@@ -1034,8 +1034,9 @@ TEST_F(FullBackupRestoreTest, ADamagedEntryLosesOnlyItselfAndIsCountedTruly)
     EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
                              [](const wxString& line) { return line.EndsWith("is missing from the restored backup."); }))
         << "a damaged entry is not also counted missing";
-    EXPECT_EQ(lines.back(), wxString::Format("Full backup restore failed: %d file(s) restored, 1 damaged, 0 missing, "
-                                             "0 not backed up.",
+    EXPECT_TRUE(HasLine(lines, "The backup \"" + damaged + "\" could not be read whole."));
+    EXPECT_EQ(lines.back(), wxString::Format("Full backup restore failed: %d file(s) restored, 0 not written, 1 "
+                                             "damaged, 0 missing, 0 not backed up.",
                                              static_cast<int>(expected.size())));
 }
 
@@ -1072,7 +1073,8 @@ TEST_F(FullBackupRestoreTest, FilesThatWereNotBackedUpAreReportedButDoNotFailThe
         if (c.alsoMissing) {
             EXPECT_TRUE(HasLine(lines, "File: \"" + folder + "lost.txt\" is missing from the restored backup."));
             EXPECT_EQ(lines.back(),
-                      "Full backup restore failed: 1 file(s) restored, 0 damaged, 1 missing, 2 not backed up.");
+                      "Full backup restore failed: 1 file(s) restored, 0 not written, 0 damaged, 1 missing, 2 not "
+                      "backed up.");
             EXPECT_EQ(StatusOf(job), JobStatusFailed);
         } else {
             EXPECT_TRUE(HasLine(lines, "2 file(s) of the source were not in the backup."));
@@ -1137,7 +1139,8 @@ TEST_F(FullBackupRestoreTest, TheLogLinesOfAFullRestore)
                  "changed.txt\" restored successfully but its integrity could not be verified. File may be corrupt "
                  "or modified.",
              "File: \"" + folder + "gone.txt\" is missing from the restored backup.",
-             "Full backup restore failed: 0 file(s) restored, 1 damaged, 1 missing, 0 not backed up.",
+             "Full backup restore failed: 0 file(s) restored, 0 not written, 1 damaged, 1 missing, 0 not backed "
+             "up.",
          }},
     };
     for (const Case& c : cases) {

@@ -138,8 +138,8 @@ TEST_F(ParallelExtractThreads, ManyEntriesAreReportedInArchiveOrderAndADamagedOn
         ASSERT_TRUE(zip.IsOk());
         std::vector<Reported> reported;
         const ZipExtraction extraction = ExtractZipArchive(
-            zip, destination, [&](size_t index, const StoredZipName& name, ZipEntryOutcome outcome) {
-                reported.push_back({index, name.name, outcome});
+            zip, destination, [&](size_t index, const StoredZipName& name, const ZipEntryResult& result) {
+                reported.push_back({index, name.name, result.outcome});
             });
 
         ASSERT_EQ(reported.size(), kCount);
@@ -183,7 +183,9 @@ TEST_F(ParallelExtractThreads, EntriesWhoseNamesMeetKeepTheOutcomeOfArchiveOrder
     ZipArchive zip(WriteArchive("meeting.zip", entries));
     std::vector<ZipEntryOutcome> outcomes;
     ExtractZipArchive(zip, destination,
-                      [&](size_t, const StoredZipName&, ZipEntryOutcome outcome) { outcomes.push_back(outcome); });
+                      [&](size_t, const StoredZipName&, const ZipEntryResult& result) {
+                          outcomes.push_back(result.outcome);
+                      });
 
     ASSERT_EQ(outcomes, expected);
     for (size_t k = 0; k < 150; ++k) {
@@ -232,7 +234,7 @@ TEST_F(ParallelExtractThreads, ACancelPartWayStopsTheWorkersAndLeavesNoPartialFi
     bool interrupted = false;
     boost::thread worker([&] {
         try {
-            ExtractZipArchive(zip, destination, [](size_t index, const StoredZipName&, ZipEntryOutcome) {
+            ExtractZipArchive(zip, destination, [](size_t index, const StoredZipName&, const ZipEntryResult&) {
                 if (index == 20)
                     throw boost::thread_interrupted();  // as a cancel at the next interruption point
             });

@@ -1,0 +1,298 @@
+#include "engine/ChainPoint.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include <boost/thread/thread.hpp>
+#include <wx/log.h>
+#include <wx/xml/xml.h>
+
+#include "core/AppConstants.h"
+#include "core/Logger.h"
+#include "core/Paths.h"
+#include "core/XmlFile.h"
+#include "engine/BackupEngine.h"
+#include "engine/PatchApplier.h"
+#include "engine/WorkerFailure.h"
+#include "platform/FileStamps.h"
+#include "platform/Folders.h"
+#include "platform/NativePath.h"
+
+namespace {
+
+const wxString kPatchDataFolder = ".patchdata";
+
+[[noreturn]] void FailUnread(const wxString& archive)
+{
+    throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive),
+                        WorkerFailure::Ending::Failed);
+}
+
+// The name an entry of that path has in an archive: '/' between folders.
+std::string ZipNameOf(const wxString& relative)
+{
+    std::string name = NativePath(relative);
+    if (kPathSeparator != '/')
+        std::replace(name.begin(), name.end(), static_cast<char>(kPathSeparator), '/');
+    return name;
+}
+
+}  // namespace
+
+// A step of the chain after the full backup: its archive's entries by name
+// and the folder its manifest and patch data are unpacked into.
+class ChainPoint::Step {
+public:
+    Step(size_t index, const ZipArchive& archive, const wxString& folder) : index(index), folder(folder)
+    {
+        for (size_t i = 0; i < archive.Count(); ++i)
+            entries.emplace(archive.RawName(i), i);
+    }
+
+    // The entry of a recorded relative path; false when the archive has none.
+    bool Find(const wxString& relative, size_t& entry) const
+    {
+        const auto found = entries.find(ZipNameOf(relative));
+        if (found == entries.end())
+            return false;
+        entry = found->second;
+        return true;
+    }
+
+    const size_t index;
+    const wxString folder;
+    bool patchDataUnpacked = false;
+
+private:
+    std::unordered_map<std::string, size_t> entries;
+};
+
+ChainPoint::ChainPoint(const std::vector<wxString>& chain, const wxString& work, const wxString& destination,
+                       const Job& job)
+    : job(job), work(WithTrailingBackslash(work)), destination(destination), paths(chain)
+{
+    for (const wxString& path : chain) {
+        archives.push_back(std::make_unique<ZipArchive>(path));
+        if (!archives.back()->IsOk())
+            FailUnread(path);
+    }
+    if (archives.empty())
+        return;
+    TakeFullBackup();
+    for (size_t index = 1; index < archives.size(); ++index)
+        ApplyStep(index);
+}
+
+ChainPoint::~ChainPoint() = default;
+
+bool ChainPoint::KeyOf(const wxString& relative, std::string& key)
+{
+    const wxString root(kPathSeparator);
+    wxString joined;
+    if (!JoinInside(root, relative, joined))
+        return false;
+    while (joined.length() > 1 && joined.Last() == kPathSeparator)
+        joined.RemoveLast();
+    key = NativePath(joined.Mid(1));
+    return !key.empty();
+}
+
+wxString ChainPoint::PathOfKey(const std::string& key)
+{
+    return wxString(key.c_str(), *wxConvFileName);
+}
+
+bool ChainPoint::FolderEntry(const std::string& folder, size_t& entry) const
+{
+    const auto found = folderEntries.find(folder);
+    if (found == folderEntries.end())
+        return false;
+    entry = found->second;
+    return true;
+}
+
+void ChainPoint::Problem(const wxString& line)
+{
+    TheLogger().Log(line, &job);
+    ++problems;
+}
+
+void ChainPoint::RefuseOutsideNames(const ZipArchive& archive)
+{
+    std::string key;
+    for (size_t i = 0; i < archive.Count(); ++i) {
+        const StoredZipName stored = archive.Name(i);
+        if (stored.name.empty() || !KeyOf(NativeZipName(stored.name), key))
+            Problem(ZipEntryProblem(stored, {ZipEntryOutcome::Outside}, destination));
+    }
+}
+
+void ChainPoint::TakeFullBackup()
+{
+    const ZipArchive& full = *archives[0];
+    for (size_t i = 0; i < full.Count(); ++i) {
+        boost::this_thread::interruption_point();
+        const StoredZipName stored = full.Name(i);
+        std::string key;
+        if (stored.name.empty() || !KeyOf(NativeZipName(stored.name), key)) {
+            Problem(ZipEntryProblem(stored, {ZipEntryOutcome::Outside}, destination));
+            continue;
+        }
+        if (stored.isFolder) {
+            if (state.AddFolder(key))
+                folderEntries[key] = i;
+            else
+                Problem(wxString::Format("Archive entry \"%s\" of \"%s\" was not restored: a file of the backup "
+                                         "stands in its way.",
+                                         stored.shown, paths[0]));
+            continue;
+        }
+        // The full backup's manifest too: the restored folder holds it, as
+        // after the full backup's own restore.
+        FileSource source;
+        source.archive = 0;
+        source.entry = i;
+        if (!state.AddFile(key, source))
+            Problem(wxString::Format("Archive entry \"%s\" of \"%s\" was not restored: a file or folder of the "
+                                     "backup stands in its way.",
+                                     stored.shown, paths[0]));
+    }
+}
+
+void ChainPoint::ApplyStep(size_t index)
+{
+    const ZipArchive& archive = *archives[index];
+    Step step(index, archive, work + wxString::Format("step%zu", index) + kPathSeparator);
+    RefuseOutsideNames(archive);
+    size_t manifestEntry = 0;
+    wxXmlDocument manifest;
+    // The files' records are needed of the newest step only; the others
+    // give their changes.
+    static const XmlRootChildFilter kChangesOnly = [](const char* name) { return std::strcmp(name, "File") != 0; };
+    const bool newest = index + 1 == archives.size();
+    if (!step.Find(AppConstants::InfoFileName, manifestEntry) ||
+        !Unpack(index, manifestEntry, step.folder, AppConstants::InfoFileName) ||
+        LoadXmlDataFile(step.folder + AppConstants::InfoFileName, manifest, std::numeric_limits<uint64_t>::max(),
+                        newest ? nullptr : &kChangesOnly) != XmlFileState::Loaded)
+        FailUnread(paths[index]);
+    ChangeRecords changes = BackupEngine::ReadChangeRecords(manifest);
+    manifest = wxXmlDocument();
+    if (newest)
+        records = std::move(changes.files);
+
+    const auto keyOf = [this](const wxString& relative, std::string& key) {
+        if (KeyOf(relative, key))
+            return true;
+        Problem(wxString::Format("Refused change record \"%s\": it names a place outside the restored folder.",
+                                 relative));
+        return false;
+    };
+    const auto notApplied = [&](const char* change, const wxString& relative) {
+        Problem(wxString::Format("The backup \"%s\" %s \"%s\", which the backups before it do not allow.",
+                                 paths[index], change, relative));
+    };
+    std::string key;
+    for (const wxString& file : changes.fileDeletions) {
+        boost::this_thread::interruption_point();
+        if (keyOf(file, key) && !state.DeleteFile(key))
+            notApplied("deletes the file", file);
+    }
+    for (const wxString& folder : changes.folderDeletions) {
+        boost::this_thread::interruption_point();
+        if (keyOf(folder, key) && !state.DeleteFolder(key))
+            notApplied("deletes the folder", folder);
+    }
+    for (const wxString& folder : changes.folderAdditions) {
+        boost::this_thread::interruption_point();
+        if (keyOf(folder, key) && !state.AddFolder(key))
+            notApplied("adds the folder", folder);
+    }
+    for (const auto& [source, destination] : changes.fileAdditions) {
+        boost::this_thread::interruption_point();
+        if (!keyOf(destination, key))
+            continue;
+        FileSource added;
+        added.archive = static_cast<int>(index);
+        if (!step.Find(source, added.entry)) {
+            Problem(wxString::Format("The backup \"%s\" lacks \"%s\", the data of \"%s\".", paths[index], source,
+                                     destination));
+            added.damaged = true;
+        }
+        if (!state.AddFile(key, added))
+            notApplied("adds the file", destination);
+    }
+    for (const auto& [destination, info] : changes.patches) {
+        boost::this_thread::interruption_point();
+        if (keyOf(destination, key))
+            Patch(step, key, info);
+    }
+    platform::RemoveTreeWithoutFollowingLinks(step.folder);
+}
+
+void ChainPoint::Patch(Step& step, const std::string& key, const wxString& info)
+{
+    const wxString shown = PathOfKey(key);
+    FileSource* file = state.FindFile(key);
+    if (!file) {
+        Problem(wxString::Format("The backup \"%s\" changes \"%s\", which the backups before it do not hold.",
+                                 paths[step.index], shown));
+        return;
+    }
+    if (file->damaged)
+        return;
+    const ZipArchive& archive = *archives[step.index];
+    if (!step.patchDataUnpacked) {
+        // A patch whose data could not be unpacked fails below, by name.
+        const std::string prefix = ZipNameOf(kPatchDataFolder) + '/';
+        for (size_t i = 0; i < archive.Count(); ++i) {
+            if (archive.RawName(i).compare(0, prefix.size(), prefix) == 0)
+                Unpack(step.index, i, step.folder, NativeZipName(archive.Name(i).name));
+        }
+        step.patchDataUnpacked = true;
+    }
+    wxString infoPath;
+    if (!JoinRecordedPath(step.folder, info, infoPath)) {
+        Problem(wxString::Format("Refused change record \"%s\": it names a place outside the restored folder.", info));
+        file->damaged = true;
+        return;
+    }
+    if (file->copy.empty()) {
+        const wxString copy = wxString::Format("copy%u", ++copies);
+        if (!Unpack(static_cast<size_t>(file->archive), file->entry, work, copy)) {
+            file->damaged = true;
+            return;
+        }
+        file->copy = work + copy;
+    }
+    // The earlier version's mode may forbid the rebuilding; the new
+    // version's mode and time, which its patch record carries, come last.
+    platform::AllowOwnerReadWrite(file->copy);
+    wxString why;
+    if (!PatchApplier(file->copy, infoPath, step.folder).Apply(&why)) {
+        Problem(wxString::Format("File could not be rebuilt: \"%s\" (%s).", shown, why));
+        file->damaged = true;
+        return;
+    }
+    platform::CopyStamp(infoPath, file->copy);
+}
+
+bool ChainPoint::Unpack(size_t archive, size_t entry, const wxString& folder, const wxString& relative)
+{
+    wxLogNull quiet;
+    const ZipArchive& zip = *archives[archive];
+    if (!platform::MakeFolders(folder, 0700)) {
+        Problem(WriteProblem(work, folder, true, errno));
+        return false;
+    }
+    const ZipEntryResult result = zip.ExtractAs(entry, folder, relative);
+    if (result == ZipEntryOutcome::Written)
+        return true;
+    if (result == ZipEntryOutcome::Damaged)
+        unread.insert(archive);
+    Problem(result == ZipEntryOutcome::NotWritten ? WriteProblem(folder, folder + relative, false, result.error)
+                                                   : ZipEntryProblem(zip.Name(entry), result, folder));
+    return false;
+}

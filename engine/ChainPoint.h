@@ -1,0 +1,107 @@
+#pragma once
+
+// The point that the restore of a backup gives, worked out from its chain
+// before anything is written: the files of the newest backup of the chain,
+// each with the archive entry that holds its last whole version, or with a
+// copy in a work folder where a later step patched it; and its folders.
+// The restore then writes each file once, into the folder the user chose,
+// and touches nothing else there (engine/ChainRestores.cpp).
+//
+// The chain is read in place: the directory of each archive, the change
+// records of each step after the full backup, the patch data of the steps
+// that patch a file. Every problem is logged for the job by name: an entry
+// or name refused, an entry or patch that cannot be read, a record that
+// cannot be applied. What it concerns is left out of the point (and counted
+// by the restore); the rest is still restored.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "core/ExtractZip.h"
+#include "engine/ChainState.h"
+#include "engine/ChangeRecords.h"
+
+class Job;
+
+class ChainPoint {
+public:
+    // Where a file of the point comes from.
+    struct FileSource {
+        int archive = -1;  // the chain's archive whose entry holds it, when `copy` is empty
+        size_t entry = 0;
+        wxString copy;     // a patched copy in the work folder
+        bool damaged = false;  // its data cannot be had (named already)
+    };
+
+    // `chain` holds the full backup, then every later step, oldest first;
+    // `work` is an empty folder (ending with the separator) that holds what
+    // is unpacked; `destination` is the folder the point is for, named in
+    // messages. A chain whose archive or step manifest cannot be read fails
+    // (WorkerFailure) before anything is written.
+    ChainPoint(const std::vector<wxString>& chain, const wxString& work, const wxString& destination,
+               const Job& job);
+    ~ChainPoint();
+    ChainPoint(const ChainPoint&) = delete;
+    ChainPoint& operator=(const ChainPoint&) = delete;
+
+    size_t ArchiveCount() const { return archives.size(); }
+    const ZipArchive& Archive(size_t index) const { return *archives[index]; }
+    const wxString& ArchivePath(size_t index) const { return paths[index]; }
+
+    // The point's files and folders, by their paths relative to the
+    // restored folder (the file system's bytes, native separators). The
+    // files include the full backup's manifest.
+    const std::map<std::string, FileSource>& Files() const { return state.files; }
+    const std::set<std::string>& Folders() const { return state.folders; }
+    // The full backup's entry of a folder, which records its mode and time;
+    // false for a folder without one.
+    bool FolderEntry(const std::string& folder, size_t& entry) const;
+
+    // The "File" records of the newest backup: what the point holds, with
+    // each file's checksum.
+    const std::vector<ManifestFileRecord>& Records() const { return records; }
+
+    // Whether anything of the chain was refused or could not be read or
+    // applied (each named in the log).
+    bool HadProblems() const { return problems > 0; }
+    // The archives whose data could not be read whole somewhere.
+    const std::set<size_t>& UnreadArchives() const { return unread; }
+
+    // The key of a recorded relative path; false for one that would land
+    // outside the restored folder.
+    static bool KeyOf(const wxString& relative, std::string& key);
+    static wxString PathOfKey(const std::string& key);
+
+private:
+    class Step;
+
+    // Names each entry of the archive whose name would land outside the
+    // restored folder: none is ever unpacked.
+    void RefuseOutsideNames(const ZipArchive& archive);
+    void TakeFullBackup();
+    void ApplyStep(size_t index);
+    // Patches the file at `key` with the step's patch information `info`.
+    void Patch(Step& step, const std::string& key, const wxString& info);
+    // Unpacks an entry under `relative` below `folder`; false, logged, when
+    // it cannot be.
+    bool Unpack(size_t archive, size_t entry, const wxString& folder, const wxString& relative);
+    void Problem(const wxString& line);
+
+    const Job& job;
+    wxString work;
+    wxString destination;
+    std::vector<wxString> paths;
+    std::vector<std::unique_ptr<ZipArchive>> archives;
+    ChainState<FileSource> state;
+    std::map<std::string, size_t> folderEntries;  // of the full backup
+    std::vector<ManifestFileRecord> records;
+    unsigned copies = 0;
+    int problems = 0;
+    std::set<size_t> unread;
+};

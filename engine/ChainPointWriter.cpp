@@ -1,0 +1,256 @@
+#include "engine/ChainPointWriter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <boost/thread/thread.hpp>
+#include <wx/log.h>
+
+#include "core/ExtractZip.h"
+#include "core/Logger.h"
+#include "core/Paths.h"
+#include "engine/BlockFile.h"
+#include "engine/ChainPoint.h"
+#include "engine/ParallelDeflate.h"
+#include "engine/ParallelExtract.h"
+#include "platform/ConfinedFiles.h"
+#include "platform/FileStamps.h"
+
+namespace {
+
+constexpr int kFolderMode = 0777;
+constexpr size_t kCopyChunk = 1 << 20;
+
+class Writer {
+public:
+    Writer(const ChainPoint& point, const wxString& root, const Job& job, bool report)
+        : point(point), root(root), job(job), report(report)
+    {
+    }
+
+    PointWriting Write();
+
+private:
+    void MakeFolders();
+    void WriteEntries(size_t archive);
+    void WriteCopies();
+    void StampFolders();
+    // Writes a patched copy at `key`; false, with the system's reason, when
+    // it could not be written.
+    bool WriteCopy(const wxString& copy, const std::string& key, int& error) const;
+    bool BelowBlockedFolder(const std::string& key) const;
+    void Written(const std::string& key);
+    void NotWritten(const std::string& key, const wxString& line);
+    wxString TargetOf(const std::string& key) const { return root + ChainPoint::PathOfKey(key); }
+
+    const ChainPoint& point;
+    const wxString root;
+    const Job& job;
+    const bool report;
+    PointWriting outcome;
+    std::set<std::string> blockedFolders;  // folders of the point that could not be made
+    int done = 0;
+};
+
+PointWriting Writer::Write()
+{
+    wxLogNull quiet;
+    if (report)
+        TheLogger().SetProgressRange(static_cast<int>(point.Files().size()), &job);
+    for (const auto& [key, file] : point.Files()) {
+        if (file.damaged)
+            outcome.damaged.insert(key);
+    }
+    MakeFolders();
+    for (size_t archive = 0; archive < point.ArchiveCount(); ++archive)
+        WriteEntries(archive);
+    WriteCopies();
+    StampFolders();
+    return outcome;
+}
+
+void Writer::MakeFolders()
+{
+    for (const std::string& key : point.Folders()) {
+        boost::this_thread::interruption_point();
+        if (BelowBlockedFolder(key))
+            continue;
+        platform::ConfinedFolder folder;
+        int error = 0;
+        const platform::ConfinedResult result = platform::ConfinedFolder::Open(
+            root, platform::PathParts(ChainPoint::PathOfKey(key)), kFolderMode, folder, nullptr, &error);
+        if (result == platform::ConfinedResult::Ok)
+            continue;
+        blockedFolders.insert(key);
+        const wxString target = TargetOf(key);
+        TheLogger().Log(result == platform::ConfinedResult::LinkOnTheWay
+                            ? wxString::Format("Folder \"%s\" was not made: it or a folder on its way is a symbolic "
+                                               "link, which is not followed.",
+                                               target)
+                            : WriteProblem(root, target, true, error),
+                        &job);
+    }
+}
+
+bool Writer::BelowBlockedFolder(const std::string& key) const
+{
+    for (const std::string& parent : ChainState<ChainPoint::FileSource>::ParentsOf(key)) {
+        if (blockedFolders.count(parent))
+            return true;
+    }
+    return false;
+}
+
+void Writer::Written(const std::string& key)
+{
+    ++outcome.written;
+    if (!report)
+        return;
+    TheLogger().SetTaskText(wxString::Format("File restored: \"%s\".", TargetOf(key)), &job);
+    TheLogger().SetProgressValue(++done, &job);
+}
+
+void Writer::NotWritten(const std::string& key, const wxString& line)
+{
+    outcome.notWritten.insert(key);
+    if (!line.empty())
+        TheLogger().Log(line, &job);
+}
+
+void Writer::WriteEntries(size_t archive)
+{
+    const ZipArchive& zip = point.Archive(archive);
+    ZipEntryTargets targets;
+    targets.wanted.assign(zip.Count(), false);
+    std::vector<const std::string*> keys(zip.Count(), nullptr);
+    bool any = false;
+    for (const auto& [key, file] : point.Files()) {
+        if (file.damaged || !file.copy.empty() || file.archive != static_cast<int>(archive))
+            continue;
+        // A file below a folder that could not be made is not written; the
+        // folder was named.
+        if (BelowBlockedFolder(key)) {
+            NotWritten(key, wxString());
+            continue;
+        }
+        targets.wanted[file.entry] = true;
+        keys[file.entry] = &key;
+        any = true;
+        // The full backup's entries lie under their own names; a later
+        // step's added files lie below a folder of its own.
+        if (archive > 0) {
+            std::string name = key;
+            if (kPathSeparator != '/')
+                std::replace(name.begin(), name.end(), static_cast<char>(kPathSeparator), '/');
+            targets.renamed.emplace(file.entry, std::move(name));
+        }
+    }
+    if (!any)
+        return;
+    ParallelExtract unpacked(zip, root, DeflateThreadCount(), &targets);
+    for (size_t i = 0; i < zip.Count(); ++i) {
+        if (!targets.wanted[i])
+            continue;
+        boost::this_thread::interruption_point();
+        const ZipEntryResult result = unpacked.Take(i);
+        const std::string& key = *keys[i];
+        switch (result.outcome) {
+        case ZipEntryOutcome::Written:
+            Written(key);
+            break;
+        case ZipEntryOutcome::Damaged:
+            outcome.damaged.insert(key);
+            TheLogger().Log(ZipEntryProblem(zip.Name(i), result, root), &job);
+            break;
+        case ZipEntryOutcome::NotWritten:
+            NotWritten(key, WriteProblem(root, TargetOf(key), false, result.error));
+            break;
+        case ZipEntryOutcome::Outside:
+        case ZipEntryOutcome::ThroughLink:
+            NotWritten(key, ZipEntryProblem(zip.Name(i), result, root));
+            break;
+        case ZipEntryOutcome::Skipped:
+            break;
+        }
+    }
+}
+
+void Writer::WriteCopies()
+{
+    for (const auto& [key, file] : point.Files()) {
+        if (file.damaged || file.copy.empty())
+            continue;
+        boost::this_thread::interruption_point();
+        if (BelowBlockedFolder(key)) {
+            NotWritten(key, wxString());
+            continue;
+        }
+        int error = 0;
+        if (WriteCopy(file.copy, key, error))
+            Written(key);
+        else
+            NotWritten(key, error < 0 ? wxString::Format("File \"%s\" was not written: a folder on its way is a "
+                                                         "symbolic link, which is not followed.",
+                                                         TargetOf(key))
+                                      : WriteProblem(root, TargetOf(key), false, error));
+    }
+}
+
+bool Writer::WriteCopy(const wxString& copy, const std::string& key, int& error) const
+{
+    std::vector<wxString> parts = platform::PathParts(ChainPoint::PathOfKey(key));
+    const wxString name = parts.back();
+    parts.pop_back();
+    platform::ConfinedFolder folder;
+    const platform::ConfinedResult opened =
+        platform::ConfinedFolder::Open(root, parts, kFolderMode, folder, nullptr, &error);
+    if (opened != platform::ConfinedResult::Ok) {
+        if (opened == platform::ConfinedResult::LinkOnTheWay)
+            error = -1;
+        return false;
+    }
+    BlockFile from(copy, BlockFile::Mode::Read);
+    platform::ConfinedNewFile to(folder, name);
+    if (!from.IsOpen() || !to.IsOpen()) {
+        error = to.Error();
+        return false;
+    }
+    std::vector<char> buffer(kCopyChunk);
+    for (uint64_t at = 0; at < from.Length();) {
+        const size_t k = static_cast<size_t>(std::min<uint64_t>(buffer.size(), from.Length() - at));
+        if (!from.ReadAt(at, buffer.data(), k) || !to.Write(buffer.data(), k)) {
+            error = to.Error();
+            return false;
+        }
+        at += k;
+    }
+    platform::FileStamp stamp;
+    if (platform::StampOf(copy, stamp))
+        to.SetStamp(stamp);
+    if (!to.Commit()) {
+        error = to.Error();
+        return false;
+    }
+    return true;
+}
+
+void Writer::StampFolders()
+{
+    for (const std::string& key : point.Folders()) {
+        size_t entry = 0;
+        if (blockedFolders.count(key) || BelowBlockedFolder(key) || !point.FolderEntry(key, entry))
+            continue;
+        const platform::FileStamp stamp = point.Archive(0).Stamp(entry);
+        platform::ConfinedFolder folder;
+        if (stamp.mode != 0 && platform::ConfinedFolder::Open(root, platform::PathParts(ChainPoint::PathOfKey(key)),
+                                                              kFolderMode, folder) == platform::ConfinedResult::Ok)
+            folder.SetStamp(stamp);
+    }
+}
+
+}  // namespace
+
+PointWriting WriteChainPoint(const ChainPoint& point, const wxString& root, const Job& job, bool report)
+{
+    return Writer(point, WithTrailingBackslash(root), job, report).Write();
+}

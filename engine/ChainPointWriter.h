@@ -1,0 +1,30 @@
+#pragma once
+
+// Writes the point of a backup chain (engine/ChainPoint.h) into a folder:
+// its folders, then each of its files once, from the archive entry or the
+// patched copy that holds it, replacing what stands at its name (a file or
+// a link; never through a link), with the mode and time the backup
+// recorded; then the mode and time of the folders the full backup
+// recorded. Nothing else in the folder is touched. A name where the folder
+// holds a folder and the point a file, or the reverse, is not replaced: it
+// is named with the reason, as is every file that could not be written.
+
+#include <set>
+#include <string>
+
+#include <wx/string.h>
+
+class ChainPoint;
+class Job;
+
+// What became of the point's files, by key (ChainPoint::Files).
+struct PointWriting {
+    int written = 0;
+    std::set<std::string> notWritten;  // named in the log with the reason
+    std::set<std::string> damaged;     // their data could not be had (named)
+};
+
+// Writes `point` into `root` (an existing folder, ending with the
+// separator). With `report`, each file written is shown as the job's task
+// text and counted on its progress.
+PointWriting WriteChainPoint(const ChainPoint& point, const wxString& root, const Job& job, bool report);
