@@ -39,6 +39,7 @@
 #include "platform/CommandListenerClient.h"
 #include "platform/LinuxSystemActions.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ExactFileNames.h"
 
 // What the program installs for its whole run (the main window installs its
 // own messages, job editor and window factory). Made once and never
@@ -156,6 +157,8 @@ QuorvelApp::~QuorvelApp() = default;
 
 bool QuorvelApp::OnInit()
 {
+    // After the toolkit chose its own conversion of file names.
+    platform::InstallExactFileNames();
     // The pictures are PNG files, read from the first message box on.
     wxInitAllImageHandlers();
     CheckSingleInstance();

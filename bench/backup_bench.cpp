@@ -71,6 +71,7 @@
 #include "engine/BackupEngine.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
+#include "platform/ExactFileNames.h"
 
 namespace fs = std::filesystem;
 
@@ -235,6 +236,7 @@ public:
         wxApp::SetInstance(new BenchApp);
         if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
             Fail("cannot start the wx application");
+        platform::InstallExactFileNames();
         Manager::Instance()->GetConfigManager()->LoadDefaults();
         factoryInstalled = Installed<WindowFactory>(factory);
         Manager::Instance()->GetInterfaceManager();

@@ -22,6 +22,7 @@
 #include "core/Manager.h"
 #include "engine/ComparisonEngine.h"
 #include "jobs/Job.h"
+#include "platform/ExactFileNames.h"
 
 namespace fs = std::filesystem;
 
@@ -117,6 +118,7 @@ int main(int argc, char** argv)
     wxApp::SetInstance(new BenchApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         Fail("cannot start the wx application");
+    platform::InstallExactFileNames();
     Manager::Instance()->GetConfigManager()->LoadDefaults();
 
     std::vector<double> perFile;

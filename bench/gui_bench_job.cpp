@@ -13,6 +13,7 @@
 
 #include "core/SettingsFileParser.h"
 #include "jobs/Job.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gui_bench_job: cannot start the wx application\n");
         return 1;
     }
+    platform::InstallExactFileNames();
     Job job;
     job.SetTitle(wxString::FromUTF8(argv[1]));
     job.SetDescription("GUI benchmark");

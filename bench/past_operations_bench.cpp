@@ -23,6 +23,7 @@
 #include "core/Manager.h"
 #include "gui/dialogs/LogListDialog.h"
 #include "jobs/Job.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "past_operations_bench: cannot start the wx application (no display?)\n");
         return 1;
     }
+    platform::InstallExactFileNames();
     Manager::Instance()->GetConfigManager()->SetString("LogsFolder", root + "Logs");
     Manager::Instance()->GetConfigManager()->SetInt("DeleteLogsOlderThan", 3650);
     Manager::Instance()->GetConfigManager()->SetInt("DeleteLogsLargerThan", 100);

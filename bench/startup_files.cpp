@@ -37,6 +37,7 @@
 #include "core/Paths.h"
 #include "core/SettingsFileParser.h"
 #include "jobs/Job.h"
+#include "platform/ExactFileNames.h"
 
 namespace fs = std::filesystem;
 
@@ -268,6 +269,7 @@ int main(int argc, char** argv)
     wxApp::SetInstance(new BenchApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         Fail("cannot start the wx application");
+    platform::InstallExactFileNames();
 
     const Job docs = NewJob("Docs", work);
     Write(work / "source" / "a.txt", "abc");

@@ -16,6 +16,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "platform/ExactFileNames.h"
 #include "support/FreshProcess.h"
 #include "support/TempDirTest.h"
 #ifdef QUORVEL_TEST_GUI
@@ -117,6 +118,7 @@ int main(int argc, char** argv)
         quorvel::test::RemoveTree(sessionRoot);
         return StartAgainOrGiveUp(std::move(original));
     }
+    platform::InstallExactFileNames();
 
     quorvel::test::RememberStartingPoint();
 #ifdef QUORVEL_TEST_GUI

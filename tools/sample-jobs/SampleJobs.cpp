@@ -25,6 +25,7 @@
 #include "engine/BackupEngine.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ class SampleJobsApp : public wxAppConsole {
 public:
     bool OnInit() override
     {
+        platform::InstallExactFileNames();
         if (argc != 2) {
             std::fprintf(stderr, "usage: sample-jobs FOLDER\n");
             return false;

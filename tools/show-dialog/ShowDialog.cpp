@@ -60,6 +60,7 @@
 #include "gui/editors/TimePickerCtrl.h"
 #include "gui/forms/AppFrame.h"
 #include "jobs/Job.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -296,6 +297,7 @@ class ShowDialogApp : public wxApp {
 public:
     bool OnInit() override
     {
+        platform::InstallExactFileNames();
         if (argc != 3) {
             std::fprintf(stderr, "usage: show-dialog NAME OUT.png\n");
             return false;
