@@ -11,6 +11,7 @@
 #include "core/ui/LogWindow.h"
 #include "core/ui/MainWindowView.h"
 #include "jobs/Job.h"
+#include "platform/ExactFileNames.h"
 
 Logger* Logger::instance = nullptr;
 
@@ -133,19 +134,21 @@ bool Logger::HasLogDialog(const Job* job)
     return found;
 }
 
+// Lines name files, whose names may hold bytes that are no text and
+// control characters: every line is shown readably (platform::ShownName).
 void Logger::Log(const wxString& message, const Job* job)
 {
-    WithLogWindow(job, [&](LogWindow& window) { window.AddLog(message); });
+    WithLogWindow(job, [&](LogWindow& window) { window.AddLog(platform::ShownName(message)); });
 }
 
 void Logger::SetTaskText(const wxString& message, const Job* job)
 {
-    WithLogWindow(job, [&](LogWindow& window) { window.SetTaskText(message); });
+    WithLogWindow(job, [&](LogWindow& window) { window.SetTaskText(platform::ShownName(message)); });
 }
 
 void Logger::SetStatusText(const wxString& text, const Job* job)
 {
-    WithLogWindow(job, [&](LogWindow& window) { window.SetStatusText(text); });
+    WithLogWindow(job, [&](LogWindow& window) { window.SetStatusText(platform::ShownName(text)); });
 }
 
 void Logger::DisableCancel(const Job* job)
@@ -197,8 +200,9 @@ void Logger::HideLogDialog(const Job* job)
     WithLogWindow(job, [](LogWindow& window) { window.HideLog(); });
 }
 
-void Logger::AddNotification(const wxString& message, bool showInInfoBar)
+void Logger::AddNotification(const wxString& text, bool showInInfoBar)
 {
+    const wxString message = platform::ShownText(text);
     {
         std::lock_guard<std::mutex> lock(notificationsMutex);
         notifications.push_back(message.Clone());
@@ -210,7 +214,7 @@ void Logger::AddNotification(const wxString& message, bool showInInfoBar)
 void Logger::AddNotificationWithBalloon(const wxString& message)
 {
     AddNotification(message, true);
-    InterfaceManager::ShowTrayBalloon(message);
+    InterfaceManager::ShowTrayBalloon(platform::ShownText(message));
 }
 
 void Logger::ShowNotifications()

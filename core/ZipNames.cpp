@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/Paths.h"
+#include "platform/ExactFileNames.h"
 #include "platform/NativePath.h"
 
 namespace {
@@ -201,42 +202,6 @@ int64_t TimeOfDos(uint32_t dosDateTime)
     return static_cast<int64_t>(std::mktime(&local));
 }
 
-// The length of the UTF-8 character that begins with `lead`; 0 for a
-// byte that begins none.
-size_t Utf8Length(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xc2 && lead <= 0xdf)
-        return 2;
-    if (lead >= 0xe0 && lead <= 0xef)
-        return 3;
-    return lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
-}
-
-// The stored name for messages: its text, with each byte that is not part
-// of a UTF-8 character, and each NUL, written as \xNN.
-wxString ShownName(const std::string& raw)
-{
-    wxString shown;
-    size_t at = 0;
-    while (at < raw.size()) {
-        const auto lead = static_cast<unsigned char>(raw[at]);
-        const size_t length = Utf8Length(lead);
-        const wxString character = length > 0 && lead != 0 && at + length <= raw.size()
-                                       ? wxString::FromUTF8(raw.data() + at, length)
-                                       : wxString();
-        if (character.empty()) {
-            shown += wxString::Format("\\x%02X", static_cast<unsigned>(lead));
-            ++at;
-        } else {
-            shown += character;
-            at += length;
-        }
-    }
-    return shown;
-}
-
 }  // namespace
 
 platform::FileStamp StampOfEntry(const ZipDirectoryEntry& entry)
@@ -307,19 +272,15 @@ bool ReadStoredZipNames(const wxString& archive, std::vector<StoredZipName>& nam
 bool StoredNameOf(const std::string& raw, StoredZipName& stored)
 {
     stored.isFolder = !raw.empty() && raw.back() == '/';
-    stored.shown = ShownName(stored.isFolder ? raw.substr(0, raw.size() - 1) : raw);
-    stored.name.clear();
+    stored.name = platform::NameOfBytes(stored.isFolder ? std::string_view(raw).substr(0, raw.size() - 1) : raw);
+    stored.shown = stored.name;
     // A NUL ends the name wherever the system takes it: what was checked
-    // would not be what is used.
-    if (raw.find('\0') != std::string::npos)
-        return false;
-    wxString name = wxString::FromUTF8(raw.data(), raw.size());
-    if (name.empty() != raw.empty())
-        return false;
-    if (stored.isFolder)
-        name.RemoveLast();
-    stored.name = name;
-    return true;
+    // would not be what is used. It is shown as a byte that is no text.
+    if (raw.find('\0') == std::string::npos)
+        return true;
+    stored.name.clear();
+    stored.shown.Replace(wxString(wxUniChar(0)), wxString(platform::kNulStandIn));
+    return false;
 }
 
 wxString NativeZipName(const wxString& storedName)

@@ -1,8 +1,8 @@
 #pragma once
 
-// Zip entry names as Quorvel stores and reads them: UTF-8, '/' between
-// folders, and every other character, a backslash included, part of the
-// name. The zip library takes a backslash at either end of a name, and a
+// Zip entry names as Quorvel stores and reads them: the bytes of the file's
+// name (UTF-8, unless the file system's name is not), '/' between folders,
+// and every other character, a backslash included, part of the name. The zip library takes a backslash at either end of a name, and a
 // leading "./" or ".\", for separators and drops them; so names are written
 // through ExactNameZipEntry and read from the archive's central directory
 // here.
@@ -32,19 +32,20 @@ private:
     wxString exactName;
 };
 
-// An entry's name as read from the archive. A name that is no usable text
-// (not UTF-8, or holding a NUL byte) is refused: `name` stays empty, and
-// only `shown` names it.
+// An entry's name as read from the archive, as text that turns back into
+// its exact bytes (platform/ExactFileNames.h). A name holding a NUL byte
+// names no file: it is refused, `name` stays empty, and only `shown` names
+// it.
 struct StoredZipName {
     wxString name;  // without the trailing '/' of a folder
     bool isFolder = false;
-    wxString shown;  // the stored name for messages, bytes that are no text as \xNN
+    wxString shown;  // the stored name for messages (shown readably by the log)
 };
 
 // An entry of the central directory: its name and where and how its data
 // are stored.
 struct ZipDirectoryEntry {
-    std::string name;          // the UTF-8 bytes as stored, a folder's '/' kept
+    std::string name;          // the bytes as stored, a folder's '/' kept
     uint64_t localHeader = 0;  // where its local header begins in the file
     uint64_t compressedSize = 0;
     uint64_t size = 0;
@@ -68,11 +69,11 @@ platform::FileStamp StampOfEntry(const ZipDirectoryEntry& entry);
 bool ReadZipDirectory(const wxString& archive, std::vector<ZipDirectoryEntry>& entries);
 
 // The names of the central directory's entries, in its order. False when
-// the directory cannot be found or read, or a name is not UTF-8.
+// the directory cannot be found or read, or a name holds a NUL byte.
 bool ReadStoredZipNames(const wxString& archive, std::vector<StoredZipName>& names);
 
-// A stored name from its UTF-8 bytes as the directory holds them; false,
-// with an empty name, when they are not UTF-8 or hold a NUL byte.
+// A stored name from its bytes as the directory holds them; false, with an
+// empty name, when they hold a NUL byte.
 bool StoredNameOf(const std::string& raw, StoredZipName& stored);
 
 // A stored name with the platform's separator in the place of '/'.

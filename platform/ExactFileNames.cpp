@@ -197,28 +197,57 @@ bool IsStandInForByte(wxUniChar c, unsigned char& byte)
     return true;
 }
 
-wxString ShownName(const wxString& name)
+namespace {
+
+bool Escaped(const wxString& text, size_t at, bool keepLineBreaks)
 {
-    wxString shown;
-    shown.reserve(name.length());
-    for (size_t i = 0; i < name.length(); ++i) {
+    const uint32_t code = text[at].GetValue();
+    if (code == '\n')
+        return !keepLineBreaks;
+    return IsControl(code) || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF ||
+           (code == '\\' && at + 1 < text.length() && text[at + 1] == 'x');
+}
+
+wxString Shown(const wxString& name, bool keepLineBreaks)
+{
+    size_t first = 0;
+    while (first < name.length() && !Escaped(name, first, keepLineBreaks))
+        ++first;
+    if (first == name.length())
+        return name;
+    wxString shown = name.Left(first);
+    for (size_t i = first; i < name.length(); ++i) {
         const wxUniChar c = name[i];
         const uint32_t code = c.GetValue();
         unsigned char byte = 0;
-        if (IsStandInForByte(c, byte)) {
+        if (!Escaped(name, i, keepLineBreaks)) {
+            shown += c;
+        } else if (IsStandInForByte(c, byte)) {
             AppendEscaped(shown, byte);
+        } else if (code == static_cast<uint32_t>(kNulStandIn)) {
+            AppendEscaped(shown, 0);
         } else if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
             shown += wxUniChar(0xFFFD);
-        } else if (IsControl(code) || (code == '\\' && i + 1 < name.length() && name[i + 1] == 'x')) {
+        } else {
             char encoded[4];
             const size_t length = EncodeUtf8(code, encoded);
             for (size_t k = 0; k < length; ++k)
                 AppendEscaped(shown, static_cast<unsigned char>(encoded[k]));
-        } else {
-            shown += c;
         }
     }
     return shown;
+}
+
+}  // namespace
+
+wxString ShownName(const wxString& name)
+{
+    return Shown(name, false);
+}
+
+wxString ShownText(const wxString& text)
+{
+    return Shown(text, true);
 }
 
 }  // namespace platform

@@ -50,10 +50,16 @@ bool IsUtf8(std::string_view bytes);
 // for one.
 bool IsStandInForByte(wxUniChar c, unsigned char& byte);
 
+// Stands for a NUL byte in a name shown, for the names of archive entries
+// that hold one (no file's name does): shown as \x00.
+constexpr wchar_t kNulStandIn = 0xDC00;
+
 // A name as it is shown in windows and log lines: readable UTF-8 text in
 // which each byte that is no UTF-8, each control character, and each
 // backslash followed by an 'x' is written \xNN (two upper-case hexadecimal
 // digits), so that no shown name stands for two names.
 wxString ShownName(const wxString& name);
+// The same for a text of several lines: its line breaks are kept.
+wxString ShownText(const wxString& text);
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "support/Cancelled.h"
 #include "support/TempDirTest.h"
 #include "support/ZipBuilder.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -195,6 +196,8 @@ TEST_F(ExtractZipTest, ANameHoldingANulIsRefusedWhereverItPoints)
     const wxString destination = PathOf("jail/dest");
     std::vector<wxString> refused;
     EXPECT_FALSE(ExtractZip(zip, destination, &refused));
+    for (wxString& name : refused)
+        name = platform::ShownName(name);
 
     const std::vector<wxString> expected = {"..\\x00/beside.txt", "a/..\\x00/..\\x00/beside2.txt",
                                             "sub\\x00/harmless.txt", "..\\x00"};

@@ -10,6 +10,7 @@
 #include "core/ZipNames.h"
 #include "support/TempDirTest.h"
 #include "support/ZipBuilder.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_F(ZipNamesTest, NamesAreReadAsStoredWhereverTheDirectoryIs)
     EXPECT_FALSE(ReadStoredZipNames(PathOf("missing.zip"), names));
 }
 
-TEST_F(ZipNamesTest, ANameHoldingANulOrNoUtf8IsRefusedButShown)
+TEST_F(ZipNamesTest, ANameHoldingANulIsRefusedButShown)
 {
     struct Case {
         std::string raw;
@@ -128,7 +129,7 @@ TEST_F(ZipNamesTest, ANameHoldingANulOrNoUtf8IsRefusedButShown)
         {quorvel::test::LiteralBytes("..\0/x.txt"), "..\\x00/x.txt"},
         {quorvel::test::LiteralBytes("a\0"), "a\\x00"},
         {quorvel::test::LiteralBytes("dir\0/"), "dir\\x00"},
-        {"caf\xe9.txt", "caf\\xE9.txt"},
+        {quorvel::test::LiteralBytes("caf\xe9\0.txt"), "caf\\xE9\\x00.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -136,7 +137,7 @@ TEST_F(ZipNamesTest, ANameHoldingANulOrNoUtf8IsRefusedButShown)
         stored.name = "stale";
         EXPECT_FALSE(StoredNameOf(c.raw, stored));
         EXPECT_TRUE(stored.name.empty());
-        EXPECT_EQ(stored.shown, c.shown);
+        EXPECT_EQ(platform::ShownName(stored.shown), c.shown);
 
         std::vector<StoredZipName> names;
         const wxString archive =
@@ -148,6 +149,11 @@ TEST_F(ZipNamesTest, ANameHoldingANulOrNoUtf8IsRefusedButShown)
     EXPECT_EQ(plain.name, wxString::FromUTF8("d\xc3\xa9j\xc3\xa0"));
     EXPECT_EQ(plain.shown, plain.name);
     EXPECT_TRUE(plain.isFolder);
+    // A name that is no UTF-8 is a name like any other: its exact bytes.
+    StoredZipName latin;
+    ASSERT_TRUE(StoredNameOf("caf\xe9.txt", latin));
+    EXPECT_EQ(platform::BytesOfName(latin.name), "caf\xe9.txt");
+    EXPECT_EQ(platform::ShownName(latin.shown), "caf\\xE9.txt");
 }
 
 TEST_F(ZipNamesTest, AnEntryGivesTheModeAndTimeItRecords)

@@ -15,6 +15,7 @@
 #include "engine/ZipContainer.h"
 #include "support/TempDirTest.h"
 #include "support/ZipBuilder.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -143,9 +144,9 @@ TEST_F(ChainArchiveTest, ANameHoldingANulIsNotPlainAndOnlyShown)
     ASSERT_TRUE(archive.IsOk());
     ASSERT_EQ(archive.Entries().size(), 3u);
     EXPECT_FALSE(archive.Entries()[0].plain);
-    EXPECT_EQ(archive.Name(0), "..\\x00/x.txt");
+    EXPECT_EQ(platform::ShownName(archive.NameText(0)), "..\\x00/x.txt");
     EXPECT_FALSE(archive.Entries()[1].plain);
-    EXPECT_EQ(archive.Name(1), "a\\x00b");
+    EXPECT_EQ(platform::ShownName(archive.NameText(1)), "a\\x00b");
     EXPECT_TRUE(archive.Entries()[2].plain);
     EXPECT_EQ(archive.Name(2), "plain/name.txt");
 }

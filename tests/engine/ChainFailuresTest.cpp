@@ -31,6 +31,7 @@
 #include "support/Unprivileged.h"
 #include "support/ZipBuilder.h"
 #include "ChangesFixture.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -545,8 +546,9 @@ TEST_F(ChainFailuresTest, AnEntryOutsideItsFolderIsRefusedAndFailsTheRestore)
         StoredNameOf(c.entry, shown);
         const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const wxString& line) {
-            return line.StartsWith("Refused archive entry \"" + shown.shown + "\": it would be written outside");
-        })) << shown.shown;
+            return line.StartsWith("Refused archive entry \"" + platform::ShownName(shown.shown) +
+                                   "\": it would be written outside");
+        })) << platform::ShownName(shown.shown);
         wxArrayString anywhere;
         wxDir::GetAllFiles(Root(), &anywhere, "escaped.txt", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
         EXPECT_TRUE(anywhere.empty());
