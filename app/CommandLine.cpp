@@ -6,6 +6,7 @@
 #include <wx/strconv.h>
 
 #include "platform/Folders.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ void TakeCommandLine(int argc, char** argv)
 {
     GivenCommandLine& given = Given();
     given.arguments.assign(argv, argv + argc);
-    given.startFolder = wxString::FromUTF8(platform::CurrentFolderBytes());
-    if (::chdir(platform::WorkingFolder().utf8_str()) != 0)
+    given.startFolder = platform::NameOfBytes(platform::CurrentFolderBytes());
+    if (::chdir(platform::BytesOfName(platform::WorkingFolder()).c_str()) != 0)
         (void)!::chdir("/");
 }
 
@@ -46,11 +47,8 @@ wxArrayString ArgumentsAsGiven(const std::vector<std::string>& given, const wxAr
         const bool seenByToolkit = decoded.data() != nullptr;
         if (seenByToolkit && (left >= toolkitArguments.size() || toolkitArguments[left] != wxString(decoded)))
             continue;  // one of the toolkit's own options
-        const wxString asUtf8 = wxString::FromUTF8(given[i]);
-        if (!asUtf8.empty() || given[i].empty())
-            arguments.push_back(asUtf8);
-        else if (seenByToolkit)
-            arguments.push_back(toolkitArguments[left]);
+        // Its exact bytes, whatever the locale: a path names that file.
+        arguments.push_back(platform::NameOfBytes(given[i]));
         if (seenByToolkit)
             ++left;
     }

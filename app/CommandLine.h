@@ -1,8 +1,9 @@
 #pragma once
 
 // The program's command line as it was given, and the folder it was given
-// in. The arguments are taken as the bytes they are, UTF-8 whatever the
-// locale (as the requests on the socket are), and a path among them is made
+// in. The arguments are taken as the bytes they are, whatever the locale
+// (as the requests on the socket are; platform/ExactFileNames.h), and a
+// path among them is made
 // full from the folder the program was started in; the program itself then
 // works in its working folder (platform::WorkingFolder), never in that one.
 
@@ -18,13 +19,12 @@
 // the current folder, then makes the working folder current.
 void TakeCommandLine(int argc, char** argv);
 
-// The arguments after the program's name, each decoded from the bytes it
-// was given as UTF-8. `toolkitArguments` are the arguments the toolkit left
-// (wxApp::argv, decoded by the locale, its own options such as --display
-// taken out): a given argument counts when the toolkit left it, or never
-// saw it because the locale could not decode it. An argument that is not
-// UTF-8 stays as the toolkit decoded it (or is left out when it never saw
-// it). Without given arguments, those the toolkit left.
+// The arguments after the program's name, each as the text of its exact
+// bytes. `toolkitArguments` are the arguments the toolkit left (wxApp::argv,
+// decoded by the locale, its own options such as --display taken out): a
+// given argument counts when the toolkit left it, or never saw it because
+// the locale could not decode it. Without given arguments, those the
+// toolkit left.
 wxArrayString ArgumentsAsGiven(const std::vector<std::string>& given, const wxArrayString& toolkitArguments);
 
 // `path` made full from `startFolder`; as it is when empty, already full,

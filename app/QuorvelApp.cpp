@@ -112,7 +112,7 @@ enum class HandOver { Delivered, TookOver, Failed };
 HandOver HandOverRequest(const StartupCommand& command, platform::InstanceLock& lock)
 {
     const std::string message =
-        platform::BuildCommandMessage(command.switchText.utf8_string(), command.parameter.utf8_string());
+        platform::BuildCommandMessage(command.switchText.utf8_string(), platform::BytesOfName(command.parameter));
     if (message.empty())
         return HandOver::Failed;
     const wxString socketPath = platform::CommandListenerSocketPath();

@@ -3,9 +3,9 @@
 // The message that asks the running program to view the snapshots of a file
 // or to create a backup job for a folder: exactly kCommandMessageSize bytes,
 // one per connection. The first kCommandHeaderSize bytes are not read; the
-// request text follows, UTF-8, ended by the first NUL byte or by the end of
-// the message: the command word, one whitespace character and the path, a
-// full one.
+// request text follows, ended by the first NUL byte or by the end of the
+// message: the command word, one whitespace character and the path, a full
+// one, as the bytes of the file's name (UTF-8, unless the name is not).
 
 #include <cstddef>
 #include <string>
@@ -29,15 +29,15 @@ struct CommandRequest {
 };
 
 // Reads a whole message. False for a message of another size, a text that
-// is not UTF-8, begins with whitespace, holds another command word or a
-// path that is not a full one.
+// begins with whitespace, holds another command word or a path that is not
+// a full one.
 bool ParseCommandMessage(const char* message, size_t size, CommandRequest& request);
 
 // Where the listener of this user's running program listens: a socket in
 // the program's private runtime folder (RuntimeFolderPath; nothing is made).
 wxString CommandListenerSocketPath();
 
-// The message for `command` (one of the two words) and `path` (UTF-8),
+// The message for `command` (one of the two words) and `path` (its bytes),
 // separated by a blank, zero-filled. Empty when the text does not fit.
 std::string BuildCommandMessage(const std::string& command, const std::string& path);
 

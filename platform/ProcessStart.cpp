@@ -1,4 +1,5 @@
 #include "platform/ProcessStart.h"
+#include "platform/ExactFileNames.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -79,15 +80,16 @@ bool StartProcess(const std::vector<wxString>& arguments, const std::function<vo
     }
     std::vector<std::string> texts;
     texts.reserve(arguments.size());
+    // Paths among the arguments reach the program as their exact bytes.
     for (const wxString& argument : arguments)
-        texts.emplace_back(argument.ToStdString(wxConvUTF8));
+        texts.emplace_back(BytesOfName(argument));
     std::vector<char*> argv;
     for (std::string& text : texts)
         argv.push_back(text.data());
     argv.push_back(nullptr);
 
     SpawnSetup setup;
-    const std::string folder = workingFolder.utf8_string();
+    const std::string folder = BytesOfName(workingFolder);
     if (!folder.empty())
         posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
     pid_t child = 0;

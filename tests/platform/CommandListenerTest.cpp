@@ -35,6 +35,7 @@
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
 #include "support/WaitLimits.h"
+#include "platform/ExactFileNames.h"
 
 namespace quorvel::test {
 namespace {
@@ -272,9 +273,10 @@ TEST_F(CommandListenerTest, EachCommandQueuesItsPathAndEveryOtherMessageQueuesNo
         {"a leading blank", MessageWithText(" /viewsnapshots /a"), {}, {}},
         {"a leading tab", MessageWithText("\t/createbackupjob /a"), {}, {}},
         {"an empty text", MessageWithText(""), {}, {}},
-        {"not UTF-8", MessageWithText("/viewsnapshots /bad\xFF"), {}, {}},
-        {"an overlong form", MessageWithText("/createbackupjob /x\xC0\xAF"), {}, {}},
-        {"a surrogate", MessageWithText("/viewsnapshots /x\xED\xA0\x80"), {}, {}},
+        // A path is the bytes of a file's name, UTF-8 or not.
+        {"not UTF-8", MessageWithText("/viewsnapshots /bad\xFF"), {platform::NameOfBytes("/bad\xFF")}, {}},
+        {"an overlong form", MessageWithText("/createbackupjob /x\xC0\xAF"), {}, {platform::NameOfBytes("/x\xC0\xAF")}},
+        {"a surrogate", MessageWithText("/viewsnapshots /x\xED\xA0\x80"), {platform::NameOfBytes("/x\xED\xA0\x80")}, {}},
         {"one byte short", MessageWithText("/viewsnapshots /short").substr(0, kCommandMessageSize - 1), {}, {}},
         {"only the header", std::string(4, '\0'), {}, {}},
         // The client sends full paths only.

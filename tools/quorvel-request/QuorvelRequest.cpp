@@ -14,6 +14,7 @@
 #include "platform/Folders.h"
 #include "platform/ProcessStart.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void PrintUsage()
                  "\n"
                  "Asks the Quorvel of this user to create a backup job for FOLDER, or to show\n"
                  "the backups that hold FILE. A path that is not absolute is taken from the\n"
-                 "current folder; its bytes are taken as UTF-8 whatever the locale. With %s,\n"
+                 "current folder; its bytes are taken as they are, whatever the locale. With %s,\n"
                  "each line of URIS is a file:// URI (percent-encoded, as Nautilus lists a\n"
                  "selection) of one path, and the request is made for each.\n"
                  "\n"
@@ -62,7 +63,7 @@ wxString ProgramToStart()
 {
     const char* named = std::getenv(kProgramVariable);
     if (named && *named)
-        return named[0] == '/' ? wxString::FromUTF8(named) : wxString();
+        return named[0] == '/' ? platform::NameOfBytes(named) : wxString();
     const wxString folder = platform::ProgramFolder();
     return folder.empty() ? wxString() : folder + "quorvel";
 }
@@ -102,11 +103,7 @@ bool RequestedPaths(int argc, char** argv, std::vector<std::string>& paths, bool
 // it; false, with the reason told, when it could not be handed over.
 bool Request(const std::string& command, const std::string& path)
 {
-    const wxString pathText = wxString::FromUTF8(path);
-    if (pathText.empty() != path.empty()) {
-        Complain("the path is not UTF-8 text: " + path);
-        return false;
-    }
+    const wxString pathText = platform::NameOfBytes(path);
     const std::string message = platform::BuildCommandMessage(command, path);
     if (message.empty()) {
         Complain("the path is too long for a request: " + path);
