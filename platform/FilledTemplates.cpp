@@ -5,10 +5,11 @@ namespace platform {
 const char* const kOwnEntryKey = "X-Quorvel-Installed=true";
 
 bool FillsOwnTemplate(const std::string& found, const wxString& text, const wxString& placeholder,
-                   const std::function<bool(const wxString& quoted)>& isQuotedPath)
+                      const std::function<bool(const wxString& quoted)>& isQuotedPath)
 {
     const size_t at = text.find(placeholder);
-    if (!text.Contains(kOwnEntryKey) || at == wxString::npos || text.find(placeholder, at + placeholder.length()) != wxString::npos)
+    if (!text.Contains(kOwnEntryKey) || at == wxString::npos ||
+        text.find(placeholder, at + placeholder.length()) != wxString::npos)
         return false;
     const std::string before = text.Left(at).utf8_string();
     const std::string after = text.Mid(at + placeholder.length()).utf8_string();

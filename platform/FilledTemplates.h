@@ -23,7 +23,7 @@ extern const char* const kOwnEntryKey;
 // `placeholder` (found in it once) replaced by a part that `isQuotedPath`
 // takes for a quoted path. False for a text without the key.
 bool FillsOwnTemplate(const std::string& found, const wxString& text, const wxString& placeholder,
-                   const std::function<bool(const wxString& quoted)>& isQuotedPath);
+                      const std::function<bool(const wxString& quoted)>& isQuotedPath);
 
 // `text` with each escape sequence read back, the pairs tried in order at
 // each place (sequence, what it stands for); a character that starts none

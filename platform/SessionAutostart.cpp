@@ -60,10 +60,10 @@ wxString AsExecValue(const wxString& text)
     return value;
 }
 
-// The entry around the program's Exec argument. An entry holding this with
-// the key of the program's own after it was written by a copy of the
-// program, wherever that copy lies; one without the key, as the program
-// wrote it before, counts only with this copy's own path.
+// The entry around the program's Exec argument. With the program's key
+// after it, an entry was written by a copy of the program, wherever that
+// copy lies; without the key (as the program wrote it before), it counts as
+// the program's own only with this copy's path.
 const char* const kEntryBeforeProgram = "[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Quorvel\n"
@@ -151,10 +151,13 @@ wxString SessionAutostartEntry(const wxString& executable)
 
 bool ReadDesktopExecArgument(const wxString& value, wxString& argument)
 {
-    const wxString quoted = Unescaped(value, {{"%%", "%"}, {"\\\\", "\\"}, {"\\n", "\n"}, {"\\t", "\t"}, {"\\r", "\r"}});
+    // The desktop file's string escapes first, then the quoting.
+    const wxString quoted =
+        Unescaped(value, {{"%%", "%"}, {"\\\\", "\\"}, {"\\n", "\n"}, {"\\t", "\t"}, {"\\r", "\r"}});
     if (quoted.length() < 2 || !quoted.StartsWith("\"") || !quoted.EndsWith("\""))
         return false;
-    argument = Unescaped(quoted.Mid(1, quoted.length() - 2), {{"\\\"", "\""}, {"\\`", "`"}, {"\\$", "$"}, {"\\\\", "\\"}});
+    argument = Unescaped(quoted.Mid(1, quoted.length() - 2),
+                         {{"\\\"", "\""}, {"\\`", "`"}, {"\\$", "$"}, {"\\\\", "\\"}});
     return DesktopExecArgument(argument) == value;
 }
 

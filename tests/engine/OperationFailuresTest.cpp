@@ -34,8 +34,10 @@ protected:
             !document.Load(BackupOperation::RecentLogsPath(job)))
             return past;
         for (const wxXmlNode* logs = document.GetRoot()->GetChildren(); logs; logs = logs->GetNext()) {
-            for (const wxXmlNode* log = logs->GetChildren(); log; log = log->GetNext())
-                past.push_back({log->GetAttribute("Execution"), log->GetAttribute("Status"), log->GetAttribute("File")});
+            for (const wxXmlNode* log = logs->GetChildren(); log; log = log->GetNext()) {
+                past.push_back(
+                    {log->GetAttribute("Execution"), log->GetAttribute("Status"), log->GetAttribute("File")});
+            }
         }
         return past;
     }

@@ -494,7 +494,9 @@ TEST_F(FileManagerActionsTest, ActionsAnyCopyOfTheProgramInstalledAreReplacedAnd
     }
     const platform::FileManagerActionsSource keylessBuilt{wxString::FromUTF8(keyless), wxString::FromUTF8(built)};
     ASSERT_TRUE(platform::InstallFileManagerActions(keylessBuilt, error)) << error;
-    EXPECT_TRUE(platform::RemoveFileManagerActions({wxString::FromUTF8(keyless), wxString::FromUTF8(installed)}, error));
+    const platform::FileManagerActionsSource keylessInstalled{wxString::FromUTF8(keyless),
+                                                              wxString::FromUTF8(installed)};
+    EXPECT_TRUE(platform::RemoveFileManagerActions(keylessInstalled, error));
     EXPECT_TRUE(error.StartsWith("These files were changed since Quorvel installed them")) << error;
     EXPECT_TRUE(fs::exists(script));
 }

@@ -298,6 +298,7 @@ TEST_F(SessionAutostartTest, ClearingTheBoxRemovesTheEntryAnyCopyOfTheProgramWro
     const std::string earlierOfAnother = EntryWithoutKey("/opt/other/quorvel");
     quorvel::test::WriteBytes(EntryPath(), earlierOfAnother);
     EXPECT_TRUE(platform::SetSessionAutostart(false, error));
-    EXPECT_EQ(error, "The autostart entry " + EntryPath() + " does not hold what Quorvel wrote there and is left in place.");
+    EXPECT_EQ(error, "The autostart entry " + EntryPath() +
+                         " does not hold what Quorvel wrote there and is left in place.");
     EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), earlierOfAnother);
 }
