@@ -16,18 +16,6 @@ namespace {
 
 constexpr int kWorkFolderNameLength = 20;
 
-// Makes the folder `path` and its missing parents, private; 0, or the
-// error of the first that could not be made.
-int MakeMissingFolders(const std::string& path)
-{
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        if (::mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST)
-            return errno;
-        if (slash == std::string::npos)
-            return 0;
-    }
-}
-
 // Whether the chosen folder `folder` (with separator) is one, made when
 // missing; links are followed.
 bool UsableChosenFolder(const wxString& folder, wxString* why)
@@ -43,9 +31,7 @@ bool UsableChosenFolder(const wxString& folder, wxString* why)
         reason = folder + " is not a folder";
     } else if (errno != ENOENT) {
         reason = wxString::Format("cannot examine %s: %s", folder, std::strerror(errno));
-    } else if (const int error = MakeMissingFolders(native)) {
-        reason = wxString::Format("cannot create %s: %s", folder, std::strerror(error));
-    } else {
+    } else if (platform::MakeFoldersOrSayWhy(folder, 0700, &reason)) {
         return true;
     }
     if (why)

@@ -75,11 +75,7 @@ void BackupEngine::RemoveOperation(const BackupOperation& operation)
 
 void BackupEngine::FailOperation(const wxString& operationId, const Job& job)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        operations.remove_if([&](const BackupOperation& each) { return each.GetId() == operationId; });
-    }
-    Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusFailed);
+    EndOperationFailed(operationId, job);
 }
 
 void BackupEngine::RemoveJobOperation(const Job& job)
@@ -313,7 +309,7 @@ void BackupEngine::ReportWorkerFailure(const wxString& operationId, const Job& j
 {
     Job copy = job;
     Manager::Instance()->GetLogger()->Log("The operation failed: " + what, &copy);
-    FailOperation(operationId, job);
+    EndOperationFailed(operationId, job);
 }
 
 void BackupEngine::ReportWorkerFailure(const wxString& operationId, const Job& job, const WorkerFailure& failure)
@@ -321,10 +317,7 @@ void BackupEngine::ReportWorkerFailure(const wxString& operationId, const Job& j
     Job copy = job;
     if (!failure.LogLine().empty())
         Manager::Instance()->GetLogger()->Log(failure.LogLine(), &copy);
-    if (failure.GetEnding() == WorkerFailure::Ending::Failed)
-        EndOperationFailed(operationId, job);
-    else
-        FailOperation(operationId, job);
+    EndOperationFailed(operationId, job);
 }
 
 // ---- Request queues ----
@@ -426,12 +419,12 @@ bool BackupEngine::PopShutdownRequest(wxString& request)
     return PopFront(shutdownRequests, request);
 }
 
-void BackupEngine::EndOperationFailed(const wxString& operationId, const Job& job)
+void BackupEngine::EndOperationFailed(const wxString& operationId, const Job& job, const wxString& reason)
 {
     BackupOperation record;
     const auto byId = [&](const BackupOperation& each) { return each.GetId() == operationId; };
     if (TakeOperation(byId, record, false))
-        record.Finish(BackupOperation::Failed);
+        record.Finish(BackupOperation::Failed, reason);
     Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusFailed);
 }
 
@@ -473,9 +466,9 @@ void BackupEngine::EndFailedBeforeListing(BackupOperation& record, const Job& jo
     EndFailedWithoutWorker(record, job);
 }
 
-void BackupEngine::EndFailedWithoutWorker(BackupOperation& record, const Job& job)
+void BackupEngine::EndFailedWithoutWorker(BackupOperation& record, const Job& job, const wxString& reason)
 {
-    record.Finish(BackupOperation::Failed);
+    record.Finish(BackupOperation::Failed, reason);
     // Finishing gives the job its resting status; it failed.
     TheJobManager().SetJobStatus(job, JobStatusFailed);
 }

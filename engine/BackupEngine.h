@@ -63,8 +63,8 @@ public:
     // ---- The operation list ----
     void AddOperation(const BackupOperation& operation);
     void RemoveOperation(const BackupOperation& operation);
-    // Removes the record without ending it: a worker that failed. The job
-    // is marked Failed in the job list and its row.
+    // Ends the record "Failed", as EndOperationFailed does, with the line
+    // the operation logged last as the reason its notification gives.
     void FailOperation(const wxString& operationId, const Job& job);
     // Removes the last listed record of the job without ending it.
     void RemoveJobOperation(const Job& job);
@@ -150,9 +150,11 @@ public:
     void PushShutdownRequest(const wxString& request);
     bool PopShutdownRequest(wxString& request);
 
-    // Ends the record as "Failed" (notification, log file) and marks the
-    // job Failed: a worker that could not do its work.
-    void EndOperationFailed(const wxString& operationId, const Job& job);
+    // Ends the record as "Failed" (notification, log file, past operations)
+    // and marks the job Failed: a worker that could not do its work. The
+    // notification says why: `reason`, or else the line the operation
+    // logged last.
+    void EndOperationFailed(const wxString& operationId, const Job& job, const wxString& reason = wxString());
 
     // ---- Backup starts ----
     // Each works on its own copy of the job. A job whose destination is not
@@ -195,9 +197,10 @@ public:
     // The helper wrote on its error channel: the waiting operation ends
     // "Canceled".
     void CancelShadowCopyWait(const wxString& operationId, const Job& job);
-    // The helper ended without a word about the shadow copy: the waiting
-    // operation ends "Failed".
-    void FailShadowCopyWait(const wxString& operationId, const Job& job);
+    // The helper ended without a word about the shadow copy, or could not
+    // be started: the waiting operation ends "Failed", its log saying `why`
+    // (how the helper ended and what it printed, or why it did not start).
+    void FailShadowCopyWait(const wxString& operationId, const Job& job, const wxString& why);
     // The helper of `process` has ended: its request leaves the queue (when
     // it is the front one) and the next waiting helper starts.
     void ShadowCopyRunEnded(ShadowCopyCreateProcess* process);
@@ -494,8 +497,9 @@ private:
     // and marks the job Failed.
     static void EndFailedBeforeListing(BackupOperation& record, const Job& job, const wxString& line);
     // Ends the record, taken from the list or never listed, as "Failed" and
-    // marks the job Failed, as a failed worker does.
-    static void EndFailedWithoutWorker(BackupOperation& record, const Job& job);
+    // marks the job Failed, as a failed worker does; `reason` as for
+    // EndOperationFailed.
+    static void EndFailedWithoutWorker(BackupOperation& record, const Job& job, const wxString& reason = wxString());
 
     // A started worker thread and whether its work has returned.
     struct WorkerThread {

@@ -76,7 +76,7 @@ wxString BackupOperation::RecentLogsPath(const Job& job)
     return JobLogFolder(job) + "recent.qvr";
 }
 
-void BackupOperation::Finish(int endState)
+void BackupOperation::Finish(int endState, const wxString& reason)
 {
     statusScope.RestoreStatus();
     durationSeconds = static_cast<int32_t>(stopwatch.Time() / 1000);
@@ -88,14 +88,19 @@ void BackupOperation::Finish(int endState)
     // Held once, however often the hand-off is copied: a large backup logs
     // two lines per file.
     const auto lines = std::make_shared<const LogLines>(Manager::Instance()->GetLogger()->GetSavedLines(&job));
+    wxString why;
+    if (status == kEndStates[Failed])
+        why = !reason.empty() ? reason.Clone() : lines->Empty() ? wxString() : lines->Line(lines->Count() - 1);
     BackupOperation ended = *this;
-    RunOnGuiThread([ended, lines] { ended.ReportEnd(*lines); });
+    RunOnGuiThread([ended, lines, why] { ended.ReportEnd(*lines, why); });
 }
 
-void BackupOperation::ReportEnd(const LogLines& lines) const
+void BackupOperation::ReportEnd(const LogLines& lines, const wxString& reason) const
 {
-    const wxString text = wxString::Format("Job: \"%s\" %s %s. Time taken: %s.", job.GetTitle(), caption, status,
-                                           FormatDuration(durationSeconds));
+    wxString text = wxString::Format("Job: \"%s\" %s %s. Time taken: %s.", job.GetTitle(), caption, status,
+                                     FormatDuration(durationSeconds));
+    if (!reason.empty())
+        text << " Reason: " << reason;
     Logger* logger = Manager::Instance()->GetLogger();
     logger->AddNotification(text, true);
     logger->DisableCancel(&job);

@@ -30,8 +30,11 @@ public:
     BackupOperation(const wxString& backupTypeName, const Job& job, bool isCreation);
 
     // Ends the operation: puts the job's status back, then reports the end
-    // and writes the log file and the index entry (on the GUI thread).
-    void Finish(int endState);
+    // and writes the log file and the index entry (on the GUI thread). The
+    // notification of a failure says why: `reason`, or, without one, the
+    // line the operation logged last (a failing operation logs why it
+    // fails as its last line).
+    void Finish(int endState, const wxString& reason = wxString());
 
     const Job& GetJob() const { return job; }
     const wxString& GetId() const { return id; }
@@ -52,7 +55,7 @@ public:
     static wxString RecentLogsPath(const Job& job);
 
 private:
-    void ReportEnd(const LogLines& lines) const;
+    void ReportEnd(const LogLines& lines, const wxString& reason) const;
     void SaveLog(const LogLines& lines) const;
     void AddToRecent(const wxString& logFile) const;
     static bool CreateRecentLogsFile(const wxString& path);

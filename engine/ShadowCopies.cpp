@@ -91,12 +91,13 @@ void BackupEngine::RequestShadowCopy(const BackupOperation& record, const Job& j
     if (runInProgress || process->Start(&why) != 0)
         return;
     PopPendingShadowCopy(waiting);
-    Log(HelperNotStartedLine(why), job);
+    const wxString notStarted = HelperNotStartedLine(why);
+    Log(notStarted, job);
     Log(kCreationFailed, job);
     delete process;
     RemoveOperation(record);
     BackupOperation ended = record;
-    EndFailedWithoutWorker(ended, job);
+    EndFailedWithoutWorker(ended, job, notStarted);
 }
 
 void BackupEngine::StartBackupAfterShadowCopy(const wxString& operationId, const Job& waiting,
@@ -138,13 +139,14 @@ void BackupEngine::CancelShadowCopyWait(const wxString& operationId, const Job& 
         EndCancelled(record);
 }
 
-void BackupEngine::FailShadowCopyWait(const wxString& operationId, const Job& job)
+void BackupEngine::FailShadowCopyWait(const wxString& operationId, const Job& job, const wxString& why)
 {
     BackupOperation record;
     if (!TakeOperationById(operationId, record, false))
         return;
+    Log(why, job);
     Log(kCreationFailed, job);
-    EndFailedWithoutWorker(record, job);
+    EndFailedWithoutWorker(record, job, why);
 }
 
 void BackupEngine::ShadowCopyRunEnded(ShadowCopyCreateProcess* process)
@@ -169,8 +171,7 @@ void BackupEngine::StartWaitingShadowCopies()
         PopPendingShadowCopy(next);
         if (stillWaiting) {
             Log(wxString::Format("Execution of : '%s' failed.", next.process->GetCommand()), next.job);
-            Log(HelperNotStartedLine(why), next.job);
-            FailShadowCopyWait(next.operationId, next.job);
+            FailShadowCopyWait(next.operationId, next.job, HelperNotStartedLine(why));
         }
         delete next.process;
     }

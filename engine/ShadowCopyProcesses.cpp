@@ -38,6 +38,34 @@ wxString WhyNotRunnable(const std::vector<wxString>& arguments, const wxString& 
     return wxString();
 }
 
+constexpr size_t kPrintedLinesKept = 5;
+constexpr size_t kPrintedLineLength = 200;
+
+// How the helper ended, as the toolkit tells it: an exit status, or a
+// signal negated.
+wxString HelperEnding(int status)
+{
+    if (status >= 0)
+        return wxString::Format("ended with exit status %d", status);
+    const char* name = ::strsignal(-status);
+    return wxString::Format("was ended by signal %d (%s)", -status, name ? name : "unknown");
+}
+
+// The log line of a helper that ended without naming a shadow copy: how it
+// ended and the first lines it printed (of `count` in all).
+wxString HelperEndedLine(int status, const std::vector<wxString>& printed, size_t count)
+{
+    wxString line = "The shadow-copy helper " + HelperEnding(status) + " without naming a shadow copy";
+    if (printed.empty())
+        return line + "; it printed nothing.";
+    line += "; it printed:";
+    for (const wxString& each : printed)
+        line += " \"" + each + "\"";
+    if (count > printed.size())
+        line += wxString::Format(" and %d more line(s)", static_cast<int>(count - printed.size()));
+    return line + ".";
+}
+
 }  // namespace
 
 // ---- MyProcess ----
@@ -130,6 +158,8 @@ bool ShadowCopyCreateProcess::HasInput()
             else
                 engine.StartBackupAfterShadowCopy(operationId, job, backupTypeName, words[2]);
             reportedCreated = true;
+        } else if (++printedLines <= kPrintedLinesKept) {
+            printed.push_back(line.length() > kPrintedLineLength ? line.Left(kPrintedLineLength) + "..." : line);
         }
     }
     if (ReadLine(GetErrorStream(), IsErrorAvailable(), line)) {
@@ -140,14 +170,14 @@ bool ShadowCopyCreateProcess::HasInput()
     return read;
 }
 
-void ShadowCopyCreateProcess::OnTerminate(int, int)
+void ShadowCopyCreateProcess::OnTerminate(int, int status)
 {
     while (HasInput()) {
     }
     // Silence, a crash, or words that say nothing: the backup would wait
     // for ever.
     if (!reportedCreated && !reportedFailure)
-        engine.FailShadowCopyWait(operationId, job);
+        engine.FailShadowCopyWait(operationId, job, HelperEndedLine(status, printed, printedLines));
     engine.ShadowCopyRunEnded(this);
     DeleteLater();
 }

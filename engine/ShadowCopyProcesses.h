@@ -64,8 +64,10 @@ public:
     // error channel cancels it. True when a line was read.
     virtual bool HasInput();
     // Acts on the rest of the output, ends a backup that the helper left
-    // without an answer as "Failed", starts the next waiting run and deletes
-    // this object.
+    // without an answer as "Failed", its log naming how the helper ended
+    // (`status`: the exit status, or the signal negated, as the toolkit
+    // gives it) and what it printed; starts the next waiting run and
+    // deletes this object.
     void OnTerminate(int pid, int status) override;
 
 private:
@@ -76,6 +78,10 @@ private:
     wxString backupTypeName;
     bool reportedCreated = false;
     bool reportedFailure = false;
+    // The first lines of the standard output that said nothing the program
+    // understands.
+    std::vector<wxString> printed;
+    size_t printedLines = 0;
 };
 
 // A deleting run of the helper, made by the main window's timer with

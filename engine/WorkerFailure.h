@@ -2,8 +2,9 @@
 
 // A worker that cannot do its work throws one of these from wherever it
 // finds out; the worker thread's body (BackupEngine::StartWorkerThread)
-// logs the line in the job's log window and ends the operation, so the
-// worker itself reads straight through.
+// logs the line in the job's log window and ends the operation "Failed"
+// (notification, log file, past operations), so the worker itself reads
+// straight through.
 
 #include <stdexcept>
 
@@ -11,21 +12,18 @@
 
 class WorkerFailure : public std::runtime_error {
 public:
-    enum class Ending {
-        Dropped,  // the record is removed without an end; the job shows Failed
-        Failed,   // the record ends "Failed" (notification, log file)
-    };
+    // Every failure ends its operation "Failed"; the places that throw may
+    // say so.
+    enum class Ending { Failed };
 
-    explicit WorkerFailure(const wxString& logLine, Ending ending = Ending::Dropped)
-        : std::runtime_error(logLine.utf8_string()), logLine(logLine.Clone()), ending(ending)
+    explicit WorkerFailure(const wxString& logLine, Ending = Ending::Failed)
+        : std::runtime_error(logLine.utf8_string()), logLine(logLine.Clone())
     {
     }
 
     // The line for the log window; empty when the reason was logged already.
     const wxString& LogLine() const { return logLine; }
-    Ending GetEnding() const { return ending; }
 
 private:
     wxString logLine;
-    Ending ending;
 };

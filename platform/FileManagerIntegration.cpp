@@ -18,6 +18,7 @@
 #include "core/Paths.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileEntries.h"
+#include "platform/FilledTemplates.h"
 #include "platform/Folders.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SessionAutostart.h"
@@ -187,6 +188,30 @@ bool ReadTemplate(const wxString& path, wxString& text)
     return file.IsOpened() && file.ReadAll(&text, wxConvUTF8) && text.Contains(kClientPlaceholder);
 }
 
+// Whether `quoted` is a client's full path as QuotedClient writes it for
+// the format.
+bool IsQuotedClient(const wxString& quoted, Format format)
+{
+    wxString client;
+    switch (format) {
+    case Format::Shell:
+        if (!ReadShellQuoted(quoted, client))
+            return false;
+        break;
+    case Format::DesktopEntry:
+        if (!ReadDesktopExecArgument(quoted, client))
+            return false;
+        break;
+    case Format::NemoAction:
+        if (!ReadShellQuoted(Unescaped(quoted, {{"%%", "%"}, {"\\\\", "\\"}}), client))
+            return false;
+        break;
+    }
+    wxString requoted;
+    wxString ignored;
+    return QuotedClient(client, format, requoted, ignored) && requoted == quoted;
+}
+
 // The action's file made from the template at `templatePath` for `client`;
 // false, with the reason in `error`, when it cannot be made.
 bool MakeAction(const ActionFile& action, const wxString& templatePath, const wxString& client, std::string& content,
@@ -231,8 +256,9 @@ std::vector<wxString> EarlierTemplates(const FileManagerActionsSource& source, c
 }
 
 // Whether the file at `path` holds `current`, what this version writes for
-// the action (empty when it cannot be made), or what an earlier version
-// wrote.
+// the action (empty when it cannot be made), or what this version's
+// template makes for any client (another copy of the program wrote it), or
+// what an earlier version wrote for this client.
 bool IsOwnAction(const ActionFile& action, const wxString& path, const FileManagerActionsSource& source,
                  const std::string& current)
 {
@@ -244,6 +270,11 @@ bool IsOwnAction(const ActionFile& action, const wxString& path, const FileManag
     if (!file)
         return false;
     if (!current.empty() && found.str() == current)
+        return true;
+    wxString text;
+    const auto isQuotedClient = [&action](const wxString& quoted) { return IsQuotedClient(quoted, action.format); };
+    if (ReadTemplate(source.templateFolder + "/" + action.templateName, text) &&
+        FillsOwnTemplate(found.str(), text, kClientPlaceholder, isQuotedClient))
         return true;
     for (const wxString& earlierTemplate : EarlierTemplates(source, action)) {
         std::string earlier;
@@ -369,6 +400,14 @@ wxString ShellQuoted(const wxString& argument)
     wxString inner = argument;
     inner.Replace("'", "'\\''");
     return "'" + inner + "'";
+}
+
+bool ReadShellQuoted(const wxString& quoted, wxString& argument)
+{
+    if (quoted.length() < 2 || !quoted.StartsWith("'") || !quoted.EndsWith("'"))
+        return false;
+    argument = Unescaped(quoted.Mid(1, quoted.length() - 2), {{"'\\''", "'"}});
+    return ShellQuoted(argument) == quoted;
 }
 
 FileManagerActionsSource InstalledFileManagerActionsSource()

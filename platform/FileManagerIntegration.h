@@ -8,8 +8,11 @@
 // user under $XDG_DATA_HOME; a list of what was installed, kept in the
 // program's data folder, names the files and folders the installation made.
 // A listed file counts as the program's own only while it holds what the
-// program writes there (or what an earlier version wrote there): one that
-// the user changed is never written over nor removed.
+// program writes there, for its own client or, with the key that marks it,
+// for the client of any other copy of the program (one run from its build
+// folder, one installed elsewhere, one moved by an upgrade), or what an
+// earlier version wrote there for this client: one that the user changed
+// is never written over nor removed.
 
 #include <wx/string.h>
 
@@ -50,5 +53,8 @@ bool FileManagerActionsInstalled();
 
 // The client's path as a shell's command line needs it quoted.
 wxString ShellQuoted(const wxString& argument);
+// The argument that ShellQuoted makes `quoted` of; false when it makes no
+// argument's quoting.
+bool ReadShellQuoted(const wxString& quoted, wxString& argument);
 
 }  // namespace platform

@@ -194,10 +194,8 @@ bool MakePrivateFolder(const wxString& path, OwnFolder own, wxString& why)
     while (folder.length() > 1 && folder.EndsWith(wxFILE_SEP_PATH))
         folder.RemoveLast();
     const wxString parent = wxFileName(folder).GetPath();
-    if (!parent.empty() && !MakeFolders(parent, 0700)) {
-        why = "cannot create " + parent;
+    if (!parent.empty() && !MakeFoldersOrSayWhy(parent, 0700, &why))
         return false;
-    }
     const wxScopedCharBuffer native = folder.fn_str();
     if (::mkdir(native, 0700) != 0 && errno != EEXIST) {
         why = wxString::Format("cannot create %s: %s", folder, std::strerror(errno));
@@ -290,6 +288,25 @@ bool MakeFolders(const wxString& path, int mode)
         return true;
     wxLogNull silence;
     return wxFileName::Mkdir(path, mode, wxPATH_MKDIR_FULL) || wxDirExists(path);
+}
+
+bool MakeFoldersOrSayWhy(const wxString& path, int mode, wxString* why)
+{
+    const std::string native(path.fn_str());
+    for (size_t slash = native.find('/', 1);; slash = native.find('/', slash + 1)) {
+        const std::string folder = native.substr(0, slash);
+        if (!folder.empty() && folder.back() != '/' && ::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) {
+            const int error = errno;
+            const size_t parentEnd = folder.find_last_of('/');
+            const std::string parent = parentEnd == 0 ? "/" : folder.substr(0, parentEnd);
+            if (why)
+                *why = wxString::Format("cannot create a folder in %s: %s", wxString(parent.c_str(), wxConvFile),
+                                        std::strerror(error));
+            return false;
+        }
+        if (slash == std::string::npos)
+            return true;
+    }
 }
 
 bool EnsurePrivateFolder(const wxString& path, wxString* why)

@@ -31,6 +31,12 @@ std::string CurrentFolderBytes();
 // True when the folder exists afterwards.
 bool MakeFolders(const wxString& path, int mode = 0700);
 
+// Creates the folder with every missing parent, each with `mode`. False when
+// one could not be made: `why` then names the folder that refused it and the
+// system's reason ("cannot create a folder in /a/b: Permission denied"). An
+// entry already in the folder's place counts as made; the caller examines it.
+bool MakeFoldersOrSayWhy(const wxString& path, int mode, wxString* why);
+
 // Makes sure `path` is a folder only this user controls: creates it 0700
 // when missing; refuses a link, a non-folder, or a folder owned by another
 // user. `why` receives the reason of a refusal.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <wx/utils.h>
@@ -12,18 +13,44 @@
 
 namespace {
 
-// What an exit status of xdg-open means, as its manual gives it; empty for
-// success.
-wxString OpenerFailure(int status)
+// xdg-open's exit status when no program to open the item with was found.
+constexpr int kNoApplication = 3;
+
+// What was opened, as the user says it: "web pages", "folders", "text
+// files" or "files of this kind".
+wxString KindOfItem(const wxString& item, bool isFolder)
+{
+    const wxString lower = item.Lower();
+    if (lower.StartsWith("http://") || lower.StartsWith("https://") || lower.EndsWith(".html") ||
+        lower.EndsWith(".htm"))
+        return "web pages";
+    if (isFolder)
+        return "folders";
+    if (lower.EndsWith(".txt") || lower.EndsWith(".log"))
+        return "text files";
+    return "files of this kind";
+}
+
+// Whether `path` names a folder, links followed.
+bool IsFolder(const wxString& path)
+{
+    struct stat info {};
+    return ::stat(path.fn_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// What an exit status of xdg-open means, as its manual gives it, for the
+// item of `kind` it was to open; empty for success.
+wxString OpenerFailure(int status, const wxString& kind)
 {
     if (WIFSIGNALED(status))
         return wxString::Format("xdg-open was ended by signal %d", WTERMSIG(status));
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 0)
         return wxString();
     const int code = WEXITSTATUS(status);
+    if (code == kNoApplication)
+        return "no application to open " + kind + " is installed";
     const char* meaning = code == 1   ? "it did not understand its command line"
                           : code == 2 ? "it found no such file"
-                          : code == 3 ? "a program it needs is missing"
                           : code == 4 ? "the application for it failed"
                                       : "it failed";
     return wxString::Format("xdg-open ended with exit status %d: %s", code, meaning);
@@ -66,8 +93,9 @@ bool LinuxSystemActions::OpenFile(const wxString& path)
     // The opener ends on a thread of its own, where no text of this one is
     // shared.
     const std::string opened = path.utf8_string();
-    const auto ended = [opened](int status) {
-        const wxString failure = OpenerFailure(status);
+    const std::string kind = KindOfItem(path, IsFolder(path)).utf8_string();
+    const auto ended = [opened, kind](int status) {
+        const wxString failure = OpenerFailure(status, wxString::FromUTF8(kind));
         if (!failure.empty())
             TellNotOpened(wxString::FromUTF8(opened), failure);
     };

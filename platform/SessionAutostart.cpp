@@ -10,6 +10,7 @@
 #include <wx/filefn.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/FilledTemplates.h"
 #include "platform/Folders.h"
 #include "platform/ProgramFolder.h"
 
@@ -59,12 +60,53 @@ wxString AsExecValue(const wxString& text)
     return value;
 }
 
+// The entry around the program's Exec argument. With the program's key
+// after it, an entry was written by a copy of the program, wherever that
+// copy lies; without the key (as the program wrote it before), it counts as
+// the program's own only with this copy's path.
+const char* const kEntryBeforeProgram = "[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=Quorvel\n"
+                                        "Comment=Starts Quorvel, minimized, with the desktop session\n"
+                                        "Exec=";
+const char* const kEntryAfterProgram = " /minimize\n"
+                                       "Icon=quorvel\n"
+                                       "Terminal=false\n"
+                                       "X-GNOME-Autostart-enabled=true\n";
+
+// The entry with `argument` as its Exec argument, and with the key when
+// `withKey` is set.
+wxString EntryAround(const wxString& argument, bool withKey)
+{
+    return kEntryBeforeProgram + argument + kEntryAfterProgram + (withKey ? wxString(kOwnEntryKey) + "\n" : wxString());
+}
+
+// Whether `value` is the Exec argument of a program's full path.
+bool IsProgramArgument(const wxString& value)
+{
+    wxString program;
+    return ReadDesktopExecArgument(value, program) && wxIsAbsolutePath(program);
+}
+
+// Whether `held` is an entry the program wrote: for any copy of the
+// program, or, without the key, for `executable`.
+bool IsOwnEntry(const std::string& held, const wxString& executable)
+{
+    const wxString placeholder = "@QUORVEL@";
+    return FillsOwnTemplate(held, EntryAround(placeholder, true), placeholder, IsProgramArgument) ||
+           held == EntryAround(DesktopExecArgument(executable), false).utf8_string();
+}
+
+// More than any entry of the program holds: a path of PATH_MAX bytes, each
+// written as four at most, and the rest of the entry.
+constexpr size_t kLongestEntry = 64 * 1024;
+
 enum class EntryState { Missing, Own, Other, Unreadable };
 
-// Whether the entry at `path` holds exactly `own`; read without following a
-// link in its place, which is never what the program wrote. For Unreadable,
-// errno tells why.
-EntryState ExamineEntry(const wxString& path, const std::string& own)
+// Whether the entry at `path` is the program's own for `executable`; read
+// without following a link in its place, which is never what the program
+// wrote. For Unreadable, errno tells why.
+EntryState ExamineEntry(const wxString& path, const wxString& executable)
 {
     const int fd = ::open(path.fn_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -72,8 +114,8 @@ EntryState ExamineEntry(const wxString& path, const std::string& own)
     std::string held;
     char buffer[4096];
     int failure = 0;
-    // Reading stops once it holds more than the program's entry.
-    while (held.size() <= own.size()) {
+    // Reading stops once it holds more than any entry of the program.
+    while (held.size() <= kLongestEntry) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
@@ -87,7 +129,7 @@ EntryState ExamineEntry(const wxString& path, const std::string& own)
     errno = failure;
     if (failure != 0)
         return EntryState::Unreadable;
-    return held == own ? EntryState::Own : EntryState::Other;
+    return IsOwnEntry(held, executable) ? EntryState::Own : EntryState::Other;
 }
 
 }  // namespace
@@ -104,16 +146,19 @@ wxString DesktopExecArgument(const wxString& argument)
 
 wxString SessionAutostartEntry(const wxString& executable)
 {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=Quorvel\n"
-           "Comment=Starts Quorvel, minimized, with the desktop session\n"
-           "Exec=" +
-           DesktopExecArgument(executable) +
-           " /minimize\n"
-           "Icon=quorvel\n"
-           "Terminal=false\n"
-           "X-GNOME-Autostart-enabled=true\n";
+    return EntryAround(DesktopExecArgument(executable), true);
+}
+
+bool ReadDesktopExecArgument(const wxString& value, wxString& argument)
+{
+    // The desktop file's string escapes first, then the quoting.
+    const wxString quoted =
+        Unescaped(value, {{"%%", "%"}, {"\\\\", "\\"}, {"\\n", "\n"}, {"\\t", "\t"}, {"\\r", "\r"}});
+    if (quoted.length() < 2 || !quoted.StartsWith("\"") || !quoted.EndsWith("\""))
+        return false;
+    argument = Unescaped(quoted.Mid(1, quoted.length() - 2),
+                         {{"\\\"", "\""}, {"\\`", "`"}, {"\\$", "$"}, {"\\\\", "\\"}});
+    return DesktopExecArgument(argument) == value;
 }
 
 bool WriteSessionAutostartEntry(const wxString& executable, wxString& error)
@@ -132,7 +177,7 @@ bool WriteSessionAutostartEntry(const wxString& executable, wxString& error)
 bool RemoveSessionAutostartEntry(const wxString& executable, wxString& error)
 {
     const wxString path = SessionAutostartEntryPath();
-    switch (ExamineEntry(path, SessionAutostartEntry(executable).utf8_string())) {
+    switch (ExamineEntry(path, executable)) {
     case EntryState::Missing:
         return true;
     case EntryState::Other:

@@ -17,7 +17,12 @@ wxString SessionAutostartEntryPath();
 // so that the desktop hands the program exactly `argument`.
 wxString DesktopExecArgument(const wxString& argument);
 
-// The whole entry that starts `executable` (a full path) with "/minimize".
+// The argument that DesktopExecArgument makes `value` of; false when it
+// makes no argument's value.
+bool ReadDesktopExecArgument(const wxString& value, wxString& argument);
+
+// The whole entry that starts `executable` (a full path) with "/minimize",
+// with the key that marks it as the program's own.
 wxString SessionAutostartEntry(const wxString& executable);
 
 // Writes the entry for `executable`, replacing any earlier one whole (a
@@ -26,10 +31,12 @@ wxString SessionAutostartEntry(const wxString& executable);
 // could not be written.
 bool WriteSessionAutostartEntry(const wxString& executable, wxString& error);
 
-// Removes the entry when it holds what WriteSessionAutostartEntry writes
-// for `executable`; one that is not there counts as removed. An entry that
-// holds anything else (the user's own, or one changed since) is left, and
-// `error` names it alongside true. False, with the reason in `error`, when
+// Removes the entry when it holds what WriteSessionAutostartEntry writes for
+// any executable (so also what another copy of the program wrote, from
+// another place), or what the program wrote for `executable` before its
+// entries carried their key; one that is not there counts as removed. An
+// entry that holds anything else (the user's own, or one changed since) is
+// left, and `error` names it alongside true. False, with the reason in `error`, when
 // the program's own entry is still there.
 bool RemoveSessionAutostartEntry(const wxString& executable, wxString& error);
 

@@ -194,7 +194,12 @@ TEST_F(BackupEngineTest, AWorkerThatFailsMarksItsJobFailed)
     EXPECT_EQ(engine.GetActiveOperationCount(), 0u);
     EXPECT_EQ(Manager::Instance()->GetJobManager()->FindJob(docs).GetStatus(), JobStatusFailed);
     quorvel::test::DrainEventLoop();
-    EXPECT_TRUE(Notifications().empty());
+    // Ended "Failed" as any failure ends, with its reason.
+    ASSERT_EQ(Notifications().size(), 1u);
+    EXPECT_TRUE(wxRegEx("^Job: \"Docs\" Full Backup Creation Failed\\. Time taken: 00:00:0[0-9]\\. Reason: The "
+                        "operation failed: disk on fire$")
+                    .Matches(Notifications()[0]))
+        << Notifications()[0];
 }
 
 TEST_F(BackupEngineTest, AWorkerThreadThatCannotBeCreatedEndsItsOperationFailed)

@@ -291,7 +291,10 @@ TEST_F(ChainFailuresTest, ADifferentialWithoutAFullBackupMakesNothing)
     EXPECT_TRUE(LogHas(job, "Differential backup beginning."));
     EXPECT_TRUE(LogHas(job, "Differential backup aborted: No recent full backups found."));
     EXPECT_EQ(StatusOf(job), JobStatusFailed);
-    EXPECT_EQ(Notifications().size(), notified);
+    ASSERT_EQ(Notifications().size(), notified + 1) << "the failure is told";
+    EXPECT_TRUE(Notifications().back().EndsWith(
+        ". Reason: Differential backup aborted: No recent full backups found."))
+        << Notifications().back();
 }
 
 // A job without a comparison mode compares byte by byte: a change of a

@@ -319,6 +319,47 @@ TEST_F(ShadowCopyTest, AHelperThatCannotStartIsNamedInTheLogWithTheReason)
     }
 }
 
+// A helper that ends without naming a shadow copy (silent, crashed, or
+// saying words the program does not know) is named in the log with how it
+// ended and what it printed, and the backup's notification gives that
+// reason.
+TEST_F(ShadowCopyTest, AHelperThatEndsWithoutAShadowCopyIsNamedWithHowItEndedAndWhatItPrinted)
+{
+    const wxString ending = "The shadow-copy helper ended with exit status ";
+    const wxString noCopy = " without naming a shadow copy";
+    const struct {
+        const char* title;
+        const char* script;
+        wxString line;
+    } cases[] = {
+        {"Silent", "exit 0", ending + "0" + noCopy + "; it printed nothing."},
+        {"Failing", "exit 3", ending + "3" + noCopy + "; it printed nothing."},
+        {"Crashed", "kill -SEGV $$",
+         "The shadow-copy helper was ended by signal 11 (Segmentation fault)" + noCopy + "; it printed nothing."},
+        {"Talking", "echo 'created 12 /'\necho\nprintf 'no\\tsnapshot\\n'\nexit 1",
+         ending + "1" + noCopy + "; it printed: \"created 12 /\" \"\" \"no\tsnapshot\"."},
+        {"Chatty", "for n in 1 2 3 4 5 6 7; do echo \"line $n\"; done",
+         ending + "0" + noCopy +
+             "; it printed: \"line 1\" \"line 2\" \"line 3\" \"line 4\" \"line 5\" and 2 more line(s)."},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.title);
+        const Job job = ShadowCopyJob(each.title);
+        UseHelper(each.script, wxString("helper ") + each.title + "/QvVss");
+
+        engine->CreateFullBackup(job);
+        ASSERT_TRUE(WaitUntilAllEnded());
+
+        const std::vector<wxString> log = LogOf(job);
+        const auto named = std::find(log.begin(), log.end(), each.line);
+        ASSERT_NE(named, log.end()) << log.back();
+        ASSERT_NE(named + 1, log.end());
+        EXPECT_EQ(*(named + 1), kCreationFailed);
+        EXPECT_TRUE(Notifications().back().EndsWith(". Reason: " + each.line)) << Notifications().back();
+        EXPECT_TRUE(ArchivesOf(job).empty());
+    }
+}
+
 TEST_F(ShadowCopyTest, HelpersRunOneAtATimeInTheOrderTheirBackupsStarted)
 {
     const wxString runs = PathOf("runs.txt");

@@ -230,3 +230,39 @@ TEST_F(WorkRootTest, AnOperationWhoseWorkFolderCannotBeMadeNamesTheFolderAndTheR
 }
 
 }  // namespace quorvel::test::changes
+
+namespace quorvel::test::changes {
+
+// A folder chosen in Settings that is missing is made with its missing
+// parents; when a folder above it refuses, the log names that folder and
+// the system's reason, not only the folder that was to be made. The case
+// runs as another user.
+TEST_F(WorkRootTest, AChosenFolderThatCannotBeMadeNamesTheFolderThatRefusedIt)
+{
+    if (RanAsUnprivilegedUser())
+        return;
+    const wxString parent = PathOf("chosen");
+    ASSERT_TRUE(wxMkdir(parent));
+    ASSERT_EQ(::chmod(parent.fn_str(), 0500), 0);
+    const struct {
+        const char* what;
+        wxString chosen;
+    } cases[] = {
+        {"its own folder", parent + "/tmp/"},
+        {"a folder and its parent", parent + "/work/tmp/"},
+    };
+    const Job job = SmallJob("Docs");
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        Manager::Instance()->GetConfigManager()->SetString("TempFolder", each.chosen);
+        EXPECT_EQ(BackUp(job, BackupTypeFull), "");
+        const wxString line = "Full backup failed: could not create a work folder in \"" + each.chosen +
+                              "\": cannot create a folder in " + parent + ": Permission denied.";
+        EXPECT_TRUE(LogHas(job, line)) << line;
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    }
+    EXPECT_TRUE(IsEmptyFolder(parent));
+    ::chmod(parent.fn_str(), 0700);
+}
+
+}  // namespace quorvel::test::changes

@@ -26,7 +26,9 @@
 #include "core/ui/TrayIconView.h"
 #include "core/ui/UserMessages.h"
 #include "core/ui/UserQuestions.h"
+#include "engine/BackupEngine.h"
 #include "jobs/Job.h"
+#include "jobs/JobDetails.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
 #include "platform/FileEntries.h"
@@ -621,6 +623,63 @@ TEST_F(JobManagerTest, EditJobTakesOnlyTheEditorsFieldsAndKeepsWhatChangedMeanwh
         if (each.withMainWindow) {
             EXPECT_EQ(window.rows, Titles{title});
         }
+        window.rows.clear();
+    }
+    underTest = &jobs;
+}
+
+// Given another destination in the editor, its title kept, a job lists the
+// backups catalogued in its new backup folder, as it would after a restart:
+// none in a new folder, those of the folder when it holds some; never those
+// of the folder it left.
+TEST_F(JobManagerTest, EditJobThatMovesTheDestinationUnderTheSameTitleListsTheBackupsOfTheNewPlace)
+{
+    const auto destination = [this](const char* name) { return PathOf(name) + kSep; };
+    // Catalogues one archive of "Photos" in the destination, on disk.
+    const auto catalogued = [&](const char* place, int day) {
+        Job there = MakeJob("Photos");
+        there.SetDestination(destination(place));
+        EXPECT_TRUE(there.CreateBackupFolder());
+        const wxString archive = there.GetBackupFolder() + wxString::Format("Full_Photos_%d.zip", day);
+        quorvel::test::WriteBytes(archive, "an archive");
+        const wxDateTime created(day, wxDateTime::May, 2016, 13, 45, 10);
+        EXPECT_TRUE(BackupEngine::AppendBackupsListEntry(there, archive, "Full", created));
+        return archive;
+    };
+    const wxString old = catalogued("old disk", 14);
+    const wxString other = catalogued("other disk", 15);
+    const struct {
+        const char* what;
+        const char* place;
+        std::vector<wxString> archives;
+        const char* available;
+    } cases[] = {
+        {"a new folder", "new disk", {}, "Backups Available: No Backups Available"},
+        {"a folder with backups of the title", "other disk", {other}, "Backups Available: 1"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        JobManager fresh;
+        underTest = &fresh;
+        fresh.SetJobFileStore(&files);
+        Job listed = MakeJob("Photos");
+        listed.SetDestination(destination("old disk"));
+        BackupEngine::ReadBackupsList(listed);
+        ASSERT_EQ(listed.GetBackups().size(), 1u);
+        ASSERT_TRUE(fresh.AddJob(listed, -1));
+        editor.change = [&](Job& job) { job.SetDestination(destination(each.place)); };
+        Job job = fresh.FindJobByTitle("Photos");
+
+        EXPECT_TRUE(fresh.EditJob(job));
+
+        const Job after = fresh.FindJobByTitle("Photos");
+        EXPECT_EQ(after.GetDestination(), destination(each.place));
+        std::vector<wxString> archives;
+        for (const auto& backup : after.GetBackups())
+            archives.push_back(backup.second.first);
+        EXPECT_EQ(archives, each.archives) << "never " << old;
+        EXPECT_EQ(BuildJobDetails(after).fields[3], each.available);
+        EXPECT_EQ(BuildJobDetails(after).rows.size(), each.archives.size());
         window.rows.clear();
     }
     underTest = &jobs;

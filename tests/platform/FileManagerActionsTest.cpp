@@ -366,8 +366,13 @@ TEST_F(FileManagerActionsTest, ActionsAndListsEarlierVersionsWroteAreRemoved)
         const std::string& quoted;
     };
     const std::vector<Action> nemo = {
-        {"/nemo-createbackupjob.nemo_action", "nemo/actions/quorvel-createbackupjob.nemo_action", shellQuoted},
-        {"/nemo-viewsnapshots.nemo_action", "nemo/actions/quorvel-viewsnapshots.nemo_action", shellQuoted},
+        {"/earlier/nemo-createbackupjob.nemo_action", "nemo/actions/quorvel-createbackupjob.nemo_action", shellQuoted},
+        {"/earlier/nemo-viewsnapshots.nemo_action", "nemo/actions/quorvel-viewsnapshots.nemo_action", shellQuoted},
+    };
+    const std::vector<Action> dolphin = {
+        {"/earlier/dolphin-createbackupjob.desktop.2", "kio/servicemenus/quorvel-createbackupjob.desktop",
+         execQuoted},
+        {"/earlier/dolphin-viewsnapshots.desktop.2", "kio/servicemenus/quorvel-viewsnapshots.desktop", execQuoted},
     };
     const struct {
         const char* version;
@@ -382,9 +387,11 @@ TEST_F(FileManagerActionsTest, ActionsAndListsEarlierVersionsWroteAreRemoved)
         {"the second version, whose scripts took the names as arguments",
          {{"/earlier/nautilus-createbackupjob.sh.2", "nautilus/scripts/Create Quorvel Backup Job", shellQuoted},
           {"/earlier/nautilus-viewsnapshots.sh.2", "nautilus/scripts/View Quorvel Snapshots", shellQuoted},
-          {"/dolphin-createbackupjob.desktop", "kio/servicemenus/quorvel-createbackupjob.desktop", execQuoted},
-          {"/dolphin-viewsnapshots.desktop", "kio/servicemenus/quorvel-viewsnapshots.desktop", execQuoted},
-          nemo[0], nemo[1]}},
+          dolphin[0], dolphin[1], nemo[0], nemo[1]}},
+        {"the third version, whose actions carried no key of the program's own",
+         {{"/earlier/nautilus-createbackupjob.sh.3", "nautilus/scripts/Create Quorvel Backup Job", shellQuoted},
+          {"/earlier/nautilus-viewsnapshots.sh.3", "nautilus/scripts/View Quorvel Snapshots", shellQuoted},
+          dolphin[0], dolphin[1], nemo[0], nemo[1]}},
     };
     for (const auto& version : versions) {
         SCOPED_TRACE(version.version);
@@ -417,6 +424,81 @@ TEST_F(FileManagerActionsTest, ActionsAndListsEarlierVersionsWroteAreRemoved)
         EXPECT_TRUE(fs::exists(emptyOutside));
         EXPECT_FALSE(fs::exists(AppDataFolder().utf8_string() + "FileManagerActions.txt"));
     }
+}
+
+// The actions another copy of the program installed (one run from its build
+// folder, one installed elsewhere, one an upgrade moved) carry the program's
+// key: this copy writes over them and removes them as its own. A file
+// changed since is still left and named, and what an earlier version wrote
+// without the key counts only for this copy's client.
+TEST_F(FileManagerActionsTest, ActionsAnyCopyOfTheProgramInstalledAreReplacedAndRemovedByAnother)
+{
+    const std::string built = MakeRecorder(PathOf("src/build/quorvel-request").utf8_string());
+    const std::string installed = MakeRecorder(PathOf("it's 100% $HOME \"q\"\\/bin/quorvel-request").utf8_string());
+    const std::string script = Installed("nautilus/scripts/Create Quorvel Backup Job");
+    const std::string nemo = Installed("nemo/actions/quorvel-viewsnapshots.nemo_action");
+    wxString error;
+    ASSERT_TRUE(platform::InstallFileManagerActions(Source(built), error)) << error;
+
+    ASSERT_TRUE(platform::InstallFileManagerActions(Source(installed), error)) << error;
+    EXPECT_EQ(error, "") << "nothing of the other copy is in the way";
+    EXPECT_NE(ContentOf(script).find(platform::ShellQuoted(wxString::FromUTF8(installed)).utf8_string()),
+              std::string::npos)
+        << ContentOf(script);
+    ASSERT_TRUE(platform::RemoveFileManagerActions(Source(built), error)) << error;
+    EXPECT_EQ(error, "");
+    for (const char* folder : {"nautilus", "kio", "nemo"})
+        EXPECT_FALSE(fs::exists(Installed(folder))) << folder;
+    EXPECT_FALSE(fs::exists(AppDataFolder().utf8_string() + "FileManagerActions.txt"));
+
+    // Changed since: a line added, or the client's path written unquoted.
+    ASSERT_TRUE(platform::InstallFileManagerActions(Source(built), error)) << error;
+    WriteBytes(wxString::FromUTF8(nemo), ContentOf(nemo) + "Separator=true\n");
+    std::string unquoted = ContentOf(script);
+    const std::string quoted = platform::ShellQuoted(wxString::FromUTF8(built)).utf8_string();
+    unquoted.replace(unquoted.find(quoted), quoted.size(), built);
+    WriteBytes(wxString::FromUTF8(script), unquoted);
+    EXPECT_TRUE(platform::RemoveFileManagerActions(Source(installed), error));
+    EXPECT_EQ(error, "These files were changed since Quorvel installed them as file manager actions and are left in "
+                     "place:\n" + wxString::FromUTF8(script) + "\n" + wxString::FromUTF8(nemo));
+    EXPECT_EQ(ContentOf(script), unquoted);
+    EXPECT_TRUE(fs::exists(nemo));
+    EXPECT_FALSE(fs::exists(Installed("kio")));
+    ::unlink(script.c_str());
+    ::unlink(nemo.c_str());
+
+    // What the version before the key wrote for the other copy's client.
+    std::string earlier = ReadBytes(wxString::FromUTF8(std::string(QUORVEL_FILEMANAGER_TEMPLATES) +
+                                                       "/earlier/nautilus-createbackupjob.sh.3"));
+    earlier.replace(earlier.find("@QUORVEL_REQUEST@"), std::strlen("@QUORVEL_REQUEST@"), quoted);
+    WriteBytes(wxString::FromUTF8(script), earlier);
+    WriteBytes(AppDataFolder() + "FileManagerActions.txt", "file\t" + script + "\n");
+    EXPECT_TRUE(platform::RemoveFileManagerActions(Source(installed), error));
+    EXPECT_EQ(error, "These files were changed since Quorvel installed them as file manager actions and are left in "
+                     "place:\n" + wxString::FromUTF8(script));
+    EXPECT_EQ(ContentOf(script), earlier);
+    ::unlink(script.c_str());
+
+    // Templates without the key make actions that count only for their own
+    // client.
+    const std::string keyless = PathOf("keyless templates").utf8_string();
+    fs::create_directories(keyless);
+    for (const auto& entry : fs::directory_iterator(QUORVEL_FILEMANAGER_TEMPLATES)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string text = ContentOf(entry.path().string());
+        const size_t key = text.find("X-Quorvel-Installed=true\n");
+        ASSERT_NE(key, std::string::npos) << entry.path() << " carries the key";
+        text.erase(key, std::strlen("X-Quorvel-Installed=true\n"));
+        WriteBytes(wxString::FromUTF8(keyless + "/" + entry.path().filename().string()), text);
+    }
+    const platform::FileManagerActionsSource keylessBuilt{wxString::FromUTF8(keyless), wxString::FromUTF8(built)};
+    ASSERT_TRUE(platform::InstallFileManagerActions(keylessBuilt, error)) << error;
+    const platform::FileManagerActionsSource keylessInstalled{wxString::FromUTF8(keyless),
+                                                              wxString::FromUTF8(installed)};
+    EXPECT_TRUE(platform::RemoveFileManagerActions(keylessInstalled, error));
+    EXPECT_TRUE(error.StartsWith("These files were changed since Quorvel installed them")) << error;
+    EXPECT_TRUE(fs::exists(script));
 }
 
 TEST_F(FileManagerActionsTest, NothingIsInstalledUnderADataFolderWhosePathHoldsAControlCharacter)

@@ -81,7 +81,7 @@ TEST_F(LinuxSystemActionsTest, AnXdgOpenThatFailsIsToldWithItsReasonAndOneThatSu
         const char* reason;  // nullptr: nothing is told
     } cases[] = {
         {"success", 0, nullptr},
-        {"no application", 3, "xdg-open ended with exit status 3: a program it needs is missing"},
+        {"no application", 3, "no application to open text files is installed"},
         {"the application failed", 4, "xdg-open ended with exit status 4: the application for it failed"},
     };
     std::vector<wxString> expected;
@@ -102,6 +102,36 @@ TEST_F(LinuxSystemActionsTest, AnXdgOpenThatFailsIsToldWithItsReasonAndOneThatSu
         }
     }
     DrainEventLoop();
+    EXPECT_EQ(errors.shown, expected);
+}
+
+// Without an application for what is opened, the user is told which kind
+// of application is missing: one for web pages (a web address, the user's
+// guide), folders (a job's destination) or text files (a log file).
+TEST_F(LinuxSystemActionsTest, WithoutAnApplicationForItTheUserIsToldWhichKindIsMissing)
+{
+    const wxString folder = PathOf("Backups");
+    ASSERT_TRUE(wxMkdir(folder));
+    const struct {
+        wxString item;
+        const char* missing;
+    } cases[] = {
+        {"https://quorvel.example/guide", "web pages"},
+        {"HTTP://quorvel.example/", "web pages"},
+        {PathOf("help/UsersGuide.html"), "web pages"},
+        {folder, "folders"},
+        {PathOf("logs/2016-05-14.txt"), "text files"},
+        {PathOf("report.pdf"), "files of this kind"},
+    };
+    FakeOpener(3);
+    std::vector<wxString> expected;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.item);
+        EXPECT_TRUE(actions.OpenFile(each.item));
+        expected.push_back("\"" + each.item + "\" could not be opened: no application to open " + each.missing +
+                           " is installed.");
+        ASSERT_TRUE(RunEventLoopUntil([&] { return errors.shown.size() == expected.size(); }));
+    }
     EXPECT_EQ(errors.shown, expected);
 }
 

@@ -142,6 +142,7 @@ TEST_F(SessionAutostartTest, TheEntryStartsExactlyTheGivenExecutableMinimizedWha
         EXPECT_EQ(ExecArguments(Value(entry, "Exec")), (std::vector<std::string>{executable, "/minimize"}))
             << Value(entry, "Exec");
         EXPECT_EQ(Value(entry, "Exec").find('\n'), std::string::npos);
+        EXPECT_EQ(Value(entry, "X-Quorvel-Installed"), "true") << "the key that marks the program's own entry";
     }
     // Each write replaced the entry whole; nothing else is left beside it.
     wxArrayString files;
@@ -206,6 +207,9 @@ TEST_F(SessionAutostartTest, OnlyTheEntryThisProgramWroteIsRemovedAndAnyOtherIsL
     const std::string written = platform::SessionAutostartEntry(platform::ProgramPath()).utf8_string();
     std::string otherArguments = written;
     otherArguments.replace(otherArguments.find(" /minimize\n"), 10, " --my-option");
+    std::string unquoted = written;
+    unquoted.erase(unquoted.find("Exec=\"") + 5, 1);
+    unquoted.erase(unquoted.find("\" /minimize"), 1);
     const std::string linked = PathOf("linked.desktop").utf8_string();
     quorvel::test::WriteBytes(wxString::FromUTF8(linked), written);
     const struct {
@@ -214,7 +218,11 @@ TEST_F(SessionAutostartTest, OnlyTheEntryThisProgramWroteIsRemovedAndAnyOtherIsL
         bool asLink;
     } others[] = {
         {"the user's own entry with other arguments", otherArguments, false},
-        {"an entry for another program", platform::SessionAutostartEntry("/opt/other/quorvel").utf8_string(), false},
+        {"an entry for a program named without its folder", platform::SessionAutostartEntry("quorvel").utf8_string(),
+         false},
+        {"the user's own entry with the program's key",
+         "[Desktop Entry]\nType=Application\nName=Mine\nExec=/usr/bin/mine\nX-Quorvel-Installed=true\n", false},
+        {"the program's entry with its program unquoted", unquoted, false},
         {"the program's entry with a line added", written + "X-Mine=true\n", false},
         {"the program's entry cut short", written.substr(0, written.size() - 1), false},
         {"a link to what the program writes", linked, true},
@@ -246,4 +254,51 @@ TEST_F(SessionAutostartTest, OnlyTheEntryThisProgramWroteIsRemovedAndAnyOtherIsL
     EXPECT_EQ(error, "");
     EXPECT_FALSE(wxFileExists(EntryPath()));
     EXPECT_EQ(quorvel::test::ReadBytes(wxString::FromUTF8(linked)), written) << "a link's target is never touched";
+}
+
+// The entry written before entries carried the program's key, for
+// `executable`.
+std::string EntryWithoutKey(const wxString& executable)
+{
+    return "[Desktop Entry]\nType=Application\nName=Quorvel\nComment=Starts Quorvel, minimized, with the desktop "
+           "session\nExec=" +
+           platform::DesktopExecArgument(executable).utf8_string() +
+           " /minimize\nIcon=quorvel\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+}
+
+// Another copy of the program (run from its build folder, installed
+// elsewhere, moved by an upgrade) wrote the entry: clearing the box removes
+// it all the same. An entry from before the key is removed only when it
+// names this copy.
+TEST_F(SessionAutostartTest, ClearingTheBoxRemovesTheEntryAnyCopyOfTheProgramWrote)
+{
+    const std::vector<std::string> otherCopies = {
+        "/opt/other/quorvel",
+        "/home/u/src/quorvel/build/quorvel",
+        "/home/u/the \"best\" tools/quorvel",
+        "/opt/back\\slash/$HOME/`id`/100%/quorvel",
+        "/opt/tab\there/line\nbreak/quorvel",
+        "/opt/Ünïcödé programs/quorvel",
+    };
+    for (const std::string& executable : otherCopies) {
+        SCOPED_TRACE(executable);
+        wxString error;
+        ASSERT_TRUE(platform::WriteSessionAutostartEntry(wxString::FromUTF8(executable), error)) << error;
+        EXPECT_TRUE(platform::SetSessionAutostart(false, error));
+        EXPECT_EQ(error, "");
+        EXPECT_FALSE(wxFileExists(EntryPath()));
+    }
+
+    quorvel::test::WriteBytes(EntryPath(), EntryWithoutKey(platform::ProgramPath()));
+    wxString error;
+    EXPECT_TRUE(platform::SetSessionAutostart(false, error));
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(wxFileExists(EntryPath())) << "this copy's entry from before the key";
+
+    const std::string earlierOfAnother = EntryWithoutKey("/opt/other/quorvel");
+    quorvel::test::WriteBytes(EntryPath(), earlierOfAnother);
+    EXPECT_TRUE(platform::SetSessionAutostart(false, error));
+    EXPECT_EQ(error, "The autostart entry " + EntryPath() +
+                         " does not hold what Quorvel wrote there and is left in place.");
+    EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), earlierOfAnother);
 }

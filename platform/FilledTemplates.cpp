@@ -1,0 +1,44 @@
+#include "platform/FilledTemplates.h"
+
+namespace platform {
+
+const char* const kOwnEntryKey = "X-Quorvel-Installed=true";
+
+bool FillsOwnTemplate(const std::string& found, const wxString& text, const wxString& placeholder,
+                      const std::function<bool(const wxString& quoted)>& isQuotedPath)
+{
+    const size_t at = text.find(placeholder);
+    if (!text.Contains(kOwnEntryKey) || at == wxString::npos ||
+        text.find(placeholder, at + placeholder.length()) != wxString::npos)
+        return false;
+    const std::string before = text.Left(at).utf8_string();
+    const std::string after = text.Mid(at + placeholder.length()).utf8_string();
+    if (found.size() <= before.size() + after.size() || found.compare(0, before.size(), before) != 0 ||
+        found.compare(found.size() - after.size(), after.size(), after) != 0)
+        return false;
+    const std::string quoted = found.substr(before.size(), found.size() - before.size() - after.size());
+    const wxString asText = wxString::FromUTF8(quoted);
+    // Bytes that are no UTF-8 were never written by the program.
+    return asText.utf8_string() == quoted && isQuotedPath(asText);
+}
+
+wxString Unescaped(const wxString& text, const std::vector<std::pair<wxString, wxString>>& escapes)
+{
+    wxString plain;
+    for (size_t at = 0; at < text.length();) {
+        bool replaced = false;
+        for (const auto& [sequence, meaning] : escapes) {
+            if (text.compare(at, sequence.length(), sequence) == 0) {
+                plain += meaning;
+                at += sequence.length();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            plain += text[at++];
+    }
+    return plain;
+}
+
+}  // namespace platform
