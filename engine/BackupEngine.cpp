@@ -73,11 +73,6 @@ void BackupEngine::RemoveOperation(const BackupOperation& operation)
         operations.erase(found);
 }
 
-void BackupEngine::FailOperation(const wxString& operationId, const Job& job)
-{
-    EndOperationFailed(operationId, job);
-}
-
 void BackupEngine::RemoveJobOperation(const Job& job)
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -63,9 +63,6 @@ public:
     // ---- The operation list ----
     void AddOperation(const BackupOperation& operation);
     void RemoveOperation(const BackupOperation& operation);
-    // Ends the record "Failed", as EndOperationFailed does, with the line
-    // the operation logged last as the reason its notification gives.
-    void FailOperation(const wxString& operationId, const Job& job);
     // Removes the last listed record of the job without ending it.
     void RemoveJobOperation(const Job& job);
     // True when a listed operation works on the same source folder.

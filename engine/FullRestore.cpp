@@ -191,9 +191,11 @@ wxString BackupEngine::ChooseRestoreDestination(const wxString& operationId, Job
         return destination.folder;
     }
     // A cancelled dialog, or an overwrite question not answered Yes: nothing
-    // is written.
+    // is written, and the user's cancel is no failure of the job.
     TheLogger().HideLogDialog(&job);
-    FailOperation(operationId, job);
+    BackupOperation record;
+    if (TakeOperationById(operationId, record, false))
+        record.Finish(BackupOperation::Canceled);
     return wxString();
 }
 
@@ -207,7 +209,7 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
     logger->Log("Restoring backup...", &job);
     if (zipPath.empty() || !wxFileExists(zipPath)) {
         logger->Log(wxString::Format("Full backup: \"%s\" missing. Full Backup Restore Failed.", zipPath), &job);
-        FailOperation(operationId, job);
+        EndOperationFailed(operationId, job);
         return;
     }
     ZipExtraction extraction;

@@ -823,13 +823,18 @@ TEST_F(FullBackupRestoreTest, AnOverwriteQuestionNotAnsweredYesWritesNothing)
     const wxString archive = BackUp(job);
     quorvel::test::WriteBytes(PathOf("restored/Asked/mine.txt"), "keep me");
 
+    // The user's cancel ends the restore "Canceled": no failure of the job.
+    const int before = StatusOf(job);
     for (RestorePrompts::Answer answer : {RestorePrompts::Answer::No, RestorePrompts::Answer::Cancel}) {
         prompts.answer = answer;
         engine->RestoreFullBackupFile(job, archive);
         ASSERT_TRUE(WaitForIdle());
         EXPECT_EQ(prompts.asked, "The destination directory already exists. Overwrite all files?");
         EXPECT_EQ(TreeOf(PathOf("restored/Asked/")).size(), 1u);
-        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        EXPECT_EQ(StatusOf(job), before);
+        ASSERT_FALSE(Notifications().empty());
+        EXPECT_TRUE(Notifications().back().StartsWith("Job: \"Asked\" Full Backup Restore Canceled."))
+            << Notifications().back();
     }
 
     prompts.answer = RestorePrompts::Answer::Yes;

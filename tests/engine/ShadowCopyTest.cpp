@@ -337,7 +337,8 @@ TEST_F(ShadowCopyTest, AHelperThatEndsWithoutAShadowCopyIsNamedWithHowItEndedAnd
         {"Crashed", "kill -SEGV $$",
          "The shadow-copy helper was ended by signal 11 (Segmentation fault)" + noCopy + "; it printed nothing."},
         {"Talking", "echo 'created 12 /'\necho\nprintf 'no\\tsnapshot\\n'\nexit 1",
-         ending + "1" + noCopy + "; it printed: \"created 12 /\" \"\" \"no\tsnapshot\"."},
+         // The log shows a control character such as the tab readably.
+         ending + "1" + noCopy + "; it printed: \"created 12 /\" \"\" \"no\\x09snapshot\"."},
         {"Chatty", "for n in 1 2 3 4 5 6 7; do echo \"line $n\"; done",
          ending + "0" + noCopy +
              "; it printed: \"line 1\" \"line 2\" \"line 3\" \"line 4\" \"line 5\" and 2 more line(s)."},
