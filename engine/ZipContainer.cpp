@@ -5,6 +5,8 @@
 #include <ctime>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include <wx/stream.h>
 #include <zip.h>
 
@@ -20,6 +22,8 @@ constexpr unsigned long kMadeByUnix = (kUnixHost << 8) | 20u;
 constexpr uint64_t kCentralHeaderSignature = 0x02014b50;
 constexpr size_t kCentralHeaderLength = 46;
 constexpr size_t kMadeByHostAt = 5;
+// The MS-DOS attribute of a folder, which Unix zip tools set beside the mode.
+constexpr unsigned long kDosFolderAttribute = 0x10;
 constexpr wxFileOffset kFarBelow4GiB = wxFileOffset(0xF0000000);
 // The local header: its fixed part, where its 32-bit sizes lie in it, and
 // the zip64 field's head (its id and length) before the field's sizes.
@@ -225,6 +229,8 @@ zip_fileinfo InfoOf(const platform::FileStamp& stamp)
     zip_fileinfo info{};
     info.dosDate = DosDateTime(stamp.modified);
     info.external_fa = static_cast<unsigned long>(stamp.mode & 0xFFFF) << 16;
+    if (S_ISDIR(stamp.mode))
+        info.external_fa |= kDosFolderAttribute;
     return info;
 }
 
