@@ -1,6 +1,7 @@
-// Empty folders of a job's source round trip through a full backup, which
-// stores each as a folder entry ("name/") with its mode and time, and
-// through the differential and incremental backups made after it.
+// Empty folders of a job's source round trip, with their modes, through a
+// full backup, which stores each as a folder entry ("name/") with its mode
+// and time, and through the differential and incremental backups made
+// after it.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,19 @@ protected:
                            "    print(i.filename, i.create_system, *([oct(i.external_attr >> 16)] if i.is_dir() else []))\n");
         EXPECT_EQ(std::system(("python3 " + Quoted(script) + " " + Quoted(archive) + " > " + Quoted(out)).c_str()), 0);
         return ReadBytes(out);
+    }
+
+    // Restores the backup into a new folder: its empty folders, whose
+    // modes are checked.
+    std::set<wxString> RestoredEmptyFolders(const Job& job, int type, const wxString& archive)
+    {
+        const wxString restored = Restore(job, type, archive);
+        std::set<wxString> folders;
+        Restored(restored, &folders);
+        EXPECT_EQ(ModeOf(restored + "private"), 0700u);
+        EXPECT_EQ(ModeOf(restored + "only-folders/y"), 0750u);
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
+        return folders;
     }
 
     // The folder entries of the change records in the archive's manifest.
@@ -113,10 +127,7 @@ TEST_F(EmptyFoldersRoundTripTest, EveryEmptyFolderComesBackFromTheFullBackupAndT
     const std::set<wxString> fullFolders = {"docs/empty-inside", "empty",          "nest/deeper/deepest",
                                             "only-excluded",     "only-folders/x", "only-folders/y",
                                             "private"};
-    std::set<wxString> restoredFolders;
-    Restored(Restore(job, BackupTypeFull, full), &restoredFolders);
-    EXPECT_EQ(restoredFolders, fullFolders);
-    EXPECT_NE(StatusOf(job), JobStatusFailed);
+    EXPECT_EQ(RestoredEmptyFolders(job, BackupTypeFull, full), fullFolders);
 
     // A differential records only the folder added since.
     MakeFolder(src + "added-empty");
@@ -126,9 +137,7 @@ TEST_F(EmptyFoldersRoundTripTest, EveryEmptyFolderComesBackFromTheFullBackupAndT
     EXPECT_EQ(AddedFoldersRecorded(differential), "<FolderForAddition folder=\"added-empty\"/>\n");
     std::set<wxString> withAdded = fullFolders;
     withAdded.insert("added-empty");
-    restoredFolders.clear();
-    Restored(Restore(job, BackupTypeDifferential, differential), &restoredFolders);
-    EXPECT_EQ(restoredFolders, withAdded);
+    EXPECT_EQ(RestoredEmptyFolders(job, BackupTypeDifferential, differential), withAdded);
 
     // An incremental after it: a stored empty folder deleted.
     ASSERT_TRUE(wxFileName::Rmdir(src + "empty"));
@@ -137,8 +146,5 @@ TEST_F(EmptyFoldersRoundTripTest, EveryEmptyFolderComesBackFromTheFullBackupAndT
     ASSERT_FALSE(incremental.empty());
     EXPECT_EQ(AddedFoldersRecorded(incremental), "");
     withAdded.erase("empty");
-    restoredFolders.clear();
-    Restored(Restore(job, BackupTypeIncremental, incremental), &restoredFolders);
-    EXPECT_EQ(restoredFolders, withAdded);
-    EXPECT_NE(StatusOf(job), JobStatusFailed);
+    EXPECT_EQ(RestoredEmptyFolders(job, BackupTypeIncremental, incremental), withAdded);
 }
