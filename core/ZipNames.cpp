@@ -6,6 +6,8 @@
 #include <ctime>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "core/Paths.h"
 #include "platform/ExactFileNames.h"
 #include "platform/NativePath.h"
@@ -185,6 +187,16 @@ void TakeExtraFields(const unsigned char* extra, size_t length, bool sizeMarked,
     }
 }
 
+// Whether the high 16 bits of the entry's external attributes are a Unix
+// mode: always for an entry made on Unix, and for one that names another
+// system where they hold a file's or a folder's mode. Some writers name
+// MS-DOS for every entry with zip64 fields, the mode recorded all the same.
+bool HoldsUnixMode(const ZipDirectoryEntry& entry)
+{
+    const uint32_t type = (entry.externalAttributes >> 16) & S_IFMT;
+    return (entry.madeBy >> 8) == kMadeOnUnix || type == S_IFREG || type == S_IFDIR;
+}
+
 // The seconds since 1970 of a DOS date and time taken as local time; a
 // field out of its range is held to it.
 int64_t TimeOfDos(uint32_t dosDateTime)
@@ -207,7 +219,7 @@ int64_t TimeOfDos(uint32_t dosDateTime)
 platform::FileStamp StampOfEntry(const ZipDirectoryEntry& entry)
 {
     platform::FileStamp stamp;
-    if ((entry.madeBy >> 8) == kMadeOnUnix)
+    if (HoldsUnixMode(entry))
         stamp.mode = entry.externalAttributes >> 16;
     stamp.modified = entry.hasUnixTime ? entry.unixTime : TimeOfDos(entry.dosDateTime);
     return stamp;

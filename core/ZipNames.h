@@ -53,15 +53,17 @@ struct ZipDirectoryEntry {
     uint16_t method = 0;
     uint16_t flags = 0;
     uint16_t madeBy = 0;              // the system (high byte) and zip version that made it
-    uint32_t externalAttributes = 0;  // a Unix mode in the high 16 bits when made on Unix
+    uint32_t externalAttributes = 0;  // a Unix mode in the high 16 bits (StampOfEntry)
     uint32_t dosDateTime = 0;         // local date (high 16 bits) and time
     bool hasUnixTime = false;         // an extended time stamp gives the modification time
     int64_t unixTime = 0;
 };
 
 // The mode and modification time an entry records for its file: the mode
-// only when the entry was made on Unix with one (else 0: not recorded), the
-// time from its extended time stamp, else from its DOS date and time.
+// when the entry was made on Unix, or when its external attributes hold a
+// file's or folder's Unix mode whatever system it names (else 0: not
+// recorded); the time from its extended time stamp, else from its DOS date
+// and time.
 platform::FileStamp StampOfEntry(const ZipDirectoryEntry& entry);
 
 // The central directory's entries, in its order. False when the directory

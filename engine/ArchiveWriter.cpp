@@ -1,6 +1,6 @@
-// The archive writers of full backups: a list of files into a new standard
-// zip archive (zip64 entries, names in UTF-8 with '/' between their parts),
-// compressed at the job's level.
+// The archive writers of full backups: a list of files, and the empty
+// folders among them, into a new standard zip archive (zip64 entries, names
+// in UTF-8 with '/' between their parts), compressed at the job's level.
 //
 // The archive is written under a temporary name beside its final one (not
 // ending in ".zip", so no reader takes it for a backup), held locked while
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -341,6 +342,15 @@ using NameOfFile = std::function<std::string(size_t)>;
 // Gives the full path of the list's file at a place.
 using PathOfFile = std::function<wxString(size_t)>;
 
+// A name relative to the root (UTF-8, native separators) as a zip entry
+// names it: '/' between folders.
+std::string ZipEntryName(std::string name)
+{
+    if (kPathSeparator != '/')
+        std::replace(name.begin(), name.end(), static_cast<char>(kPathSeparator), '/');
+    return name;
+}
+
 // Writes the archive's entries and closes it, reporting each stored file
 // and the progress over the total of entries; the temporary file is left
 // for the caller to commit or drop. The files are read and compressed on
@@ -373,6 +383,9 @@ public:
     // Appends the next file of the list and writes the entries whose data
     // are ready; once the archive has failed, it only counts the file.
     void Offer();
+    // Appends an empty folder (its name as NameOfFile gives names) after
+    // the files offered so far; its entry is written in that place.
+    void OfferFolder(const std::string& name, const platform::FileStamp& stamp);
     // No more files follow: gives the lines held back, writes the remaining
     // entries. False, with the reason, when the archive failed.
     bool Finish(wxString* why);
@@ -390,8 +403,18 @@ private:
         wxString why;
     };
 
+    // An empty folder to store, in its place among the files.
+    struct FolderEntry {
+        std::string name;  // as the entry names it, ending with '/'
+        platform::FileStamp stamp;
+        size_t beforeFile = 0;  // the file it precedes (the count of files when it is last)
+    };
+
     void Begin(NameOfFile names, PathOfFile paths, std::vector<StoredFile>& stored, bool holdLines,
                std::unique_ptr<ParallelDeflate> files);
+    // Writes the entries of the folders that precede the file at `file`;
+    // false when the archive failed.
+    bool WriteFoldersBefore(size_t file);
     // Writes the entry of the file whose first piece is `piece`.
     void Store(DeflatedPiece piece);
     // Takes the next file's pieces: false when none is ready (and `wait`
@@ -422,6 +445,7 @@ private:
     PathOfFile pathOf;
     std::vector<StoredFile>* storedFiles = nullptr;
     size_t offered = 0;
+    std::deque<FolderEntry> folders;
     bool holding = false;
     Failure failure;
 };
@@ -457,6 +481,7 @@ void ArchiveWriter::Begin(NameOfFile names, PathOfFile paths, std::vector<Stored
     storedFiles = &stored;
     stored.clear();
     offered = 0;
+    folders.clear();
     holding = holdLines;
     failure = Failure();
     deflate = std::move(files);
@@ -475,6 +500,25 @@ void ArchiveWriter::Offer()
         return;
     deflate->Add(rootNative + nameOf(file));
     StoreReady();
+}
+
+void ArchiveWriter::OfferFolder(const std::string& name, const platform::FileStamp& stamp)
+{
+    if (!failure.failed)
+        folders.push_back({ZipEntryName(name) + '/', stamp, offered});
+}
+
+bool ArchiveWriter::WriteFoldersBefore(size_t file)
+{
+    for (; !folders.empty() && folders.front().beforeFile <= file; folders.pop_front()) {
+        const FolderEntry& folder = folders.front();
+        if (!zip.BeginEntry(folder.name, folder.stamp, level, true, true) || !Writing() || !zip.EndEntry(0, 0) ||
+            !Writing()) {
+            Fail(file, false, false, WriteError());
+            return false;
+        }
+    }
+    return true;
 }
 
 void ArchiveWriter::StoreReady()
@@ -503,6 +547,8 @@ bool ArchiveWriter::Finish(wxString* why)
         boost::this_thread::interruption_point();
         StoreNext(true);
     }
+    if (!failure.failed)
+        WriteFoldersBefore(offered);
     deflate.reset();
     if (!failure.failed)
         return true;
@@ -527,6 +573,8 @@ bool ArchiveWriter::StoreNext(bool wait)
 void ArchiveWriter::Store(DeflatedPiece piece)
 {
     const size_t file = storedFiles->size();
+    if (!WriteFoldersBefore(file))
+        return;
     StoredFile stored;
     if (piece.kind == DeflatedPiece::Kind::Unopened) {
         if (style.everyFileRequired) {
@@ -544,9 +592,7 @@ void ArchiveWriter::Store(DeflatedPiece piece)
 bool ArchiveWriter::WriteEntry(DeflatedPiece& piece, StoredFile& stored)
 {
     const size_t file = storedFiles->size();
-    std::string name = nameOf(file);
-    if (kPathSeparator != '/')
-        std::replace(name.begin(), name.end(), static_cast<char>(kPathSeparator), '/');
+    const std::string name = ZipEntryName(nameOf(file));
     // A file of one piece is known whole before its entry begins. The
     // entry records the mode and time of the file as it was opened.
     if (!zip.BeginEntry(name, piece.stamp, level, piece.stored, piece.last) || !Writing()) {
@@ -610,6 +656,9 @@ void ArchiveWriter::Announce(size_t file)
 
 void ArchiveWriter::AnnounceFailure()
 {
+    // A folder's entry failed, or the archive itself: nothing to name.
+    if (!failure.begun && !failure.unreadable)
+        return;
     const wxString name = wxString::FromUTF8(nameOf(failure.file));
     if (failure.begun) {
         const wxString message = wxString::Format(style.text, name);
@@ -656,7 +705,7 @@ bool WriteArchive(const std::vector<ArchiveItem>& items, const Feed* feed, Archi
     if (!archive.Create(why)) {
         // The walk still gives all its lines before the failure.
         if (feed)
-            feed->walk([] {});
+            feed->walk([] {}, [](const std::string&, const platform::FileStamp&) {});
         return false;
     }
     {
@@ -665,10 +714,13 @@ bool WriteArchive(const std::vector<ArchiveItem>& items, const Feed* feed, Archi
         if (feed) {
             size_t found = 0;
             writer.Open(feed->root, feed->nameOf, stored, true);
-            if (!feed->walk([&] {
+            const bool walked = feed->walk(
+                [&] {
                     ++found;
                     writer.Offer();
-                }))
+                },
+                [&](const std::string& folder, const platform::FileStamp& stamp) { writer.OfferFolder(folder, stamp); });
+            if (!walked)
                 return false;
             writer.SetTotal(static_cast<int>(found) + manifestEntries);
             if (!writer.Finish(why))

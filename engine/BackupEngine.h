@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "engine/StoredFile.h"
 #include "engine/WorkerFailure.h"
 #include "jobs/Job.h"
+#include "platform/FileStamps.h"
 
 class LogWindow;
 struct ZipExtraction;
@@ -388,15 +390,23 @@ public:
     static bool WriteFullBackupArchive(const wxString& root, const wxArrayString& files, const ArchiveSeries& series,
                                        const Job& job, const ManifestFinisher& finishManifest,
                                        CommittedArchive& committed, wxString* why = nullptr);
+    // Receives a folder of a walk that holds nothing the archive stores:
+    // its path relative to the root (UTF-8, native separators) and its mode
+    // and time.
+    using EmptyFolderFound = std::function<void(const std::string& name, const platform::FileStamp& stamp)>;
     // A walk of the source that adds each file it selects to `names` (paths
-    // relative to the root, UTF-8) and then calls `fileFound`; false when
+    // relative to the root, UTF-8) and then calls `fileFound`, and hands
+    // each empty folder to `emptyFolderFound`, in walk order; false when
     // the source could not be walked.
-    using SourceWalk = std::function<bool(const std::function<void()>& fileFound)>;
+    using SourceWalk =
+        std::function<bool(const std::function<void()>& fileFound, const EmptyFolderFound& emptyFolderFound)>;
     // The same archive, written while `walk` runs: each file is read and
-    // compressed as soon as it is found. The lines and progress of the
-    // stored files are held back until the walk has returned (they follow
-    // its own lines), then given in order. False, with nothing left behind,
-    // when the walk returns false (`why` untouched) or as above.
+    // compressed as soon as it is found; each empty folder gets an entry of
+    // its own ("name/", with its mode and time) in its place in the walk.
+    // The lines and progress of the stored files are held back until the
+    // walk has returned (they follow its own lines), then given in order.
+    // False, with nothing left behind, when the walk returns false (`why`
+    // untouched) or as above.
     static bool WriteFullBackupArchive(const wxString& root, const PathList& names, const SourceWalk& walk,
                                        const ArchiveSeries& series, const Job& job,
                                        const ManifestFinisher& finishManifest, CommittedArchive& committed,

@@ -106,15 +106,49 @@ int FullBackupInfoFileCreator::RecordStoredFiles(const std::vector<StoredFile>& 
 
 bool FullBackupInfoFileCreator::Traverse()
 {
-    return TraverseBackupSource(root, *this, LeftOutFolders(*job, root),
-                                [this](const wxString& line) { TheLogger().Log(line, job); });
+    openFolders.clear();
+    const bool listed = TraverseBackupSource(root, *this, LeftOutFolders(*job, root),
+                                             [this](const wxString& line) { TheLogger().Log(line, job); });
+    LeaveFoldersOutside(wxString());
+    return listed;
+}
+
+void FullBackupInfoFileCreator::LeaveFoldersOutside(const wxString& path)
+{
+    while (!openFolders.empty() && (path.empty() || !path.StartsWith(openFolders.back().path + kPathSeparator)))
+        LeaveFolder();
+}
+
+void FullBackupInfoFileCreator::LeaveFolder()
+{
+    const OpenFolder left = openFolders.back();
+    openFolders.pop_back();
+    bool stored = left.holdsStored;
+    platform::FileStamp stamp;
+    if (!stored && left.listed && platform::StampOf(left.path, stamp)) {
+        stored = true;
+        if (emptyFolderFound)
+            emptyFolderFound(RelativePath(root, left.path).utf8_string(), stamp);
+    }
+    if (stored && !openFolders.empty())
+        openFolders.back().holdsStored = true;
+}
+
+wxDirTraverseResult FullBackupInfoFileCreator::OnOpenError(const wxString& path)
+{
+    if (!openFolders.empty() && openFolders.back().path == path)
+        openFolders.back().listed = false;
+    return wxDIR_IGNORE;
 }
 
 wxDirTraverseResult FullBackupInfoFileCreator::OnDir(const wxString& path)
 {
     boost::this_thread::interruption_point();
-    if (!IsFolderExcluded(*job, root, path))
+    LeaveFoldersOutside(path);
+    if (!IsFolderExcluded(*job, root, path)) {
+        openFolders.push_back({path});
         return wxDIR_CONTINUE;
+    }
     const wxString relative = RelativePath(root, WithTrailingBackslash(path));
     ReportLine(wxString::Format("Folder excluded: \"%s\" .", relative), job);
     return wxDIR_IGNORE;
@@ -123,6 +157,7 @@ wxDirTraverseResult FullBackupInfoFileCreator::OnDir(const wxString& path)
 wxDirTraverseResult FullBackupInfoFileCreator::OnFile(const wxString& path)
 {
     boost::this_thread::interruption_point();
+    LeaveFoldersOutside(path);
     // A manifest that a restore left in the source seen through a shadow
     // copy is none of the user's files.
     if (isShadowCopy && LastPathComponent(path) == AppConstants::InfoFileName)
@@ -141,6 +176,8 @@ wxDirTraverseResult FullBackupInfoFileCreator::OnFile(const wxString& path)
         return wxDIR_CONTINUE;
 
     names.Add(relative.utf8_string());
+    if (!openFolders.empty())
+        openFolders.back().holdsStored = true;
     ReportLine("Found: \"" + relative + "\".", job);
     TheLogger().SetTaskText("Checking: \"" + relative + "\".", job);
     AddFileRecord(path, relative);

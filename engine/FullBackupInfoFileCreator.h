@@ -3,7 +3,13 @@
 // Builds the manifest (".quorvelinfo") of a full backup while it walks the
 // source through the job's filters, and collects the files that the archive
 // stores: each is handed on as soon as it is found (SetFileFound), so that
-// the archive is written while the walk goes on.
+// the archive is written while the walk goes on. Each folder that holds
+// nothing the archive stores (no file the filters select, no folder the
+// walk enters) is handed on too (SetEmptyFolderFound), in its place in the
+// walk, to be stored as an entry of its own; the manifest does not name
+// folders. A folder whose only content is empty folders needs no entry: it
+// comes back with theirs. An excluded folder, and one that cannot be
+// listed, is not stored.
 //
 // The manifest:
 //   <BackupInfo>
@@ -40,6 +46,7 @@
 
 #include "engine/PathList.h"
 #include "engine/StoredFile.h"
+#include "platform/FileStamps.h"
 
 class Job;
 
@@ -74,9 +81,14 @@ public:
     // Before Traverse(): called for each file listed, once its lines are
     // logged; the file is the last of GetNames().
     void SetFileFound(std::function<void()> found) { fileFound = std::move(found); }
+    // Before Traverse(): called for each empty folder (above) with its path
+    // relative to the root (UTF-8, native separators) and its mode and time.
+    using EmptyFolderFound = std::function<void(const std::string& name, const platform::FileStamp& stamp)>;
+    void SetEmptyFolderFound(EmptyFolderFound found) { emptyFolderFound = std::move(found); }
 
     wxDirTraverseResult OnFile(const wxString& path) override;
     wxDirTraverseResult OnDir(const wxString& path) override;
+    wxDirTraverseResult OnOpenError(const wxString& path) override;
 
     // Makes each record say what the archive holds of its file (`stored`
     // follows GetNames()): the checksum and size of the bytes stored, or
@@ -103,6 +115,17 @@ public:
     const wxXmlDocument& GetDocument() const { return document; }
 
 private:
+    // A folder the walk is in, below the root.
+    struct OpenFolder {
+        wxString path;
+        bool holdsStored = false;  // a file or folder of it is stored
+        bool listed = true;
+    };
+    // Leaves the open folders that do not hold `path` (all for an empty
+    // path), handing on those found empty.
+    void LeaveFoldersOutside(const wxString& path);
+    void LeaveFolder();
+
     void AddFileRecord(const wxString& path, const wxString& relative);
     // The records as the document writer would write them under the root.
     void AppendRecords(std::string& bytes) const;
@@ -112,6 +135,8 @@ private:
     int filesSeen = 0;
     PathList names;
     std::function<void()> fileFound;
+    EmptyFolderFound emptyFolderFound;
+    std::vector<OpenFolder> openFolders;  // the root's subfolder first
     const Job* job;
     wxString root;
     wxString infoFilePath;

@@ -3,6 +3,9 @@
 #include <climits>
 #include <cstdint>
 #include <ctime>
+#include <memory>
+
+#include <sys/stat.h>
 
 #include <wx/stream.h>
 #include <zip.h>
@@ -11,8 +14,16 @@ namespace {
 
 constexpr unsigned long kUtf8NamesFlag = 1u << 11;
 // Made by: Unix, zip format version 2.0 (4.5 for zip64 entries is set by
-// minizip as the version needed).
-constexpr unsigned long kMadeByUnix = (3u << 8) | 20u;
+// minizip, which then names the host MS-DOS: see ZipSink).
+constexpr unsigned kUnixHost = 3;
+constexpr unsigned long kMadeByUnix = (kUnixHost << 8) | 20u;
+// A central directory header: its signature, its fixed part, and where the
+// host byte of its "made by" lies.
+constexpr uint64_t kCentralHeaderSignature = 0x02014b50;
+constexpr size_t kCentralHeaderLength = 46;
+constexpr size_t kMadeByHostAt = 5;
+// The MS-DOS attribute of a folder, which Unix zip tools set beside the mode.
+constexpr unsigned long kDosFolderAttribute = 0x10;
 constexpr wxFileOffset kFarBelow4GiB = wxFileOffset(0xF0000000);
 // The local header: its fixed part, where its 32-bit sizes lie in it, and
 // the zip64 field's head (its id and length) before the field's sizes.
@@ -33,9 +44,104 @@ constexpr unsigned long kFirstDosDateTime = ((0ul << 9) | (1ul << 5) | 1ul) << 1
 constexpr unsigned long kLastDosDateTime =
     (((127ul << 9) | (12ul << 5) | 31ul) << 16) | (23ul << 11) | (59ul << 5) | 29ul;
 
-wxOutputStream& StreamOf(voidpf stream)
+uint64_t ReadLittleEndian(const std::string& bytes, size_t at, int length)
 {
-    return *static_cast<wxOutputStream*>(stream);
+    uint64_t value = 0;
+    for (int i = length - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    return value;
+}
+
+}  // namespace
+
+// The archive's stream as the zip library writes into it. While the library
+// writes the central directory, each of its headers passes through here:
+// the library records an entry that needs zip64 fields (a file of 4 GiB or
+// more, or one whose local header lies past 4 GiB) as made by MS-DOS, and
+// readers then give its file no Unix mode, though the mode is in its
+// external attributes. Such a header is made on Unix again, its zip
+// version kept. Only the start of a header not yet whole is held
+// back; the records after the headers pass as they are.
+class ZipSink {
+public:
+    explicit ZipSink(wxOutputStream& output) : output(output) {}
+
+    void BeginDirectory()
+    {
+        inDirectory = true;
+        pastHeaders = false;
+    }
+    // Passes on what is still held back; false when the stream failed.
+    bool EndDirectory()
+    {
+        inDirectory = false;
+        Pass(held.size());
+        held.clear();
+        return output.IsOk();
+    }
+
+    size_t Write(const void* data, size_t size)
+    {
+        if (!inDirectory || pastHeaders) {
+            output.Write(data, size);
+            return output.LastWrite();
+        }
+        held.append(static_cast<const char*>(data), size);
+        PassWholeHeaders();
+        return output.IsOk() ? size : 0;
+    }
+    // Where the next byte the library writes lands.
+    wxFileOffset Tell() const
+    {
+        const wxFileOffset at = output.TellO();
+        return at < 0 ? at : at + static_cast<wxFileOffset>(held.size());
+    }
+    bool Seek(wxFileOffset offset, wxSeekMode mode)
+    {
+        return held.empty() && output.SeekO(offset, mode) != wxInvalidOffset;
+    }
+    bool IsOk() const { return output.IsOk(); }
+
+private:
+    void PassWholeHeaders()
+    {
+        size_t at = 0;
+        while (held.size() - at >= 4) {
+            if (ReadLittleEndian(held, at, 4) != kCentralHeaderSignature) {
+                pastHeaders = true;
+                at = held.size();
+                break;
+            }
+            if (held.size() - at < kCentralHeaderLength)
+                break;
+            const size_t length = kCentralHeaderLength + ReadLittleEndian(held, at + 28, 2) +
+                                  ReadLittleEndian(held, at + 30, 2) + ReadLittleEndian(held, at + 32, 2);
+            if (held.size() - at < length)
+                break;
+            held[at + kMadeByHostAt] = kUnixHost;
+            at += length;
+        }
+        Pass(at);
+        held.erase(0, at);
+    }
+
+    void Pass(size_t length)
+    {
+        if (length > 0)
+            output.Write(held.data(), length);
+    }
+
+    wxOutputStream& output;
+    bool inDirectory = false;
+    bool pastHeaders = false;
+    std::string held;
+};
+
+namespace {
+
+ZipSink& SinkOf(voidpf stream)
+{
+    return *static_cast<ZipSink*>(stream);
 }
 
 voidpf ZCALLBACK OpenStream(voidpf opaque, const void*, int)
@@ -50,13 +156,12 @@ uLong ZCALLBACK ReadNothing(voidpf, voidpf, void*, uLong)
 
 uLong ZCALLBACK WriteStream(voidpf, voidpf stream, const void* data, uLong size)
 {
-    StreamOf(stream).Write(data, size);
-    return static_cast<uLong>(StreamOf(stream).LastWrite());
+    return static_cast<uLong>(SinkOf(stream).Write(data, size));
 }
 
 ZPOS64_T ZCALLBACK TellStream(voidpf, voidpf stream)
 {
-    const wxFileOffset at = StreamOf(stream).TellO();
+    const wxFileOffset at = SinkOf(stream).Tell();
     return at < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(at);
 }
 
@@ -65,7 +170,7 @@ long ZCALLBACK SeekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin)
     const wxSeekMode mode = origin == ZLIB_FILEFUNC_SEEK_CUR   ? wxFromCurrent
                             : origin == ZLIB_FILEFUNC_SEEK_END ? wxFromEnd
                                                                : wxFromStart;
-    return StreamOf(stream).SeekO(static_cast<wxFileOffset>(offset), mode) == wxInvalidOffset ? -1 : 0;
+    return SinkOf(stream).Seek(static_cast<wxFileOffset>(offset), mode) ? 0 : -1;
 }
 
 int ZCALLBACK CloseStream(voidpf, voidpf)
@@ -75,7 +180,7 @@ int ZCALLBACK CloseStream(voidpf, voidpf)
 
 int ZCALLBACK StreamError(voidpf, voidpf stream)
 {
-    return StreamOf(stream).IsOk() ? 0 : 1;
+    return SinkOf(stream).IsOk() ? 0 : 1;
 }
 
 void PutLittleEndian(std::string& bytes, uint64_t value, int length)
@@ -124,12 +229,14 @@ zip_fileinfo InfoOf(const platform::FileStamp& stamp)
     zip_fileinfo info{};
     info.dosDate = DosDateTime(stamp.modified);
     info.external_fa = static_cast<unsigned long>(stamp.mode & 0xFFFF) << 16;
+    if (S_ISDIR(stamp.mode))
+        info.external_fa |= kDosFolderAttribute;
     return info;
 }
 
 }  // namespace
 
-ZipContainer::ZipContainer(wxOutputStream& output) : output(output)
+ZipContainer::ZipContainer(wxOutputStream& output) : output(output), sink(std::make_unique<ZipSink>(output))
 {
     zlib_filefunc64_def functions{};
     functions.zopen64_file = OpenStream;
@@ -139,7 +246,7 @@ ZipContainer::ZipContainer(wxOutputStream& output) : output(output)
     functions.zseek64_file = SeekStream;
     functions.zclose_file = CloseStream;
     functions.zerror_file = StreamError;
-    functions.opaque = &output;
+    functions.opaque = sink.get();
     zip = zipOpen2_64("archive", APPEND_STATUS_CREATE, nullptr, &functions);
 }
 
@@ -224,9 +331,10 @@ bool ZipContainer::Close()
     if (!zip)
         return false;
     const wxFileOffset directoryStart = output.TellO();
+    sink->BeginDirectory();
     const int result = zipClose(static_cast<zipFile>(zip), nullptr);
     zip = nullptr;
-    if (result != ZIP_OK)
+    if (!sink->EndDirectory() || result != ZIP_OK)
         return false;
     // The library writes zip64 end records only for a directory that starts
     // beyond 4 GiB; with 65,535 entries or more below that, its end record

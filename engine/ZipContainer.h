@@ -4,14 +4,16 @@
 // seekable output stream: entries whose data come already compressed (raw
 // deflate), zip64 records where sizes or offsets need them or may come to
 // (a local header with a zip64 field holds the entry's sizes there, its
-// 32-bit sizes set to 0xFFFFFFFF), names as given, flagged UTF-8, made on
-// Unix, so that readers take the names as they are. Each entry records the
-// permission bits and modification time of its file as Unix zip tools do:
-// the mode in the high 16 bits of the external attributes, the time as the
-// local DOS date and time and in an extended time stamp field.
+// 32-bit sizes set to 0xFFFFFFFF), names as given, flagged UTF-8, every
+// entry made on Unix whatever its size and offset, so that readers take the
+// names as they are. Each entry records the permission bits and
+// modification time of its file or folder as Unix zip tools do: the mode in
+// the high 16 bits of the external attributes, the time as the local DOS
+// date and time and in an extended time stamp field.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <wx/filefn.h>
@@ -19,6 +21,8 @@
 #include "platform/FileStamps.h"
 
 class wxOutputStream;
+// The output as the zip library writes into it (ZipContainer.cpp).
+class ZipSink;
 
 class ZipContainer {
 public:
@@ -33,6 +37,8 @@ public:
     // that `stamp`, deflated at `level` (or stored as it is with `stored`).
     // Unless `smallData` (a few MiB at most, known whole) and the archive
     // still far below 4 GiB, its local header makes room for zip64 sizes.
+    // A folder's entry is named with a trailing '/', stored, and holds no
+    // data.
     bool BeginEntry(const std::string& utf8Name, const platform::FileStamp& stamp, int level, bool stored = false,
                     bool smallData = false);
     // Appends the entry's data: raw deflate data, or the bytes of a stored
@@ -53,6 +59,7 @@ private:
     bool WriteAt(wxFileOffset offset, const std::string& bytes);
 
     wxOutputStream& output;
+    std::unique_ptr<ZipSink> sink;
     void* zip = nullptr;
     bool entryOpen = false;
     uint64_t entryCount = 0;

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <wx/filefn.h>
+
 #include "core/ExtractZip.h"
 #include "core/ZipNames.h"
 #include "support/TempDirTest.h"
@@ -60,6 +62,16 @@ std::string WithZip64End(const std::string& zip)
     Put(out, 0xffffffff, 4);
     Put(out, 0, 2);
     return out;
+}
+
+// The archive with each central header naming MS-DOS and zip version 4.5.
+std::string AllMadeByMsDos(std::string zip)
+{
+    for (size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4)) {
+        zip[at + 4] = 45;
+        zip[at + 5] = 0;
+    }
+    return zip;
 }
 
 std::string WithComment(std::string zip, const std::string& comment)
@@ -174,13 +186,21 @@ TEST_F(ZipNamesTest, AnEntryGivesTheModeAndTimeItRecords)
         {"Unix, extended time stamp", 0x031e, S_IFREG | 04755, true, S_IFREG | 04755, 981173107},
         {"Unix, DOS time only", 0x031e, S_IFREG | 0640, false, S_IFREG | 0640, dosTime},
         {"Unix without a mode", 0x031e, 0, false, 0, dosTime},
-        {"made on DOS", 0x0014, S_IFREG | 0777, true, 0, 981173107},
+        // A writer that names MS-DOS for every zip64 entry still records
+        // the mode of a file or folder.
+        {"zip64 entry named MS-DOS, a file's mode", 0x002d, S_IFREG | 0600, true, S_IFREG | 0600, 981173107},
+        {"zip64 entry named MS-DOS, a folder's mode", 0x002d, S_IFDIR | 0700, false, S_IFDIR | 0700, dosTime},
+        {"made on DOS, a file's mode", 0x0014, S_IFREG | 0777, true, S_IFREG | 0777, 981173107},
+        {"made on DOS, DOS attributes only", 0x0014, 0, true, 0, 981173107},
+        {"made on DOS, no file's or folder's type", 0x0014, 0644, false, 0, dosTime},
+        {"made on DOS, a link's mode", 0x0014, S_IFLNK | 0777, false, 0, dosTime},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ZipDirectoryEntry entry;
         entry.madeBy = c.madeBy;
-        entry.externalAttributes = c.mode << 16;
+        // The low byte holds MS-DOS attributes (archive, read-only).
+        entry.externalAttributes = (c.mode << 16) | 0x21;
         entry.dosDateTime = dos;
         entry.hasUnixTime = c.hasUnixTime;
         entry.unixTime = 981173107;
@@ -203,4 +223,21 @@ TEST_F(ZipNamesTest, AnEntryGivesTheModeAndTimeItRecords)
     EXPECT_EQ(StampOfEntry(entries[1]).mode, S_IFREG | 0600u);
     EXPECT_EQ(StampOfEntry(entries[1]).modified, dosTime);
     EXPECT_EQ(StampOfEntry(entries[2]).mode, 0u);
+}
+
+TEST_F(ZipNamesTest, AFileOfAnEntryNamedMsDosWithAUnixModeIsUnpackedWithThatMode)
+{
+    const quorvel::test::DosMoment moment = quorvel::test::LocalDosMoment(2001, 2, 3, 4, 5, 6);
+    // As archives written before had every zip64 entry: version 4.5, MS-DOS.
+    const wxString archive = WriteFile("dos.zip", AllMadeByMsDos(quorvel::test::ZipBuilder()
+                                                                     .AddStamped("key", "secret", S_IFREG | 0600,
+                                                                                 moment.dosDateTime, 981173107)
+                                                                     .Add("plain", "text")
+                                                                     .Bytes()));
+    ASSERT_TRUE(ExtractZip(archive, PathOf("out")));
+    struct stat status {};
+    ASSERT_EQ(::stat(PathOf("out/key").fn_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(status.st_mtime, 981173107);
+    EXPECT_TRUE(wxFileExists(PathOf("out/plain")));
 }

@@ -520,7 +520,8 @@ TEST_F(ArchiveWriterTest, AReadErrorWhileTheWalkGoesOnFailsTheArchiveOnceTheWalk
     constexpr int kAfter = 3000;
     PathList names;
     int found = 0;
-    const BackupEngine::SourceWalk walk = [&](const std::function<void()>& fileFound) {
+    const BackupEngine::SourceWalk walk = [&](const std::function<void()>& fileFound,
+                                              const BackupEngine::EmptyFolderFound&) {
         for (const char* name : {"address", "speed"}) {
             names.Add(name);
             ++found;

@@ -70,6 +70,8 @@ TEST_P(ChainRoundTripTest, EveryBackupOfAChainRestoresToItsSource)
     };
     for (const auto& file : initial)
         WriteBytes(src + file.first, file.second);
+    // The full backup stores empty folders as folder entries.
+    wxFileName::Mkdir(src + "empty-from-start/inner", 0700, wxPATH_MKDIR_FULL);
 
     std::vector<ChainEntry> chain;
     const auto record = [&](int type, const Job& backedUp) {
@@ -137,9 +139,7 @@ TEST_P(ChainRoundTripTest, EveryBackupOfAChainRestoresToItsSource)
         std::set<wxString> emptyFolders;
         const Tree restored = Restored(Restore(job, entry.type, entry.archive), &emptyFolders);
         ExpectSameTree(restored, entry.expected);
-        if (entry.type != BackupTypeFull) {
-            EXPECT_EQ(emptyFolders, entry.emptyFolders);
-        }
+        EXPECT_EQ(emptyFolders, entry.emptyFolders);
         EXPECT_NE(StatusOf(job), JobStatusFailed);
     }
     // A change of one byte in a large file stores one block.

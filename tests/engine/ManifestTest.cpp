@@ -19,6 +19,7 @@
 
 #include <boost/thread/thread.hpp>
 #include <wx/dir.h>
+#include <wx/filename.h>
 
 #include "core/InterfaceManager.h"
 #include "core/Logger.h"
@@ -32,6 +33,7 @@
 #include "support/Cancelled.h"
 #include "support/RecordingLogWindow.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -130,6 +132,43 @@ protected:
 using Strings = std::vector<std::string>;
 
 }  // namespace
+
+// The walk hands on, in its place among the files, each folder that holds
+// nothing the archive stores, with its mode; not a folder that holds only
+// such folders, not an excluded folder, not one that cannot be listed.
+TEST_F(ManifestTest, EachFolderHoldingNothingStoredIsHandedOnInItsPlaceInTheWalk)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    WriteFile("src/a/file.txt", "a");
+    ASSERT_TRUE(wxFileName::Mkdir(PathOf("src/a/empty"), 0700, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(wxFileName::Mkdir(PathOf("src/b/c/d"), 0755, wxPATH_MKDIR_FULL));
+    WriteFile("src/excluded-files/x.log", "left out");
+    ASSERT_TRUE(wxFileName::Mkdir(PathOf("src/fifo-only"), 0755));
+    ASSERT_EQ(::mkfifo(PathOf("src/fifo-only/pipe").fn_str(), 0600), 0) << "a special file is not stored";
+    ASSERT_TRUE(wxFileName::Mkdir(PathOf("src/tmp/t"), 0755, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(wxFileName::Mkdir(PathOf("src/unlisted/inside"), 0755, wxPATH_MKDIR_FULL));
+    ASSERT_EQ(::chmod(PathOf("src/unlisted").fn_str(), 0), 0);
+    WriteFile("src/z.txt", "z");
+    for (const char* folder : {"a/empty", "b/c/d", "excluded-files", "fifo-only"})
+        ASSERT_EQ(::chmod(PathOf(wxString("src/") + folder).fn_str(), folder[0] == 'a' ? 0700 : 0755), 0);
+    job.SetExcludedFileFilter(".log");
+    job.AddExcludedFolder(PathOf("src/tmp/"));
+
+    FullBackupInfoFileCreator creator(&job, PathOf("src"), false, PathOf("work"));
+    Strings found;
+    creator.SetFileFound([&] { found.push_back(std::string(creator.GetNames()[creator.GetNames().size() - 1])); });
+    creator.SetEmptyFolderFound([&](const std::string& name, const platform::FileStamp& stamp) {
+        char mode[16];
+        std::snprintf(mode, sizeof mode, " %o", stamp.mode);
+        found.push_back(name + "/" + mode);
+    });
+    const bool walked = creator.Traverse();
+    ::chmod(PathOf("src/unlisted").fn_str(), 0755);
+    ASSERT_TRUE(walked);
+    EXPECT_EQ(found, (Strings{"a/empty/ 40700", "a/file.txt", "b/c/d/ 40755", "excluded-files/ 40755",
+                              "fifo-only/ 40755", "z.txt"}));
+}
 
 TEST_F(ManifestTest, RecordsTheSelectedFilesInWalkOrderInTheWorkFolder)
 {
