@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/ui/BackupLauncher.h"
 #include "core/ui/MainWindowView.h"
 #include "jobs/JobFolders.h"
 #include "support/StatusCellRecorder.h"
@@ -110,25 +109,9 @@ TEST_F(MissingDestinationTest, EveryBackupFailsAtOnceNamingTheFolderAndMakesNoth
 {
     quorvel::test::StatusCellRecorder statusCells;
     Installed<MainWindowView> statusCellsInstalled(statusCells);
-    const struct {
-        const char* what;
-        std::function<void(BackupEngine& engine, const Job& job, BackupType type)> start;
-    } starts[] = {
-        {"by hand",
-         [](BackupEngine& engine, const Job& job, BackupType type) {
-             if (type == BackupTypeFull)
-                 engine.CreateFullBackup(job);
-             else if (type == BackupTypeDifferential)
-                 engine.CreateDifferentialBackup(job);
-             else
-                 engine.CreateIncrementalBackup(job);
-         }},
-        {"from the schedule",
-         [](BackupEngine&, const Job& job, BackupType type) { BackupLauncher::StartBackupWithCurrent(job, type); }},
-    };
     int n = 0;
     for (const BackupType type : {BackupTypeFull, BackupTypeDifferential, BackupTypeIncremental}) {
-        for (const auto& start : starts) {
+        for (const auto& start : BackupStartWays()) {
             const Departure& departure = kDepartures[n % 3];
             const wxString title = wxString::Format("Away%d", ++n);
             SCOPED_TRACE((title + " " + BackupEngine::GetBackupTypeName(type) + " " + start.what + ", " +

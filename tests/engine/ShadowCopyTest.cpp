@@ -424,12 +424,7 @@ TEST_F(ShadowCopyTest, ADestinationThatGoesAwayWhileItsBackupWaitsFailsItAndIsNo
         WriteBytes(job.GetSource() + "a.txt", "changed");
 
         UseHelper("mv " + Quoted(drive) + " " + Quoted(drive + " away") + "\necho 'CREATED 1 /'");
-        if (type == BackupTypeFull)
-            engine->CreateFullBackup(job);
-        else if (type == BackupTypeDifferential)
-            engine->CreateDifferentialBackup(job);
-        else
-            engine->CreateIncrementalBackup(job);
+        StartBackup(*engine, job, type);
         ASSERT_TRUE(WaitUntilAllEnded());
 
         const std::vector<wxString> log = LogOf(job);
