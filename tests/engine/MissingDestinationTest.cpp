@@ -70,16 +70,22 @@ std::string WhatStandsAt(const wxString& path)
 
 class MissingDestinationTest : public ChangesFixture {
 protected:
-    // A listed job with a destination of its own and a full backup in it.
-    Job JobWithAFullBackup(const wxString& title)
+    // A listed job that backs up into `destination`.
+    Job ListedJobAt(const wxString& title, const wxString& destination)
     {
-        Job job = ListedJob(title, ComparisonCrc32Checksum);
-        const wxString destination = PathOf("drive-" + title);
-        EXPECT_TRUE(wxMkdir(destination));
+        Job job = MakeJob(title);
         job.SetDestination(destination);
         JobManager* jobs = Manager::Instance()->GetJobManager();
         jobs->DeleteJob(-1, job);
         EXPECT_TRUE(jobs->AddToJobsList(job));
+        return job;
+    }
+
+    // A listed job with a destination of its own and a full backup in it.
+    Job JobWithAFullBackup(const wxString& title)
+    {
+        EXPECT_TRUE(wxMkdir(PathOf("drive-" + title)));
+        Job job = ListedJobAt(title, PathOf("drive-" + title));
         WriteBytes(job.GetSource() + "a.txt", "backed up before");
         EXPECT_FALSE(BackUp(job, BackupTypeFull).empty());
         return job;
@@ -154,13 +160,9 @@ TEST_F(MissingDestinationTest, EveryBackupFailsAtOnceNamingTheFolderAndMakesNoth
 // A destination named through a link to a folder takes every kind of backup.
 TEST_F(MissingDestinationTest, ADestinationThatIsALinkToAFolderTakesBackups)
 {
-    Job job = ListedJob("Linked", ComparisonCrc32Checksum);
     ASSERT_TRUE(wxMkdir(PathOf("drive")));
     ASSERT_EQ(::symlink(PathOf("drive").fn_str(), PathOf("link").fn_str()), 0);
-    job.SetDestination(PathOf("link"));
-    JobManager* jobs = Manager::Instance()->GetJobManager();
-    jobs->DeleteJob(-1, job);
-    ASSERT_TRUE(jobs->AddToJobsList(job));
+    const Job job = ListedJobAt("Linked", PathOf("link"));
     WriteBytes(job.GetSource() + "a.txt", "first");
     EXPECT_FALSE(BackUp(job, BackupTypeFull).empty());
     WriteBytes(job.GetSource() + "a.txt", "second");
