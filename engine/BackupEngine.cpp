@@ -427,13 +427,42 @@ void BackupEngine::EndOperationFailed(const wxString& operationId, const Job& jo
 
 bool BackupEngine::FailsForDestination(const Job& job, int backupType)
 {
-    if (job.HasFullPathDestination())
+    const wxString fault = DestinationFault(job, backupType);
+    if (fault.empty())
         return false;
     BackupOperation record(GetBackupTypeName(backupType), job, true);
-    EndFailedBeforeListing(record, job,
-                           wxString::Format("%s backup failed: the destination \"%s\" is not a full path.",
-                                            GetBackupTypeShortName(backupType), job.GetDestination()));
+    EndFailedBeforeListing(record, job, fault);
     return true;
+}
+
+wxString BackupEngine::DestinationFault(const Job& job, int backupType)
+{
+    const wxString kind = GetBackupTypeShortName(backupType);
+    if (!job.HasFullPathDestination())
+        return wxString::Format("%s backup failed: the destination \"%s\" is not a full path.", kind,
+                                job.GetDestination());
+    if (!job.HasDestinationFolder())
+        return wxString::Format(
+            "%s backup failed: the destination folder \"%s\" does not exist (is its drive connected?).", kind,
+            job.GetDestination());
+    return wxString();
+}
+
+void BackupEngine::FailIfNoDestination(const Job& job, int backupType)
+{
+    const wxString fault = DestinationFault(job, backupType);
+    if (!fault.empty())
+        throw WorkerFailure(fault, WorkerFailure::Ending::Failed);
+}
+
+void BackupEngine::MakeBackupFolderOrFail(const Job& job, int backupType)
+{
+    if (job.CreateBackupFolder())
+        return;
+    FailIfNoDestination(job, backupType);
+    throw WorkerFailure(wxString::Format("%s backup failed: could not create the folder \"%s\".",
+                                         GetBackupTypeShortName(backupType), job.GetBackupFolder()),
+                        WorkerFailure::Ending::Failed);
 }
 
 bool BackupEngine::FailsForSource(BackupOperation& record, const Job& job, int backupType)

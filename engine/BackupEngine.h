@@ -157,16 +157,31 @@ public:
 
     // ---- Backup starts ----
     // Each works on its own copy of the job. A job whose destination is not
-    // a full path fails at once, before its record is listed.
+    // a full path, or not a folder that is there, fails at once, before its
+    // record is listed.
     void CreateFullBackup(const Job& job);
     void CreateDifferentialBackup(const Job& job);
     void CreateIncrementalBackup(const Job& job);
-    // The first step of every backup start: when the job's destination is
-    // not a full path (its backups would land wherever the program was
-    // started), ends a record of `backupType` as "Failed" with a log line
-    // naming the destination, marks the job Failed and returns true. The
-    // record is never listed and nothing is written below the destination.
+    // The first step of every backup start: when the job's destination
+    // cannot take backups (DestinationFault), ends a record of `backupType`
+    // as "Failed" with the fault's log line, marks the job Failed and
+    // returns true. The record is never listed and nothing is written at or
+    // below the destination.
     bool FailsForDestination(const Job& job, int backupType);
+    // The one check of a job's destination, for every backup kind: the log
+    // line of a backup of `backupType` when the destination is not a full
+    // path (its backups would land wherever the program was started) or
+    // names no folder that is there (a drive that is not connected; a file;
+    // a link to nothing); empty when it is a folder.
+    static wxString DestinationFault(const Job& job, int backupType);
+    // In a worker, which may start long after its backup did (once its
+    // shadow copy is made): throws WorkerFailure (the record ends "Failed")
+    // with DestinationFault's line.
+    static void FailIfNoDestination(const Job& job, int backupType);
+    // In a worker: makes the job's backup folder below its destination, or
+    // throws WorkerFailure (the record ends "Failed") with DestinationFault's
+    // line, or one naming the folder that could not be made.
+    static void MakeBackupFolderOrFail(const Job& job, int backupType);
     // The step after the record is made: when the job's source folder is
     // not there (removed, renamed, a file in its place), ends `record` as
     // "Failed" with a log line naming the folder and the reason, marks the

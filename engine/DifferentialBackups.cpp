@@ -51,8 +51,6 @@ wxString WorkFolderOf(TempFolderScope& scope, const ChangesKind& kind)
     return scope.GetPathOrFail(wxString(kind.name) + " backup");
 }
 
-// A destination that is not a full path would put the archives wherever
-// the program happens to run.
 // A reference is taken by the rule that its restore will apply to it as a
 // parent, so that the new backup's chain can always be rebuilt.
 void CheckReference(const Job& job, const wxString& reference)
@@ -79,7 +77,7 @@ void CompareAndSave(Job& job, std::unique_ptr<ReferenceTree> referenceTree, cons
 {
     // The reference may have been found beside a moved archive: the new one
     // still goes into the job's backup folder.
-    job.CreateBackupFolder();
+    BackupEngine::MakeBackupFolderOrFail(job, kind.type);
     TempFolderScope second;
     const wxString work = WorkFolderOf(second, kind);
     ComparisonEngine engine(std::move(referenceTree), root, kind.type, &job);
@@ -152,6 +150,8 @@ void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job
 {
     const ChangesKind& kind = kDifferentialKind;
     TheLogger().Log("Differential backup beginning.", &job);
+    // Its archives are not found while the destination is away.
+    FailIfNoDestination(job, kind.type);
     CheckWorkFolderOrFail("Differential backup");
     const wxString reference = FindMostRecentFullBackup(job);
     if (reference.empty())
@@ -189,6 +189,7 @@ void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job&
 {
     const ChangesKind& kind = kIncrementalKind;
     LogAndShow("Incremental backup beginning.", job);
+    FailIfNoDestination(job, kind.type);
     CheckWorkFolderOrFail("Incremental backup");
     TheLogger().Log("Analyzing the most recent backup.", &job);
     TheLogger().PulseProgress(&job);

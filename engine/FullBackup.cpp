@@ -79,14 +79,12 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
 {
     const wxDateTime started = wxDateTime::Now();
     const wxString backupFolder = job.GetBackupFolder();
-    const bool haveBackupFolder = job.CreateBackupFolder();
+    MakeBackupFolderOrFail(job, BackupTypeFull);
     TempFolderScope workFolder;
     wxString noWorkFolder;
     const wxString work = workFolder.GetPath(&noWorkFolder);
-    if (!haveBackupFolder || work.empty()) {
-        Log(work.empty() ? "Full backup failed: " + noWorkFolder + "."
-                         : wxString::Format("Full backup failed: could not create the folder \"%s\".", backupFolder),
-            job);
+    if (work.empty()) {
+        Log("Full backup failed: " + noWorkFolder + ".", job);
         EndOperationFailed(operationId, job);
         return;
     }

@@ -5,7 +5,9 @@
 #include <functional>
 #include <utility>
 
-#include <wx/filename.h>
+#include <sys/stat.h>
+
+#include <wx/filefn.h>
 #include <wx/log.h>
 
 #include "core/AppendUnlisted.h"
@@ -23,6 +25,14 @@ bool AppendIfMissing(std::vector<wxString>& list, const wxString& text)
         return false;
     list.push_back(text);
     return true;
+}
+
+// Makes exactly this folder, its parent being there; true when a folder
+// stands there afterwards. The user's own destination: the usual
+// permissions, the umask applying.
+bool MakeOneFolder(const wxString& folder)
+{
+    return ::mkdir(folder.fn_str(), 0777) == 0 || wxDirExists(folder);
 }
 
 size_t HashOf(const TimeOfDay& time)
@@ -322,14 +332,19 @@ wxString Job::GetBackupFolder() const
     return WithTrailingBackslash(GetDestination() + "Quorvel" + kPathSeparator + title);
 }
 
+bool Job::HasDestinationFolder() const
+{
+    return HasFullPathDestination() && wxDirExists(GetDestination());
+}
+
 bool Job::CreateBackupFolder() const
 {
-    const wxString folder = GetBackupFolder();
-    if (folder.empty())
+    // A destination that is not there is never made: on a drive that is not
+    // connected it would be made below the mount point, and the backups
+    // would fill the disk that holds it.
+    if (!HasDestinationFolder())
         return false;
-    // The user's own destination: the usual permissions (umask applies), and
-    // the toolkit reports a failure itself.
-    return wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL) || wxDirExists(folder);
+    return MakeOneFolder(GetDestination() + "Quorvel") && MakeOneFolder(GetBackupFolder());
 }
 
 void Job::StartTimer(int32_t seconds, BackupType type)

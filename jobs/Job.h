@@ -185,13 +185,17 @@ public:
     // Below the destination; empty text when the destination is not a full
     // path (it would lie wherever the program was started).
     wxString GetBackupFolder() const;
-    // Makes the backup folder with every missing parent; the toolkit reports
-    // a failure. False when it does not exist afterwards, or when the
-    // destination is not a full path.
+    // Makes the backup folder and its "Quorvel" parent, never the
+    // destination itself. False when the folder does not exist afterwards,
+    // or when there is no destination folder (HasDestinationFolder).
     bool CreateBackupFolder() const;
     // True when the destination is a full path: only then can the job be
     // backed up.
     bool HasFullPathDestination() const;
+    // True when the destination is a full path naming a folder that is
+    // there (a link to a folder will do): one on a drive that is not
+    // connected, a file or a link to nothing is not.
+    bool HasDestinationFolder() const;
 
     // The job's timer, shared by every copy made after it was created;
     // nullptr before the first StartTimer. Timers are used on the GUI

@@ -1,7 +1,6 @@
 #include "jobs/JobFolders.h"
 
 #include <wx/filefn.h>
-#include <wx/log.h>
 
 #include "core/Paths.h"
 #include "core/ui/SystemActions.h"
@@ -17,14 +16,10 @@ wxString FolderToOpen(const Job& job, JobFolder which)
         const wxString source = job.GetSource();
         return IsFullPath(source) && wxDirExists(source) ? source : wxString();
     }
-    const wxString folder = job.GetBackupFolder();
     // Only below a destination that is there: a disk that is not connected
-    // gets no folders made in its place.
-    if (folder.empty() || !wxDirExists(job.GetDestination()))
-        return wxString();
-    // The user is told below when it cannot be made.
-    wxLogNull quiet;
-    return job.CreateBackupFolder() ? folder : wxString();
+    // gets no folders made in its place. The user is told below when it
+    // cannot be made.
+    return job.CreateBackupFolder() ? job.GetBackupFolder() : wxString();
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "core/ui/JobEditorRules.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <sys/stat.h>
 
 #include <wx/filefn.h>
 
@@ -95,9 +101,40 @@ std::optional<JobSaveProblem> CheckJobLocations(const wxString& source, const wx
     // happens to be started.
     if (!IsFullPath(source) || !wxDirExists(source))
         return JobSaveProblem{"Please provide a valid backup source.", 5};
-    if (!IsFullPath(destination) || !wxDirExists(destination))
+    if (!IsFullPath(destination) || !(wxDirExists(destination) || IsMissingDestination(destination)))
         return JobSaveProblem{"Please provide a valid backup destination.", 5};
     return std::nullopt;
+}
+
+bool IsMissingDestination(const wxString& destination)
+{
+    struct stat status {};
+    return ::stat(destination.fn_str(), &status) != 0 && errno == ENOENT;
+}
+
+wxString MissingDestinationQuestion(const wxString& destination)
+{
+    return wxString::Format("The destination folder \"%s\" does not exist. Create it?", destination);
+}
+
+bool MakeDestinationFolder(const wxString& destination, wxString& why)
+{
+    // Without its trailing separators, which the library takes for one
+    // more, empty, name.
+    std::string path(destination.fn_str());
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (!error)
+        return true;
+    why = wxString(error.message());
+    return false;
+}
+
+wxString DestinationNotMadeText(const wxString& destination, const wxString& why)
+{
+    return wxString::Format("The destination folder \"%s\" could not be created: %s.", destination, why);
 }
 
 bool IsJobTitleTaken(const std::vector<Job>& jobs, const wxString& editedTitle, const wxString& title)

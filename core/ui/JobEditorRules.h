@@ -53,9 +53,22 @@ constexpr int kShownJobEditorPage = -1;
 std::optional<JobSaveProblem> CheckJobBasics(const wxString& title, const wxString& description,
                                              const DataTypeBoxes& types, bool titleTaken);
 
-// The checks of the Locations page: both folders must be full paths of
-// folders that exist.
+// The checks of the Locations page: both folders must be full paths; the
+// source a folder that exists, the destination a folder or nothing at all
+// (IsMissingDestination).
 std::optional<JobSaveProblem> CheckJobLocations(const wxString& source, const wxString& destination);
+
+// True when nothing stands at the destination's path, or a link to nothing:
+// a drive that is not connected, or a folder yet to be made. "Save Job" then
+// asks MissingDestinationQuestion: Yes makes it (MakeDestinationFolder), No
+// saves the job as it is, and its backups fail until the folder is there.
+bool IsMissingDestination(const wxString& destination);
+wxString MissingDestinationQuestion(const wxString& destination);
+// Makes the folder with its missing parents; false, with the system's
+// reason in `why`, when it could not be made.
+bool MakeDestinationFolder(const wxString& destination, wxString& why);
+// What the user is told of a destination that could not be made.
+wxString DestinationNotMadeText(const wxString& destination, const wxString& why);
 
 // True when a job of `jobs` other than the one edited (found by its title
 // when the editor opened, `editedTitle`; empty for a new job) bears exactly

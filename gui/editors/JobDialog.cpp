@@ -129,6 +129,8 @@ void JobDialog::OnSaveJob(wxCommandEvent&)
         ShowProblem(*problem);
         return;
     }
+    if (!ConfirmDestination())
+        return;
     if (!StoreJob(anyScheduleTicked))
         return;
     // The timer is shared with the listed job: stopped only when the job is
@@ -227,6 +229,24 @@ bool JobDialog::SaveLocations()
     return true;
 }
 
+bool JobDialog::ConfirmDestination()
+{
+    const wxString destination = m_job->GetDestination();
+    if (!IsMissingDestination(destination))
+        return true;
+    const int answer = ShowMessage(MissingDestinationQuestion(destination), "Quorvel",
+                                   wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    if (answer == wxID_NO)
+        return true;
+    wxString why;
+    if (answer == wxID_YES && MakeDestinationFolder(destination, why))
+        return true;
+    if (answer == wxID_YES)
+        ShowMessage(DestinationNotMadeText(destination, why), "Quorvel", wxOK | wxICON_ERROR);
+    SelectPage(5);  // Locations
+    return false;
+}
+
 wxString JobDialog::PickedFolder(const wxDirPickerCtrl* picker)
 {
     return picker->HasTextCtrl() ? picker->GetTextCtrlValue() : picker->GetPath();
@@ -237,11 +257,11 @@ void JobDialog::OnCancel(wxCommandEvent&)
     EndDialogWith(*this, wxID_CANCEL);
 }
 
-void JobDialog::ShowMessage(const wxString& text, const wxString& caption, long style)
+int JobDialog::ShowMessage(const wxString& text, const wxString& caption, long style)
 {
     wxMessageDialog message(this, text, caption, style);
     message.SetIcons(LoadMainIcon());
-    message.ShowModal();
+    return message.ShowModal();
 }
 
 // ---- Controls kept consistent ----

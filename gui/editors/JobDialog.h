@@ -86,11 +86,17 @@ private:
     // Stops the job's timer and marks the job Disabled.
     void DisableSchedules();
     bool SaveLocations();
+    // Asks whether to make a destination folder that does not exist: Yes
+    // makes it, No saves the job as it is (its backups fail until the folder
+    // is there), Cancel goes back to the editor. False when the editor stays
+    // open, on the Locations page.
+    bool ConfirmDestination();
     // Hands the job to the save step; false, with the step's problem shown,
     // when it was refused.
     bool StoreJob(bool anyScheduleTicked);
     void ShowProblem(const JobSaveProblem& problem);
-    void ShowMessage(const wxString& text, const wxString& caption, long style);
+    // The button the user pressed.
+    int ShowMessage(const wxString& text, const wxString& caption, long style);
     void OnlyComparisonBox(wxCheckBox* clicked);
 
     void AddAction(ActionList which, const wxString& caption);

@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <wx/filefn.h>
 
 #include "core/ui/JobEditorRules.h"
 
 #include "support/CurrentFolderScope.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 TEST(JobEditorRulesTest, DataTypesPresetTheCompressionLevel)
 {
@@ -252,14 +255,73 @@ TEST(JobEditorRulesTest, ASchedulesCopyTickedSinceIsNotCopiedAgain)
 
 class JobEditorLocationsTest : public quorvel::test::TempDirTest {};
 
-TEST_F(JobEditorLocationsTest, BothFoldersMustExist)
+// The source must exist; the destination may be missing (the editor then
+// asks whether to make it), but nothing other than a folder may stand there.
+TEST_F(JobEditorLocationsTest, TheSourceMustExistAndTheDestinationBeAFolderOrNothing)
 {
     const wxString existing = PathOf("source");
     ASSERT_TRUE(wxMkdir(existing));
+    WriteFile("a file", "x");
+    ASSERT_EQ(::symlink(existing.fn_str(), PathOf("link to a folder").fn_str()), 0);
+    ASSERT_EQ(::symlink(PathOf("gone").fn_str(), PathOf("link to nothing").fn_str()), 0);
     EXPECT_EQ(CheckJobLocations("", existing)->message, "Please provide a valid backup source.");
-    EXPECT_EQ(CheckJobLocations(existing, PathOf("missing"))->message, "Please provide a valid backup destination.");
-    EXPECT_EQ(CheckJobLocations(existing, PathOf("missing"))->page, 5);
-    EXPECT_FALSE(CheckJobLocations(existing, existing));
+    EXPECT_EQ(CheckJobLocations(PathOf("missing"), existing)->message, "Please provide a valid backup source.");
+    const struct {
+        const char* destination;
+        bool refused;
+        bool missing;
+    } cases[] = {
+        {"source", false, false},
+        {"link to a folder", false, false},
+        {"missing", false, true},
+        {"missing/deeper/", false, true},
+        {"link to nothing", false, true},
+        {"a file", true, false},
+        {"a file/below", true, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.destination);
+        const auto problem = CheckJobLocations(existing, PathOf(each.destination));
+        EXPECT_EQ(problem.has_value(), each.refused);
+        if (problem) {
+            EXPECT_EQ(problem->message, "Please provide a valid backup destination.");
+            EXPECT_EQ(problem->page, 5);
+        }
+        EXPECT_EQ(IsMissingDestination(PathOf(each.destination)), each.missing);
+    }
+}
+
+// A missing destination is made with its parents; one that cannot be made
+// is told with the system's reason.
+TEST_F(JobEditorLocationsTest, AMissingDestinationIsMadeWithItsParentsOrTheReasonIsGiven)
+{
+    wxString why;
+    EXPECT_TRUE(MakeDestinationFolder(PathOf("drive/backups/mine/"), why)) << why;
+    EXPECT_TRUE(wxDirExists(PathOf("drive/backups/mine")));
+    EXPECT_TRUE(MakeDestinationFolder(PathOf("drive/backups/mine"), why)) << "an existing folder will do";
+
+    ASSERT_EQ(::symlink(PathOf("gone").fn_str(), PathOf("link to nothing").fn_str()), 0);
+    EXPECT_FALSE(MakeDestinationFolder(PathOf("link to nothing"), why));
+    EXPECT_EQ(why, "File exists");
+    EXPECT_FALSE(wxDirExists(PathOf("gone"))) << "a link's target is not made";
+    EXPECT_EQ(MissingDestinationQuestion("/media/usb/backups/"),
+              "The destination folder \"/media/usb/backups/\" does not exist. Create it?");
+    EXPECT_EQ(DestinationNotMadeText("/media/usb/backups/", "Permission denied"),
+              "The destination folder \"/media/usb/backups/\" could not be created: Permission denied.");
+}
+
+// Permissions hold for the user: a folder that the user may not write in
+// gets no destination made below it.
+TEST_F(JobEditorLocationsTest, ADestinationInAFolderTheUserMayNotWriteIsNotMade)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    ASSERT_TRUE(wxMkdir(PathOf("read-only"), 0500));
+    wxString why;
+    EXPECT_TRUE(IsMissingDestination(PathOf("read-only/backups")));
+    EXPECT_FALSE(MakeDestinationFolder(PathOf("read-only/backups/mine"), why));
+    EXPECT_EQ(why, "Permission denied");
+    EXPECT_FALSE(wxDirExists(PathOf("read-only/backups")));
 }
 
 // A folder that is not a full path is refused even when a folder of that

@@ -114,6 +114,7 @@ TEST_F(BackupsInSourceTest, BackupsOfASourceThatHoldsTheirDestinationHoldTheSour
 {
     Job job = MakeJob("Home");
     const wxString src = job.GetSource();
+    ASSERT_TRUE(wxFileName::Mkdir(src + "Backups", 0700));
     job.SetDestination(src + "Backups");
     job = Listed(job);
     for (int i = 0; i < 3; ++i)
@@ -178,11 +179,15 @@ TEST_F(BackupsInSourceTest, TheJobsOwnBackupsAreLeftOutWhateverPathNamesThem)
          [](Job& job, const wxString& real, const wxString& own) {
              ASSERT_EQ(::symlink(real.fn_str(), own.fn_str()), 0);
              job.SetSource(own);
+             wxFileName::Mkdir(real + "Backups", 0700);
              job.SetDestination(real + "Backups");
          },
          "Backups/", kDestinationInside},
         {"the destination spelled with . and ..",
-         [](Job& job, const wxString& real, const wxString&) { job.SetDestination(real + "sub/.././Backups/"); },
+         [](Job& job, const wxString& real, const wxString&) {
+             wxFileName::Mkdir(real + "Backups", 0700);
+             job.SetDestination(real + "sub/.././Backups/");
+         },
          "Backups/", kDestinationInside},
         {"only the backup folder lies in the source",
          [](Job& job, const wxString& real, const wxString& own) {
@@ -320,6 +325,7 @@ TEST_F(BackupsInSourceTest, EmptyFoldersAmongTheJobsBackupsAreNotRecordedAsAdded
 {
     Job job = MakeJob("EmptyBeside");
     const wxString src = job.GetSource();
+    ASSERT_TRUE(wxFileName::Mkdir(src + "Backups", 0700));
     job.SetDestination(src + "Backups");
     job = Listed(job);
     WriteBytes(src + "a.txt", "first");

@@ -23,7 +23,6 @@
 #include <wx/zipstrm.h>
 
 #include "core/ZipNames.h"
-#include "core/ui/BackupLauncher.h"
 #include "core/ui/MainWindowView.h"
 #include "engine/ChangeRecords.h"
 #include "engine/Checksums.h"
@@ -607,25 +606,9 @@ TEST_F(ChainFailuresTest, ABackupOfASourceFolderThatIsGoneNamesItAndEndsFailed)
          },
          "Not a directory"},
     };
-    const struct {
-        const char* what;
-        std::function<void(BackupEngine& engine, const Job& job, BackupType type)> start;
-    } starts[] = {
-        {"by hand",
-         [](BackupEngine& engine, const Job& job, BackupType type) {
-             if (type == BackupTypeFull)
-                 engine.CreateFullBackup(job);
-             else if (type == BackupTypeDifferential)
-                 engine.CreateDifferentialBackup(job);
-             else
-                 engine.CreateIncrementalBackup(job);
-         }},
-        {"from the schedule",
-         [](BackupEngine&, const Job& job, BackupType type) { BackupLauncher::StartBackupWithCurrent(job, type); }},
-    };
     int n = 0;
     for (const BackupType type : {BackupTypeFull, BackupTypeDifferential, BackupTypeIncremental}) {
-        for (const auto& start : starts) {
+        for (const auto& start : BackupStartWays()) {
             const auto& way = ways[n % 3];
             const wxString title = wxString::Format("Gone%d", ++n);
             SCOPED_TRACE((title + " " + BackupEngine::GetBackupTypeName(type) + " " + start.what + ", the folder " +

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -27,6 +28,7 @@
 #include "engine/BackupEngine.h"
 #include "engine/ChangeRecords.h"
 #include "platform/FileStamps.h"
+#include "core/ui/BackupLauncher.h"
 #include "core/ui/Installed.h"
 #include "core/ui/RestorePrompts.h"
 #include "jobs/JobManager.h"
@@ -84,6 +86,34 @@ struct ChainEntry {
     Tree expected;
     std::set<wxString> emptyFolders;
 };
+
+// Starts a backup of `type` by hand, through the engine's own start.
+inline void StartBackup(BackupEngine& engine, const Job& job, int type)
+{
+    if (type == BackupTypeFull)
+        engine.CreateFullBackup(job);
+    else if (type == BackupTypeDifferential)
+        engine.CreateDifferentialBackup(job);
+    else
+        engine.CreateIncrementalBackup(job);
+}
+
+// The ways a backup starts: by hand, and by its schedule (through the
+// launcher that a job timer uses).
+struct BackupStartWay {
+    const char* what;
+    std::function<void(BackupEngine& engine, const Job& job, BackupType type)> start;
+};
+
+inline const std::vector<BackupStartWay>& BackupStartWays()
+{
+    static const std::vector<BackupStartWay> ways = {
+        {"by hand", [](BackupEngine& engine, const Job& job, BackupType type) { StartBackup(engine, job, type); }},
+        {"from the schedule",
+         [](BackupEngine&, const Job& job, BackupType type) { BackupLauncher::StartBackupWithCurrent(job, type); }},
+    };
+    return ways;
+}
 
 class ChangesFixture : public quorvel::test::EngineFixture {
 protected:
@@ -147,12 +177,7 @@ protected:
     wxString BackUp(const Job& job, int type)
     {
         const std::set<wxString> before = ArchivesOf(job);
-        if (type == BackupTypeFull)
-            engine->CreateFullBackup(job);
-        else if (type == BackupTypeDifferential)
-            engine->CreateDifferentialBackup(job);
-        else
-            engine->CreateIncrementalBackup(job);
+        StartBackup(*engine, job, type);
         // A changes backup reads the source and the rebuilt reference. One
         // that does not end within its limit is cancelled: the tests after
         // it do not wait for it.

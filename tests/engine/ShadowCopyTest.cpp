@@ -444,6 +444,46 @@ TEST_F(ShadowCopyTest, ABackupWhoseJobWasRenamedWhileItWaitedRunsForTheJobAsItSt
         << Notifications().front();
 }
 
+// The destination goes away (its drive unplugged) while the backup waits for
+// its shadow copy: the backup fails naming the folder, nothing is made in
+// the destination's place, and the shadow copy is still deleted.
+TEST_F(ShadowCopyTest, ADestinationThatGoesAwayWhileItsBackupWaitsFailsItAndIsNotMade)
+{
+    int n = 0;
+    for (const BackupType type : {BackupTypeFull, BackupTypeDifferential, BackupTypeIncremental}) {
+        const wxString kind = BackupEngine::GetBackupTypeName(type);
+        SCOPED_TRACE(kind.utf8_string());
+        Job job = MakeJob(wxString::Format("Away%d", ++n));
+        job.SetUseVss(true);
+        const wxString drive = PathOf(job.GetTitle() + " drive");
+        ASSERT_TRUE(wxMkdir(drive));
+        job.SetDestination(drive);
+        WriteBytes(job.GetSource() + "a.txt", "alpha");
+        ASSERT_TRUE(Manager::Instance()->GetJobManager()->AddToJobsList(job));
+        UseHelper("echo 'CREATED 1 /'");
+        ASSERT_FALSE(BackUp(job, BackupTypeFull).empty());
+        TakeShadowCopiesToDelete();
+        WriteBytes(job.GetSource() + "a.txt", "changed");
+
+        UseHelper("mv " + Quoted(drive) + " " + Quoted(drive + " away") + "\necho 'CREATED 1 /'");
+        StartBackup(*engine, job, type);
+        ASSERT_TRUE(WaitUntilAllEnded());
+
+        const std::vector<wxString> log = LogOf(job);
+        EXPECT_EQ(log.back().utf8_string(),
+                  wxString::Format("%s backup failed: the destination folder \"%s\" does not exist (is its drive "
+                                   "connected?).",
+                                   BackupEngine::GetBackupTypeShortName(type), job.GetDestination())
+                      .utf8_string());
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Differential backup aborted: No recent full backups found."), 0);
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        EXPECT_TRUE(Notifications().back().Contains(kind + " Creation Failed")) << Notifications().back();
+        EXPECT_FALSE(wxDirExists(drive) || wxFileExists(drive)) << "the destination is not made";
+        EXPECT_EQ(TreeOf(drive + " away/").size(), 1u);
+        EXPECT_EQ(TakeShadowCopiesToDelete(), std::vector<wxString>{"/"});
+    }
+}
+
 TEST_F(ShadowCopyTest, AQueuedHelperThatCannotStartFailsItsBackupAndTheNextOneRuns)
 {
     const wxString gate = PathOf("gate");

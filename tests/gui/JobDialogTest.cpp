@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
@@ -174,6 +175,29 @@ void ExpectSaveRefused(TestJobDialog& editor, const wxString& message, int page)
     EXPECT_EQ(editor.GetSelectedPage(), page) << message;
 }
 
+// Answers the question asked of a destination folder that does not exist
+// with `button`, after checking its text and that it offers Yes, No and
+// Cancel.
+class ExpectDestinationQuestion : public wxExpectModalBase<wxMessageDialog, ExpectDestinationQuestion> {
+public:
+    ExpectDestinationQuestion(const wxString& destination, int button)
+        : message("The destination folder \"" + destination + "\" does not exist. Create it?"), button(button)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* box) const override
+    {
+        EXPECT_EQ(box->GetMessage(), message);
+        EXPECT_EQ(box->GetCaption(), "Quorvel");
+        EXPECT_EQ(box->GetMessageDialogStyle() & (wxYES_NO | wxCANCEL), wxYES_NO | wxCANCEL);
+        return button;
+    }
+
+    wxString message;
+    int button;
+};
+
 // Chooses a job in Copy Schedules' list.
 class ExpectJobChoice : public wxExpectModalBase<wxSingleChoiceDialog, ExpectJobChoice> {
 public:
@@ -283,10 +307,10 @@ TEST_F(JobDialogTest, SaveStopsAtTheFirstFailedCheckOnItsPage)
         EXPECT_TRUE(job.GetTitle().empty());
 
         FillIn(editor);
-        // A folder typed into the picker that does not exist is refused, not
+        // A path typed into the picker where a file stands is refused, not
         // replaced by the picker's last valid folder.
         editor.m_destinationPicker->SetPath(destination);
-        editor.m_destinationPicker->GetTextCtrl()->ChangeValue(PathOf("nowhere"));
+        editor.m_destinationPicker->GetTextCtrl()->ChangeValue(WriteFile("a file", "x"));
         ExpectSaveRefused(editor, "Please provide a valid backup destination.", 5);
         EXPECT_TRUE(editor.IsModal()) << "a refused Save leaves the editor open";
         // The basics were stored before the folders were checked.
@@ -295,6 +319,72 @@ TEST_F(JobDialogTest, SaveStopsAtTheFirstFailedCheckOnItsPage)
         Press(editor.m_cancelButton);
     });
     EXPECT_EQ(result, wxID_CANCEL);
+}
+
+// Saving with a destination folder that does not exist asks whether to make
+// it. Cancel goes back to the editor on the Locations page; Yes makes it
+// with its parents and saves, or, when it cannot be made, tells why and
+// leaves the editor open; nothing is made before the answer.
+TEST_F(JobDialogTest, ADestinationThatDoesNotExistIsMadeOnYesAndNotOnCancel)
+{
+    const wxString missing = PathOf("drive/backups");
+    const wxString unplugged = PathOf("unplugged");
+    ASSERT_EQ(::symlink(PathOf("gone").fn_str(), unplugged.fn_str()), 0);
+    Job job;
+    TestJobDialog editor(nullptr, &job, false);
+    const int result = RunModal(editor, [&] {
+        FillIn(editor);
+        editor.m_destinationPicker->GetTextCtrl()->ChangeValue(missing);
+        editor.SelectPage(0);
+        wxTEST_DIALOG(Press(editor.m_saveJobButton), ExpectDestinationQuestion(missing + "/", wxID_CANCEL));
+        EXPECT_TRUE(editor.IsModal()) << "Cancel goes back to the editor";
+        EXPECT_EQ(editor.GetSelectedPage(), 5);
+        EXPECT_FALSE(wxDirExists(PathOf("drive")));
+
+        // A link to nothing (a drive's mount point that is not there) cannot
+        // be made a folder; its target is not made either.
+        editor.m_destinationPicker->GetTextCtrl()->ChangeValue(unplugged);
+        editor.SelectPage(0);
+        wxTEST_DIALOG(Press(editor.m_saveJobButton), ExpectDestinationQuestion(unplugged + "/", wxID_YES),
+                      ExpectMessage(editor,
+                                    "The destination folder \"" + unplugged + "/\" could not be created: File exists.",
+                                    -1));
+        EXPECT_TRUE(editor.IsModal()) << "the editor stays open";
+        EXPECT_EQ(editor.GetSelectedPage(), 5);
+        EXPECT_FALSE(wxDirExists(PathOf("gone")));
+
+        editor.m_destinationPicker->GetTextCtrl()->ChangeValue(missing);
+        wxTEST_DIALOG(Press(editor.m_saveJobButton), ExpectDestinationQuestion(missing + "/", wxID_YES));
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_TRUE(wxDirExists(missing));
+    EXPECT_EQ(job.GetDestination(), missing + "/");
+}
+
+// No saves the job as it is: its backups fail until the folder is there.
+// A destination that is there is saved without a question.
+TEST_F(JobDialogTest, ADestinationThatDoesNotExistIsSavedAsItIsOnNo)
+{
+    const wxString missing = PathOf("drive/backups");
+    Job job;
+    TestJobDialog editor(nullptr, &job, false);
+    const int result = RunModal(editor, [&] {
+        FillIn(editor);
+        editor.m_destinationPicker->GetTextCtrl()->ChangeValue(missing);
+        wxTEST_DIALOG(Press(editor.m_saveJobButton), ExpectDestinationQuestion(missing + "/", wxID_NO));
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(job.GetDestination(), missing + "/");
+    EXPECT_FALSE(wxDirExists(PathOf("drive")));
+
+    TestJobDialog again(nullptr, &job, true);
+    EXPECT_EQ(RunModal(again,
+                       [&] {
+                           again.m_destinationPicker->GetTextCtrl()->ChangeValue(destination);
+                           Press(again.m_saveJobButton);
+                       }),
+              wxID_OK);
+    EXPECT_EQ(job.GetDestination(), destination + "/");
 }
 
 // A folder that is not a full path is refused although a folder of that name

@@ -561,6 +561,7 @@ TEST_F(QuorvelFrameCommandsTest, AJobIsBackedUpAndRestoredThroughTheWindowsComma
     restoresInstalled.Uninstall();
     launcherInstalled.Uninstall();
     const Job job = List("Photos");
+    ASSERT_TRUE(wxMkdir(job.GetDestination()));
     const std::string binary("\x00\x01\xff\xfe zip me\n", 12);
     const std::vector<std::pair<wxString, std::string>> files = {
         {"README", "a file without an extension\n"},
@@ -628,7 +629,7 @@ Texts ArchivesOf(const Job& job)
 TEST_F(QuorvelFrameCommandsTest, TheSelectedJobsBackupsListAndStatusBarFollowTheBackupsAsTheyEnd)
 {
     UseTheEngine();
-    List("Photos", true);
+    ASSERT_TRUE(wxMkdir(List("Photos", true).GetDestination()));
     WriteFile("source-Photos/album/one.jpg", std::string(200000, 'x'));
     WriteFile("source-Photos/notes.txt", "first");
     frame->SelectRow(0);
@@ -659,7 +660,7 @@ TEST_F(QuorvelFrameCommandsTest, TheSelectedJobsBackupsListAndStatusBarFollowThe
 TEST_F(QuorvelFrameCommandsTest, TheSelectedJobsStatusFollowsItsRestoresAsTheyEnd)
 {
     UseTheEngine();
-    List("Photos", true);
+    ASSERT_TRUE(wxMkdir(List("Photos", true).GetDestination()));
     WriteFile("source-Photos/notes.txt", "to be restored");
     frame->SelectRow(0);
     RunToTheEnd(frame->CreateFull());

@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include <wx/filefn.h>
 #include <wx/filename.h>
 
 #include "core/AppendUnlisted.h"
@@ -476,9 +479,49 @@ TEST_F(JobFolderTest, FolderGettersNameTheFoldersAndMakeNone)
     EXPECT_FALSE(wxFileName::DirExists(NotesFolder() + "Photos"));
     EXPECT_FALSE(wxFileName::DirExists(BackupsFolder() + "Photos"));
 
+    ASSERT_TRUE(wxMkdir(PathOf("dest")));
     EXPECT_TRUE(job.CreateBackupFolder());
     EXPECT_TRUE(wxFileName::DirExists(backupFolder));
     EXPECT_TRUE(job.CreateBackupFolder()) << "an existing folder will do";
+}
+
+// The backup folder is made below a destination folder that is there, a
+// link to a folder included; the destination itself is never made, nor
+// anything in its place or at a link's target.
+TEST_F(JobFolderTest, TheBackupFolderIsMadeOnlyBelowADestinationFolderThatIsThere)
+{
+    ASSERT_TRUE(wxMkdir(PathOf("drive")));
+    WriteFile("a file", "x");
+    ASSERT_EQ(::symlink(PathOf("drive").fn_str(), PathOf("link to drive").fn_str()), 0);
+    ASSERT_EQ(::symlink(PathOf("gone").fn_str(), PathOf("link to nothing").fn_str()), 0);
+    const struct {
+        const char* destination;
+        bool there;
+        const char* backupFolderMadeAt;  // nullptr: none made
+    } cases[] = {
+        {"drive", true, "drive/Quorvel/Photos"},
+        {"link to drive", true, "drive/Quorvel/Photos"},
+        {"unplugged", false, nullptr},
+        {"unplugged/deeper", false, nullptr},
+        {"a file", false, nullptr},
+        {"link to nothing", false, nullptr},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.destination);
+        Job job;
+        job.SetTitle("Photos");
+        job.SetDestination(PathOf(each.destination));
+        EXPECT_EQ(job.HasDestinationFolder(), each.there);
+        EXPECT_EQ(job.CreateBackupFolder(), each.there);
+        if (each.backupFolderMadeAt) {
+            EXPECT_TRUE(wxFileName::DirExists(PathOf(each.backupFolderMadeAt)));
+            ASSERT_TRUE(wxFileName::Rmdir(PathOf("drive/Quorvel"), wxPATH_RMDIR_RECURSIVE));
+        }
+    }
+    EXPECT_FALSE(wxFileName::Exists(PathOf("unplugged"), wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW));
+    EXPECT_FALSE(wxFileName::Exists(PathOf("gone"), wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW));
+    EXPECT_TRUE(wxFileName::FileExists(PathOf("a file")));
+    EXPECT_FALSE(wxFileName::Exists(PathOf("a file/Quorvel"), wxFILE_EXISTS_ANY));
 }
 
 // A destination that is not a full path would put the backups wherever the

@@ -50,6 +50,8 @@ Job EngineFixture::MakeJob(const wxString& title) const
     job.SetDataType(JobDataOther);
     job.SetComparisonMode(ComparisonCrc32Checksum);
     wxFileName::Mkdir(PathOf("source-" + title), 0700, wxPATH_MKDIR_FULL);
+    // A backup makes only the folders below its destination.
+    wxFileName::Mkdir(PathOf("destination"), 0700, wxPATH_MKDIR_FULL);
     return job;
 }
 

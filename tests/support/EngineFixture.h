@@ -20,8 +20,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A job with a source folder (made, with the given files) and a
-    // destination folder below the test's folder.
+    // A job with a source folder and a destination folder below the
+    // test's folder, both made.
     Job MakeJob(const wxString& title) const;
     // The fake log window the logger opened for the job, or nullptr.
     FakeLogWindow* LogWindowOf(const Job& job) const;
