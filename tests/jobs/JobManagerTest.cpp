@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/filename.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -639,6 +641,7 @@ TEST_F(JobManagerTest, EditJobThatMovesTheDestinationUnderTheSameTitleListsTheBa
     const auto catalogued = [&](const char* place, int day) {
         Job there = MakeJob("Photos");
         there.SetDestination(destination(place));
+        EXPECT_TRUE(wxFileName::Mkdir(there.GetDestination(), 0700, wxPATH_MKDIR_FULL));
         EXPECT_TRUE(there.CreateBackupFolder());
         const wxString archive = there.GetBackupFolder() + wxString::Format("Full_Photos_%d.zip", day);
         quorvel::test::WriteBytes(archive, "an archive");
