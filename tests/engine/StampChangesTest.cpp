@@ -20,7 +20,6 @@
 
 #include "core/Manager.h"
 #include "core/XmlFile.h"
-#include "core/ui/Installed.h"
 #include "engine/BackupEngine.h"
 #include "engine/ChangeRecords.h"
 #include "engine/Checksums.h"
@@ -29,8 +28,7 @@
 #include "jobs/JobManager.h"
 #include "support/StampedTree.h"
 #include "support/ZipBuilder.h"
-#include "ChangesFixture.h"
-#include "RequestFakes.h"
+#include "RequestsFixture.h"
 
 namespace {
 
@@ -54,35 +52,19 @@ wxString LogLine(Logged logged, int type, const wxString& name)
     return wxString::Format("File %s %s: \"%s\"", what, since, name);
 }
 
-class StampChangesTest : public ChangesFixture {
+class StampChangesTest : public RequestsFixture {
 protected:
-    void SetUp() override
-    {
-        ChangesFixture::SetUp();
-        requestPromptsInstalled = Installed<RequestPrompts>(requestPrompts);
-        pickerInstalled = Installed<BackupPicker>(picker);
-    }
-    void TearDown() override
-    {
-        pickerInstalled.Uninstall();
-        requestPromptsInstalled.Uninstall();
-        ChangesFixture::TearDown();
-    }
-
     // The file as a snapshot of the archive saves it; nothing when nothing
     // was saved.
     std::optional<StampedFile> Snapshot(const Job& job, const wxString& relative, const wxString& archive)
     {
-        picker.pick = archive;
-        requestPrompts.saveTo = PathOf(wxString::Format("saved-%d", ++saves));
-        engine->ShowSnapshots(job.GetSource() + relative);
-        EXPECT_TRUE(WaitForIdle(2 * SourceBytes(job)));
-        if (!wxFileExists(requestPrompts.saveTo))
+        const wxString path = SaveSnapshot(job, relative, archive);
+        if (path.empty())
             return std::nullopt;
         StampedFile saved;
         struct stat status {};
-        EXPECT_EQ(::lstat(requestPrompts.saveTo.fn_str(), &status), 0);
-        saved.content = ReadBytes(requestPrompts.saveTo);
+        EXPECT_EQ(::lstat(path.fn_str(), &status), 0);
+        saved.content = ReadBytes(path);
         saved.mode = status.st_mode & 07777;
         saved.modified = status.st_mtim.tv_sec;
         return saved;
@@ -128,11 +110,6 @@ protected:
         return found.size();
     }
 
-    quorvel::test::RecordingRequestPrompts requestPrompts;
-    Installed<RequestPrompts> requestPromptsInstalled;
-    quorvel::test::ScriptedBackupPicker picker;
-    Installed<BackupPicker> pickerInstalled;
-    int saves = 0;
     int manifests = 0;
     int works = 0;
 };
