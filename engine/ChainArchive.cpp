@@ -56,6 +56,33 @@ uint64_t DirectoryEndByEndRecord(const wxString& path)
     return 0;
 }
 
+constexpr uint16_t kExtendedTimeStampField = 0x5455;
+constexpr unsigned char kModificationTimeFlag = 1;
+
+// Takes the modification time of an extended time stamp among an entry's
+// extra fields into `entry`.
+void TakeExtendedTimeStamp(const std::vector<unsigned char>& extra, ZipDirectoryEntry& entry)
+{
+    const auto little = [&](size_t at, int count) {
+        uint32_t value = 0;
+        for (int i = count - 1; i >= 0; --i)
+            value = (value << 8) | extra[at + static_cast<size_t>(i)];
+        return value;
+    };
+    for (size_t at = 0; at + 4 <= extra.size();) {
+        const uint32_t id = little(at, 2);
+        const size_t length = little(at + 2, 2);
+        const size_t field = at + 4;
+        at = field + length;
+        if (at > extra.size())
+            return;
+        if (id == kExtendedTimeStampField && length >= 5 && (extra[field] & kModificationTimeFlag)) {
+            entry.hasUnixTime = true;
+            entry.unixTime = static_cast<int32_t>(little(field + 1, 4));
+        }
+    }
+}
+
 unzFile Open(const wxString& path)
 {
     const std::string native = NativePath(path);
@@ -128,6 +155,7 @@ ChainArchive::ChainArchive(const wxString& path) : path(path)
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK)
         return;
     std::vector<char> name;
+    std::vector<unsigned char> extra;
     uint64_t readTo = 0;  // the end of the last directory record read
     int status = unzGoToFirstFile(zip);
     while (status == UNZ_OK) {
@@ -135,9 +163,10 @@ ChainArchive::ChainArchive(const wxString& path) : path(path)
         if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             return;
         name.resize(info.size_filename + 1);
+        extra.resize(info.size_file_extra);
         unz64_file_pos position{};
-        if (unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr,
-                                    0) != UNZ_OK ||
+        if (unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()), extra.data(),
+                                    static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK ||
             unzGetFilePos64(zip, &position) != UNZ_OK)
             return;
         const std::string raw(name.data(), info.size_filename);
@@ -152,6 +181,13 @@ ChainArchive::ChainArchive(const wxString& path) : path(path)
         names.Add(relative.utf8_string());
         entry.size = info.uncompressed_size;
         entry.crc = static_cast<uint32_t>(info.crc);
+        ZipDirectoryEntry recorded;
+        recorded.madeBy = static_cast<uint16_t>(info.version);
+        recorded.externalAttributes = static_cast<uint32_t>(info.external_fa);
+        recorded.dosDateTime = static_cast<uint32_t>(info.dosDate);
+        TakeExtendedTimeStamp(extra, recorded);
+        entry.stamp = StampOfEntry(recorded);
+        entry.twoSecondTime = !recorded.hasUnixTime;
         entry.directoryPosition = position.pos_in_zip_directory;
         entry.entryNumber = position.num_of_file;
         entries.push_back(entry);

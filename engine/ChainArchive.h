@@ -14,6 +14,7 @@
 #include <wx/string.h>
 
 #include "engine/PathList.h"
+#include "platform/FileStamps.h"
 
 // True for a relative name that unpacking places below its folder exactly
 // as written (no empty, "." or ".." part), that the file system takes and
@@ -29,6 +30,8 @@ public:
                             // the name only shows it (a name holding a NUL is shown with \x00)
         uint64_t size = 0;
         uint32_t crc = 0;
+        platform::FileStamp stamp;   // the mode (0: none recorded) and time it records for its file
+        bool twoSecondTime = false;  // no extended time stamp: the time is its DOS time, to two seconds
         uint64_t directoryPosition = 0;  // where minizip finds the entry again
         uint64_t entryNumber = 0;
     };

@@ -113,6 +113,34 @@ private:
     std::vector<size_t> sorted;
 };
 
+// The permission bits a restore sets: no set-id or sticky bit.
+constexpr uint32_t kRestoredModeBits = 0777;
+
+// A DOS date holds the years 1980 to 2107 of local time; an archive keeps a
+// time outside them as the nearest one they hold. A day's margin covers
+// every time zone.
+constexpr int64_t kFirstDosTime = 315532800 + 86400;  // 1980-01-02 UTC
+constexpr int64_t kEndOfDosTimes = 4354819200 - 86400;  // 2107-12-31 UTC
+
+// True when a restore of the reference would give the file other permission
+// bits than it has now. A reference that records no mode gives none to
+// compare.
+bool ModeChanged(const ReferenceStamp& reference, const platform::FileStamp& now)
+{
+    return reference.stamp.mode != 0 && ((reference.stamp.mode ^ now.mode) & kRestoredModeBits) != 0;
+}
+
+// True when the file's modification time is another than the reference's,
+// to the second, or for a DOS time beyond its two seconds; a time that a DOS
+// time cannot hold is never found changed against one.
+bool TimeChanged(const ReferenceStamp& reference, const platform::FileStamp& now)
+{
+    if (!reference.twoSecondTime)
+        return reference.stamp.modified != now.modified;
+    return now.modified >= kFirstDosTime && now.modified < kEndOfDosTimes &&
+           reference.stamp.modified / 2 != now.modified / 2;
+}
+
 wxString TextOf(std::string_view utf8)
 {
     return wxString::FromUTF8(utf8.data(), utf8.size());
@@ -314,7 +342,7 @@ void ComparisonEngine::DetectFileChanges()
     }
 }
 
-void ComparisonEngine::PatchIfModified(const wxString& referenceFile, size_t sourceIndex)
+void ComparisonEngine::PatchIfModified(size_t referenceIndex, const wxString& referenceFile, size_t sourceIndex)
 {
     const wxString sourceFile = SourcePath(sourceIndex);
     bool modified = false;
@@ -343,6 +371,7 @@ void ComparisonEngine::PatchIfModified(const wxString& referenceFile, size_t sou
     if (modified)
         return Patch(referenceFile, sourceIndex);
     SetChecksum(sourceIndex, referenceChecksum.empty() ? GetFileCrc32(referenceFile) : referenceChecksum);
+    RecordStampChange(referenceIndex, sourceIndex);
 }
 
 void ComparisonEngine::PatchIfModifiedInReference(size_t referenceFile, size_t sourceIndex)
@@ -351,7 +380,7 @@ void ComparisonEngine::PatchIfModifiedInReference(size_t referenceFile, size_t s
     uint64_t size = 0;
     uint32_t crc = 0;
     if (!reference->Recorded(referenceFile, size, crc))
-        return PatchIfModified(reference->DiskPath(referenceFile), sourceIndex);
+        return PatchIfModified(referenceFile, reference->DiskPath(referenceFile), sourceIndex);
 
     // The size by the file's status: a file that cannot be opened has its
     // checksum marked unreadable and so differs anyway.
@@ -372,8 +401,10 @@ void ComparisonEngine::PatchIfModifiedInReference(size_t referenceFile, size_t s
         modified = sizesDiffer || !SameBytes(referenceFile, sourceFile, size);
         break;
     }
-    if (!modified)
-        return SetChecksum(sourceIndex, crc);
+    if (!modified) {
+        SetChecksum(sourceIndex, crc);
+        return RecordStampChange(referenceFile, sourceIndex);
+    }
     // Only a modified file is unpacked, into the scratch folder: its patch
     // compares it block by block.
     const wxString copy = reference->Materialise(referenceFile);
@@ -441,6 +472,31 @@ bool ComparisonEngine::SameFileBytes(const wxString& a, const wxString& b, uint3
         done += k;
     }
     return true;
+}
+
+void ComparisonEngine::RecordStampChange(size_t referenceIndex, size_t sourceIndex)
+{
+    ReferenceStamp before;
+    platform::FileStamp now;
+    if (!reference->Stamp(referenceIndex, before) || !platform::StampOf(SourcePath(sourceIndex), now))
+        return;
+    const bool modeChanged = ModeChanged(before, now);
+    const bool timeChanged = TimeChanged(before, now);
+    if (!modeChanged && !timeChanged)
+        return;
+    ++patchNumber;
+    PatchInfo info;
+    info.AddPatchType(PatchKind::Constant);
+    const platform::FileStamp stamp = ForWorkFile(now);
+    const wxString patchInfoFile = SavePatchInfo(info, &stamp);
+    if (patchInfoFile.empty())
+        return NotStored(sourceIndex, Outcome::NotWritten);
+    const wxString relative = SourceRelative(sourceIndex);
+    patchedFiles.emplace_back(relative.utf8_string(), RelativePath(workFolder, patchInfoFile).utf8_string());
+    const char* what = !timeChanged   ? "permissions"
+                       : !modeChanged ? "modification time"
+                                      : "permissions and modification time";
+    Log(wxString::Format("File %s changed %s: \"%s\"", what, SinceText(), relative));
 }
 
 void ComparisonEngine::MarkFileToBePatched(const wxString& sourceFile, const wxString& patchInfoFile)

@@ -15,6 +15,12 @@
 //   under names of the engine's own (a number per patched file), never
 //   derived from the file's name: any name of the source fits, and no two
 //   patches meet;
+// - a file in both whose bytes are the same but whose permission bits or
+//   modification time (to the second) differ from those a restore of the
+//   reference gives it gets a patch that changes no byte; its patch record
+//   carries the new mode and time, as every patch record does. A reference
+//   that records no mode has no mode to differ from, and a time recorded
+//   only as a DOS time (two seconds) differs only beyond its two seconds;
 // - a file that cannot be read is logged, counted and recorded as not
 //   backed up: an added one is left out, a modified one keeps its earlier
 //   version, as does what lies in a source folder that cannot be opened;
@@ -137,12 +143,15 @@ private:
     wxString SourceRelative(size_t sourceIndex) const;
 
     // Decides whether the source file (by its index) changed against a
-    // reference file on disk and, if so, patches it.
-    void PatchIfModified(const wxString& referenceFile, size_t sourceIndex);
+    // reference file (by its index) on disk and, if so, patches it.
+    void PatchIfModified(size_t referenceIndex, const wxString& referenceFile, size_t sourceIndex);
     // The same against a file of the reference (by its index).
     void PatchIfModifiedInReference(size_t referenceIndex, size_t sourceIndex);
     // Patches a modified file and settles its record.
     void Patch(const wxString& referenceFile, size_t sourceIndex);
+    // For a file whose bytes are unchanged: records a patch that changes
+    // no byte when its mode or time differs from the reference's.
+    void RecordStampChange(size_t referenceIndex, size_t sourceIndex);
     bool SameBytes(size_t referenceIndex, const wxString& sourceFile, uint64_t size);
     wxString Sha1Of(size_t referenceIndex);
     // True when both files can be read and hold the same bytes; `crc`, when
@@ -160,6 +169,11 @@ private:
     // The stamp of an open source file, for the work file that stands for
     // it; false when it cannot be taken.
     static bool WorkFileStamp(const BlockFile& source, platform::FileStamp& stamp);
+    // A source file's stamp as the work file that stands for it takes it.
+    static platform::FileStamp ForWorkFile(platform::FileStamp stamp);
+    // Writes the information file of the patch being written, carrying
+    // `stamp` when given; its path, or empty when it could not be written.
+    wxString SavePatchInfo(const PatchInfo& info, const platform::FileStamp* stamp);
 
     void MarkFileToBePatched(const wxString& sourceFile, const wxString& patchInfoFile);
     void RecordAddedFile(size_t sourceIndex);

@@ -42,9 +42,24 @@ bool ComparisonEngine::WorkFileStamp(const BlockFile& source, platform::FileStam
 {
     if (!platform::StampOfDescriptor(source.Descriptor(), stamp))
         return false;
+    stamp = ForWorkFile(stamp);
+    return true;
+}
+
+platform::FileStamp ComparisonEngine::ForWorkFile(platform::FileStamp stamp)
+{
     // The archive writer reads the work file back.
     stamp.mode |= S_IRUSR;
-    return true;
+    return stamp;
+}
+
+wxString ComparisonEngine::SavePatchInfo(const PatchInfo& info, const platform::FileStamp* stamp)
+{
+    const wxString path = patchDataFolder + wxString::Format("%u.qvpinf", patchNumber);
+    if (Wrote(platform::MakeFolders(patchDataFolder, 0700)) && Wrote(info.Save(path, stamp)))
+        return path;
+    RemoveQuietly(path);
+    return wxString();
 }
 
 void ComparisonEngine::Patch(const wxString& referenceFile, size_t sourceIndex)
@@ -109,10 +124,8 @@ ComparisonEngine::Outcome ComparisonEngine::GeneratePatch(const wxString& refere
     }
     if (outcome != Outcome::Stored)
         return outcome;
-    const wxString patchInfoFile = patchDataFolder + wxString::Format("%u.qvpinf", patchNumber);
-    if (!Wrote(platform::MakeFolders(patchDataFolder, 0700)) ||
-        !Wrote(info.Save(patchInfoFile, stamped ? &stamp : nullptr))) {
-        RemoveQuietly(patchInfoFile);
+    const wxString patchInfoFile = SavePatchInfo(info, stamped ? &stamp : nullptr);
+    if (patchInfoFile.empty()) {
         if (info.dataFile)
             RemoveQuietly(workFolder + *info.dataFile);
         return Outcome::NotWritten;

@@ -65,6 +65,8 @@ bool PatchApplier::Apply(wxString* why)
             return Refuse(why, "the final size is larger than the file");
         return (target.SetLength(finalSize) && target.Close()) || Refuse(why, "the file cannot be cut");
     }
+    if (info.ChangesNoByte())
+        return target.Close() || Refuse(why, "the file could not be written");
     if ((kind == PatchKind::ReductionNotEqual && finalSize > current) ||
         (kind == PatchKind::IncreaseEqual && finalSize < current))
         return Refuse(why, "the final size does not match the kind of patch");

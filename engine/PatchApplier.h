@@ -11,6 +11,8 @@
 // its final size), the data file (inside the extraction folder, long enough
 // for every block or the tail) and the target (a regular file reached
 // without a link). A patch that fails a check leaves the target as it was.
+// A patch that changes no byte needs no data file and leaves the target's
+// bytes alone.
 
 #include <vector>
 

@@ -17,7 +17,10 @@
 // "BinaryPatchData" names, relative to the folder the backup's work folder
 // was extracted into. "FinalFileSize" is the new length. A file that grew
 // always has the block that ends at its new length recorded, so that its
-// blocks reach its end.
+// blocks reach its end. A "Constant" patch without a block changes no byte
+// and needs no data file: it records a file whose bytes stayed the same
+// while its mode or modification time changed (the patch record's own
+// stamp gives the new ones).
 
 #include <cstdint>
 #include <optional>
@@ -69,6 +72,9 @@ public:
     // in `why`, when the file cannot be read, has no known kind, or holds
     // a number that is not an unsigned decimal.
     bool Load(const wxString& path, wxString* why = nullptr);
+
+    // True for a patch that leaves every byte as it is.
+    bool ChangesNoByte() const { return kind == PatchKind::Constant && blocks.empty(); }
 
     std::optional<PatchKind> kind;
     std::optional<uint64_t> finalSize;

@@ -23,6 +23,7 @@
 #include "engine/ChainArchive.h"
 #include "engine/ChangeRecords.h"
 #include "engine/PatchApplier.h"
+#include "engine/PatchInfo.h"
 #include "engine/Traversers.h"
 #include "platform/Folders.h"
 
@@ -171,19 +172,26 @@ public:
     }
 
     // Unpacks the file (when it is still an archive entry) and applies the
-    // patch to the copy.
-    bool Patch(const std::string& key, const wxString& patchInfo, const wxString& base)
+    // patch to the copy; the file takes the stamp of the patch record. A
+    // patch that changes no byte (only the mode or time changed) leaves the
+    // file where it is.
+    bool Patch(const std::string& key, const wxString& patchInfo, const wxString& base, const ReferenceStamp& stamp)
     {
         const auto found = files.find(key);
         if (found == files.end())
             return false;
         File& file = found->second;
-        if (file.copy == 0) {
-            file.copy = tree.Unpack(file);
+        PatchInfo info;
+        if (!info.Load(patchInfo))
+            return false;
+        if (!info.ChangesNoByte()) {
             if (file.copy == 0)
+                file.copy = tree.Unpack(file);
+            if (file.copy == 0 || !PatchApplier(tree.CopyPath(file.copy), patchInfo, base).Apply())
                 return false;
         }
-        return PatchApplier(tree.CopyPath(file.copy), patchInfo, base).Apply();
+        file.stamp = stamp;
+        return true;
     }
 
     // Hands the state to the tree in the walk order; the state is left
@@ -275,11 +283,8 @@ std::unique_ptr<ReferenceTree> ReferenceTree::OfChain(const std::vector<wxString
     const auto& fullEntries = tree->archives[0]->Entries();
     for (size_t i = 0; i < fullEntries.size(); ++i) {
         const ChainArchive::Entry& entry = fullEntries[i];
-        File file;
-        file.archive = 0;
-        file.entry = i;
         const std::string key(tree->archives[0]->Name(i));
-        if (!entry.plain || !(entry.isFolder ? state.AddFolder(key) : state.AddFile(key, file)))
+        if (!entry.plain || !(entry.isFolder ? state.AddFolder(key) : state.AddFile(key, tree->FileOfEntry(0, i))))
             return nullptr;
     }
     for (size_t a = 1; a < archives.size(); ++a) {
@@ -346,10 +351,7 @@ bool ReferenceTree::ApplyStep(ChainState& state, int index)
         if (!RecordedKey(addition.first, source) || !RecordedKey(addition.second, key))
             return false;
         const auto found = unpacked.find(source);
-        File file;
-        file.archive = index;
-        file.entry = found == unpacked.end() ? 0 : found->second;
-        if (found == unpacked.end() || !state.AddFile(key, file))
+        if (found == unpacked.end() || !state.AddFile(key, FileOfEntry(index, found->second)))
             return false;
     }
     if (!records.patches.empty()) {
@@ -364,7 +366,8 @@ bool ReferenceTree::ApplyStep(ChainState& state, int index)
         boost::this_thread::interruption_point();
         std::string info;
         if (!RecordedKey(patch.first, key) || !RecordedKey(patch.second, info) || !unpacked.count(info) ||
-            !state.Patch(key, stepFolder + wxString::FromUTF8(info), stepFolder))
+            !state.Patch(key, stepFolder + wxString::FromUTF8(info), stepFolder,
+                         FileOfEntry(index, unpacked.at(info)).stamp))
             return false;
     }
     platform::RemoveTreeWithoutFollowingLinks(stepFolder);
@@ -372,6 +375,17 @@ bool ReferenceTree::ApplyStep(ChainState& state, int index)
 }
 
 ReferenceTree::~ReferenceTree() = default;
+
+ReferenceTree::File ReferenceTree::FileOfEntry(int archive, size_t entry) const
+{
+    const ChainArchive::Entry& recorded = archives[archive]->Entries()[entry];
+    File file;
+    file.archive = archive;
+    file.entry = entry;
+    file.stamp.stamp = recorded.stamp;
+    file.stamp.twoSecondTime = recorded.twoSecondTime;
+    return file;
+}
 
 wxString ReferenceTree::CopyPath(unsigned copy) const
 {
@@ -403,6 +417,17 @@ bool ReferenceTree::Recorded(size_t index, uint64_t& size, uint32_t& crc) const
     size = entry.size;
     crc = entry.crc;
     return true;
+}
+
+bool ReferenceTree::Stamp(size_t index, ReferenceStamp& stamp) const
+{
+    const File& file = files[index];
+    if (file.archive >= 0) {
+        stamp = file.stamp;
+        return true;
+    }
+    stamp = ReferenceStamp();
+    return platform::StampOf(folder + Relative(index), stamp.stamp);
 }
 
 bool ReferenceTree::Read(size_t index, const std::function<bool(const char*, size_t)>& sink)

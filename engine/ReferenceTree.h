@@ -13,7 +13,10 @@
 // the archive's directory records, and whose bytes are inflated on demand.
 //
 // Files are known by their index in the walk order; their names are held
-// once, compactly (a reference may hold millions of files).
+// once, compactly (a reference may hold millions of files). Each file has
+// the mode and modification time a restore gives it: an archive entry's (of
+// the full backup or of the added file's copy), a patch record's for a
+// patched file, the file's own for a file on disk.
 
 #include <cstdint>
 #include <functional>
@@ -24,9 +27,16 @@
 #include <wx/string.h>
 
 #include "engine/PathList.h"
+#include "platform/FileStamps.h"
 
 class ChainArchive;
 class Job;
+
+// The mode and modification time of a file of the reference.
+struct ReferenceStamp {
+    platform::FileStamp stamp;   // a mode of 0: none recorded
+    bool twoSecondTime = false;  // the time is that of a DOS date and time, exact to two seconds
+};
 
 class ReferenceTree {
 public:
@@ -74,6 +84,9 @@ public:
     wxString Materialise(size_t file);
     // Drops a copy that Materialise made.
     void Release(size_t file, const wxString& path);
+    // The mode and time a restore of the reference gives the file; false
+    // when a file on disk cannot be read for them.
+    bool Stamp(size_t file, ReferenceStamp& stamp) const;
 
 private:
     // Where a file's bytes are: an archive's entry, a patched copy in the
@@ -82,6 +95,7 @@ private:
         int archive = -1;
         unsigned copy = 0;  // "copy<n>" in the scratch folder; 0 for none
         size_t entry = 0;
+        ReferenceStamp stamp;  // of a file read from the chain
     };
 
     ReferenceTree() = default;
@@ -89,6 +103,8 @@ private:
     // Applies the change records of archives[index] to `state`.
     bool ApplyStep(ChainState& state, int index);
     wxString CopyPath(unsigned copy) const;
+    // The file of an archive's entry, with the entry's stamp.
+    File FileOfEntry(int archive, size_t entry) const;
     // Unpacks an archive entry into a new copy; 0 when it cannot be made.
     unsigned Unpack(const File& file);
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
@@ -17,6 +19,7 @@
 #include "engine/Checksums.h"
 #include "engine/PatchInfo.h"
 #include "engine/ReferenceTree.h"
+#include "support/StampedTree.h"
 #include "support/ZipBuilder.h"
 #include "ChangesFixture.h"
 
@@ -74,8 +77,23 @@ protected:
 
         EXPECT_EQ(Listed(inPlace->Folders()), Listed(onDisk->Folders()));
         ASSERT_EQ(Listed(inPlace->FileNames()), Listed(onDisk->FileNames())) << "walk order";
-        for (size_t i = 0; i < onDisk->FileCount(); ++i)
+        for (size_t i = 0; i < onDisk->FileCount(); ++i) {
             EXPECT_EQ(BytesOf(*inPlace, i), ReadBytes(onDisk->DiskPath(i))) << inPlace->Relative(i);
+            ExpectSameStamp(*inPlace, *onDisk, i);
+        }
+    }
+
+    // The mode (when one is recorded) and time a file has read in place are
+    // those its restore gave it.
+    static void ExpectSameStamp(const ReferenceTree& inPlace, const ReferenceTree& onDisk, size_t file)
+    {
+        ReferenceStamp read;
+        ReferenceStamp restored;
+        ASSERT_TRUE(inPlace.Stamp(file, read));
+        ASSERT_TRUE(onDisk.Stamp(file, restored));
+        if (read.stamp.mode != 0)
+            EXPECT_EQ(read.stamp.mode & 0777, restored.stamp.mode & 0777) << inPlace.Relative(file);
+        EXPECT_EQ(read.stamp.modified, restored.stamp.modified) << inPlace.Relative(file);
     }
 
     int scratches = 0;
@@ -126,6 +144,43 @@ TEST_F(ReferenceTreeTest, EveryStateOfAChainReadInPlaceIsItsRestore)
 
     WriteBytes(src + "docs/a.txt", "A changed");
     backUp(BackupTypeDifferential);
+
+    for (const auto& backup : chain) {
+        SCOPED_TRACE(backup.second.utf8_string());
+        ExpectSameAsRestored(job, backup.first, backup.second);
+    }
+}
+
+// A file read in place has the mode and time its restore gives it: from the
+// full backup, an added file's copy, a patch record, or a record that
+// changed only the mode or time.
+TEST_F(ReferenceTreeTest, StampsOfAChainReadInPlaceAreThoseOfItsRestore)
+{
+    using quorvel::test::WriteStamped;
+    Job job = ListedJob("Stamps", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    const std::string big = Pattern(2 * kBlock + 3, 4);
+    WriteStamped(src + "mode.txt", "mode", 0644, 1000000001);
+    WriteStamped(src + "time.txt", "time", 0644, 1000000002);
+    WriteStamped(src + "big.bin", big, 0640, 1000000003);
+    std::vector<std::pair<int, wxString>> chain;
+    const auto backUp = [&](int type) {
+        chain.emplace_back(type, BackUp(job, type));
+        ASSERT_FALSE(chain.back().second.empty());
+    };
+    backUp(BackupTypeFull);
+
+    ASSERT_EQ(::chmod(wxString(src + "mode.txt").fn_str(), 0600), 0);
+    WriteStamped(src + "time.txt", "time", 0644, 1100000002);
+    WriteStamped(src + "added.txt", "added", 0604, 1100000004);
+    std::string big1 = big;
+    big1[kBlock + 1] ^= 0x10;
+    WriteStamped(src + "big.bin", big1, 0600, 1100000003);
+    backUp(BackupTypeDifferential);
+
+    ASSERT_EQ(::chmod(wxString(src + "big.bin").fn_str(), 0644), 0);
+    WriteStamped(src + "added.txt", "added", 0640, 1200000004);
+    backUp(BackupTypeIncremental);
 
     for (const auto& backup : chain) {
         SCOPED_TRACE(backup.second.utf8_string());

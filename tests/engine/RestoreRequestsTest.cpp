@@ -10,34 +10,18 @@
 #include <wx/filefn.h>
 
 #include "core/Manager.h"
-#include "core/ui/Installed.h"
 #include "engine/BackupEngine.h"
 #include "jobs/JobEnums.h"
 #include "jobs/JobManager.h"
-#include "ChangesFixture.h"
-#include "RequestFakes.h"
+#include "RequestsFixture.h"
 
 namespace {
 
 using namespace quorvel::test::changes;
-using quorvel::test::RecordingRequestPrompts;
-using quorvel::test::ScriptedBackupPicker;
 using quorvel::test::WriteBytes;
 
-class RestoreRequestsTest : public ChangesFixture {
+class RestoreRequestsTest : public RequestsFixture {
 protected:
-    void SetUp() override
-    {
-        ChangesFixture::SetUp();
-        requestPromptsInstalled = Installed<RequestPrompts>(requestPrompts);
-        pickerInstalled = Installed<BackupPicker>(picker);
-    }
-    void TearDown() override
-    {
-        pickerInstalled.Uninstall();
-        requestPromptsInstalled.Uninstall();
-        ChangesFixture::TearDown();
-    }
 
     bool Notified(const wxString& text) const
     {
@@ -69,10 +53,6 @@ protected:
             ASSERT_FALSE(entry.archive.empty());
     }
 
-    RecordingRequestPrompts requestPrompts;
-    Installed<RequestPrompts> requestPromptsInstalled;
-    ScriptedBackupPicker picker;
-    Installed<BackupPicker> pickerInstalled;
     std::vector<ChainEntry> chain;
 };
 

@@ -17,7 +17,6 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
-#include "core/ui/Installed.h"
 #include "engine/BackupEngine.h"
 #include "engine/Checksums.h"
 #include "engine/PatchInfo.h"
@@ -26,15 +25,12 @@
 #include "jobs/JobManager.h"
 #include "support/StampedTree.h"
 #include "support/ZipBuilder.h"
-#include "ChangesFixture.h"
-#include "RequestFakes.h"
+#include "RequestsFixture.h"
 
 namespace {
 
 using namespace quorvel::test::changes;
-using quorvel::test::RecordingRequestPrompts;
 using quorvel::test::RemoveTree;
-using quorvel::test::ScriptedBackupPicker;
 using quorvel::test::WriteBytes;
 
 const wxString kMissingSnapshotText =
@@ -52,20 +48,8 @@ std::string Crc32Text(const std::string& bytes)
 // The file's content when a backup was made; nothing when it did not exist.
 using FileStates = std::map<wxString, std::optional<std::string>>;
 
-class SnapshotRestoreTest : public ChangesFixture {
+class SnapshotRestoreTest : public RequestsFixture {
 protected:
-    void SetUp() override
-    {
-        ChangesFixture::SetUp();
-        requestPromptsInstalled = Installed<RequestPrompts>(requestPrompts);
-        pickerInstalled = Installed<BackupPicker>(picker);
-    }
-    void TearDown() override
-    {
-        pickerInstalled.Uninstall();
-        requestPromptsInstalled.Uninstall();
-        ChangesFixture::TearDown();
-    }
 
     // Writes or removes the source's files as the states say.
     void SetSource(const Job& job, const FileStates& states)
@@ -83,13 +67,10 @@ protected:
     // saved, or nothing when nothing was saved.
     std::optional<std::string> Snapshot(const Job& job, const wxString& relative, const wxString& archive)
     {
-        picker.pick = archive;
-        requestPrompts.saveTo = PathOf(wxString::Format("saved-%d", ++saves));
-        engine->ShowSnapshots(job.GetSource() + relative);
-        EXPECT_TRUE(WaitForIdle(2 * SourceBytes(job)));
-        if (!wxFileExists(requestPrompts.saveTo))
+        const wxString saved = SaveSnapshot(job, relative, archive);
+        if (saved.empty())
             return std::nullopt;
-        return ReadBytes(requestPrompts.saveTo);
+        return ReadBytes(saved);
     }
 
     bool Notified(const wxString& text) const
@@ -97,12 +78,6 @@ protected:
         const std::vector<wxString> notes = Notifications();
         return std::find(notes.begin(), notes.end(), text) != notes.end();
     }
-
-    RecordingRequestPrompts requestPrompts;
-    Installed<RequestPrompts> requestPromptsInstalled;
-    ScriptedBackupPicker picker;
-    Installed<BackupPicker> pickerInstalled;
-    int saves = 0;
 };
 
 TEST_F(SnapshotRestoreTest, EachBackupOfAChainGivesTheFileAsItStoodThen)
