@@ -91,8 +91,9 @@ protected:
         ReferenceStamp restored;
         ASSERT_TRUE(inPlace.Stamp(file, read));
         ASSERT_TRUE(onDisk.Stamp(file, restored));
-        if (read.stamp.mode != 0)
+        if (read.stamp.mode != 0) {
             EXPECT_EQ(read.stamp.mode & 0777, restored.stamp.mode & 0777) << inPlace.Relative(file);
+        }
         EXPECT_EQ(read.stamp.modified, restored.stamp.modified) << inPlace.Relative(file);
     }
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/filename.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
 
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
