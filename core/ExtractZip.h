@@ -71,6 +71,8 @@ public:
     const std::string& RawName(size_t index) const { return entries[index].name; }
     // The number of bytes its data take in the archive.
     uint64_t StoredSize(size_t index) const { return entries[index].compressedSize; }
+    // The length of its data unpacked.
+    uint64_t Size(size_t index) const { return entries[index].size; }
 
     // Unpacks one entry below `root`, an existing folder: a file replaces
     // the file or link at its name in one step, only once its data were

@@ -16,6 +16,7 @@
 #include "core/XmlFile.h"
 #include "engine/BackupEngine.h"
 #include "engine/PatchApplier.h"
+#include "engine/PatchInfo.h"
 #include "engine/WorkerFailure.h"
 #include "platform/FileStamps.h"
 #include "platform/Folders.h"
@@ -259,7 +260,11 @@ void ChainPoint::Patch(Step& step, const std::string& key, const wxString& info)
         file->damaged = true;
         return;
     }
+    // A change of mode or time alone needs no copy of the data.
+    if (file->copy.empty() && TakeStampOnly(*archives[static_cast<size_t>(file->archive)], *file, infoPath))
+        return;
     if (file->copy.empty()) {
+        file->restamped = false;
         const wxString copy = wxString::Format("copy%u", ++copies);
         if (!Unpack(static_cast<size_t>(file->archive), file->entry, work, copy)) {
             file->damaged = true;
@@ -277,6 +282,20 @@ void ChainPoint::Patch(Step& step, const std::string& key, const wxString& info)
         return;
     }
     platform::CopyStamp(infoPath, file->copy);
+}
+
+bool ChainPoint::TakeStampOnly(const ZipArchive& archive, FileSource& file, const wxString& infoPath)
+{
+    PatchInfo info;
+    platform::FileStamp stamp;
+    // As the patch's applier takes it: a constant patch keeps the length.
+    if (!info.Load(infoPath) || !info.ChangesNoByte() || info.finalSize.value_or(archive.Size(file.entry)) !=
+                                                             archive.Size(file.entry) ||
+        !platform::StampOf(infoPath, stamp))
+        return false;
+    file.restamped = true;
+    file.stamp = stamp;
+    return true;
 }
 
 bool ChainPoint::Unpack(size_t archive, size_t entry, const wxString& folder, const wxString& relative)

@@ -26,6 +26,7 @@
 #include "core/ExtractZip.h"
 #include "engine/ChainState.h"
 #include "engine/ChangeRecords.h"
+#include "platform/FileStamps.h"
 
 class Job;
 
@@ -37,6 +38,10 @@ public:
         size_t entry = 0;
         wxString copy;     // a patched copy in the work folder
         bool damaged = false;  // its data cannot be had (named already)
+        // The mode and time of a later step that changed no byte of the
+        // entry's data, which the file takes once written.
+        bool restamped = false;
+        platform::FileStamp stamp;
     };
 
     // `chain` holds the full backup, then every later step, oldest first;
@@ -88,6 +93,9 @@ private:
     void ApplyStep(size_t index);
     // Patches the file at `key` with the step's patch information `info`.
     void Patch(Step& step, const std::string& key, const wxString& info);
+    // Takes a patch that changes no byte of an entry's data as the new mode
+    // and time of its file alone; false for any other patch.
+    static bool TakeStampOnly(const ZipArchive& archive, FileSource& file, const wxString& infoPath);
     // Unpacks an entry under `relative` below `folder`; false, logged, when
     // it cannot be.
     bool Unpack(size_t archive, size_t entry, const wxString& folder, const wxString& relative);

@@ -123,6 +123,7 @@ void Writer::WriteEntries(size_t archive)
     ZipEntryTargets targets;
     targets.wanted.assign(zip.Count(), false);
     std::vector<const std::string*> keys(zip.Count(), nullptr);
+    std::vector<const ChainPoint::FileSource*> files(zip.Count(), nullptr);
     bool any = false;
     for (const auto& [key, file] : point.Files()) {
         if (file.damaged || !file.copy.empty() || file.archive != static_cast<int>(archive))
@@ -135,6 +136,7 @@ void Writer::WriteEntries(size_t archive)
         }
         targets.wanted[file.entry] = true;
         keys[file.entry] = &key;
+        files[file.entry] = &file;
         any = true;
         // The full backup's entries lie under their own names; a later
         // step's added files lie below a folder of its own.
@@ -154,8 +156,11 @@ void Writer::WriteEntries(size_t archive)
         boost::this_thread::interruption_point();
         const ZipEntryResult result = unpacked.Take(i);
         const std::string& key = *keys[i];
+        const ChainPoint::FileSource* file = files[i];
         switch (result.outcome) {
         case ZipEntryOutcome::Written:
+            if (file->restamped)
+                platform::ApplyStamp(TargetOf(key), file->stamp);
             Written(key);
             break;
         case ZipEntryOutcome::Damaged:
