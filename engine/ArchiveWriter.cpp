@@ -1,6 +1,7 @@
 // The archive writers of full backups: a list of files, and the empty
 // folders among them, into a new standard zip archive (zip64 entries, names
-// in UTF-8 with '/' between their parts), compressed at the job's level.
+// as the files' bytes with '/' between their parts), compressed at the
+// job's level.
 //
 // The archive is written under a temporary name beside its final one (not
 // ending in ".zip", so no reader takes it for a backup), held locked while
@@ -45,6 +46,7 @@
 #include "engine/ZipContainer.h"
 #include "platform/FileEntries.h"
 #include "platform/FileLocks.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -337,12 +339,12 @@ const EntryStyle kFullBackupEntries{"Adding file to full backup: \"%s\".", true,
 const EntryStyle kChangesEntries{"Adding file to backup: \"%s\".", false, true};
 
 // Gives the name of the list's file at a place: its path relative to the
-// root, UTF-8, native separators.
+// root, the file system's bytes, native separators.
 using NameOfFile = std::function<std::string(size_t)>;
 // Gives the full path of the list's file at a place.
 using PathOfFile = std::function<wxString(size_t)>;
 
-// A name relative to the root (UTF-8, native separators) as a zip entry
+// A name relative to the root (its bytes, native separators) as a zip entry
 // names it: '/' between folders.
 std::string ZipEntryName(std::string name)
 {
@@ -458,7 +460,7 @@ bool ArchiveWriter::Add(const std::vector<ArchiveItem>& items, std::vector<Store
         const wxScopedCharBuffer native = item.path.fn_str();
         paths.emplace_back(native ? native.data() : "");
     }
-    Begin([&items](size_t file) { return items[file].relative.utf8_string(); },
+    Begin([&items](size_t file) { return platform::BytesOfName(items[file].relative); },
           [&items](size_t file) { return items[file].path; }, stored, false,
           std::make_unique<ParallelDeflate>(std::move(paths), level));
     offered = items.size();
@@ -469,7 +471,7 @@ void ArchiveWriter::Open(const wxString& root, NameOfFile names, std::vector<Sto
 {
     const wxScopedCharBuffer native = root.fn_str();
     rootNative = native ? native.data() : "";
-    PathOfFile paths = [root, names](size_t file) { return root + wxString::FromUTF8(names(file)); };
+    PathOfFile paths = [root, names](size_t file) { return root + platform::NameOfBytes(names(file)); };
     Begin(std::move(names), std::move(paths), stored, holdLines, std::make_unique<ParallelDeflate>(level));
 }
 
@@ -640,7 +642,7 @@ void ArchiveWriter::Fail(size_t file, bool begun, bool unreadable, const wxStrin
 
 void ArchiveWriter::Announce(size_t file)
 {
-    const wxString name = wxString::FromUTF8(nameOf(file));
+    const wxString name = platform::NameOfBytes(nameOf(file));
     if (!(*storedFiles)[file].stored) {
         TheLogger().Log("File could not be read: \"" + name + "\".", &job);
     } else {
@@ -659,7 +661,7 @@ void ArchiveWriter::AnnounceFailure()
     // A folder's entry failed, or the archive itself: nothing to name.
     if (!failure.begun && !failure.unreadable)
         return;
-    const wxString name = wxString::FromUTF8(nameOf(failure.file));
+    const wxString name = platform::NameOfBytes(nameOf(failure.file));
     if (failure.begun) {
         const wxString message = wxString::Format(style.text, name);
         TheLogger().SetTaskText(message, &job);

@@ -14,6 +14,7 @@
 #include "core/ZipNames.h"
 #include "engine/BlockFile.h"
 #include "platform/NativePath.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -89,25 +90,14 @@ unzFile Open(const wxString& path)
     return unzOpen64(static_cast<const void*>(native.c_str()));
 }
 
-// The characters that a walk over an unpacked folder leaves out, because
-// the file list of a backup could not name them.
-bool IsUnrecordable(wxUniChar c)
-{
-    const wxUint32 code = c.GetValue();
-    if (code < 0x20)
-        return code != '\t' && code != '\n' && code != '\r';
-    return code == 0xFFFE || code == 0xFFFF || (code >= 0xD800 && code <= 0xDFFF);
-}
-
 }  // namespace
 
 bool IsPlainRelativeName(const wxString& name)
 {
-    if (name.empty() || name[0] == kPathSeparator || name.utf8_string().size() > kLongestName ||
-        std::any_of(name.begin(), name.end(), IsUnrecordable))
+    if (name.empty() || name[0] == kPathSeparator || platform::BytesOfName(name).size() > kLongestName)
         return false;
     for (const wxString& part : wxSplit(name, kPathSeparator, '\0')) {
-        if (part.empty() || part == "." || part == ".." || part.utf8_string().size() > kLongestNamePart)
+        if (part.empty() || part == "." || part == ".." || platform::BytesOfName(part).size() > kLongestNamePart)
             return false;
     }
     return true;
@@ -172,13 +162,15 @@ ChainArchive::ChainArchive(const wxString& path) : path(path)
         const std::string raw(name.data(), info.size_filename);
         Entry entry;
         StoredZipName stored;
-        if (!StoredNameOf(raw, stored) && raw.find('\0') == std::string::npos)
-            return;  // not UTF-8
         // A name holding a NUL is never used as a path: only shown.
+        entry.plain = StoredNameOf(raw, stored);
         entry.isFolder = stored.isFolder;
-        const wxString relative = stored.name.empty() ? stored.shown : NativeZipName(stored.name);
-        entry.plain = !stored.name.empty() && IsPlainRelativeName(relative);
-        names.Add(relative.utf8_string());
+        const wxString relative = NativeZipName(stored.name);
+        entry.plain = entry.plain && IsPlainRelativeName(relative);
+        if (stored.name.empty())
+            names.Add(std::string_view(raw).substr(0, raw.size() - (stored.isFolder ? 1 : 0)));
+        else
+            names.Add(platform::BytesOfName(relative));
         entry.size = info.uncompressed_size;
         entry.crc = static_cast<uint32_t>(info.crc);
         ZipDirectoryEntry recorded;

@@ -14,6 +14,7 @@
 #include <wx/string.h>
 
 #include "engine/PathList.h"
+#include "platform/ExactFileNames.h"
 #include "platform/FileStamps.h"
 
 // True for a relative name that unpacking places below its folder exactly
@@ -42,14 +43,14 @@ public:
     ChainArchive(const ChainArchive&) = delete;
     ChainArchive& operator=(const ChainArchive&) = delete;
 
-    // True when the directory was read whole and every name is UTF-8.
+    // True when the directory was read whole.
     bool IsOk() const { return ok; }
     const wxString& Path() const { return path; }
     const std::vector<Entry>& Entries() const { return entries; }
-    // An entry's name as unpacking would place it (UTF-8, native separators,
-    // no empty or "." parts).
+    // An entry's name as unpacking would place it (its bytes, native
+    // separators, no empty or "." parts).
     std::string_view Name(size_t index) const { return names[index]; }
-    wxString NameText(size_t index) const { return wxString::FromUTF8(names[index].data(), names[index].size()); }
+    wxString NameText(size_t index) const { return platform::NameOfBytes(names[index]); }
 
     // Hands the entry's bytes to `sink` in order, in pieces; false when the
     // data cannot be read whole or do not match the recorded CRC-32, or

@@ -21,6 +21,7 @@
 #include "engine/TempFolderScope.h"
 #include "platform/FileStamps.h"
 #include "platform/Folders.h"
+#include "core/RecordedNames.h"
 
 namespace {
 
@@ -158,19 +159,20 @@ ChangeRecords BackupEngine::ReadChangeRecords(const wxXmlDocument& manifest)
         if (child->GetType() != wxXML_ELEMENT_NODE)
             continue;
         const wxString name = child->GetName();
-        const auto attribute = [child](const char* key) { return child->GetAttribute(key, wxString()); };
+        // Paths are read back from their recorded form (core/RecordedNames.h).
+        const auto path = [child](const char* key) { return NameOfRecord(child->GetAttribute(key, wxString())); };
         if (name == "File")
-            records.files.push_back({attribute("name"), attribute("checksum")});
+            records.files.push_back({path("name"), child->GetAttribute("checksum", wxString())});
         else if (name == "FolderForAddition")
-            records.folderAdditions.push_back(attribute("folder"));
+            records.folderAdditions.push_back(path("folder"));
         else if (name == "FileForAddition")
-            records.fileAdditions.emplace_back(attribute("source"), attribute("destination"));
+            records.fileAdditions.emplace_back(path("source"), path("destination"));
         else if (name == "FileForDeletion")
-            records.fileDeletions.push_back(attribute("file"));
+            records.fileDeletions.push_back(path("file"));
         else if (name == "FolderForDeletion")
-            records.folderDeletions.push_back(attribute("folder"));
+            records.folderDeletions.push_back(path("folder"));
         else if (name == "FileToBePatched")
-            records.patches.emplace_back(attribute("destination"), attribute("patchdata"));
+            records.patches.emplace_back(path("destination"), path("patchdata"));
     }
     return records;
 }

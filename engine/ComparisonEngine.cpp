@@ -32,6 +32,8 @@
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "platform/Folders.h"
+#include "core/RecordedNames.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ public:
     {
         const wxDirTraverseResult result = BasicDirTraverser::OnFile(path);
         for (const wxString& file : accepted)
-            files.Add(RelativePath(root, file).utf8_string());
+            files.Add(platform::BytesOfName(RelativePath(root, file)));
         accepted.clear();
         return result;
     }
@@ -141,9 +143,10 @@ bool TimeChanged(const ReferenceStamp& reference, const platform::FileStamp& now
            reference.stamp.modified / 2 != now.modified / 2;
 }
 
-wxString TextOf(std::string_view utf8)
+// A path held as its bytes, as text.
+wxString TextOf(std::string_view bytes)
 {
-    return wxString::FromUTF8(utf8.data(), utf8.size());
+    return platform::NameOfBytes(bytes);
 }
 
 // Writes the bytes into a new file.
@@ -298,7 +301,7 @@ void ComparisonEngine::DetectFileChanges()
     std::vector<bool> matched(referenceFiles.size(), false);
     // The reference's own manifest at its root is none of the source's files.
     size_t manifestIndex = 0;
-    if (referenceIndex.Find(AppConstants::InfoFileName.utf8_string(), manifestIndex))
+    if (referenceIndex.Find(platform::BytesOfName(AppConstants::InfoFileName), manifestIndex))
         matched[manifestIndex] = true;
 
     const int n = static_cast<int>(sourceFiles.size());
@@ -492,7 +495,7 @@ void ComparisonEngine::RecordStampChange(size_t referenceIndex, size_t sourceInd
     if (patchInfoFile.empty())
         return NotStored(sourceIndex, Outcome::NotWritten);
     const wxString relative = SourceRelative(sourceIndex);
-    patchedFiles.emplace_back(relative.utf8_string(), RelativePath(workFolder, patchInfoFile).utf8_string());
+    patchedFiles.emplace_back(platform::BytesOfName(relative), platform::BytesOfName(RelativePath(workFolder, patchInfoFile)));
     const char* what = !timeChanged   ? "permissions"
                        : !modeChanged ? "modification time"
                                       : "permissions and modification time";
@@ -502,7 +505,7 @@ void ComparisonEngine::RecordStampChange(size_t referenceIndex, size_t sourceInd
 void ComparisonEngine::MarkFileToBePatched(const wxString& sourceFile, const wxString& patchInfoFile)
 {
     const wxString relative = RelativePath(sourceRoot, sourceFile);
-    patchedFiles.emplace_back(relative.utf8_string(), RelativePath(workFolder, patchInfoFile).utf8_string());
+    patchedFiles.emplace_back(platform::BytesOfName(relative), platform::BytesOfName(RelativePath(workFolder, patchInfoFile)));
     Log(wxString::Format("File modified %s: \"%s\"", SinceText(), relative));
 }
 
@@ -606,7 +609,7 @@ void ComparisonEngine::RecordDeletedFile(std::string_view relative)
 void ComparisonEngine::RecordAddedFolder(const wxString& sourceFolder)
 {
     const wxString relative = RelativePath(sourceRoot, sourceFolder);
-    addedFolders.push_back(relative.utf8_string());
+    addedFolders.push_back(platform::BytesOfName(relative));
     Log(wxString::Format("Folder added %s: \"%s\"", SinceText(), relative));
 }
 
@@ -642,7 +645,7 @@ void ComparisonEngine::DetectFolderChanges()
     for (const wxString& folder : sourceFolders) {
         boost::this_thread::interruption_point();
         size_t found = 0;
-        if (referenceIndex.Find(RelativePath(sourceRoot, folder).utf8_string(), found))
+        if (referenceIndex.Find(platform::BytesOfName(RelativePath(sourceRoot, folder)), found))
             matched[found] = true;
         else if (!HoldsAnyFile(folder))
             RecordAddedFolder(folder);  // a new folder with files comes back with them
@@ -657,21 +660,21 @@ void ComparisonEngine::DetectFolderChanges()
 
 void ComparisonEngine::AppendRecords(std::string& bytes) const
 {
-    const auto element = [&bytes](const char* name, const char* attribute, std::string_view value) {
-        bytes += "  <";
-        bytes += name;
-        bytes += ' ';
-        bytes += attribute;
-        bytes += "=\"";
-        AppendEscapedAttribute(bytes, value);
-        bytes += '"';
-    };
+    // Paths are written in their recorded form (core/RecordedNames.h).
     const auto attribute = [&bytes](const char* name, std::string_view value) {
         bytes += ' ';
         bytes += name;
         bytes += "=\"";
         AppendEscapedAttribute(bytes, value);
         bytes += '"';
+    };
+    const auto pathAttribute = [&](const char* name, std::string_view path) {
+        attribute(name, RecordedNameOfBytes(path));
+    };
+    const auto element = [&](const char* name, const char* attributeName, std::string_view path) {
+        bytes += "  <";
+        bytes += name;
+        pathAttribute(attributeName, path);
     };
     const std::string unreadable = kUnreadableChecksum.utf8_string();
     for (size_t i = 0; i < sourceFiles.size(); ++i) {
@@ -682,14 +685,14 @@ void ComparisonEngine::AppendRecords(std::string& bytes) const
     }
     for (const auto& patched : patchedFiles) {
         element("FileToBePatched", "destination", patched.first);
-        attribute("patchdata", patched.second);
+        pathAttribute("patchdata", patched.second);
         bytes += "/>\n";
     }
-    const std::string newFiles = RelativePath(workFolder, newFilesFolder).utf8_string();
+    const std::string newFiles = platform::BytesOfName(RelativePath(workFolder, newFilesFolder));
     for (const size_t added : addedFiles) {
         boost::this_thread::interruption_point();
         element("FileForAddition", "source", newFiles + std::string(sourceFiles[added]));
-        attribute("destination", sourceFiles[added]);
+        pathAttribute("destination", sourceFiles[added]);
         bytes += "/>\n";
     }
     const auto appendAll = [&](const std::vector<std::string>& list, const char* name, const char* attributeName) {

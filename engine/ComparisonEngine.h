@@ -205,7 +205,7 @@ private:
     std::unique_ptr<ReferenceTree> reference;
     wxString sourceRoot;
     LeftOutFolders leftOut;  // the job's own backups inside the source, never walked
-    PathList sourceFiles;                     // relative to sourceRoot, UTF-8, in the walk's order
+    PathList sourceFiles;                     // relative to sourceRoot, their bytes, in the walk's order
     std::vector<Checksum> sourceChecksums;    // as first read, by source file
     std::vector<Checksum> recordedChecksums;  // the manifest's "File" checksum, by source file
     int unreadableFiles = 0;
@@ -217,7 +217,7 @@ private:
     wxString patchDataFolder;
     wxString newFilesFolder;
     int backupType;
-    // The change records, paths relative (UTF-8).
+    // The change records, paths relative (their bytes).
     std::vector<std::pair<std::string, std::string>> patchedFiles;  // destination, patch information
     std::vector<size_t> addedFiles;                                  // by source file, copied below ".newfiles"
     std::vector<std::string> deletedFiles;

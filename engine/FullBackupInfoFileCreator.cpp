@@ -25,6 +25,8 @@
 #include "jobs/Job.h"
 #include "platform/AtomicFile.h"
 #include "platform/NativePath.h"
+#include "core/RecordedNames.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -128,7 +130,7 @@ void FullBackupInfoFileCreator::LeaveFolder()
     if (!stored && left.listed && platform::StampOf(left.path, stamp)) {
         stored = true;
         if (emptyFolderFound)
-            emptyFolderFound(RelativePath(root, left.path).utf8_string(), stamp);
+            emptyFolderFound(platform::BytesOfName(RelativePath(root, left.path)), stamp);
     }
     if (stored && !openFolders.empty())
         openFolders.back().holdsStored = true;
@@ -175,7 +177,7 @@ wxDirTraverseResult FullBackupInfoFileCreator::OnFile(const wxString& path)
     if (relative == AppConstants::InfoFileName)
         return wxDIR_CONTINUE;
 
-    names.Add(relative.utf8_string());
+    names.Add(platform::BytesOfName(relative));
     if (!openFolders.empty())
         openFolders.back().holdsStored = true;
     ReportLine("Found: \"" + relative + "\".", job);
@@ -213,7 +215,7 @@ void FullBackupInfoFileCreator::AppendRecords(std::string& bytes) const
     for (size_t i = 0; i < names.size(); ++i) {
         const StoredFile record = i < records.size() ? records[i] : StoredFile();
         bytes += "  <File name=\"";
-        AppendEscapedAttribute(bytes, names[i]);
+        AppendEscapedAttribute(bytes, RecordedNameOfBytes(names[i]));
         bytes += "\" checksum=\"";
         bytes += record.stored ? Crc32ToHex(record.crc) : unreadable;
         bytes += "\" size=\"";

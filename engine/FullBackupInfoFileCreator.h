@@ -68,8 +68,8 @@ public:
     void WriteHeader();
 
     // Walks `root` with this object, logging each entry that the walk
-    // leaves out (special files, links to folders, names a manifest cannot
-    // hold, folders that cannot be opened), and last, in one line, the
+    // leaves out (special files, links to folders, folders that cannot be
+    // opened), and last, in one line, the
     // job's own backups that it met inside it (engine/LeftOutFolders.h),
     // which it does not walk. False when `root` cannot be listed.
     bool Traverse();
@@ -104,7 +104,7 @@ public:
     bool SaveInfoFile(wxString* why = nullptr);
 
     // The files to store, in the order of the walk: their paths relative
-    // to the root, UTF-8, native separators.
+    // to the root, the file system's bytes, native separators.
     const PathList& GetNames() const { return names; }
     // Where the manifest is written: the work folder + ".quorvelinfo".
     const wxString& GetInfoFilePath() const { return infoFilePath; }

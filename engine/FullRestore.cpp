@@ -30,12 +30,13 @@
 #include "engine/ParallelDeflate.h"
 #include "platform/NativePath.h"
 #include "platform/TreeFiles.h"
+#include "core/RecordedNames.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
-// The manifest's files: relative name -> checksum, as UTF-8 (ordered as
-// the names' characters are); a later record of a name replaces an earlier
-// one.
+// The manifest's files: relative name (its bytes) -> checksum; a later
+// record of a name replaces an earlier one.
 using Checksums = std::map<std::string, std::string>;
 
 // Reads the "File" elements below the manifest's root while the file is
@@ -85,7 +86,7 @@ private:
             else if (std::strcmp(attributes[i], "checksum") == 0)
                 checksum = attributes[i + 1];
         }
-        checksums[recordName] = checksum;
+        checksums[BytesOfRecord(recordName)] = checksum;
         if (++records % 1024 == 0 && boost::this_thread::interruption_requested())
             interrupted = true;
     }
@@ -110,7 +111,7 @@ std::vector<wxString> TakeNotBackedUp(Checksums& checksums)
     const std::string unreadable = kUnreadableChecksum.utf8_string();
     for (auto entry = checksums.begin(); entry != checksums.end();) {
         if (entry->second == unreadable) {
-            names.push_back(wxString::FromUTF8(entry->first));
+            names.push_back(platform::NameOfBytes(entry->first));
             entry = checksums.erase(entry);
         } else {
             ++entry;
@@ -119,8 +120,8 @@ std::vector<wxString> TakeNotBackedUp(Checksums& checksums)
     return names;
 }
 
-// A file found below the restored folder: its name there (UTF-8, as the
-// manifest records names), what it is, and where its checksum is read.
+// A file found below the restored folder: its name there (its bytes, as the
+// manifest's names are read), what it is, and where its checksum is read.
 struct ListedFile {
     std::string name;
     bool isManifest = false;
@@ -136,7 +137,7 @@ void TakeNotUnpacked(const BackupEngine::EntriesNotUnpacked& notUnpacked, Checks
     for (const auto& [names, count] : {std::pair{&notUnpacked.damaged, &result.damaged},
                                        std::pair{&notUnpacked.notWritten, &result.notWritten}}) {
         for (const wxString& name : *names)
-            *count += static_cast<int>(checksums.erase(name.utf8_string()));
+            *count += static_cast<int>(checksums.erase(platform::BytesOfName(name)));
     }
 }
 
@@ -278,7 +279,7 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
     for (size_t i = 0; i < files.size(); ++i) {
         const wxString name = RelativePath(folder, files[i]);
         ListedFile& file = listed[i];
-        file.name = name.utf8_string();
+        file.name = platform::BytesOfName(name);
         file.isManifest = name == AppConstants::InfoFileName;
         if (!file.isManifest && checksums.count(file.name)) {
             file.readIndex = toRead.size();
@@ -320,7 +321,7 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
     }
     // What the manifest holds but the folder does not.
     for (const auto& entry : checksums) {
-        const wxString name = wxString::FromUTF8(entry.first);
+        const wxString name = platform::NameOfBytes(entry.first);
         logger->Log(wxString::Format("File: \"%s\" is missing from the restored backup.", folder + name), &job);
         ++result.missing;
     }

@@ -1,7 +1,8 @@
 #pragma once
 
-// A list of paths kept compactly: the UTF-8 bytes of all of them in one
-// block, and where each begins. A backup may list millions of files.
+// A list of paths kept compactly: the bytes of all of them (as the file
+// system names them) in one block, and where each begins. A backup may list
+// millions of files.
 
 #include <cstddef>
 #include <string>

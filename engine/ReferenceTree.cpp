@@ -26,6 +26,7 @@
 #include "engine/PatchInfo.h"
 #include "engine/Traversers.h"
 #include "platform/Folders.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ constexpr char kSeparator = static_cast<char>(kPathSeparator);
 
 std::string KeyOf(const wxString& relative)
 {
-    return relative.utf8_string();
+    return platform::BytesOfName(relative);
 }
 
 // Every file of a walk, without filters, by its path below `root`.
@@ -320,7 +321,7 @@ bool ReferenceTree::ApplyStep(ChainState& state, int index)
     const wxString stepFolder = scratch + wxString::Format("step%d", index) + kPathSeparator;
     const auto unpack = [&](const std::string& key) {
         const auto found = unpacked.find(key);
-        const wxString target = stepFolder + wxString::FromUTF8(key);
+        const wxString target = stepFolder + platform::NameOfBytes(key);
         return found != unpacked.end() && CreateParentFolders(target) && archive.ExtractTo(found->second, target);
     };
     // The change records are all the step needs: the manifest's record of
@@ -366,7 +367,7 @@ bool ReferenceTree::ApplyStep(ChainState& state, int index)
         boost::this_thread::interruption_point();
         std::string info;
         if (!RecordedKey(patch.first, key) || !RecordedKey(patch.second, info) || !unpacked.count(info) ||
-            !state.Patch(key, stepFolder + wxString::FromUTF8(info), stepFolder,
+            !state.Patch(key, stepFolder + platform::NameOfBytes(info), stepFolder,
                          FileOfEntry(index, unpacked.at(info)).stamp))
             return false;
     }

@@ -27,6 +27,7 @@
 #include <wx/string.h>
 
 #include "engine/PathList.h"
+#include "platform/ExactFileNames.h"
 #include "platform/FileStamps.h"
 
 class ChainArchive;
@@ -62,11 +63,11 @@ public:
     ReferenceTree(const ReferenceTree&) = delete;
     ReferenceTree& operator=(const ReferenceTree&) = delete;
 
-    // The files' paths below the reference's root (UTF-8, native
+    // The files' paths below the reference's root (their bytes, native
     // separators), in the walk order; a file's index is its place here.
     const PathList& FileNames() const { return fileNames; }
     size_t FileCount() const { return files.size(); }
-    wxString Relative(size_t file) const { return wxString::FromUTF8(fileNames[file].data(), fileNames[file].size()); }
+    wxString Relative(size_t file) const { return platform::NameOfBytes(fileNames[file]); }
     // The folders' paths, parents before their subfolders.
     const PathList& Folders() const { return folderNames; }
 

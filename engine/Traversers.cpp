@@ -12,53 +12,6 @@
 
 namespace {
 
-// XML 1.0 cannot hold these characters, not even written as references, so
-// the file list of a backup could not name such a file.
-bool IsForbiddenInXml(wxUniChar c)
-{
-    const wxUint32 code = c.GetValue();
-    if (code < 0x20)
-        return code != '\t' && code != '\n' && code != '\r';
-    return code == 0xFFFE || code == 0xFFFF || (code >= 0xD800 && code <= 0xDFFF);
-}
-
-bool IsRecordableName(const wxString& name)
-{
-    return std::none_of(name.begin(), name.end(), IsForbiddenInXml);
-}
-
-wxString EscapedByte(unsigned char byte)
-{
-    return wxString::Format("\\x%02X", byte);
-}
-
-// A name that is not valid UTF-8, shown with every byte outside printable
-// ASCII escaped.
-wxString ShownRawName(const std::string& raw)
-{
-    wxString shown;
-    for (const char c : raw) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F)
-            shown += wxUniChar(byte);
-        else
-            shown += EscapedByte(byte);
-    }
-    return shown;
-}
-
-wxString ShownName(const wxString& name)
-{
-    wxString shown;
-    for (const wxUniChar c : name) {
-        if (IsForbiddenInXml(c))
-            shown += EscapedByte(static_cast<unsigned char>(c.GetValue()));
-        else
-            shown += c;
-    }
-    return shown;
-}
-
 // Relative to the job's source; empty for an entry that does not lie below
 // it, which then matches nothing.
 wxString EntryBelowSource(const Job& job, const wxString& entry)
@@ -115,15 +68,9 @@ bool FolderWalk::List(const wxString& folder, std::vector<wxString>& subfolders,
     platform::FolderListing listing = platform::ListFolder(base);
     if (!listing.opened)
         return false;
-    for (const std::string& raw : listing.undecodable)
-        Skip(base + ShownRawName(raw), "its name is not valid UTF-8");
     std::sort(listing.names.begin(), listing.names.end());
     for (const wxString& name : listing.names) {
         const wxString path = base + name;
-        if (!IsRecordableName(name)) {
-            Skip(base + ShownName(name), "its name holds a control character");
-            continue;
-        }
         const platform::EntryInfo entry = platform::ClassifyEntry(path);
         if (entry.kind == platform::EntryKind::Folder) {
             if (const char* why = leftOut.WhyLeftOut(entry.folder)) {

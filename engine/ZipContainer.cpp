@@ -10,6 +10,8 @@
 #include <wx/stream.h>
 #include <zip.h>
 
+#include "platform/ExactFileNames.h"
+
 namespace {
 
 constexpr unsigned long kUtf8NamesFlag = 1u << 11;
@@ -256,7 +258,7 @@ ZipContainer::~ZipContainer()
         zipClose(static_cast<zipFile>(zip), nullptr);
 }
 
-bool ZipContainer::BeginEntry(const std::string& utf8Name, const platform::FileStamp& stamp, int level, bool stored,
+bool ZipContainer::BeginEntry(const std::string& name, const platform::FileStamp& stamp, int level, bool stored,
                               bool smallData)
 {
     if (!zip)
@@ -268,13 +270,14 @@ bool ZipContainer::BeginEntry(const std::string& utf8Name, const platform::FileS
     // offset included, can reach 4 GiB.
     const wxFileOffset headerAt = output.TellO();
     const bool zip64 = !smallData || headerAt >= kFarBelow4GiB;
-    entryOpen = zipOpenNewFileInZip4_64(static_cast<zipFile>(zip), utf8Name.c_str(), &info, times.data(), timesLength,
+    const unsigned long nameFlag = platform::IsUtf8(name) ? kUtf8NamesFlag : 0;
+    entryOpen = zipOpenNewFileInZip4_64(static_cast<zipFile>(zip), name.c_str(), &info, times.data(), timesLength,
                                         times.data(), timesLength, nullptr, stored ? 0 : Z_DEFLATED,
                                         stored ? 0 : level, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                        kMadeByUnix, kUtf8NamesFlag, zip64 ? 1 : 0) == ZIP_OK;
+                                        kMadeByUnix, nameFlag, zip64 ? 1 : 0) == ZIP_OK;
     // The library puts its zip64 field after the extra fields given.
     localHeaderAt = zip64 && headerAt >= 0 ? headerAt : -1;
-    localZip64SizesAt = localHeaderAt + kLocalHeaderLength + static_cast<wxFileOffset>(utf8Name.size()) +
+    localZip64SizesAt = localHeaderAt + kLocalHeaderLength + static_cast<wxFileOffset>(name.size()) +
                         static_cast<wxFileOffset>(times.size()) + kExtraFieldHeadLength;
     compressedSize = 0;
     return entryOpen;

@@ -4,9 +4,10 @@
 // seekable output stream: entries whose data come already compressed (raw
 // deflate), zip64 records where sizes or offsets need them or may come to
 // (a local header with a zip64 field holds the entry's sizes there, its
-// 32-bit sizes set to 0xFFFFFFFF), names as given, flagged UTF-8, every
-// entry made on Unix whatever its size and offset, so that readers take the
-// names as they are. Each entry records the permission bits and
+// 32-bit sizes set to 0xFFFFFFFF), names as given (the bytes of the file's
+// name, flagged UTF-8 where they are UTF-8 and left unflagged where they
+// are not, as Unix zip tools write them), every entry made on Unix whatever
+// its size and offset, so that readers take the names as they are. Each entry records the permission bits and
 // modification time of its file or folder as Unix zip tools do: the mode in
 // the high 16 bits of the external attributes, the time as the local DOS
 // date and time and in an extended time stamp field.
@@ -33,13 +34,13 @@ public:
     ZipContainer& operator=(const ZipContainer&) = delete;
 
     bool IsOpen() const { return zip != nullptr; }
-    // Starts an entry named `utf8Name` ('/' between folders) for a file of
+    // Starts an entry named `name` ('/' between folders) for a file of
     // that `stamp`, deflated at `level` (or stored as it is with `stored`).
     // Unless `smallData` (a few MiB at most, known whole) and the archive
     // still far below 4 GiB, its local header makes room for zip64 sizes.
     // A folder's entry is named with a trailing '/', stored, and holds no
     // data.
-    bool BeginEntry(const std::string& utf8Name, const platform::FileStamp& stamp, int level, bool stored = false,
+    bool BeginEntry(const std::string& name, const platform::FileStamp& stamp, int level, bool stored = false,
                     bool smallData = false);
     // Appends the entry's data: raw deflate data, or the bytes of a stored
     // entry.

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/ExactFileNames.h"
 #include "platform/NativePath.h"
 
 namespace platform {
@@ -85,11 +86,7 @@ FolderListing ListFolder(const wxString& folder)
     while (const dirent* entry = ::readdir(dir.get())) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        const wxString name = wxString::FromUTF8(entry->d_name);
-        if (name.empty())
-            listing.undecodable.emplace_back(entry->d_name);
-        else
-            listing.names.push_back(name);
+        listing.names.push_back(NameOfBytes(entry->d_name));
     }
     return listing;
 }

@@ -36,8 +36,7 @@ bool IdentifyFolder(const wxString& path, FolderIdentity& identity);
 
 struct FolderListing {
     bool opened = false;
-    std::vector<wxString> names;           // every entry but "." and ".."
-    std::vector<std::string> undecodable;  // raw names that are not valid UTF-8
+    std::vector<wxString> names;  // every entry but "." and "..", as the text of its exact bytes
 };
 
 // Lists a folder's entries, hidden ones included, in no particular order.

@@ -34,6 +34,7 @@
 #include "support/RecordingLogWindow.h"
 #include "support/TempDirTest.h"
 #include "support/Unprivileged.h"
+#include "core/RecordedNames.h"
 
 namespace {
 
@@ -247,7 +248,8 @@ TEST_F(ManifestTest, TheRecordsAreWrittenAsTheDocumentWriterWritesThem)
     for (const wxXmlNode* child = document.GetRoot()->GetChildren(); child; child = child->GetNext()) {
         if (child->GetName() != "File")
             continue;
-        const std::string name = child->GetAttribute("name").utf8_string();
+        // Names with control characters are recorded in the form XML carries.
+        const std::string name = BytesOfRecord(child->GetAttribute("name").utf8_string());
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
         EXPECT_EQ(child->GetAttribute("checksum").utf8_string(), Crc(name));
         ++records;

@@ -21,6 +21,7 @@
 #include "jobs/Job.h"
 #include "support/Cancelled.h"
 #include "support/TempDirTest.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ public:
     std::string stopAt;
 
 private:
-    std::string Relative(const wxString& path) const { return path.Mid(root.length()).utf8_string(); }
+    std::string Relative(const wxString& path) const { return platform::BytesOfName(path.Mid(root.length())); }
 
     wxString root;
 };
@@ -150,12 +151,11 @@ TEST_F(TraversalTest, LinksAndSpecialFilesFollowTheWalkRuleAndAreReported)
         skipped.emplace_back(path.Mid(src.length()).utf8_string(), reason.utf8_string());
     }));
 
-    EXPECT_EQ(traverser.visits,
-              (Strings{"dir:sub", "sub/inner.txt", "file-link", "plain.txt", "tab\tand\nnewline.txt"}));
+    // Every name is walked, whatever bytes it holds.
+    EXPECT_EQ(traverser.visits, (Strings{"dir:sub", "sub/inner.txt", "bad\xff.txt", "ctl\x01.txt", "file-link",
+                                         "plain.txt", "tab\tand\nnewline.txt"}));
     std::sort(skipped.begin(), skipped.end());
     EXPECT_EQ(skipped, (std::vector<std::pair<std::string, std::string>>{
-                           {"bad\\xFF.txt", "its name is not valid UTF-8"},
-                           {"ctl\\x01.txt", "its name holds a control character"},
                            {"dangling", "a link to nothing"},
                            {"fifo", "a named pipe"},
                            {"folder-link", "a link to a folder"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -25,6 +26,7 @@
 #include "support/MountNamespace.h"
 #include "support/TempDirTest.h"
 #include "support/Unprivileged.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -217,14 +219,17 @@ TEST_F(PlatformTest, NonAsciiFileNamesAreUtf8InTheCLocale)
     EXPECT_EQ(platform::ClassifyEntry(path).kind, platform::EntryKind::File);
 }
 
-TEST_F(PlatformTest, ListingReportsNamesThatAreNotUtf8)
+TEST_F(PlatformTest, ListingGivesNamesThatAreNotUtf8AsTheirExactBytes)
 {
     const std::string raw = Root().utf8_string() + "bad\xff\xfe";
     ASSERT_TRUE(wxFile().Create(Root() + "good"));
     FILE* file = std::fopen(raw.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fclose(file);
-    const platform::FolderListing listing = platform::ListFolder(Root());
-    EXPECT_EQ(listing.names, std::vector<wxString>{"good"});
-    EXPECT_EQ(listing.undecodable, std::vector<std::string>{"bad\xff\xfe"});
+    platform::FolderListing listing = platform::ListFolder(Root());
+    std::sort(listing.names.begin(), listing.names.end());
+    ASSERT_EQ(listing.names.size(), 2u);
+    EXPECT_EQ(platform::BytesOfName(listing.names[0]), "bad\xff\xfe");
+    EXPECT_EQ(listing.names[1], "good");
+    EXPECT_EQ(platform::ClassifyEntry(Root() + listing.names[0]).kind, platform::EntryKind::File);
 }

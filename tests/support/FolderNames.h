@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include "platform/ExactFileNames.h"
 #include "platform/FileEntries.h"
 
 namespace quorvel::test {
@@ -13,10 +14,10 @@ namespace quorvel::test {
 // that cannot be read.
 inline std::set<std::string> NamesIn(const std::string& folder)
 {
-    const platform::FolderListing listing = platform::ListFolder(wxString::FromUTF8(folder));
-    std::set<std::string> names(listing.undecodable.begin(), listing.undecodable.end());
+    const platform::FolderListing listing = platform::ListFolder(platform::NameOfBytes(folder));
+    std::set<std::string> names;
     for (const wxString& name : listing.names)
-        names.insert(name.utf8_string());
+        names.insert(platform::BytesOfName(name));
     return names;
 }
 
