@@ -15,7 +15,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +26,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "Spawn.h"
+#include "WindowManagerDisplay.h"
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
@@ -36,9 +37,6 @@
 #include "support/FolderNames.h"
 #include "support/TempDirTest.h"
 #include "support/WaitLimits.h"
-#include "WindowManagerDisplay.h"
-
-extern char** environ;
 
 namespace quorvel::test {
 namespace {
@@ -46,22 +44,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string kProgram = QUORVEL_PROGRAM;
-
-pid_t Spawn(const std::vector<std::string>& arguments, int outputFd = -1)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outputFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
-}
 
 // The exit code, or -1 when the process did not end in time or was killed.
 int WaitForExit(pid_t pid)

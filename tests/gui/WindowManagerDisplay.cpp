@@ -8,11 +8,11 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "Spawn.h"
 #include "support/ChildProcess.h"
 #include "support/ChildTestRun.h"
 #include "support/TempDirTest.h"
@@ -23,8 +23,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-extern char** environ;
-
 namespace quorvel::test {
 
 namespace {
@@ -32,22 +30,6 @@ namespace {
 constexpr const char* kInChild = "QUORVEL_TEST_WINDOW_MANAGER";
 
 using Clock = std::chrono::steady_clock;
-
-pid_t Spawn(const std::vector<std::string>& arguments, int closedInChild = -1)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (closedInChild >= 0)
-        posix_spawn_file_actions_addclose(&actions, closedInChild);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
-}
 
 // Ends a process this one started, and reaps it.
 void Stop(pid_t pid)
@@ -68,7 +50,7 @@ std::string StartDisplay(pid_t& server)
     const std::string screen = std::to_string(kWindowManagerScreenWidth) + "x" +
                                std::to_string(kWindowManagerScreenHeight) + "x24";
     server = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
-                   pipeFds[0]);
+                   -1, pipeFds[0]);
     ::close(pipeFds[1]);
     std::string number;
     const auto deadline = Clock::now() + EventWaitLimit();
