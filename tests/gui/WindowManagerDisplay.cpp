@@ -8,6 +8,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -67,9 +68,9 @@ std::string StartDisplay(pid_t& server)
     return number.empty() ? std::string() : ":" + number;
 }
 
-// True once a window manager has announced itself on the display's root
-// window; false when none did in time.
-bool WaitForWindowManager(const std::string& name)
+// True once the window manager has announced itself on the display's root
+// window; false when it ended or did not announce itself in time.
+bool WaitForWindowManager(const std::string& name, pid_t windowManager)
 {
     const auto deadline = Clock::now() + EventWaitLimit();
     Display* display = XOpenDisplay(name.c_str());
@@ -77,7 +78,7 @@ bool WaitForWindowManager(const std::string& name)
         return false;
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     bool announced = false;
-    while (!announced && Clock::now() < deadline) {
+    while (!announced && Clock::now() < deadline && ::waitpid(windowManager, nullptr, WNOHANG) == 0) {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0;
@@ -113,7 +114,7 @@ bool RanUnderWindowManager()
         ADD_FAILURE() << "Xvfb did not start";
     } else {
         windowManager = Spawn({"env", "DISPLAY=" + display, "openbox", "--sm-disable"});
-        if (windowManager <= 0 || !WaitForWindowManager(display))
+        if (windowManager <= 0 || !WaitForWindowManager(display, windowManager))
             ADD_FAILURE() << "openbox did not start on " << display;
         else
             RunThisTestInChild({"env", "-u", "XAUTHORITY", "DISPLAY=" + display, std::string(kInChild) + "=1"},
