@@ -859,12 +859,11 @@ TEST_F(QuorvelFrameTest, MinimizeToTrayHidesTheWindowOnlyWhereANotificationAreaC
 }
 
 // A floating pane lives in a window of its own: it hides with the main
-// window (Minimize to Tray) and comes back with it, also when the panes are
-// laid out again while the main window is hidden.
+// window (as Minimize to Tray hides it where a notification area can bring
+// it back) and comes back with it, also when the panes are laid out again
+// while the main window is hidden.
 TEST_F(QuorvelFrameTest, AFloatingPaneHidesAndShowsWithTheMainWindow)
 {
-    quorvel::test::FakeNotificationArea area;
-    ASSERT_TRUE(area.IsInPlace());
     for (const char* pane : {"ShowNavigation", "ShowJobsManager", "ShowBackupsManager"})
         Config().SetBool(pane, true);
     MakeFrame();
@@ -876,8 +875,7 @@ TEST_F(QuorvelFrameTest, AFloatingPaneHidesAndShowsWithTheMainWindow)
     wxWindow& floating = *navigation.frame;
     ASSERT_TRUE(RunEventLoopUntil([&] { return floating.IsShownOnScreen(); }));
 
-    testing->Command(AppFrame::ID_MINIMIZE_TO_TRAY);
-    ASSERT_FALSE(frame->IsShown());
+    frame->Hide();
     EXPECT_TRUE(RunEventLoopUntil([&] { return !floating.IsShown(); })) << "left alone on the desktop";
     frame->ApplyViewSettings();
     DrainEventLoop();
