@@ -271,5 +271,5 @@ void QuorvelApp::RestoreWindowGeometry()
         {StoredInt("WindowPosX"), StoredInt("WindowPosY"), StoredInt("WindowSizeX"), StoredInt("WindowSizeY")},
         desktop.GetWidth(), desktop.GetHeight());
     m_mainFrame->SetSize(wxSize(geometry.width, geometry.height));
-    m_mainFrame->Move(geometry.x, geometry.y);
+    m_mainFrame->PlaceAt(wxPoint(geometry.x, geometry.y));
 }

@@ -25,6 +25,7 @@
 #include "gui/GuiJobEditor.h"
 #include "gui/GuiUserMessages.h"
 #include "gui/GuiWindowFactory.h"
+#include "gui/WindowPlacement.h"
 #include "gui/dialogs/JobsExchangeDialogs.h"
 #include "gui/dialogs/UserQuestionDialogs.h"
 #include "gui/forms/AppFrame.h"
@@ -90,6 +91,9 @@ public:
     // Stores the window's position and size and the columns' widths and
     // visibility in the settings (the caller writes the settings file).
     void SaveWindowSettings();
+    // Puts the window's outer frame at `position`, which holds also when a
+    // window manager places the hidden window elsewhere as it is shown.
+    void PlaceAt(const wxPoint& position) { m_placement.PlaceAt(position); }
     // Applies the view settings: stay on top, striped lists, which panes,
     // tool bars and the status bar are shown.
     void ApplyViewSettings();
@@ -303,6 +307,8 @@ private:
     Installed<JobEditor> m_jobEditorInstalled;
     Installed<JobsExchangePrompts> m_jobsExchangeInstalled;
     Installed<MainWindowView> m_mainWindowInstalled;
+
+    WindowPlacement m_placement{*this};
 
     // The request timers' work.
     std::unique_ptr<MainWindowRequests> m_requests;

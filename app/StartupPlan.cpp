@@ -1,5 +1,7 @@
 #include "app/StartupPlan.h"
 
+#include <algorithm>
+
 const char* const kViewSnapshotsSwitch = "/viewsnapshots";
 const char* const kCreateBackupJobSwitch = "/createbackupjob";
 const char* const kMinimizeSwitch = "/minimize";
@@ -37,9 +39,13 @@ StartupCommand ParseStartupCommandLine(const wxArrayString& arguments)
 
 WindowGeometry ClampRestoredGeometry(const WindowGeometry& saved, int desktopWidth, int desktopHeight)
 {
-    return WindowGeometry{PositionOnDesktop(saved.x, desktopWidth), PositionOnDesktop(saved.y, desktopHeight),
-                          SizeOnDesktop(saved.width, desktopWidth, kFallbackWidth),
-                          SizeOnDesktop(saved.height, desktopHeight, kFallbackHeight)};
+    WindowGeometry geometry{PositionOnDesktop(saved.x, desktopWidth), PositionOnDesktop(saved.y, desktopHeight),
+                            SizeOnDesktop(saved.width, desktopWidth, kFallbackWidth),
+                            SizeOnDesktop(saved.height, desktopHeight, kFallbackHeight)};
+    // Whole on the desktop: pulled back from the right and bottom edges.
+    geometry.x = std::max(0, std::min(geometry.x, desktopWidth - geometry.width));
+    geometry.y = std::max(0, std::min(geometry.y, desktopHeight - geometry.height));
+    return geometry;
 }
 
 StartupPlan PlanStartup(bool markerExisted, bool showSplashSetting, const wxString& switchText,

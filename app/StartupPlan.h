@@ -38,7 +38,9 @@ struct WindowGeometry {
 // The saved geometry made to fit a desktop of desktopWidth x desktopHeight:
 // a position that is negative or beyond the desktop's edge goes to the
 // middle of the desktop; a size that is not positive or larger than the
-// desktop becomes 898 x 398. A value equal to the edge is kept.
+// desktop becomes 898 x 398 (a size equal to the desktop's is kept). Then a
+// window that would reach past the desktop's right or bottom edge is moved
+// left or up until it is whole on the desktop.
 WindowGeometry ClampRestoredGeometry(const WindowGeometry& saved, int desktopWidth, int desktopHeight);
 
 // What start-up shows and how it loads the backup catalogues.

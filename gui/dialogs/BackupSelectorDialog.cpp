@@ -40,16 +40,30 @@ void BackupSelectorDialog::CreateCalendar()
     GrowToFit();
 }
 
-// The dialog keeps its size unless the calendar and the texts need more in
-// the system's fonts, so that nothing is cut off.
+// The dialog's client area is the form's size, larger where the calendar
+// and the texts need more in the system's fonts, so that nothing is cut off.
+// It is set again each time the dialog is shown: until a window of its kind
+// has been shown, the toolkit knows no size of a window manager's
+// decorations and takes the form's size for the client area, later for the
+// window with its decorations.
 void BackupSelectorDialog::GrowToFit()
 {
     const wxSize needed = GetSizer()->GetMinSize();
-    const wxSize client = GetClientSize();
-    if (needed.x > client.x || needed.y > client.y) {
-        SetClientSize(wxSize(std::max(client.x, needed.x), std::max(client.y, needed.y)));
-        Centre(wxBOTH);
-    }
+    const wxSize form = GetSize();
+    m_clientSize = wxSize(std::max(form.x, needed.x), std::max(form.y, needed.y));
+    FitClientArea();
+    Centre(wxBOTH);
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown())
+            FitClientArea();
+    });
+}
+
+void BackupSelectorDialog::FitClientArea()
+{
+    if (GetClientSize() != m_clientSize)
+        SetClientSize(m_clientSize);
     Layout();
 }
 

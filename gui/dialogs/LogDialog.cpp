@@ -23,8 +23,6 @@ LogDialog::LogDialog(wxWindow* parent, const wxString& title)
     : LogDialogBase(parent), showTimer(this), target(std::make_shared<Target>(Target{this}))
 {
     SetTitle(title);
-    // The column keeps this width; it does not follow later resizes.
-    logList->SetColumnWidth(0, logList->GetSize().GetWidth());
     logList->SetRowText([this](long row) { return RowText(row); });
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowWaiting(); }, showTimer.GetId());
     // The close box hides the window (the dialog's default); it is noted as
@@ -253,7 +251,7 @@ void LogDialog::ApplyClear(uint64_t clearing)
     shownClears = clearing;
     shownRows = 0;
     cancelButton->Enable();
-    logList->DeleteAllItems();
+    logList->DeleteAllRows();
     gauge->SetValue(0);
     taskText->SetLabelText(wxEmptyString);
     statusText->SetLabelText(wxEmptyString);

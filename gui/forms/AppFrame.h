@@ -10,6 +10,8 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
+#include "gui/FramePaneManager.h"
+
 // The form of the main window: the docking panes (navigation tree, jobs list,
 // backups list and three tool bars), the menu bar, the status bar and the two
 // request timers. It holds no behaviour: every handler only skips its event.
@@ -153,7 +155,7 @@ protected:
     wxMenuItem* m_menuItemOpenDestination;
     wxMenuItem* m_menuItemOpenSource;
 
-    wxAuiManager m_auiManager;
+    FramePaneManager m_auiManager;
 
     // The window's events.
     virtual void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }

@@ -1,39 +1,13 @@
 #pragma once
 
 #include <wx/button.h>
-#include <wx/listctrl.h>
 #include <wx/dialog.h>
 #include <wx/gauge.h>
 #include <wx/scrolwin.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-#include <functional>
-#include <utility>
-
-// The list of a log window's rows: a virtual list that keeps no rows of its
-// own. It knows only how many rows there are and asks for the text of the
-// rows it draws, so that a row costs nothing until it is scrolled into view.
-class LogRowList : public wxListCtrl {
-public:
-    using RowText = std::function<wxString(long row)>;
-
-    LogRowList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
-        : wxListCtrl(parent, id, pos, size, style | wxLC_REPORT | wxLC_VIRTUAL)
-    {
-    }
-
-    void SetRowText(RowText text) { rowText = std::move(text); }
-
-protected:
-    wxString OnGetItemText(long item, long /*column*/) const override
-    {
-        return rowText ? rowText(item) : wxString();
-    }
-
-private:
-    RowText rowText;
-};
+#include "gui/LogRowList.h"
 
 // The form of the live log window: a list of log rows, a progress gauge, a
 // task line, a status line and the buttons "Cancel" and "Close". Built
@@ -47,7 +21,7 @@ public:
 
 protected:
     wxScrolledWindow* scrolledWindow;
-    // One text column, no header.
+    // One text column, no header, as wide as the list or its widest row.
     LogRowList* logList;
     wxGauge* gauge;
     wxStaticLine* staticLine;

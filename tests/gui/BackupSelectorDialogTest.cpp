@@ -8,9 +8,12 @@
 #include <wx/calctrl.h>
 
 #include "DialogLayout.h"
+#include "WindowManagerDisplay.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
+#include "support/EventLoop.h"
 
 using quorvel::test::Press;
+using quorvel::test::RunEventLoopUntil;
 using quorvel::test::RunModal;
 
 namespace {
@@ -83,6 +86,30 @@ public:
             }
         }
         return false;
+    }
+
+    // True when the calendar shows its six week rows whole: the last row
+    // ends inside the calendar, and the calendar inside the dialog. The rows
+    // are found down the middle of the first column, by the dates hit.
+    bool ShowsSixWeeksWhole() const
+    {
+        const wxSize size = m_calendar->GetClientSize();
+        std::vector<int> rowTops;
+        wxDateTime last;
+        for (int y = 0; y < size.y; ++y) {
+            wxDateTime hit;
+            const wxCalendarHitTestResult where = m_calendar->HitTest(wxPoint(size.x / 14, y), &hit);
+            const bool onADay = where == wxCAL_HITTEST_DAY || where == wxCAL_HITTEST_SURROUNDING_WEEK;
+            if (onADay && (!last.IsValid() || !hit.IsSameDate(last)))
+                rowTops.push_back(y);
+            if (onADay)
+                last = hit;
+        }
+        if (rowTops.size() != 6)
+            return false;
+        const int rowBottom = rowTops[5] + (rowTops[1] - rowTops[0]);
+        const wxRect calendar(ScreenToClient(m_calendar->GetScreenPosition()), size);
+        return rowBottom <= size.y && GetClientRect().Contains(calendar);
     }
 
     // Turns the calendar to the day of `date` as its month and year
@@ -304,6 +331,46 @@ TEST_F(BackupSelectorDialogTest, SnapshotChoicesSpeakOfSnapshots)
         EXPECT_EQ(selector.GetParent(), nullptr);
         EXPECT_EQ(selector.m_calendar->GetName(), "CalendarCtrl");
     }
+}
+
+// Under a window manager the toolkit learns the size of a kind of window's
+// decorations only as the first such window appears: every opening of the
+// day picker has the same size all the same and shows six weeks whole (May
+// 2016 spans six weeks, all of them in the backups' span).
+TEST_F(BackupSelectorDialogTest, UnderAWindowManagerEveryOpeningIsAlikeAndShowsSixWeeksWhole)
+{
+    if (quorvel::test::RanUnderWindowManager())
+        return;
+    const std::list<wxDateTime> spring = {At(2016, wxDateTime::Apr, 1), At(2016, wxDateTime::May, 12),
+                                          At(2016, wxDateTime::Jun, 30)};
+    std::vector<wxSize> sizes;
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(wxString::Format("opening %d", opening));
+        TestSelector selector(nullptr, spring, true);
+        selector.TurnTo(At(2016, wxDateTime::May, 12));
+        // The toolkit tells that a window is shown once it is on the screen.
+        bool onScreen = false;
+        selector.Bind(wxEVT_SHOW, [&](wxShowEvent& event) {
+            event.Skip();
+            onScreen = event.IsShown();
+        });
+        RunModal(selector, [&] {
+            const auto fits = [&] {
+                const wxSize needed = selector.GetSizer()->GetMinSize();
+                const wxSize client = selector.GetClientSize();
+                return client.x >= needed.x && client.y >= needed.y;
+            };
+            const bool whole = RunEventLoopUntil([&] { return onScreen && fits() && selector.ShowsSixWeeksWhole(); });
+            EXPECT_TRUE(whole) << "calendar " << selector.m_calendar->GetClientSize().y << " high, dialog "
+                               << selector.GetClientSize().y;
+            sizes.push_back(selector.GetClientSize());
+            Press(selector.m_cancelButton);
+        });
+        if (HasFailure())
+            return;
+    }
+    EXPECT_EQ(sizes[1], sizes[0]);
+    EXPECT_EQ(sizes[2], sizes[0]);
 }
 
 TEST_F(BackupSelectorDialogTest, ShownNothingIsClippedOrOverlapping)

@@ -339,6 +339,54 @@ TEST_F(LogDialogTest, AHundredThousandRowsFromAWorkerAreAllShownWithTheirTextsAn
     EXPECT_EQ(dialog->gauge->GetValue(), kFiles - 1 + kFiles / 2) << "the position is kept inside the new range";
 }
 
+// However wide the window, and wherever the user scrolls, a long line (a
+// folder and its reason) is shown whole: the column follows the list's
+// width and widens to the widest row drawn.
+TEST_F(LogDialogTest, EveryRowDrawnIsShownWholeAndTheColumnFollowsTheWindowsWidth)
+{
+    const wxString folder = "Parent backup: \"/tmp/quorvel-test-3f9a1c/work/Sources/Documents/letters/" +
+                            wxString('x', 60) + "/_iInside_20260512_093000_Documents.zip\"";
+    const wxString longer = "Skipped (no longer there): /tmp/quorvel-test-3f9a1c/" + wxString('w', 120);
+    // The list cuts a text short that is wider than its column less this.
+    constexpr int kCellTextMargin = 8;
+    const auto shownWhole = [&](const wxString& text) {
+        return dialog->logList->GetColumnWidth(0) - kCellTextMargin >= dialog->logList->GetTextExtent(text).x;
+    };
+    const auto followsTheList = [&] {
+        return dialog->logList->GetColumnWidth(0) >= dialog->logList->GetClientSize().x;
+    };
+
+    dialog->SetSize(656, 369);
+    dialog->ShowLog();
+    dialog->AddLog("Backup started.");
+    dialog->AddLog(folder);
+    for (int i = 0; i < 300; ++i)
+        dialog->AddLog(wxString::Format("Adding file %d", i));
+    dialog->AddLog(longer);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return shownWhole(folder) && followsTheList(); }))
+        << "a row drawn at once, column " << dialog->logList->GetColumnWidth(0);
+    EXPECT_FALSE(shownWhole(longer)) << "a row not drawn yet costs nothing";
+
+    dialog->logList->EnsureVisible(dialog->logList->GetItemCount() - 1);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return shownWhole(longer); }))
+        << "a row scrolled into view, column " << dialog->logList->GetColumnWidth(0);
+
+    dialog->SetSize(1270, 369);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return dialog->logList->GetClientSize().x > 1100 && followsTheList(); }))
+        << "widened, column " << dialog->logList->GetColumnWidth(0) << " list "
+        << dialog->logList->GetClientSize().x;
+    EXPECT_TRUE(shownWhole(longer));
+
+    // The next operation starts with a column as wide as the list.
+    dialog->Clear();
+    dialog->SetSize(656, 369);
+    dialog->AddLog("Backup started.");
+    EXPECT_TRUE(RunEventLoopUntil([&] {
+        return dialog->logList->GetClientSize().x < 700 &&
+               dialog->logList->GetColumnWidth(0) == dialog->logList->GetClientSize().x;
+    })) << "column " << dialog->logList->GetColumnWidth(0) << " list " << dialog->logList->GetClientSize().x;
+}
+
 TEST_F(LogDialogTest, NothingOfTheLastOperationStillWaitingAppearsAfterAClear)
 {
     const struct {

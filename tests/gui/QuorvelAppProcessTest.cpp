@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -14,7 +15,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,8 +23,11 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "Spawn.h"
+#include "WindowManagerDisplay.h"
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
@@ -35,30 +38,12 @@
 #include "support/TempDirTest.h"
 #include "support/WaitLimits.h"
 
-extern char** environ;
-
 namespace quorvel::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 const std::string kProgram = QUORVEL_PROGRAM;
-
-pid_t Spawn(const std::vector<std::string>& arguments, int outputFd = -1)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outputFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
-}
 
 // The exit code, or -1 when the process did not end in time or was killed.
 int WaitForExit(pid_t pid)
@@ -158,6 +143,37 @@ bool AskToClose(const std::string& window)
     XFlush(display);
     XCloseDisplay(display);
     return sent;
+}
+
+// Where the window manager shows the outer frame of the window (its
+// decorations included); nothing until the manager has framed it.
+std::optional<wxPoint> FramePositionOf(const std::string& window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return std::nullopt;
+    std::optional<wxPoint> position;
+    const Window id = std::stoul(window);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (XGetWindowProperty(display, id, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &left, &data) ==
+            Success &&
+        count == 4 && XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+        // Left, right, top and bottom, as the protocol's longs.
+        const long* sides = reinterpret_cast<const long*>(data);
+        position = wxPoint(x - static_cast<int>(sides[0]), y - static_cast<int>(sides[2]));
+    }
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return position;
 }
 
 // The running copies of the program whose home is this test's.
@@ -388,6 +404,55 @@ TEST_F(QuorvelAppProcessTest, AFirstStartShowsTheWindowAndTheSettingsComeBackInT
     const std::string geometry = Output({"xdotool", "getwindowgeometry", window});
     EXPECT_NE(geometry.find("Position: 100,120"), std::string::npos) << geometry;
     EXPECT_EQ(EndQuorvel(second), 0);
+}
+
+// A window manager places a window as it appears, wherever the program
+// asked for it before: the main window comes back where it was saved (the
+// top-left corner of its frame), run after run, and whole on the screen.
+TEST_F(QuorvelAppProcessTest, UnderAWindowManagerTheWindowComesBackWhereItWasSavedWholeOnTheScreen)
+{
+    if (RanUnderWindowManager())
+        return;
+    constexpr int kWidth = 898;
+    constexpr int kHeight = 398;
+    const struct {
+        wxPoint saved;
+        wxPoint shown;
+    } cases[] = {
+        {{0, 0}, {0, 0}},
+        {{100, 50}, {100, 50}},
+        {{1000, 700}, {kWindowManagerScreenWidth - kWidth, kWindowManagerScreenHeight - kHeight}},
+    };
+    ConfigManager* settings = Manager::Instance()->GetConfigManager();
+    for (const auto& each : cases) {
+        SCOPED_TRACE(wxString::Format("saved at %d,%d", each.saved.x, each.saved.y));
+        settings->LoadDefaults();
+        settings->SetBool("ShowSplashScreen", false);
+        settings->SetInt("WindowPosX", each.saved.x);
+        settings->SetInt("WindowPosY", each.saved.y);
+        settings->SetInt("WindowSizeX", kWidth);
+        settings->SetInt("WindowSizeY", kHeight);
+        ASSERT_TRUE(SettingsFileParser::SaveSettings());
+
+        const pid_t program = StartQuorvel();
+        ASSERT_GT(program, 0);
+        const std::string window = MainWindow(program);
+        ASSERT_FALSE(window.empty());
+        std::optional<wxPoint> frame;
+        const auto deadline = Clock::now() + EventWaitLimit();
+        while ((frame = FramePositionOf(window)) != each.shown && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(frame) << "the window manager framed no window";
+        ASSERT_EQ(*frame, each.shown) << frame->x << "," << frame->y;
+        ASSERT_EQ(EndQuorvel(program), 0);
+
+        SettingsFileParser::LoadSettings();
+        int32_t x = -1;
+        int32_t y = -1;
+        EXPECT_TRUE(settings->GetInt("WindowPosX", x));
+        EXPECT_TRUE(settings->GetInt("WindowPosY", y));
+        EXPECT_EQ(wxPoint(x, y), each.shown) << x << "," << y << ": saved where it was";
+    }
 }
 
 // The start-up marker beside the program's executable, where only its

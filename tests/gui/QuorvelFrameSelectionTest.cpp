@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -236,26 +239,23 @@ Schedule NightlySchedule()
     return nightly;
 }
 
-}  // namespace
-
-TEST_F(QuorvelFrameSelectionTest, TheJobACommandChangedStaysSelectedInEveryViewAndSortOrder)
+// Each command in each view, sorted or not, is a test of its own, so that a
+// case that fails ends its test within the wait limit and is named alone.
+const Command& CommandNamed(const std::string& name)
 {
-    const int title = MainWindowView::TitleColumn;
-    const int description = MainWindowView::DescriptionColumn;
-    const int status = MainWindowView::StatusColumn;
-    const Command commands[] = {
-        {"Edit Job and Save",
+    static const Command commands[] = {
+        {"EditJobAndSave",
          [](SelectionFrame& window) {
              wxTEST_DIALOG(window.Command(&window, AppFrame::ID_EDIT_JOB), ExpectJobEditorSaved([](JobDialog& editor) {
                                (editor.*JobEditorControls::description)->SetValue("Zz last of all");
                            }));
          },
-         "Beta", "Scheduled", description, true},
+         "Beta", "Scheduled", MainWindowView::DescriptionColumn, true},
         {"Rename",
          [](SelectionFrame& window) {
              wxTEST_DIALOG(window.Command(&window, AppFrame::ID_RENAME_JOB), ExpectTextEntry("Zeta"));
          },
-         "Zeta", "Scheduled", title, true},
+         "Zeta", "Scheduled", MainWindowView::TitleColumn, true},
         {"Enable",
          [](SelectionFrame& window) {
              wxTEST_DIALOG(window.RightClick(window.m_jobsList, window.m_jobsList->GetSelectedRow(),
@@ -265,36 +265,79 @@ TEST_F(QuorvelFrameSelectionTest, TheJobACommandChangedStaysSelectedInEveryViewA
                                editor.AppendSchedule(nightly);
                            }));
          },
-         "Beta", "Disabled", status, true},
+         "Beta", "Disabled", MainWindowView::StatusColumn, true},
         {"Disable",
          [](SelectionFrame& window) {
              window.RightClick(window.m_jobsList, window.m_jobsList->GetSelectedRow(), PopupCommand::DisableJob);
          },
-         "Beta", "Scheduled", status, false},
+         "Beta", "Scheduled", MainWindowView::StatusColumn, false},
         {"Duplicate",
          [](SelectionFrame& window) { window.Command(&window, AppFrame::ID_DUPLICATE_JOB); },
-         "Beta - Copy", "Scheduled", title, true},
+         "Beta - Copy", "Scheduled", MainWindowView::TitleColumn, true},
     };
     for (const Command& command : commands) {
-        for (const char* view : {"All Jobs", command.view}) {
-            for (const bool sorted : {false, true}) {
-                SCOPED_TRACE(wxString::Format("%s in %s, %s", command.name, view, sorted ? "sorted" : "unsorted"));
-                ASSERT_NO_FATAL_FAILURE(Start(command, view, sorted));
-                const Texts before = frame->TitlesShown();
-                command.run(*frame);
-                if (sorted) {
-                    const Texts after = frame->TitlesShown();
-                    const auto place = [](const Texts& titles, const wxString& wanted) {
-                        return std::find(titles.begin(), titles.end(), wanted) - titles.begin();
-                    };
-                    EXPECT_NE(place(after, command.selected), place(before, "Beta"))
-                        << "the row moved: " << Joined(after);
-                }
-                ExpectSelected(command.selected);
-            }
+        if (name == command.name)
+            return command;
+    }
+    throw std::invalid_argument("no command " + name);
+}
+
+// A command, the view it runs in (All Jobs, or the one that shows its job
+// besides) and whether the list is sorted as the command asks.
+struct SelectionCase {
+    std::string command;
+    bool inAllJobs;
+    bool sorted;
+};
+
+// As CTest names the case.
+void PrintTo(const SelectionCase& each, std::ostream* out)
+{
+    *out << each.command << (each.inAllJobs ? " in All Jobs" : " in its view") << (each.sorted ? ", sorted" : "");
+}
+
+std::vector<SelectionCase> SelectionCases()
+{
+    std::vector<SelectionCase> cases;
+    for (const char* command : {"EditJobAndSave", "Rename", "Enable", "Disable", "Duplicate"}) {
+        for (const bool inAllJobs : {true, false}) {
+            for (const bool sorted : {false, true})
+                cases.push_back({command, inAllJobs, sorted});
         }
     }
+    return cases;
 }
+
+std::string CaseName(const ::testing::TestParamInfo<SelectionCase>& info)
+{
+    return info.param.command + (info.param.inAllJobs ? "_InAllJobs" : "_InItsView") +
+           (info.param.sorted ? "_Sorted" : "_Unsorted");
+}
+
+class QuorvelFrameSelectionAfterCommandTest : public QuorvelFrameSelectionTest,
+                                              public ::testing::WithParamInterface<SelectionCase> {};
+
+}  // namespace
+
+TEST_P(QuorvelFrameSelectionAfterCommandTest, TheJobTheCommandChangedStaysSelected)
+{
+    const Command& command = CommandNamed(GetParam().command);
+    const bool sorted = GetParam().sorted;
+    ASSERT_NO_FATAL_FAILURE(Start(command, GetParam().inAllJobs ? "All Jobs" : command.view, sorted));
+    const Texts before = frame->TitlesShown();
+    command.run(*frame);
+    if (sorted) {
+        const Texts after = frame->TitlesShown();
+        const auto place = [](const Texts& titles, const wxString& wanted) {
+            return std::find(titles.begin(), titles.end(), wanted) - titles.begin();
+        };
+        EXPECT_NE(place(after, command.selected), place(before, "Beta")) << "the row moved: " << Joined(after);
+    }
+    ExpectSelected(command.selected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommandViewAndSortOrder, QuorvelFrameSelectionAfterCommandTest,
+                         ::testing::ValuesIn(SelectionCases()), CaseName);
 
 // A view that shows no job selected leaves no backups in the backups list:
 // a restore from a row left there would run for no job at all.

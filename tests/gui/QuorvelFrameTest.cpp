@@ -858,6 +858,36 @@ TEST_F(QuorvelFrameTest, MinimizeToTrayHidesTheWindowOnlyWhereANotificationAreaC
     }
 }
 
+// A floating pane lives in a window of its own: it hides with the main
+// window (as Minimize to Tray hides it where a notification area can bring
+// it back) and comes back with it, also when the panes are laid out again
+// while the main window is hidden.
+TEST_F(QuorvelFrameTest, AFloatingPaneHidesAndShowsWithTheMainWindow)
+{
+    for (const char* pane : {"ShowNavigation", "ShowJobsManager", "ShowBackupsManager"})
+        Config().SetBool(pane, true);
+    MakeFrame();
+    frame->Show();
+    wxAuiPaneInfo& navigation = testing->Panes().GetPane("Navigation");
+    navigation.Float().Show();
+    testing->Panes().Update();
+    ASSERT_NE(navigation.frame, nullptr);
+    wxWindow& floating = *navigation.frame;
+    ASSERT_TRUE(RunEventLoopUntil([&] { return floating.IsShownOnScreen(); }));
+
+    frame->Hide();
+    EXPECT_TRUE(RunEventLoopUntil([&] { return !floating.IsShown(); })) << "left alone on the desktop";
+    frame->ApplyViewSettings();
+    DrainEventLoop();
+    ASSERT_TRUE(testing->Panes().GetPane("Navigation").IsShown());
+    EXPECT_FALSE(floating.IsShown()) << "shown again by a new layout";
+
+    // As the notification area's icon brings the window back.
+    frame->Show();
+    EXPECT_TRUE(RunEventLoopUntil([&] { return floating.IsShownOnScreen(); }));
+    EXPECT_TRUE(testing->Panes().GetPane("Navigation").IsFloating());
+}
+
 // The request timer ticks while the window is hidden (as it is after a
 // start without the splash screen): a queued request is carried out all the
 // same.
