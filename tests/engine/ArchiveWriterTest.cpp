@@ -50,6 +50,8 @@
 
 namespace {
 
+using quorvel::test::ShellQuoted;
+
 using quorvel::test::RecordingLogWindow;
 using quorvel::test::TheLogWindow;
 using quorvel::test::OneWindowFactory;
@@ -199,7 +201,6 @@ protected:
         return std::system(command.c_str());
     }
 
-    static std::string Quoted(const wxString& path) { return "'" + path.utf8_string() + "'"; }
 
     // What python's zipfile says of the archive: "ok" when every entry
     // reads with its CRC, every name is flagged UTF-8 and made on Unix, then
@@ -215,7 +216,7 @@ protected:
             "print(sum(i.compress_size for i in z.infolist()))\n"
             "for i in z.infolist(): print(i.filename)\n";
         WriteBytes(zip + ".py", script);
-        if (Run("python3", "python3 " + Quoted(zip + ".py") + " " + Quoted(zip) + " > " + Quoted(out)) != 0)
+        if (Run("python3", "python3 " + ShellQuoted(zip + ".py") + " " + ShellQuoted(zip) + " > " + ShellQuoted(out)) != 0)
             return std::string();
         return ReadBytes(out);
     }
@@ -681,13 +682,13 @@ TEST_F(ArchiveWriterThreads, StandardToolsAcceptTheArchiveAndUnzipGivesBackEvery
 
         EXPECT_TRUE(UnzipAccepts(zip));
         const wxString out = PathOf(wxString::Format("out%d", level));
-        ASSERT_EQ(std::system(("unzip -qq -o " + Quoted(zip) + " -d " + Quoted(out)).c_str()), 0);
+        ASSERT_EQ(std::system(("unzip -qq -o " + ShellQuoted(zip) + " -d " + ShellQuoted(out)).c_str()), 0);
         for (const auto& [name, content] : sources)
             EXPECT_TRUE(ReadBytes(out + "/" + wxString::FromUTF8(name)) == content) << name;
 
-        const int sevenZip = Run("7z", "7z t " + Quoted(zip) + " >/dev/null 2>&1");
+        const int sevenZip = Run("7z", "7z t " + ShellQuoted(zip) + " >/dev/null 2>&1");
         EXPECT_TRUE(sevenZip == 0 || sevenZip == -1);
-        const int bsdtar = Run("bsdtar", "bsdtar -xOf " + Quoted(zip) + " >/dev/null 2>&1");
+        const int bsdtar = Run("bsdtar", "bsdtar -xOf " + ShellQuoted(zip) + " >/dev/null 2>&1");
         EXPECT_TRUE(bsdtar == 0 || bsdtar == -1);
 
         const std::string report = PythonReport(zip);
@@ -704,8 +705,8 @@ TEST_F(ArchiveWriterThreads, StandardToolsAcceptTheArchiveAndUnzipGivesBackEvery
         const wxString reference = PathOf(wxString::Format("ref%d.zip", level));
         const wxString list = PathOf("list.txt");
         WriteBytes(list, expectedNames);
-        ASSERT_EQ(std::system(("cd " + Quoted(PathOf("src")) + " && zip -q -X -" + std::to_string(level) + " " +
-                               Quoted(reference) + " -@ < " + Quoted(list))
+        ASSERT_EQ(std::system(("cd " + ShellQuoted(PathOf("src")) + " && zip -q -X -" + std::to_string(level) + " " +
+                               ShellQuoted(reference) + " -@ < " + ShellQuoted(list))
                                   .c_str()),
                   0);
         const std::string referenceReport = PythonReport(reference);

@@ -19,12 +19,9 @@
 
 namespace {
 
-using namespace quorvel::test::changes;
+using quorvel::test::ShellQuoted;
 
-std::string Quoted(const wxString& path)
-{
-    return "'" + path.utf8_string() + "'";
-}
+using namespace quorvel::test::changes;
 
 void MakeFolder(const wxString& path, int mode = 0755)
 {
@@ -50,7 +47,7 @@ protected:
         WriteBytes(script, "import sys, zipfile\n"
                            "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
                            "    print(i.filename, i.create_system, *([oct(i.external_attr >> 16)] if i.is_dir() else []))\n");
-        EXPECT_EQ(std::system(("python3 " + Quoted(script) + " " + Quoted(archive) + " > " + Quoted(out)).c_str()), 0);
+        EXPECT_EQ(std::system(("python3 " + ShellQuoted(script) + " " + ShellQuoted(archive) + " > " + ShellQuoted(out)).c_str()), 0);
         return ReadBytes(out);
     }
 
@@ -71,7 +68,7 @@ protected:
     std::string AddedFoldersRecorded(const wxString& archive)
     {
         const wxString manifest = PathOf("manifest.xml");
-        EXPECT_EQ(std::system(("unzip -p " + Quoted(archive) + " .quorvelinfo > " + Quoted(manifest)).c_str()), 0);
+        EXPECT_EQ(std::system(("unzip -p " + ShellQuoted(archive) + " .quorvelinfo > " + ShellQuoted(manifest)).c_str()), 0);
         const std::string text = ReadBytes(manifest);
         std::string added;
         for (size_t at = text.find("<FolderForAddition"); at != std::string::npos;
@@ -120,7 +117,7 @@ TEST_F(EmptyFoldersRoundTripTest, EveryEmptyFolderComesBackFromTheFullBackupAndT
                                     ".quorvelinfo 3\n");
     // unzip makes them with their modes.
     const wxString unzipped = PathOf("unzipped/");
-    ASSERT_EQ(std::system(("unzip -qq " + Quoted(full) + " -d " + Quoted(unzipped)).c_str()), 0);
+    ASSERT_EQ(std::system(("unzip -qq " + ShellQuoted(full) + " -d " + ShellQuoted(unzipped)).c_str()), 0);
     EXPECT_EQ(ModeOf(unzipped + "private"), 0700u);
     EXPECT_EQ(ModeOf(unzipped + "only-folders/y"), 0750u);
 

@@ -24,6 +24,8 @@
 
 namespace {
 
+using quorvel::test::ShellQuoted;
+
 using namespace quorvel::test::changes;
 using quorvel::test::DrainEventLoop;
 using quorvel::test::RunEventLoopUntil;
@@ -102,7 +104,6 @@ protected:
         return {lines.begin(), lines.end()};
     }
 
-    static std::string Quoted(const wxString& path) { return "'" + path.utf8_string() + "'"; }
 };
 
 }  // namespace
@@ -364,7 +365,7 @@ TEST_F(ShadowCopyTest, AHelperThatEndsWithoutAShadowCopyIsNamedWithHowItEndedAnd
 TEST_F(ShadowCopyTest, HelpersRunOneAtATimeInTheOrderTheirBackupsStarted)
 {
     const wxString runs = PathOf("runs.txt");
-    UseHelper("echo begin >> " + Quoted(runs) + "\nsleep 0.3\necho end >> " + Quoted(runs) + "\necho 'CREATED 1 /'");
+    UseHelper("echo begin >> " + ShellQuoted(runs) + "\nsleep 0.3\necho end >> " + ShellQuoted(runs) + "\necho 'CREATED 1 /'");
     const std::vector<Job> jobs{ShadowCopyJob("A"), ShadowCopyJob("B"), ShadowCopyJob("C")};
     for (const Job& job : jobs)
         engine->CreateFullBackup(job);
@@ -393,7 +394,7 @@ TEST_F(ShadowCopyTest, ABackupCancelledWhileItWaitsNeverRunsAndItsShadowCopyIsDe
 {
     const wxString gate = PathOf("gate");
     const wxString runs = PathOf("runs.txt");
-    UseHelper("echo run >> " + Quoted(runs) + "\nwhile [ ! -e " + Quoted(gate) + " ]; do sleep 0.05; done\n" +
+    UseHelper("echo run >> " + ShellQuoted(runs) + "\nwhile [ ! -e " + ShellQuoted(gate) + " ]; do sleep 0.05; done\n" +
               "echo 'CREATED 1 /'");
     const Job first = ShadowCopyJob("First", true);
     const Job second = ShadowCopyJob("Second", true);
@@ -427,7 +428,7 @@ TEST_F(ShadowCopyTest, ABackupWhoseJobWasRenamedWhileItWaitedRunsForTheJobAsItSt
 {
     const wxString gate = PathOf("gate");
     const wxString started = PathOf("started");
-    UseHelper("touch " + Quoted(started) + "\nwhile [ ! -e " + Quoted(gate) + " ]; do sleep 0.05; done\n" +
+    UseHelper("touch " + ShellQuoted(started) + "\nwhile [ ! -e " + ShellQuoted(gate) + " ]; do sleep 0.05; done\n" +
               "echo 'CREATED 1 /'");
     const Job docs = ShadowCopyJob("Docs");
     engine->CreateFullBackup(docs);
@@ -465,7 +466,7 @@ TEST_F(ShadowCopyTest, ADestinationThatGoesAwayWhileItsBackupWaitsFailsItAndIsNo
         TakeShadowCopiesToDelete();
         WriteBytes(job.GetSource() + "a.txt", "changed");
 
-        UseHelper("mv " + Quoted(drive) + " " + Quoted(drive + " away") + "\necho 'CREATED 1 /'");
+        UseHelper("mv " + ShellQuoted(drive) + " " + ShellQuoted(drive + " away") + "\necho 'CREATED 1 /'");
         StartBackup(*engine, job, type);
         ASSERT_TRUE(WaitUntilAllEnded());
 
@@ -488,7 +489,7 @@ TEST_F(ShadowCopyTest, AQueuedHelperThatCannotStartFailsItsBackupAndTheNextOneRu
 {
     const wxString gate = PathOf("gate");
     const wxString started = PathOf("started");
-    const wxString helper = UseHelper("touch " + Quoted(started) + "\nwhile [ ! -e " + Quoted(gate) +
+    const wxString helper = UseHelper("touch " + ShellQuoted(started) + "\nwhile [ ! -e " + ShellQuoted(gate) +
                                       " ]; do sleep 0.05; done\necho 'CREATED 1 /'");
     const Job first = ShadowCopyJob("First");
     const Job second = ShadowCopyJob("Second");
@@ -545,7 +546,7 @@ TEST_F(ShadowCopyTest, TheDeletionQueueGivesItsFrontAndTheDeletingRunPassesThePa
     EXPECT_EQ(engine->GetFirstShadowCopyToDelete(), "/snap shot/one") << "the queue is left as it was";
 
     const wxString received = PathOf("received.txt");
-    UseHelper("for a in \"$@\"; do echo \"$a\" >> " + Quoted(received) + "; done\necho ok\necho 'not deleted' >&2");
+    UseHelper("for a in \"$@\"; do echo \"$a\" >> " + ShellQuoted(received) + "; done\necho ok\necho 'not deleted' >&2");
     // A waiting backup of a listed job is no business of a deleting run.
     const Job job = ShadowCopyJob("Docs");
     BackupOperation waiting("Full Backup", job, true);

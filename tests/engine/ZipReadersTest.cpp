@@ -16,14 +16,11 @@
 
 namespace {
 
+using quorvel::test::ShellQuoted;
+
 using namespace quorvel::test::changes;
 
 constexpr size_t kMiB = size_t(1) << 20;
-
-std::string Quoted(const wxString& path)
-{
-    return "'" + path.utf8_string() + "'";
-}
 
 uint64_t Little(const std::string& bytes, size_t at, int length)
 {
@@ -93,7 +90,7 @@ protected:
         }
         const wxString out = PathOf(wxString::Format("tool-%d.txt", ++toolRuns));
         ToolReport report;
-        report.status = std::system((command + " > " + Quoted(out) + " 2>&1").c_str());
+        report.status = std::system((command + " > " + ShellQuoted(out) + " 2>&1").c_str());
         report.output = ReadBytes(out);
         return report;
     }
@@ -111,10 +108,10 @@ protected:
                    "            while f.read(1 << 20): pass\n"
                    "sys.exit('damaged: %s' % bad if bad else 0)\n");
         return {
-            {"unzip -t", RunTool("unzip", "unzip -t " + Quoted(archive))},
-            {"7z t", RunTool("7z", "7z t " + Quoted(archive))},
-            {"python3 zipfile", RunTool("python3", "python3 -W error " + Quoted(script) + " " + Quoted(archive))},
-            {"bsdtar", RunTool("bsdtar", "bsdtar -xOf " + Quoted(archive) + " > /dev/null")},
+            {"unzip -t", RunTool("unzip", "unzip -t " + ShellQuoted(archive))},
+            {"7z t", RunTool("7z", "7z t " + ShellQuoted(archive))},
+            {"python3 zipfile", RunTool("python3", "python3 -W error " + ShellQuoted(script) + " " + ShellQuoted(archive))},
+            {"bsdtar", RunTool("bsdtar", "bsdtar -xOf " + ShellQuoted(archive) + " > /dev/null")},
         };
     }
 
@@ -175,7 +172,7 @@ TEST_F(ZipReadersTest, ArchivesWithTheLocalHeadersOfEarlierVersionsStillRestore)
     }
     // The rewritten headers are the ones the tools found fault with.
     for (const ChainEntry& entry : chain) {
-        const ToolReport sevenZip = RunTool("7z", "7z t " + Quoted(entry.archive));
+        const ToolReport sevenZip = RunTool("7z", "7z t " + ShellQuoted(entry.archive));
         EXPECT_NE(sevenZip.output.find("Headers Error"), std::string::npos) << sevenZip.output;
     }
 

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ExactFileNames.h"
+
 namespace quorvel::test {
 
 namespace {
@@ -83,7 +85,7 @@ wxString TempDirTest::WriteFile(const wxString& relative, const std::string& byt
 
 void WriteBytes(const wxString& path, const std::string& bytes)
 {
-    const std::string native = path.utf8_string();
+    const std::string native = platform::BytesOfName(path);
     MakeFolders(native.substr(0, native.rfind('/')));
     std::ofstream out(native, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -93,11 +95,23 @@ void WriteBytes(const wxString& path, const std::string& bytes)
 
 std::string ReadBytes(const wxString& path)
 {
-    std::ifstream in(path.utf8_string(), std::ios::binary);
-    EXPECT_TRUE(in.good()) << "cannot read " << path.utf8_string();
+    std::ifstream in(platform::BytesOfName(path), std::ios::binary);
+    EXPECT_TRUE(in.good()) << "cannot read " << platform::BytesOfName(path);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::string ShellQuoted(const wxString& path)
+{
+    std::string quoted = "'";
+    for (const char c : platform::BytesOfName(path)) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
 }
 
 void RemoveTree(const std::string& path)

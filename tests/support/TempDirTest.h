@@ -32,6 +32,9 @@ void WriteBytes(const wxString& path, const std::string& bytes);
 std::string ReadBytes(const wxString& path);
 // Removes a tree; a link is removed, never followed.
 void RemoveTree(const std::string& path);
+// The path quoted for a shell command line: its exact bytes in single
+// quotes.
+std::string ShellQuoted(const wxString& path);
 
 // Sets the environment variables above to folders below `root` (made 0700).
 void PointEnvironmentInto(const std::string& root);
