@@ -32,6 +32,7 @@
 #include "jobs/JobTitle.h"
 #include "jobs/JobValidity.h"
 #include "platform/FileEntries.h"
+#include "core/RecordedNames.h"
 
 namespace {
 
@@ -110,13 +111,24 @@ void AddNumberedList(wxXmlNode* parent, const wxString& name, const char* itemFo
         AddOption(list, wxString::Format(itemFormat, ++number), item);
 }
 
+// Folders and files are written in their recorded form (core/RecordedNames.h):
+// a folder's name may be any bytes.
+std::vector<wxString> RecordedNames(const std::vector<wxString>& paths)
+{
+    std::vector<wxString> recorded;
+    recorded.reserve(paths.size());
+    for (const wxString& path : paths)
+        recorded.push_back(RecordedName(path));
+    return recorded;
+}
+
 void AddBasics(wxXmlNode* jobElement, const Job& job)
 {
     wxXmlNode* basics = AddElement(jobElement, "Basics");
     AddOption(basics, "Title", job.GetTitle());
     AddOption(basics, "Description", job.GetDescription());
-    AddOption(basics, "JobFolder", job.GetSource());
-    AddOption(basics, "BackupLocation", job.GetDestination());
+    AddOption(basics, "JobFolder", RecordedName(job.GetSource()));
+    AddOption(basics, "BackupLocation", RecordedName(job.GetDestination()));
     AddOption(basics, "ArchiveCompressionLevel", IntToString(job.GetCompressionLevel()));
     AddOption(basics, "JobDataType", IntToString(job.GetDataType()));
     AddOption(basics, "UseVss", BoolToString(job.GetUseVss()));
@@ -196,9 +208,9 @@ void ReadBasics(const wxXmlNode& basics, Job& job)
         } else if (name == "Description") {
             job.SetDescription(value);
         } else if (name == "JobFolder") {
-            job.SetSource(value);
+            job.SetSource(NameOfRecord(value));
         } else if (name == "BackupLocation") {
-            job.SetDestination(value);
+            job.SetDestination(NameOfRecord(value));
         } else if (name == "ArchiveCompressionLevel") {
             job.SetCompressionLevel(CompressionLevelOf(value));
         } else if (name == "JobDataType") {
@@ -248,13 +260,15 @@ void ReadSchedules(const wxXmlNode& schedules, Job& job)
 // The n-th child (from 1) is taken only when it is named by `itemFormat`
 // and n; a child with another name is skipped but counted. A text that
 // `list` holds already is not added again.
-void ReadNumberedList(const wxXmlNode& element, const char* itemFormat, std::vector<wxString>& list)
+// With `paths`, the items are paths in their recorded form.
+void ReadNumberedList(const wxXmlNode& element, const char* itemFormat, std::vector<wxString>& list,
+                      bool paths = false)
 {
     std::vector<wxString> read;
     int number = 0;
     ForEachElementFrom(element.GetChildren(), [&](const wxXmlNode& item) {
         if (item.GetName() == wxString::Format(itemFormat, ++number))
-            read.push_back(OptionOf(item));
+            read.push_back(paths ? NameOfRecord(OptionOf(item)) : OptionOf(item));
     });
     AppendUnlisted(list, std::move(read));
 }
@@ -649,8 +663,8 @@ void SettingsFileParser::JobToXml(const Job& job, wxXmlNode* jobElement)
     AddSchedules(jobElement, job.GetSchedules());
     AddOption(jobElement, "IncludedFileFilter", job.GetIncludedFileFilter());
     AddOption(jobElement, "ExcludedFileFilter", job.GetExcludedFileFilter());
-    AddNumberedList(jobElement, "ExcludedFiles", "File%d", job.GetExcludedFiles());
-    AddNumberedList(jobElement, "ExcludedFolders", "Folder%d", job.GetExcludedFolders());
+    AddNumberedList(jobElement, "ExcludedFiles", "File%d", RecordedNames(job.GetExcludedFiles()));
+    AddNumberedList(jobElement, "ExcludedFolders", "Folder%d", RecordedNames(job.GetExcludedFolders()));
     AddNumberedList(jobElement, "PreBackupActions", "PreBackupAction%d", job.GetPreBackupActions());
     AddNumberedList(jobElement, "PostBackupActions", "PostBackupAction%d", job.GetPostBackupActions());
 }
@@ -668,9 +682,9 @@ void SettingsFileParser::XmlToJob(const wxXmlNode* firstChild, Job& job)
         else if (name == "ExcludedFileFilter")
             job.SetExcludedFileFilter(OptionOf(element));
         else if (name == "ExcludedFiles")
-            ReadNumberedList(element, "File%d", job.GetExcludedFiles());
+            ReadNumberedList(element, "File%d", job.GetExcludedFiles(), true);
         else if (name == "ExcludedFolders")
-            ReadNumberedList(element, "Folder%d", job.GetExcludedFolders());
+            ReadNumberedList(element, "Folder%d", job.GetExcludedFolders(), true);
         else if (name == "PreBackupActions")
             ReadNumberedList(element, "PreBackupAction%d", job.GetPreBackupActions());
         else if (name == "PostBackupActions")

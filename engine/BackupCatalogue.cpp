@@ -23,6 +23,7 @@
 #include "jobs/JobManager.h"
 #include "platform/FileEntries.h"
 #include "platform/Folders.h"
+#include "core/RecordedNames.h"
 
 namespace {
 
@@ -158,9 +159,10 @@ std::unordered_set<wxString> KeysPresent(const wxXmlNode* root, const std::vecto
     }
     std::unordered_set<wxString> present;
     for (const wxXmlNode* child = root->GetChildren(); child; child = child->GetNext()) {
-        if (!IsElement(child, "Backup") || !archives.count(AttributeOf(child, "Path")))
+        const wxString archive = NameOfRecord(AttributeOf(child, "Path"));
+        if (!IsElement(child, "Backup") || !archives.count(archive))
             continue;
-        wxString key = EntryKey(AttributeOf(child, "Path"), AttributeOf(child, "Type"), AttributeOf(child, "Date"));
+        wxString key = EntryKey(archive, AttributeOf(child, "Type"), AttributeOf(child, "Date"));
         if (keys.count(key))
             present.insert(std::move(key));
     }
@@ -197,7 +199,7 @@ bool AppendEntries(const Job& job, const std::vector<CatalogueEntry>& entries)
         if (!present.insert(EntryKey(entry->archive, entry->type, date)).second)
             continue;
         auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, "Backup");
-        element->AddAttribute("Path", entry->archive);
+        element->AddAttribute("Path", RecordedName(entry->archive));
         element->AddAttribute("Type", entry->type);
         element->AddAttribute("Date", date);
         root->InsertChildAfter(element, last);
@@ -232,7 +234,7 @@ void ReadListedBackups(Job& job, const wxString& backupFolder, const std::vector
         path, DataFileLimits::kBackupCatalogue, [](size_t) {}, [&](const char* name, const char* const* attributes) {
             if (std::strcmp(name, "Backup") != 0)
                 return;
-            wxString archive = XmlAttribute(attributes, "Path");
+            wxString archive = NameOfRecord(XmlAttribute(attributes, "Path"));
             const wxString type = XmlAttribute(attributes, "Type");
             wxDateTime created;
             if (archive.empty() || type.empty() || !dates.Parse(XmlAttribute(attributes, "Date"), created))
@@ -278,7 +280,7 @@ void BackupEngine::ReadBackupNotes(Job& job)
         NotesPath(job), DataFileLimits::kBackupNotes, reserve, [&read](const char* name, const char* const* attributes) {
             if (std::strcmp(name, "Note") != 0)
                 return;
-            wxString file = XmlAttribute(attributes, "file");
+            wxString file = NameOfRecord(XmlAttribute(attributes, "file"));
             wxString note = XmlAttribute(attributes, "note");
             if (!file.empty() && !note.empty())
                 read.emplace_back(std::move(file), std::move(note));
@@ -339,7 +341,7 @@ bool BackupEngine::SaveBackupNote(const Job& job, const wxString& archive, const
 
     wxXmlNode* root = document.GetRoot();
     for (wxXmlNode* child = root->GetChildren(); child; child = child->GetNext()) {
-        if (IsElement(child, "Note") && child->GetAttribute("file", wxString()) == archive) {
+        if (IsElement(child, "Note") && NameOfRecord(child->GetAttribute("file", wxString())) == archive) {
             // Taken off and put back, so that "note" stays after "file".
             child->DeleteAttribute("note");
             child->AddAttribute("note", note);
@@ -347,7 +349,7 @@ bool BackupEngine::SaveBackupNote(const Job& job, const wxString& archive, const
         }
     }
     auto* entry = new wxXmlNode(wxXML_ELEMENT_NODE, "Note");
-    entry->AddAttribute("file", archive);
+    entry->AddAttribute("file", RecordedName(archive));
     entry->AddAttribute("note", note);
     root->AddChild(entry);
     return SaveXmlFile(document, path);

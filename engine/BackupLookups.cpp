@@ -24,6 +24,7 @@
 #include "engine/TempFolderScope.h"
 #include "platform/FileEntries.h"
 #include "platform/Folders.h"
+#include "core/RecordedNames.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ bool IsCandidate(const wxString& archive, const Job& job, const wxString& type, 
     wxString recordedType;
     for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
         if (IsElement(child, "JobSource")) {
-            source = child->GetAttribute("Source", wxString());
+            source = NameOfRecord(child->GetAttribute("Source", wxString()));
             if (source != jobSource)
                 return false;
         } else if (IsElement(child, "JobType")) {
@@ -215,7 +216,7 @@ wxString BackupEngine::FindParentBackup(const wxString& archive)
         boost::this_thread::interruption_point();
         if (!IsElement(child, "AssociatedParentBackup"))
             continue;
-        const wxString parent = child->GetAttribute("ParentBackup", wxString());
+        const wxString parent = NameOfRecord(child->GetAttribute("ParentBackup", wxString()));
         if (!parent.empty())
             return parent;
     }

@@ -258,7 +258,7 @@ void ComparisonEngine::GenerateBackupInfo()
         return element;
     };
     header("JobName", "Title", job->GetTitle());
-    header("JobSource", "Source", job->GetSource());
+    header("JobSource", "Source", RecordedName(job->GetSource()));
     header("JobType", "Type", BackupEngine::GetBackupTypeShortName(backupType));
     auto* dateTime = new wxXmlNode(wxXML_ELEMENT_NODE, "DateTime");
     root->AddChild(dateTime);
@@ -270,7 +270,7 @@ void ComparisonEngine::GenerateBackupInfo()
                                                   job->GetTitle(), wxDateTime::Now(), &stamp);
     creationDate->AddAttribute("Date", stamp.FormatISOCombined('T'));
     dateTime->AddChild(creationDate);
-    header("AssociatedParentBackup", "ParentBackup", parentBackup);
+    header("AssociatedParentBackup", "ParentBackup", RecordedName(parentBackup));
 
     const int n = static_cast<int>(sourceFiles.size());
     TheLogger().SetProgressRange(n, job);

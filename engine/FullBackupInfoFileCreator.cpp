@@ -80,7 +80,7 @@ void FullBackupInfoFileCreator::WriteHeader()
 {
     rootNode.reset(NewElement(nullptr, "BackupInfo"));
     NewElement(rootNode.get(), "JobName")->AddAttribute("Title", job->GetTitle());
-    NewElement(rootNode.get(), "JobSource")->AddAttribute("Source", job->GetSource());
+    NewElement(rootNode.get(), "JobSource")->AddAttribute("Source", RecordedName(job->GetSource()));
     NewElement(rootNode.get(), "JobType")->AddAttribute("Type", BackupEngine::GetBackupTypeShortName(BackupTypeFull));
     dateNode = NewElement(NewElement(rootNode.get(), "DateTime"), "JobCreationDate");
     dateNode->AddAttribute("Date", created.FormatISOCombined('T'));

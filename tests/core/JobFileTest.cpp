@@ -24,6 +24,7 @@
 #include "support/FullJob.h"
 #include "support/TempDirTest.h"
 #include "support/Unprivileged.h"
+#include "platform/ExactFileNames.h"
 
 using quorvel::test::ExpectSameFileFields;
 using quorvel::test::FullJob;
@@ -142,6 +143,26 @@ TEST_F(JobFileTest, JobReadBackIsEqualFieldForField)
     EXPECT_EQ(JobStatusScheduled, loaded.GetStatus());
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(edited.empty());
+}
+
+// Folders and files whose names are any bytes (not UTF-8, control
+// characters) are written in a form XML holds and read back exactly.
+TEST_F(JobFileTest, FoldersOfAnyNameAreReadBackWithTheirExactBytes)
+{
+    Job job = FullJob();
+    job.SetSource(platform::NameOfBytes("/home/user/Fotos d\xE9t\xE9/"));
+    job.SetDestination(platform::NameOfBytes("/media/disk\n\x01\t41/"));
+    job.GetExcludedFiles() = {platform::NameOfBytes("/home/user/Fotos d\xE9t\xE9/caf\xE9.tmp")};
+    job.GetExcludedFolders() = {platform::NameOfBytes("/home/user/Fotos d\xE9t\xE9/\xFF cache/")};
+    ASSERT_TRUE(SettingsFileParser::SaveJobFile(job));
+    ASSERT_TRUE(SettingsFileParser::LoadJobFromFile(JobFile(job.GetTitle() + ".quorveljob")));
+    ASSERT_EQ(1u, added.size());
+    const Job& loaded = added[0];
+    EXPECT_EQ(platform::BytesOfName(loaded.GetSource()), "/home/user/Fotos d\xE9t\xE9/");
+    EXPECT_EQ(platform::BytesOfName(loaded.GetDestination()), "/media/disk\n\x01\t41/");
+    EXPECT_EQ(loaded.GetExcludedFiles(), job.GetExcludedFiles());
+    EXPECT_EQ(loaded.GetExcludedFolders(), job.GetExcludedFolders());
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(JobFileTest, JobWithoutEnabledScheduleIsListedAsDisabled)
