@@ -159,13 +159,13 @@ bool BackupEngine::TakeOperationById(const wxString& operationId, BackupOperatio
     return TakeOperation([&](const BackupOperation& each) { return each.GetId() == operationId; }, taken, interrupt);
 }
 
-void BackupEngine::FinishOperation(const wxString& operationId, Job& job)
+void BackupEngine::FinishOperation(const wxString& operationId, Job& job, const wxString& leftOut)
 {
     BackupOperation record;
     const auto byId = [&](const BackupOperation& each) { return each.GetId() == operationId; };
     if (!TakeOperation(byId, record, false))
         return;
-    record.Finish(BackupOperation::Completed);
+    record.Finish(leftOut.empty() ? BackupOperation::Completed : BackupOperation::CompletedWithWarnings, leftOut);
     Manager::Instance()->GetLogger()->Log("Performing post-backup actions.", &job);
     RunPostBackupActions(job);
 }

@@ -79,10 +79,12 @@ public:
 
     // ---- Ending and cancelling ----
     // The worker's last step after success: ends its record "Completed
-    // Successfully", then runs the job's post-backup actions. When the
-    // record is no longer listed (the operation was cancelled while the
-    // worker finished), nothing is done.
-    void FinishOperation(const wxString& operationId, Job& job);
+    // Successfully", or, with `leftOut` (what it could not read, as its log
+    // counted it), "Completed with Warnings" giving that reason; then runs
+    // the job's post-backup actions. When the record is no longer listed
+    // (the operation was cancelled while the worker finished), nothing is
+    // done.
+    void FinishOperation(const wxString& operationId, Job& job, const wxString& leftOut = wxString());
     // Ends the operation shown in `window` as "Canceled" and interrupts its
     // worker.
     void CancelOperation(LogWindow* window);

@@ -17,11 +17,13 @@
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "core/ui/RecentIndexCleaner.h"
+#include "jobs/JobEnums.h"
+#include "jobs/JobManager.h"
 #include "platform/Folders.h"
 
 namespace {
 
-const char* const kEndStates[] = {"Completed Successfully", "Failed", "Canceled"};
+const char* const kEndStates[] = {"Completed Successfully", "Failed", "Canceled", "Completed with Warnings"};
 
 // "2016-05-14-13:45:10", the local time an operation began.
 wxString BeganText(const wxDateTime& when)
@@ -79,8 +81,10 @@ wxString BackupOperation::RecentLogsPath(const Job& job)
 void BackupOperation::Finish(int endState, const wxString& reason)
 {
     statusScope.RestoreStatus();
+    if (endState == CompletedWithWarnings)
+        JobManager::Instance()->SetJobStatus(job, JobStatusWarnings);
     durationSeconds = static_cast<int32_t>(stopwatch.Time() / 1000);
-    status = endState >= 0 && endState <= 2 ? kEndStates[endState] : kEndStates[Failed];
+    status = endState >= Completed && endState <= CompletedWithWarnings ? kEndStates[endState] : kEndStates[Failed];
 
     // The lines are taken now, so the log file holds every line logged
     // before the end and none logged after it; the rest is window work and
@@ -91,6 +95,8 @@ void BackupOperation::Finish(int endState, const wxString& reason)
     wxString why;
     if (status == kEndStates[Failed])
         why = !reason.empty() ? reason.Clone() : lines->Empty() ? wxString() : lines->Line(lines->Count() - 1);
+    else if (status == kEndStates[CompletedWithWarnings])
+        why = reason.Clone();
     BackupOperation ended = *this;
     RunOnGuiThread([ended, lines, why] { ended.ReportEnd(*lines, why); });
 }

@@ -21,7 +21,9 @@ class LogWindow;
 
 class BackupOperation {
 public:
-    enum EndState { Completed = 0, Failed = 1, Canceled = 2 };
+    // CompletedWithWarnings: the operation did its work, but left out what
+    // it could not read (its reason says what).
+    enum EndState { Completed = 0, Failed = 1, Canceled = 2, CompletedWithWarnings = 3 };
 
     // An empty record: default job, fresh id, no window, nothing marked.
     BackupOperation();
@@ -29,11 +31,12 @@ public:
     // Backup", "Differential Backup", "Incremental Backup" or "Snapshot".
     BackupOperation(const wxString& backupTypeName, const Job& job, bool isCreation);
 
-    // Ends the operation: puts the job's status back, then reports the end
-    // and writes the log file and the index entry (on the GUI thread). The
-    // notification of a failure says why: `reason`, or, without one, the
-    // line the operation logged last (a failing operation logs why it
-    // fails as its last line).
+    // Ends the operation: puts the job's status back (Warnings after a
+    // completion with warnings), then reports the end and writes the log
+    // file and the index entry (on the GUI thread). The notification of a
+    // failure says why: `reason`, or, without one, the line the operation
+    // logged last (a failing operation logs why it fails as its last line);
+    // that of a completion with warnings gives `reason`.
     void Finish(int endState, const wxString& reason = wxString());
 
     const Job& GetJob() const { return job; }

@@ -34,6 +34,7 @@
 #include "platform/Folders.h"
 #include "core/RecordedNames.h"
 #include "platform/ExactFileNames.h"
+#include "engine/NotStoredLines.h"
 
 namespace {
 
@@ -221,8 +222,10 @@ bool ComparisonEngine::Run()
     reference.reset();
     if (!PopulateIncrementalBackupInfoFile() || !SaveChanges())
         return false;
-    if (unreadableFiles > 0)
-        Log(wxString::Format("Files that could not be read: %d.", unreadableFiles));
+    const wxArrayString lines = NotStoredLines(unreadableFiles, static_cast<int>(unreadableFolders.size()));
+    for (const wxString& line : lines)
+        Log(line);
+    notStored = wxJoin(lines, ' ', '\0');
     return true;
 }
 

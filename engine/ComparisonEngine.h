@@ -100,6 +100,9 @@ public:
     // the archive could not be written; nothing is then left or catalogued.
     bool Run();
     const wxString& GetFailure() const { return failure; }
+    // After Run: what the backup could not read and left out (the count
+    // lines it logged last, joined); empty when it read everything.
+    const wxString& GetNotStored() const { return notStored; }
     // The archive written by Run; empty before and after a failure.
     const wxString& GetArchivePath() const { return archivePath; }
 
@@ -231,6 +234,7 @@ private:
 
     wxXmlDocument manifest;  // its header; the records are written with it
     wxString failure;
+    wxString notStored;
     wxString plannedArchive;  // named when the manifest is begun
     wxString archivePath;
 };

@@ -72,8 +72,10 @@ std::unique_ptr<ReferenceTree> ReferenceInPlace(const std::vector<wxString>& cha
 }
 
 // Compares `root` with the reference and writes the archive.
-void CompareAndSave(Job& job, std::unique_ptr<ReferenceTree> referenceTree, const wxString& root,
-                    const ChangesKind& kind, const wxString& reference)
+// Makes the backup; returns what it could not read and left out (empty
+// when nothing).
+wxString CompareAndSave(Job& job, std::unique_ptr<ReferenceTree> referenceTree, const wxString& root,
+                        const ChangesKind& kind, const wxString& reference)
 {
     // The reference may have been found beside a moved archive: the new one
     // still goes into the job's backup folder.
@@ -86,6 +88,7 @@ void CompareAndSave(Job& job, std::unique_ptr<ReferenceTree> referenceTree, cons
     if (!engine.Run())
         throw WorkerFailure(wxString::Format("%s backup failed: %s", kind.name, engine.GetFailure()),
                             WorkerFailure::Ending::Failed);
+    return engine.GetNotStored();
 }
 
 // The listed jobs equal to `job` take the catalogue found in its folder.
@@ -176,13 +179,15 @@ void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job
         referenceTree = ReferenceTree::OfFolder(referenceFolder, job);
     }
     TheLogger().SetTaskText("Analyzing the Job source. Detecting changes made.", &job);
-    CompareAndSave(job, std::move(referenceTree), root, kind, reference);
+    const wxString leftOut = CompareAndSave(job, std::move(referenceTree), root, kind, reference);
     TheLogger().SetTaskText("Analysis complete. Finalizing backup.", &job);
-    LogAndShow("Differential backup completed successfully.", job);
+    LogAndShow(leftOut.empty() ? "Differential backup completed successfully."
+                               : "Differential backup completed with warnings: what could not be read is not in it.",
+               job);
     // The catalogue is whole before the operation ends: a backup started
     // the moment this one ends must not see it replaced under its feet.
     RescanListedJobs(job);
-    FinishOperation(operationId, job);
+    FinishOperation(operationId, job, leftOut);
 }
 
 void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job& job, const wxString& root)
@@ -238,10 +243,12 @@ void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job&
             referenceTree = ReferenceTree::OfFolder(referenceFolder, job);
         }
     }
-    CompareAndSave(job, std::move(referenceTree), root, kind, recent);
-    LogAndShow("Incremental backup completed successfully.", job);
+    const wxString leftOut = CompareAndSave(job, std::move(referenceTree), root, kind, recent);
+    LogAndShow(leftOut.empty() ? "Incremental backup completed successfully."
+                               : "Incremental backup completed with warnings: what could not be read is not in it.",
+               job);
     RescanListedJobs(job);
-    FinishOperation(operationId, job);
+    FinishOperation(operationId, job, leftOut);
 }
 
 void BackupEngine::RescanBackupFolder(Job& job)

@@ -19,6 +19,7 @@
 #include "engine/TempFolderScope.h"
 #include "jobs/BackupActions.h"
 #include "jobs/JobManager.h"
+#include "engine/NotStoredLines.h"
 
 namespace {
 
@@ -132,11 +133,14 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
         EndOperationFailed(operationId, job);
         return;
     }
-    if (notStored > 0)
-        Log(wxString::Format("Files that could not be read: %d.", notStored), job);
-    Log("Full backup completed successfully.", job);
+    const wxArrayString notStoredLines = NotStoredLines(notStored, creator.GetFoldersNotRead());
+    for (const wxString& line : notStoredLines)
+        Log(line, job);
+    Log(notStoredLines.empty() ? "Full backup completed successfully."
+                               : "Full backup completed with warnings: what could not be read is not in it.",
+        job);
     job.SetBackupFile(archive.path);
-    FinishOperation(operationId, job);
+    FinishOperation(operationId, job, wxJoin(notStoredLines, ' ', '\0'));
 
     // The date of the manifest just stored, without reading the archive again.
     const wxDateTime created = ManifestCreationDate(creator.GetDocument());

@@ -140,6 +140,7 @@ wxDirTraverseResult FullBackupInfoFileCreator::OnOpenError(const wxString& path)
 {
     if (!openFolders.empty() && openFolders.back().path == path)
         openFolders.back().listed = false;
+    ++foldersNotRead;
     return wxDIR_IGNORE;
 }
 

@@ -110,6 +110,9 @@ public:
     const wxString& GetInfoFilePath() const { return infoFilePath; }
     // The files visited so far, excluded ones included.
     int GetFilesSeen() const { return filesSeen; }
+    // The folders the walk met but could not list (their files are not in
+    // the backup).
+    int GetFoldersNotRead() const { return foldersNotRead; }
     // The saved document's header elements, without the "File" records
     // (empty before SaveInfoFile).
     const wxXmlDocument& GetDocument() const { return document; }
@@ -133,6 +136,7 @@ private:
     bool isShadowCopy;
     bool checksumsFromArchive = false;
     int filesSeen = 0;
+    int foldersNotRead = 0;
     PathList names;
     std::function<void()> fileFound;
     EmptyFolderFound emptyFolderFound;

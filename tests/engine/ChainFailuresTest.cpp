@@ -457,8 +457,9 @@ TEST_F(ChainFailuresTest, AnAddedFileThatCannotBeCopiedIsLoggedAndNotRecorded)
 }
 
 // A source folder that cannot be opened is not taken for one whose files
-// were deleted: they keep their earlier versions. A source root that cannot
-// be listed makes no backup at all.
+// were deleted: they keep their earlier versions. Either way the backup is
+// counted as not having stored everything: it completes with warnings. A
+// source root that cannot be listed makes no backup at all.
 TEST_F(ChainFailuresTest, WhatCannotBeListedKeepsItsEarlierVersion)
 {
     if (quorvel::test::RanAsUnprivilegedUser())
@@ -472,9 +473,21 @@ TEST_F(ChainFailuresTest, WhatCannotBeListedKeepsItsEarlierVersion)
 
     WriteBytes(src + "open.txt", "changed");
     ::chmod(wxString(src + "locked").fn_str(), 0);
-    const wxString archive = BackUp(job, BackupTypeDifferential);
+    wxString archive;
+    for (const int type : {BackupTypeDifferential, BackupTypeFull}) {
+        const wxString made = BackUp(job, type);
+        ASSERT_FALSE(made.empty());
+        if (type == BackupTypeDifferential)
+            archive = made;
+        const wxString kind = type == BackupTypeFull ? "Full" : "Differential";
+        EXPECT_TRUE(LogHas(job, "Folders that could not be read: 1.")) << kind;
+        EXPECT_TRUE(LogHas(job, kind + " backup completed with warnings: what could not be read is not in it."));
+        EXPECT_TRUE(Notifications().back().EndsWith("Completed with Warnings. Time taken: 00:00:00. Reason: Folders "
+                                                    "that could not be read: 1."))
+            << Notifications().back();
+        EXPECT_EQ(StatusOf(job), JobStatusWarnings) << kind;
+    }
     ::chmod(wxString(src + "locked").fn_str(), 0700);
-    ASSERT_FALSE(archive.empty());
     ExpectSameTree(Restored(Restore(job, BackupTypeDifferential, archive)),
                    Tree{{"open.txt", "changed"}, {"locked/kept.txt", "kept"}, {"locked/deeper/also.txt", "also"}});
 

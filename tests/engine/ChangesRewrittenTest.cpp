@@ -111,7 +111,11 @@ TEST_P(ChangesRewrittenTest, AFileGoneBeforeItsCopyOrPatchKeepsItsEarlierVersion
     EXPECT_TRUE(LogHas(job, "File could not be read: \"modified.txt\"."));
     EXPECT_TRUE(LogHas(job, "File could not be read: \"added.txt\"."));
     EXPECT_TRUE(LogHas(job, "Files that could not be read: 2."));
-    EXPECT_TRUE(LogHas(job, "Incremental backup completed successfully."));
+    // Not everything was stored: the backup completes with warnings.
+    EXPECT_TRUE(LogHas(job, "Incremental backup completed with warnings: what could not be read is not in it."));
+    EXPECT_TRUE(Notifications().back().EndsWith("Completed with Warnings. Time taken: 00:00:00. Reason: Files that "
+                                                "could not be read: 2."))
+        << Notifications().back();
 
     const Tree restored = Restored(Restore(job, BackupTypeIncremental, archive));
     ExpectSameTree(restored, Tree{{"modified.txt", "first version"}, {"kept.txt", "kept"}});

@@ -478,9 +478,13 @@ TEST_F(FullBackupRestoreTest, TheManifestSaysExactlyWhatTheArchiveHolds)
     Job job = JobWithFilesThatGoAway("Vanishing");
     const wxString archive = BackUp(job);
     ASSERT_FALSE(archive.empty());
-    EXPECT_NE(StatusOf(job), JobStatusFailed);
+    // Not everything was stored: the job shows Warnings, and so does the
+    // notification, with the count.
+    EXPECT_EQ(StatusOf(job), JobStatusWarnings);
     ASSERT_FALSE(Notifications().empty());
-    EXPECT_TRUE(Notifications().back().Contains("Full Backup Creation Completed Successfully")) << Notifications().back();
+    EXPECT_TRUE(Notifications().back().Contains("Full Backup Creation Completed with Warnings"))
+        << Notifications().back();
+    EXPECT_TRUE(Notifications().back().EndsWith("Reason: Files that could not be read: 2.")) << Notifications().back();
 
     std::map<wxString, std::string> entries = ArchiveEntries(archive);
     const std::map<wxString, ManifestRecord> records = ManifestRecords(entries[".quorvelinfo"]);
@@ -533,7 +537,7 @@ TEST_F(FullBackupRestoreTest, AFullBackupLogsTheTextOfEachStepInOrder)
         {"File could not be read: \"%s\".", "late.txt"},
         {"Adding file to full backup: \"%s\".", ".quorvelinfo"},
         {"Files that could not be read: %s.", "2"},
-        {"Full backup completed successfully.", nullptr},
+        {"Full backup completed with warnings: what could not be read is not in it.", nullptr},
         {"Performing post-backup actions.", nullptr},
     };
     std::vector<wxString> lines;
@@ -616,7 +620,7 @@ TEST_F(FullBackupRestoreTest, AFileUnreadableOnceFoundIsRecordedAndCountedAndThe
     factory.onLine = nullptr;
     ASSERT_FALSE(archive.empty());
     ASSERT_FALSE(Notifications().empty());
-    EXPECT_TRUE(Notifications().back().Contains("Full Backup Creation Completed Successfully")) << Notifications().back();
+    EXPECT_TRUE(Notifications().back().Contains("Full Backup Creation Completed with Warnings")) << Notifications().back();
     const std::list<wxString> logLines = LogWindowOf(job)->GetLogLines();
     const std::vector<wxString> lines(logLines.begin(), logLines.end());
     for (const char* name : {"gone.txt", "locked.txt", "sub/locked too.txt"})

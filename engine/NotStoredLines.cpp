@@ -1,0 +1,11 @@
+#include "engine/NotStoredLines.h"
+
+wxArrayString NotStoredLines(int unreadFiles, int unreadFolders)
+{
+    wxArrayString lines;
+    if (unreadFiles > 0)
+        lines.push_back(wxString::Format("Files that could not be read: %d.", unreadFiles));
+    if (unreadFolders > 0)
+        lines.push_back(wxString::Format("Folders that could not be read: %d.", unreadFolders));
+    return lines;
+}
