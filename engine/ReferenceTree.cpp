@@ -21,6 +21,7 @@
 #include "core/XmlFile.h"
 #include "engine/BackupEngine.h"
 #include "engine/ChainArchive.h"
+#include "engine/ChainState.h"
 #include "engine/ChangeRecords.h"
 #include "engine/PatchApplier.h"
 #include "engine/PatchInfo.h"
@@ -66,15 +67,6 @@ bool RecordedKey(const wxString& recorded, std::string& key)
         return false;
     key = KeyOf(recorded);
     return true;
-}
-
-// The folders holding `key`, nearest to the root first.
-std::vector<std::string> ParentsOf(const std::string& key)
-{
-    std::vector<std::string> parents;
-    for (size_t at = key.find(kSeparator); at != std::string::npos; at = key.find(kSeparator, at + 1))
-        parents.push_back(key.substr(0, at));
-    return parents;
 }
 
 // The part of `path` from `from` to the next separator (or the end), and
@@ -125,52 +117,9 @@ bool FolderWalkOrder(std::string_view a, std::string_view b)
 }  // namespace
 
 // The rebuilt state while a chain's records are applied in memory.
-class ReferenceTree::ChainState {
+class ReferenceTree::ChainState : public ::ChainState<ReferenceTree::File> {
 public:
     explicit ChainState(ReferenceTree& tree) : tree(tree) {}
-
-    bool AddFile(const std::string& key, const File& file)
-    {
-        if (folders.count(key) || FileOnTheWay(key))
-            return false;
-        AddParents(key);
-        files[key] = file;
-        return true;
-    }
-
-    bool AddFolder(const std::string& key)
-    {
-        if (folders.count(key))
-            return true;
-        if (files.count(key) || FileOnTheWay(key))
-            return false;
-        AddParents(key);
-        folders.insert(key);
-        return true;
-    }
-
-    bool DeleteFile(const std::string& key)
-    {
-        if (folders.count(key))
-            return false;
-        files.erase(key);
-        return true;
-    }
-
-    bool DeleteFolder(const std::string& key)
-    {
-        if (files.count(key))
-            return false;
-        if (!folders.count(key))
-            return true;
-        const std::string below = key + kSeparator;
-        folders.erase(key);
-        for (auto it = folders.lower_bound(below); it != folders.end() && it->compare(0, below.size(), below) == 0;)
-            it = folders.erase(it);
-        for (auto it = files.lower_bound(below); it != files.end() && it->first.compare(0, below.size(), below) == 0;)
-            it = files.erase(it);
-        return true;
-    }
 
     // Unpacks the file (when it is still an archive entry) and applies the
     // patch to the copy; the file takes the stamp of the patch record. A
@@ -227,24 +176,7 @@ public:
     }
 
 private:
-    bool FileOnTheWay(const std::string& key) const
-    {
-        for (const std::string& parent : ParentsOf(key)) {
-            if (files.count(parent))
-                return true;
-        }
-        return false;
-    }
-
-    void AddParents(const std::string& key)
-    {
-        for (const std::string& parent : ParentsOf(key))
-            folders.insert(parent);
-    }
-
     ReferenceTree& tree;
-    std::map<std::string, File> files;
-    std::set<std::string> folders;
 };
 
 std::unique_ptr<ReferenceTree> ReferenceTree::OfFolder(const wxString& folder, const Job& job)
@@ -312,7 +244,7 @@ bool ReferenceTree::ApplyStep(ChainState& state, int index)
         names.insert(key);
     }
     for (const std::string& name : names) {
-        for (const std::string& parent : ParentsOf(name)) {
+        for (const std::string& parent : ChainState::ParentsOf(name)) {
             if (names.count(parent))
                 return false;
         }
