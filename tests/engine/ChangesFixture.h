@@ -196,10 +196,12 @@ protected:
         return added;
     }
 
-    // Restores the archive into a new folder; returns the restored folder.
-    wxString Restore(Job job, int type, const wxString& archive)
+    // Restores the archive into a new folder, or into `folder` (answering
+    // Yes to writing into a folder that exists); returns the restored
+    // folder (the job's folder below it).
+    wxString Restore(Job job, int type, const wxString& archive, const wxString& folder = wxString())
     {
-        prompts.folder = PathOf(wxString::Format("restored-%d", ++restores));
+        prompts.folder = folder.empty() ? PathOf(wxString::Format("restored-%d", ++restores)) : folder;
         if (type == BackupTypeFull)
             engine->RestoreFullBackupFile(job, archive);
         else if (type == BackupTypeDifferential)

@@ -20,16 +20,13 @@
 #include <wx/filename.h>
 
 #include "core/ZipNames.h"
-#include "core/ui/Installed.h"
 #include "engine/BackupEngine.h"
-#include "ChangesFixture.h"
-#include "RequestFakes.h"
+#include "platform/ExactFileNames.h"
+#include "RequestsFixture.h"
 
 namespace {
 
 using namespace quorvel::test::changes;
-using quorvel::test::RecordingRequestPrompts;
-using quorvel::test::ScriptedBackupPicker;
 
 constexpr uint64_t kFourGiB = uint64_t(1) << 32;
 constexpr uint64_t kBigSize = kFourGiB + (uint64_t(1) << 20) + 7;
@@ -91,32 +88,8 @@ uint64_t FreeBytes(const wxString& folder)
     return ::statvfs(folder.fn_str(), &space) == 0 ? uint64_t(space.f_bavail) * space.f_frsize : 0;
 }
 
-class LargeArchiveModesSlow : public ChangesFixture {
+class LargeArchiveModesSlow : public RequestsFixture {
 protected:
-    void SetUp() override
-    {
-        ChangesFixture::SetUp();
-        requestPromptsInstalled = Installed<RequestPrompts>(requestPrompts);
-        pickerInstalled = Installed<BackupPicker>(picker);
-    }
-    void TearDown() override
-    {
-        pickerInstalled.Uninstall();
-        requestPromptsInstalled.Uninstall();
-        ChangesFixture::TearDown();
-    }
-
-    // Saves the file as the archive has it through a snapshot; the path of
-    // the saved copy, empty when nothing was saved.
-    wxString Snapshot(const Job& job, const wxString& relative, const wxString& archive)
-    {
-        picker.pick = archive;
-        requestPrompts.saveTo = PathOf(wxString::Format("saved-%d", ++saves));
-        engine->ShowSnapshots(job.GetSource() + relative);
-        EXPECT_TRUE(WaitForIdle(2 * SourceBytes(job)));
-        return wxFileExists(requestPrompts.saveTo) ? requestPrompts.saveTo : wxString();
-    }
-
     // Restores the backup and checks the modes of the big file and the key;
     // the restored tree is removed again.
     void ExpectModesRestored(const Job& job, int type, const wxString& archive)
@@ -126,14 +99,8 @@ protected:
         EXPECT_EQ(SizeOf(restored + "data/big.bin"), kBigSize);
         EXPECT_EQ(ModeOf(restored + "data/big.bin"), 0640u);
         EXPECT_EQ(ModeOf(restored + "key"), 0600u);
-        RemoveTree(std::string(restored.utf8_string()));
+        RemoveTree(platform::BytesOfName(restored));
     }
-
-    RecordingRequestPrompts requestPrompts;
-    Installed<RequestPrompts> requestPromptsInstalled;
-    ScriptedBackupPicker picker;
-    Installed<BackupPicker> pickerInstalled;
-    int saves = 0;
 };
 
 }  // namespace
@@ -189,7 +156,7 @@ TEST_F(LargeArchiveModesSlow, EveryEntryOfABackupPast4GiBIsMadeOnUnixAndEveryRou
 
     for (const char* name : {"key", "data/big.bin"}) {
         SCOPED_TRACE(name);
-        const wxString saved = Snapshot(job, name, full);
+        const wxString saved = SaveSnapshot(job, name, full);
         ASSERT_FALSE(saved.empty());
         EXPECT_EQ(ModeOf(saved), wxString(name) == "key" ? 0600u : 0640u);
         wxRemoveFile(saved);

@@ -32,23 +32,6 @@ const size_t kBlock = kPatchBlockSize;
 
 class RestoreIntoFilledFolderTest : public ChangesFixture {
 protected:
-    // Restores the archive into `folder` (its job's folder below it),
-    // answering Yes to writing into a folder that exists; returns the
-    // restored folder.
-    wxString RestoreInto(const Job& job, int type, const wxString& archive, const wxString& folder)
-    {
-        prompts.folder = folder;
-        Job copy = job;
-        if (type == BackupTypeFull)
-            engine->RestoreFullBackupFile(copy, archive);
-        else if (type == BackupTypeDifferential)
-            engine->RestoreDifferentialBackupFile(copy, archive);
-        else
-            engine->RestoreIncrementalBackupFile(copy, archive);
-        EXPECT_TRUE(WaitForIdle(3 * SourceBytes(job)));
-        return folder + "/" + job.GetTitle() + "/";
-    }
-
     // A full backup of a tree, then changes (a file that becomes a folder,
     // a deletion, a patch, an addition) and a backup of `type`. Returns the
     // full backup and the changes backup; `point` is the tree the latter
@@ -119,7 +102,7 @@ TEST_F(RestoreIntoFilledFolderTest, ABackupRestoredTwiceIntoOneFolderGivesItsPoi
         const wxString folder = PathOf(wxString("twice-") + KindOf(type));
         for (int round = 1; round <= 2; ++round) {
             SCOPED_TRACE(round);
-            const wxString restored = RestoreInto(job, type, chain[1], folder);
+            const wxString restored = Restore(job, type, chain[1], folder);
             ExpectSameTree(WithoutManifest(TreeOf(restored)), point);
             EXPECT_TRUE(LogHas(job, wxString::Format("Restore from %s backup completed successfully.",
                                                      wxString(KindOf(type)).Lower())));
@@ -146,7 +129,7 @@ TEST_F(RestoreIntoFilledFolderTest, TheUsersFilesStayAndNamesOfAnotherKindAreNam
         WriteBytes(target + "d.txt/mine.txt", "a folder where the backup has a file");
         WriteBytes(target + "x", "a file where the backup has a folder");
 
-        RestoreInto(job, type, chain[1], folder);
+        Restore(job, type, chain[1], folder);
         const Tree expected = {{"b.txt", "the user's own b"},
                                {"other.txt", "the user's other file"},
                                {"d.txt/mine.txt", "a folder where the backup has a file"},
@@ -178,7 +161,7 @@ TEST_F(RestoreIntoFilledFolderTest, AFullRestoreNamesAFolderWhereItsFileGoes)
     const wxString target = folder + "/FullOver/";
     WriteBytes(target + "b.txt/mine.txt", "mine");
 
-    RestoreInto(job, BackupTypeFull, full, folder);
+    Restore(job, BackupTypeFull, full, folder);
     ExpectSameTree(WithoutManifest(TreeOf(target)), Tree{{"a.txt", "a"}, {"b.txt/mine.txt", "mine"}});
     EXPECT_TRUE(LogHas(job, "File \"" + target + "b.txt\" was not written: a folder of that name is in its place."));
     EXPECT_TRUE(LogHas(job, "Full backup restore failed: 1 file(s) restored, 1 not written, 0 damaged, 0 missing, 0 "
@@ -208,7 +191,7 @@ TEST_F(RestoreIntoFilledFolderTest, AFullDiskIsNamedAndNoArchiveIsBlamed)
         const wxString disk = PathOf(wxString("disk-") + KindOf(type));
         ASSERT_TRUE(wxFileName::Mkdir(disk, 0700, wxPATH_MKDIR_FULL));
         ASSERT_EQ(::mount("tmpfs", disk.fn_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
-        RestoreInto(job, type, archive, disk);
+        Restore(job, type, archive, disk);
         const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
         bool namedTheReason = false;
         for (const wxString& line : lines) {
