@@ -303,6 +303,13 @@ wxString NativeZipName(const wxString& storedName)
     return name;
 }
 
+std::string ZipEntryName(std::string nativeName)
+{
+    if (kPathSeparator != '/')
+        std::replace(nativeName.begin(), nativeName.end(), static_cast<char>(kPathSeparator), '/');
+    return nativeName;
+}
+
 bool ZipNameTarget(const wxString& root, const wxString& storedName, wxString& target)
 {
     return JoinInside(root, NativeZipName(storedName), target);

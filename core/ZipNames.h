@@ -80,6 +80,9 @@ bool StoredNameOf(const std::string& raw, StoredZipName& stored);
 
 // A stored name with the platform's separator in the place of '/'.
 wxString NativeZipName(const wxString& storedName);
+// The other way: a relative path's bytes (native separators) as an entry
+// names it, '/' between folders.
+std::string ZipEntryName(std::string nativeName);
 
 // Where an entry of that stored name lands below `root`; false for a name
 // that would land outside it (absolute, or leading up with "..").

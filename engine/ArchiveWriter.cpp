@@ -344,15 +344,6 @@ using NameOfFile = std::function<std::string(size_t)>;
 // Gives the full path of the list's file at a place.
 using PathOfFile = std::function<wxString(size_t)>;
 
-// A name relative to the root (its bytes, native separators) as a zip entry
-// names it: '/' between folders.
-std::string ZipEntryName(std::string name)
-{
-    if (kPathSeparator != '/')
-        std::replace(name.begin(), name.end(), static_cast<char>(kPathSeparator), '/');
-    return name;
-}
-
 // Writes the archive's entries and closes it, reporting each stored file
 // and the progress over the total of entries; the temporary file is left
 // for the caller to commit or drop. The files are read and compressed on

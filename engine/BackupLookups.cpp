@@ -101,6 +101,7 @@ void CollectArchives(const wxString& folder, std::vector<wxString>& archives)
             subfolders.push_back(path + kPathSeparator);
             break;
         case platform::EntryKind::Skipped:
+        case platform::EntryKind::Unexamined:
             break;
         }
     }

@@ -1,6 +1,5 @@
 #include "engine/ChainPoint.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -14,10 +13,12 @@
 #include "core/Logger.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
+#include "core/ZipNames.h"
 #include "engine/BackupEngine.h"
 #include "engine/PatchApplier.h"
 #include "engine/PatchInfo.h"
 #include "engine/WorkerFailure.h"
+#include "platform/ExactFileNames.h"
 #include "platform/FileStamps.h"
 #include "platform/Folders.h"
 #include "platform/NativePath.h"
@@ -30,15 +31,6 @@ const wxString kPatchDataFolder = ".patchdata";
 {
     throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive),
                         WorkerFailure::Ending::Failed);
-}
-
-// The name an entry of that path has in an archive: '/' between folders.
-std::string ZipNameOf(const wxString& relative)
-{
-    std::string name = NativePath(relative);
-    if (kPathSeparator != '/')
-        std::replace(name.begin(), name.end(), static_cast<char>(kPathSeparator), '/');
-    return name;
 }
 
 }  // namespace
@@ -56,7 +48,7 @@ public:
     // The entry of a recorded relative path; false when the archive has none.
     bool Find(const wxString& relative, size_t& entry) const
     {
-        const auto found = entries.find(ZipNameOf(relative));
+        const auto found = entries.find(ZipEntryName(NativePath(relative)));
         if (found == entries.end())
             return false;
         entry = found->second;
@@ -97,13 +89,13 @@ bool ChainPoint::KeyOf(const wxString& relative, std::string& key)
         return false;
     while (joined.length() > 1 && joined.Last() == kPathSeparator)
         joined.RemoveLast();
-    key = NativePath(joined.Mid(1));
+    key = platform::BytesOfName(joined.Mid(1));
     return !key.empty();
 }
 
 wxString ChainPoint::PathOfKey(const std::string& key)
 {
-    return wxString(key.c_str(), *wxConvFileName);
+    return platform::NameOfBytes(key);
 }
 
 bool ChainPoint::FolderEntry(const std::string& folder, size_t& entry) const
@@ -121,45 +113,44 @@ void ChainPoint::Problem(const wxString& line)
     ++problems;
 }
 
+bool ChainPoint::EntryKey(const ZipArchive& archive, size_t index, StoredZipName& stored, std::string& key)
+{
+    stored = archive.Name(index);
+    if (!stored.name.empty() && KeyOf(NativeZipName(stored.name), key))
+        return true;
+    Problem(ZipEntryProblem(stored, {ZipEntryOutcome::Outside}, destination));
+    return false;
+}
+
 void ChainPoint::RefuseOutsideNames(const ZipArchive& archive)
 {
+    StoredZipName stored;
     std::string key;
-    for (size_t i = 0; i < archive.Count(); ++i) {
-        const StoredZipName stored = archive.Name(i);
-        if (stored.name.empty() || !KeyOf(NativeZipName(stored.name), key))
-            Problem(ZipEntryProblem(stored, {ZipEntryOutcome::Outside}, destination));
-    }
+    for (size_t i = 0; i < archive.Count(); ++i)
+        EntryKey(archive, i, stored, key);
 }
 
 void ChainPoint::TakeFullBackup()
 {
     const ZipArchive& full = *archives[0];
+    StoredZipName stored;
+    std::string key;
     for (size_t i = 0; i < full.Count(); ++i) {
         boost::this_thread::interruption_point();
-        const StoredZipName stored = full.Name(i);
-        std::string key;
-        if (stored.name.empty() || !KeyOf(NativeZipName(stored.name), key)) {
-            Problem(ZipEntryProblem(stored, {ZipEntryOutcome::Outside}, destination));
+        if (!EntryKey(full, i, stored, key))
             continue;
-        }
-        if (stored.isFolder) {
-            if (state.AddFolder(key))
-                folderEntries[key] = i;
-            else
-                Problem(wxString::Format("Archive entry \"%s\" of \"%s\" was not restored: a file of the backup "
-                                         "stands in its way.",
-                                         stored.shown, paths[0]));
-            continue;
-        }
-        // The full backup's manifest too: the restored folder holds it, as
-        // after the full backup's own restore.
+        // The full backup's manifest is taken too: the restored folder holds
+        // it, as after the full backup's own restore.
         FileSource source;
         source.archive = 0;
         source.entry = i;
-        if (!state.AddFile(key, source))
+        const bool taken = stored.isFolder ? state.AddFolder(key) : state.AddFile(key, source);
+        if (!taken)
             Problem(wxString::Format("Archive entry \"%s\" of \"%s\" was not restored: a file or folder of the "
                                      "backup stands in its way.",
                                      stored.shown, paths[0]));
+        else if (stored.isFolder)
+            folderEntries[key] = i;
     }
 }
 
@@ -247,7 +238,7 @@ void ChainPoint::Patch(Step& step, const std::string& key, const wxString& info)
     const ZipArchive& archive = *archives[step.index];
     if (!step.patchDataUnpacked) {
         // A patch whose data could not be unpacked fails below, by name.
-        const std::string prefix = ZipNameOf(kPatchDataFolder) + '/';
+        const std::string prefix = ZipEntryName(NativePath(kPatchDataFolder)) + '/';
         for (size_t i = 0; i < archive.Count(); ++i) {
             if (archive.RawName(i).compare(0, prefix.size(), prefix) == 0)
                 Unpack(step.index, i, step.folder, NativeZipName(archive.Name(i).name));

@@ -86,8 +86,11 @@ public:
 private:
     class Step;
 
+    // The key of an entry's name; false, logged, for one that would land
+    // outside the restored folder (which is never unpacked).
+    bool EntryKey(const ZipArchive& archive, size_t index, StoredZipName& stored, std::string& key);
     // Names each entry of the archive whose name would land outside the
-    // restored folder: none is ever unpacked.
+    // restored folder.
     void RefuseOutsideNames(const ZipArchive& archive);
     void TakeFullBackup();
     void ApplyStep(size_t index);

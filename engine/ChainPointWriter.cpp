@@ -1,6 +1,5 @@
 #include "engine/ChainPointWriter.h"
 
-#include <algorithm>
 #include <vector>
 
 #include <boost/thread/thread.hpp>
@@ -9,6 +8,7 @@
 #include "core/ExtractZip.h"
 #include "core/Logger.h"
 #include "core/Paths.h"
+#include "core/ZipNames.h"
 #include "engine/BlockFile.h"
 #include "engine/ChainPoint.h"
 #include "engine/ParallelDeflate.h"
@@ -140,12 +140,8 @@ void Writer::WriteEntries(size_t archive)
         any = true;
         // The full backup's entries lie under their own names; a later
         // step's added files lie below a folder of its own.
-        if (archive > 0) {
-            std::string name = key;
-            if (kPathSeparator != '/')
-                std::replace(name.begin(), name.end(), static_cast<char>(kPathSeparator), '/');
-            targets.renamed.emplace(file.entry, std::move(name));
-        }
+        if (archive > 0)
+            targets.renamed.emplace(file.entry, ZipEntryName(key));
     }
     if (!any)
         return;

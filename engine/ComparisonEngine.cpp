@@ -78,14 +78,23 @@ public:
         accepted.clear();
         return result;
     }
-    wxDirTraverseResult OnOpenError(const wxString& folder) override
+    wxDirTraverseResult OnDir(const wxString& path) override
     {
-        unreadable.push_back(folder);
+        lastFolder = path;
+        return BasicDirTraverser::OnDir(path);
+    }
+    // A folder that was entered and could not be listed, or an entry that
+    // could not be examined.
+    wxDirTraverseResult OnOpenError(const wxString& path) override
+    {
+        (path == lastFolder ? unreadable : unexamined).push_back(path);
         return wxDIR_IGNORE;
     }
     std::vector<wxString> unreadable;
+    std::vector<wxString> unexamined;
 
 private:
+    wxString lastFolder;
     wxArrayString accepted;  // the file just accepted, if it was
     PathList& files;
     const wxString& root;
@@ -181,6 +190,10 @@ ComparisonEngine::ComparisonEngine(std::unique_ptr<ReferenceTree> reference, con
         TraverseBackupSource(this->sourceRoot, sourceWalk, leftOut, [this](const wxString& line) { Log(line); });
     for (const wxString& folder : sourceWalk.unreadable)
         unreadableFolders.push_back(RelativePath(this->sourceRoot, WithTrailingBackslash(folder)));
+    // What an entry that cannot be examined held keeps its earlier version,
+    // be it a file or a folder.
+    for (const wxString& entry : sourceWalk.unexamined)
+        unexaminedEntries.push_back(RelativePath(this->sourceRoot, WithTrailingBackslash(entry)));
 }
 
 ComparisonEngine::~ComparisonEngine() = default;
@@ -222,7 +235,8 @@ bool ComparisonEngine::Run()
     reference.reset();
     if (!PopulateIncrementalBackupInfoFile() || !SaveChanges())
         return false;
-    const wxArrayString lines = NotStoredLines(unreadableFiles, static_cast<int>(unreadableFolders.size()));
+    const wxArrayString lines = NotStoredLines(unreadableFiles, static_cast<int>(unreadableFolders.size()),
+                                               static_cast<int>(unexaminedEntries.size()));
     for (const wxString& line : lines)
         Log(line);
     notStored = wxJoin(lines, ' ', '\0');
@@ -624,8 +638,10 @@ void ComparisonEngine::RecordDeletedFolder(std::string_view relative)
 
 bool ComparisonEngine::InUnreadableFolder(const wxString& relative) const
 {
-    return std::any_of(unreadableFolders.begin(), unreadableFolders.end(),
-                       [&](const wxString& folder) { return relative.StartsWith(folder); });
+    const wxString asFolder = WithTrailingBackslash(relative);
+    const auto holds = [&](const wxString& place) { return asFolder.StartsWith(place); };
+    return std::any_of(unreadableFolders.begin(), unreadableFolders.end(), holds) ||
+           std::any_of(unexaminedEntries.begin(), unexaminedEntries.end(), holds);
 }
 
 bool ComparisonEngine::HoldsAnyFile(const wxString& folder) const

@@ -196,7 +196,8 @@ private:
     bool Wrote(bool written);
     bool HoldsAnyFile(const wxString& folder) const;
     // True for a path (relative, a folder's ending with the separator) at
-    // or below a source folder that could not be opened.
+    // or below a source folder that could not be opened, or an entry that
+    // could not be examined.
     bool InUnreadableFolder(const wxString& relative) const;
 
     void Log(const wxString& line) const;
@@ -216,6 +217,7 @@ private:
     int writeError = 0;        // errno of the first failed write
     bool sourceListed = false;
     std::vector<wxString> unreadableFolders;  // relative, ending with the separator
+    std::vector<wxString> unexaminedEntries;  // relative, ending with the separator: a file or a folder
     wxString workFolder;
     wxString patchDataFolder;
     wxString newFilesFolder;

@@ -133,7 +133,7 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
         EndOperationFailed(operationId, job);
         return;
     }
-    const wxArrayString notStoredLines = NotStoredLines(notStored, creator.GetFoldersNotRead());
+    const wxArrayString notStoredLines = NotStoredLines(notStored, creator.GetFoldersNotRead(), creator.GetEntriesNotExamined());
     for (const wxString& line : notStoredLines)
         Log(line, job);
     Log(notStoredLines.empty() ? "Full backup completed successfully."

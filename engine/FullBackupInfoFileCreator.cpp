@@ -138,9 +138,14 @@ void FullBackupInfoFileCreator::LeaveFolder()
 
 wxDirTraverseResult FullBackupInfoFileCreator::OnOpenError(const wxString& path)
 {
-    if (!openFolders.empty() && openFolders.back().path == path)
+    // A folder entered and not listed, or an entry that could not even be
+    // examined.
+    if (!openFolders.empty() && openFolders.back().path == path) {
         openFolders.back().listed = false;
-    ++foldersNotRead;
+        ++foldersNotRead;
+    } else {
+        ++entriesNotExamined;
+    }
     return wxDIR_IGNORE;
 }
 

@@ -111,8 +111,9 @@ public:
     // The files visited so far, excluded ones included.
     int GetFilesSeen() const { return filesSeen; }
     // The folders the walk met but could not list (their files are not in
-    // the backup).
+    // the backup), and the entries it could not examine.
     int GetFoldersNotRead() const { return foldersNotRead; }
+    int GetEntriesNotExamined() const { return entriesNotExamined; }
     // The saved document's header elements, without the "File" records
     // (empty before SaveInfoFile).
     const wxXmlDocument& GetDocument() const { return document; }
@@ -137,6 +138,7 @@ private:
     bool checksumsFromArchive = false;
     int filesSeen = 0;
     int foldersNotRead = 0;
+    int entriesNotExamined = 0;
     PathList names;
     std::function<void()> fileFound;
     EmptyFolderFound emptyFolderFound;

@@ -83,6 +83,10 @@ bool FolderWalk::List(const wxString& folder, std::vector<wxString>& subfolders,
             files.push_back(path);
         } else {
             Skip(path, entry.skipReason);
+            // What cannot be examined is not known to be absent: it is
+            // reported as a place that could not be read.
+            if (entry.kind == platform::EntryKind::Unexamined)
+                traverser.OnOpenError(path);
         }
     }
     return true;

@@ -26,8 +26,8 @@ bool IsFolderExcluded(const Job& job, const wxString& root, const wxString& fold
 // source matches nothing.
 bool IsFileExcluded(const Job& job, const wxString& root, const wxString& file);
 
-// Receives an entry that the walk leaves out: its path (bytes that are not
-// UTF-8 written as \xNN) and why, as a phrase such as "a named pipe".
+// Receives an entry that the walk leaves out: its path and why, as a phrase
+// such as "a named pipe".
 using SkippedEntryHandler = std::function<void(const wxString& path, const wxString& reason)>;
 
 // Receives a folder that the walk does not enter because the job's own
@@ -39,13 +39,14 @@ using LeftOutFolderHandler = std::function<void(const wxString& path, const char
 // to OnDir before its content (wxDIR_IGNORE leaves it out, wxDIR_STOP ends
 // the walk), a folder's subfolders, each completely, before its own files,
 // names in sorted order, hidden entries included. A folder that cannot be
-// listed goes to OnOpenError and is left out.
+// listed goes to OnOpenError and is left out, as does an entry that cannot
+// be examined (its kind is not known).
 //
 // Only what a backup can hold is visited: a link to a folder is not
 // followed, a link to a regular file counts as a file, and FIFOs, sockets,
-// devices, dangling links and names that are not valid UTF-8 or that hold
-// a control character are left out. Every entry left out, and every folder
-// that cannot be listed, goes to `onSkipped`. The folders of `leftOut` are
+// devices and dangling links are left out; names are taken as the file
+// system holds them, whatever their bytes. Every entry left out, and every
+// folder that cannot be listed, goes to `onSkipped`. The folders of `leftOut` are
 // not visited at all, nor is anything below them, whatever path reaches
 // them; each time the walk meets one it goes to `onLeftOut`.
 //

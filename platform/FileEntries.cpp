@@ -1,5 +1,6 @@
 #include "platform/FileEntries.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -37,7 +38,10 @@ EntryInfo ClassifyEntry(const wxString& path)
     const wxScopedCharBuffer native = path.fn_str();
     struct stat own {};
     if (!native || ::lstat(native, &own) != 0) {
-        info.skipReason = "cannot be examined";
+        // One gone since its folder was listed is simply not there.
+        const bool gone = native && errno == ENOENT;
+        info.kind = gone ? EntryKind::Skipped : EntryKind::Unexamined;
+        info.skipReason = gone ? "it is gone" : "cannot be examined";
         return info;
     }
     if (S_ISDIR(own.st_mode)) {

@@ -12,7 +12,10 @@
 
 namespace platform {
 
-enum class EntryKind { File, Folder, Skipped };
+// Unexamined: an entry whose kind cannot be told (it cannot be examined,
+// as in a folder that may be listed but not entered): what it holds is not
+// known, which is not the same as nothing.
+enum class EntryKind { File, Folder, Skipped, Unexamined };
 
 // A folder as the file system knows it, whatever path names it.
 struct FolderIdentity {

@@ -501,6 +501,37 @@ TEST_F(ChainFailuresTest, WhatCannotBeListedKeepsItsEarlierVersion)
     EXPECT_EQ(StatusOf(job), JobStatusFailed);
 }
 
+// A folder that can be listed but not entered: its entries cannot be
+// examined, so what they are is not known. A full backup counts them as not
+// read; a differential keeps their earlier versions instead of taking them
+// for deleted; both complete with warnings.
+TEST_F(ChainFailuresTest, EntriesThatCannotBeExaminedAreCountedAndKeepTheirEarlierVersions)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    Job job = ListedJob("Unentered", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    WriteBytes(src + "open.txt", "open");
+    WriteBytes(src + "shut/file.txt", "file");
+    WriteBytes(src + "shut/folder/inner.txt", "inner");
+    BackUp(job, BackupTypeFull);
+
+    WriteBytes(src + "open.txt", "changed");
+    ::chmod(wxString(src + "shut").fn_str(), 0444);
+    const wxString differential = BackUp(job, BackupTypeDifferential);
+    const bool differentialWarned = LogHas(job, "Entries that could not be examined: 2.");
+    const wxString full = BackUp(job, BackupTypeFull);
+    const bool fullWarned = LogHas(job, "Entries that could not be examined: 2.");
+    ::chmod(wxString(src + "shut").fn_str(), 0755);
+    ASSERT_FALSE(differential.empty());
+    ASSERT_FALSE(full.empty());
+    EXPECT_TRUE(differentialWarned);
+    EXPECT_TRUE(fullWarned);
+    EXPECT_EQ(StatusOf(job), JobStatusWarnings);
+    ExpectSameTree(Restored(Restore(job, BackupTypeDifferential, differential)),
+                   Tree{{"open.txt", "changed"}, {"shut/file.txt", "file"}, {"shut/folder/inner.txt", "inner"}});
+}
+
 TEST_F(ChainFailuresTest, ADifferentialWhoseFullBackupIsGoneRestoresNothing)
 {
     Job job = ListedJob("Orphan", ComparisonCrc32Checksum);
