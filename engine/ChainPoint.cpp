@@ -15,6 +15,8 @@
 #include "core/XmlFile.h"
 #include "core/ZipNames.h"
 #include "engine/BackupEngine.h"
+#include "engine/ChangeRecords.h"
+#include "engine/ManifestFiles.h"
 #include "engine/PatchApplier.h"
 #include "engine/PatchInfo.h"
 #include "engine/WorkerFailure.h"
@@ -26,6 +28,11 @@
 namespace {
 
 const wxString kPatchDataFolder = ".patchdata";
+
+wxString CopyName(unsigned copy)
+{
+    return wxString::Format("copy%u", copy);
+}
 
 [[noreturn]] void FailUnread(const wxString& archive)
 {
@@ -161,19 +168,23 @@ void ChainPoint::ApplyStep(size_t index)
     RefuseOutsideNames(archive);
     size_t manifestEntry = 0;
     wxXmlDocument manifest;
-    // The files' records are needed of the newest step only; the others
-    // give their changes.
+    // The change records are loaded as a document; the files' records, of
+    // the newest step only, are read as the file is parsed, compactly.
     static const XmlRootChildFilter kChangesOnly = [](const char* name) { return std::strcmp(name, "File") != 0; };
+    const wxString manifestPath = step.folder + AppConstants::InfoFileName;
     const bool newest = index + 1 == archives.size();
+    const auto takeRecord = [this](std::string name, std::string checksum) {
+        records.names.Add(name);
+        records.checksums.push_back(std::move(checksum));
+    };
     if (!step.Find(AppConstants::InfoFileName, manifestEntry) ||
         !Unpack(index, manifestEntry, step.folder, AppConstants::InfoFileName) ||
-        LoadXmlDataFile(step.folder + AppConstants::InfoFileName, manifest, std::numeric_limits<uint64_t>::max(),
-                        newest ? nullptr : &kChangesOnly) != XmlFileState::Loaded)
+        LoadXmlDataFile(manifestPath, manifest, std::numeric_limits<uint64_t>::max(), &kChangesOnly) !=
+            XmlFileState::Loaded ||
+        (newest && !ReadManifestFiles(manifestPath, takeRecord)))
         FailUnread(paths[index]);
-    ChangeRecords changes = BackupEngine::ReadChangeRecords(manifest);
+    const ChangeRecords changes = BackupEngine::ReadChangeRecords(manifest);
     manifest = wxXmlDocument();
-    if (newest)
-        records = std::move(changes.files);
 
     const auto keyOf = [this](const wxString& relative, std::string& key) {
         if (KeyOf(relative, key))
@@ -252,27 +263,33 @@ void ChainPoint::Patch(Step& step, const std::string& key, const wxString& info)
         return;
     }
     // A change of mode or time alone needs no copy of the data.
-    if (file->copy.empty() && TakeStampOnly(*archives[static_cast<size_t>(file->archive)], *file, infoPath))
+    if (file->copy == 0 && TakeStampOnly(*archives[static_cast<size_t>(file->archive)], *file, infoPath))
         return;
-    if (file->copy.empty()) {
+    if (file->copy == 0) {
         file->restamped = false;
-        const wxString copy = wxString::Format("copy%u", ++copies);
-        if (!Unpack(static_cast<size_t>(file->archive), file->entry, work, copy)) {
+        const unsigned copy = ++copies;
+        if (!Unpack(static_cast<size_t>(file->archive), file->entry, work, CopyName(copy))) {
             file->damaged = true;
             return;
         }
-        file->copy = work + copy;
+        file->copy = copy;
     }
+    const wxString copyPath = CopyPath(file->copy);
     // The earlier version's mode may forbid the rebuilding; the new
     // version's mode and time, which its patch record carries, come last.
-    platform::AllowOwnerReadWrite(file->copy);
+    platform::AllowOwnerReadWrite(copyPath);
     wxString why;
-    if (!PatchApplier(file->copy, infoPath, step.folder).Apply(&why)) {
+    if (!PatchApplier(copyPath, infoPath, step.folder).Apply(&why)) {
         Problem(wxString::Format("File could not be rebuilt: \"%s\" (%s).", shown, why));
         file->damaged = true;
         return;
     }
-    platform::CopyStamp(infoPath, file->copy);
+    platform::CopyStamp(infoPath, copyPath);
+}
+
+wxString ChainPoint::CopyPath(unsigned copy) const
+{
+    return work + CopyName(copy);
 }
 
 bool ChainPoint::TakeStampOnly(const ZipArchive& archive, FileSource& file, const wxString& infoPath)

@@ -25,7 +25,7 @@
 
 #include "core/ExtractZip.h"
 #include "engine/ChainState.h"
-#include "engine/ChangeRecords.h"
+#include "engine/PathList.h"
 #include "platform/FileStamps.h"
 
 class Job;
@@ -34,9 +34,9 @@ class ChainPoint {
 public:
     // Where a file of the point comes from.
     struct FileSource {
-        int archive = -1;  // the chain's archive whose entry holds it, when `copy` is empty
+        int archive = -1;  // the chain's archive whose entry holds it, when there is no copy
         size_t entry = 0;
-        wxString copy;     // a patched copy in the work folder
+        unsigned copy = 0;  // a patched copy in the work folder (CopyPath), 0 for none
         bool damaged = false;  // its data cannot be had (named already)
         // The mode and time of a later step that changed no byte of the
         // entry's data, which the file takes once written.
@@ -68,9 +68,16 @@ public:
     // false for a folder without one.
     bool FolderEntry(const std::string& folder, size_t& entry) const;
 
-    // The "File" records of the newest backup: what the point holds, with
-    // each file's checksum.
-    const std::vector<ManifestFileRecord>& Records() const { return records; }
+    // The "File" records of the newest backup, in their order: what the
+    // point holds, by each file's name (its bytes), with the checksum text
+    // recorded. Held compactly: a backup may list millions of files.
+    struct FileRecords {
+        PathList names;
+        std::vector<std::string> checksums;
+    };
+    const FileRecords& Records() const { return records; }
+    // Where a patched copy lies.
+    wxString CopyPath(unsigned copy) const;
 
     // Whether anything of the chain was refused or could not be read or
     // applied (each named in the log).
@@ -111,7 +118,7 @@ private:
     std::vector<std::unique_ptr<ZipArchive>> archives;
     ChainState<FileSource> state;
     std::map<std::string, size_t> folderEntries;  // of the full backup
-    std::vector<ManifestFileRecord> records;
+    FileRecords records;
     unsigned copies = 0;
     int problems = 0;
     std::set<size_t> unread;

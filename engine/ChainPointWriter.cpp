@@ -126,7 +126,7 @@ void Writer::WriteEntries(size_t archive)
     std::vector<const ChainPoint::FileSource*> files(zip.Count(), nullptr);
     bool any = false;
     for (const auto& [key, file] : point.Files()) {
-        if (file.damaged || !file.copy.empty() || file.archive != static_cast<int>(archive))
+        if (file.damaged || file.copy != 0 || file.archive != static_cast<int>(archive))
             continue;
         // A file below a folder that could not be made is not written; the
         // folder was named.
@@ -179,7 +179,7 @@ void Writer::WriteEntries(size_t archive)
 void Writer::WriteCopies()
 {
     for (const auto& [key, file] : point.Files()) {
-        if (file.damaged || file.copy.empty())
+        if (file.damaged || file.copy == 0)
             continue;
         boost::this_thread::interruption_point();
         if (BelowBlockedFolder(key)) {
@@ -187,7 +187,7 @@ void Writer::WriteCopies()
             continue;
         }
         int error = 0;
-        if (WriteCopy(file.copy, key, error))
+        if (WriteCopy(point.CopyPath(file.copy), key, error))
             Written(key);
         else
             NotWritten(key, error < 0 ? wxString::Format("File \"%s\" was not written: a folder on its way is a "

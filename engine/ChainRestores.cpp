@@ -30,6 +30,7 @@
 #include "engine/ProgressPulseScope.h"
 #include "engine/TempFolderScope.h"
 #include "jobs/JobEnums.h"
+#include "platform/ExactFileNames.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -120,21 +121,23 @@ Verification VerifyRecords(const ChainPoint& point, const PointWriting& writing,
     Logger* logger = &TheLogger();
     Verification result;
     logger->Log("Verifying restored backup.", &job);
-    const std::vector<ManifestFileRecord>& records = point.Records();
-    const int n = static_cast<int>(records.size());
+    const ChainPoint::FileRecords& records = point.Records();
+    const int n = static_cast<int>(records.names.size());
     logger->SetProgressRange(n, &job);
     int k = 0;
-    for (const ManifestFileRecord& file : records) {
+    for (size_t i = 0; i < records.names.size(); ++i) {
         boost::this_thread::interruption_point();
-        if (file.name == AppConstants::InfoFileName)
+        const wxString name = platform::NameOfBytes(records.names[i]);
+        const wxString checksum = wxString::FromUTF8(records.checksums[i]);
+        if (name == AppConstants::InfoFileName)
             continue;
         std::string key;
-        const bool inside = ChainPoint::KeyOf(file.name, key);
-        const wxString path = inside ? folder + ChainPoint::PathOfKey(key) : folder + file.name;
-        const wxString shown = fullPaths ? path : file.name;
+        const bool inside = ChainPoint::KeyOf(name, key);
+        const wxString path = inside ? folder + ChainPoint::PathOfKey(key) : folder + name;
+        const wxString shown = fullPaths ? path : name;
         if (fullPaths)
             logger->SetTaskText(wxString::Format("Verifying restored file: \"%s\"", shown), &job);
-        if (file.checksum == kUnreadableChecksum) {
+        if (checksum == kUnreadableChecksum) {
             logger->Log(wxString::Format("File \"%s\" was not backed up: it could not be read when the backup was "
                                          "made.",
                                          shown),
@@ -147,7 +150,7 @@ Verification VerifyRecords(const ChainPoint& point, const PointWriting& writing,
         } else if (!inside || !point.Files().count(key)) {
             logger->Log(wxString::Format("File \"%s\" is missing from the restored backup.", shown), &job);
             ++result.missing;
-        } else if (ChecksumsMatch(FileCrc32(path), file.checksum)) {
+        } else if (ChecksumsMatch(FileCrc32(path), checksum)) {
             logger->SetTaskText(wxString::Format("File \"%s\" restored successfully. Integrity verified.", shown),
                                 &job);
             ++result.verified;

@@ -26,6 +26,7 @@
 #include "core/ui/RestorePrompts.h"
 #include "engine/BackupEngine.h"
 #include "engine/Checksums.h"
+#include "engine/ManifestFiles.h"
 #include "engine/ParallelChecksums.h"
 #include "engine/ParallelDeflate.h"
 #include "platform/NativePath.h"
@@ -39,68 +40,11 @@ namespace {
 // record of a name replaces an earlier one.
 using Checksums = std::map<std::string, std::string>;
 
-// Reads the "File" elements below the manifest's root while the file is
-// parsed: the manifest of a large backup is never held as a document.
-class ChecksumReader {
-public:
-    explicit ChecksumReader(Checksums& checksums) : checksums(checksums) {}
-
-    bool Read(const wxString& manifest)
-    {
-        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(manifest.fn_str(), "rb"), std::fclose);
-        std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr), XML_ParserFree);
-        if (!file || !parser)
-            return false;
-        XML_SetUserData(parser.get(), this);
-        XML_SetElementHandler(parser.get(), &ChecksumReader::Begin, &ChecksumReader::End);
-        std::vector<char> buffer(1 << 16);
-        bool parsed = true;
-        for (bool last = false; parsed && !last && !interrupted;) {
-            const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-            if (std::ferror(file.get()))
-                return false;
-            last = got < buffer.size();
-            parsed = XML_Parse(parser.get(), buffer.data(), static_cast<int>(got), last) == XML_STATUS_OK;
-        }
-        // A cancel is seen here: it cannot pass through the parser.
-        boost::this_thread::interruption_point();
-        return parsed && !interrupted && rooted;
-    }
-
-private:
-    static void Begin(void* self, const XML_Char* name, const XML_Char** attributes)
-    {
-        static_cast<ChecksumReader*>(self)->OnBegin(name, attributes);
-    }
-    static void End(void* self, const XML_Char*) { --static_cast<ChecksumReader*>(self)->depth; }
-
-    void OnBegin(const XML_Char* name, const XML_Char** attributes)
-    {
-        rooted = true;
-        if (++depth != 2 || std::strcmp(name, "File") != 0)
-            return;
-        std::string recordName, checksum;
-        for (size_t i = 0; attributes[i] && attributes[i + 1]; i += 2) {
-            if (std::strcmp(attributes[i], "name") == 0)
-                recordName = attributes[i + 1];
-            else if (std::strcmp(attributes[i], "checksum") == 0)
-                checksum = attributes[i + 1];
-        }
-        checksums[BytesOfRecord(recordName)] = checksum;
-        if (++records % 1024 == 0 && boost::this_thread::interruption_requested())
-            interrupted = true;
-    }
-
-    Checksums& checksums;
-    int depth = 0;
-    size_t records = 0;
-    bool rooted = false;
-    bool interrupted = false;
-};
-
 bool ReadChecksums(const wxString& manifest, Checksums& checksums)
 {
-    return ChecksumReader(checksums).Read(manifest);
+    return ReadManifestFiles(manifest, [&checksums](std::string name, std::string checksum) {
+        checksums[std::move(name)] = std::move(checksum);
+    });
 }
 
 // Takes out of `checksums` the files that the backup records as not backed
