@@ -23,6 +23,7 @@
 #include "gui/DialogTesting.h"
 #include "gui/ResourcePaths.h"
 #include "gui/dialogs/SettingsDialog.h"
+#include "platform/ExactFileNames.h"
 #include "platform/FileManagerIntegration.h"
 #include "platform/Folders.h"
 #include "platform/SessionAutostart.h"
@@ -257,6 +258,28 @@ TEST_F(SettingsDialogTest, AnEmptiedFolderFieldIsStoredAsTheDefaultFolder)
     wxString folder;
     EXPECT_TRUE(Config().GetString("TempFolder", folder) && folder == AppTempFolder()) << folder;
     EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == LogsFolder()) << folder;
+}
+
+// A folder whose name is no text is shown readably, and kept exactly by a
+// Save that leaves its field as shown; a field typed into keeps the text.
+TEST_F(SettingsDialogTest, AFolderNamedInLatin1IsShownReadablyAndKeptExactlyBySave)
+{
+    const wxString work = platform::NameOfBytes("/data/Entw\xFCrfe/");
+    Config().SetString("TempFolder", work);
+    Config().SetString("LogsFolder", "/data/logs/");
+    wxString shown;
+    ASSERT_EQ(Run(
+                  [&](TestSettingsDialog& dialog) {
+                      shown = dialog.m_tempFolderPicker->GetTextCtrl()->GetValue();
+                      TestSettingsDialog::Type(dialog.m_logsFolderPicker, "/data/Protokolle\\xE4/");
+                  },
+                  &TestSettingsDialog::m_saveButton),
+              wxID_OK);
+    EXPECT_EQ(shown, "/data/Entw\\xFCrfe/");
+    wxString folder;
+    EXPECT_TRUE(Config().GetString("TempFolder", folder) && platform::BytesOfName(folder) == "/data/Entw\xFCrfe/")
+        << platform::ShownName(folder);
+    EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == "/data/Protokolle\\xE4/") << folder;
 }
 
 // A folder that is not a full path would put the logs or work files

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,20 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/filepicker.h>
+#include <wx/msgdlg.h>
+#include <wx/richmsgdlg.h>
 
 #include "FrameCommandsTest.h"
 #include "JobEditorExpectations.h"
 #include "PopupFrame.h"
 #include "core/SettingsFileParser.h"
 #include "engine/BackupEngine.h"
+#include "gui/GuiUserMessages.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
+#include "gui/dialogs/JobsExchangeDialogs.h"
+#include "gui/dialogs/RequestDialogs.h"
+#include "gui/dialogs/RestoreQuestions.h"
+#include "gui/dialogs/UserQuestionDialogs.h"
 #include "gui/editors/JobDialog.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
@@ -241,4 +249,52 @@ TEST_F(ShownNamesDialogTest, TheBackupChosenInTheListOfADayIsItsExactArchive)
     list.m_backupsList->SelectRow(0);
     ASSERT_TRUE(list.KeepSelectedBackup());
     EXPECT_EQ(BytesOfName(list.GetBackupFile()), BytesOfName(archive));
+}
+
+namespace {
+
+// Notes the text of a message box, plain or with a check box, and closes it.
+class NoteMessage : public wxExpectModalBase<wxMessageDialogBase, NoteMessage> {
+public:
+    explicit NoteMessage(wxString& shown) : shown(shown) {}
+
+protected:
+    int OnInvoked(wxMessageDialogBase* box) const override
+    {
+        shown = box->GetMessage();
+        return wxID_NO;
+    }
+
+    wxString& shown;
+};
+
+}  // namespace
+
+// The texts that the code below the windows hands to the message boxes
+// quote paths as they are: every box shows them readably.
+TEST_F(ShownNamesDialogTest, EveryMessageBoxShowsTheNamesItQuotesReadably)
+{
+    const wxString text = "Could not delete the backup file:\n" + platform::NameOfBytes("/media/Fotos d\xE9t\xE9.zip");
+    const wxString readable = "Could not delete the backup file:\n/media/Fotos d\\xE9t\\xE9.zip";
+    GuiUserMessages messages;
+    RequestDialogs requests;
+    RestoreQuestions restores;
+    UserQuestionDialogs questions;
+    JobsExchangeDialogs exchange;
+    const struct {
+        const char* box;
+        std::function<void()> show;
+    } boxes[] = {
+        {"error", [&] { messages.ShowError(text, "Quorvel"); }},
+        {"request message", [&] { requests.ShowMessage(text, "Quorvel", RequestPrompts::Icon::Error); }},
+        {"request question", [&] { requests.AskYesNo(text, "Quorvel"); }},
+        {"restore question", [&] { restores.Ask(text, "Quorvel"); }},
+        {"question with a check box", [&] { questions.AskWithCheckBox(text, "Quorvel"); }},
+        {"jobs exchange", [&] { exchange.ShowInformation(text); }},
+    };
+    for (const auto& each : boxes) {
+        wxString shown;
+        wxTEST_DIALOG(each.show(), NoteMessage(shown));
+        EXPECT_EQ(shown, readable) << each.box;
+    }
 }
