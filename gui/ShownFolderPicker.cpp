@@ -2,10 +2,19 @@
 
 ShownFolderPicker::ShownFolderPicker(wxDirPickerCtrl* picker) : picker(picker)
 {
-    // Handled here and not passed on: the picker would put the folder into
-    // its field as it is, which the field cannot show.
-    picker->GetPickerCtrl()->Bind(wxEVT_DIRPICKER_CHANGED,
-                                  [this](wxFileDirPickerEvent& event) { Show(event.GetPath()); });
+    picker->GetPickerCtrl()->Bind(wxEVT_DIRPICKER_CHANGED, &ShownFolderPicker::OnPicked, this);
+}
+
+ShownFolderPicker::~ShownFolderPicker()
+{
+    picker->GetPickerCtrl()->Unbind(wxEVT_DIRPICKER_CHANGED, &ShownFolderPicker::OnPicked, this);
+}
+
+// Not passed on: the picker would put the folder into its field as it is,
+// which the field cannot show.
+void ShownFolderPicker::OnPicked(wxFileDirPickerEvent& event)
+{
+    Show(event.GetPath());
 }
 
 void ShownFolderPicker::SetPath(const wxString& path)

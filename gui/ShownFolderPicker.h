@@ -14,6 +14,7 @@ class ShownFolderPicker {
 public:
     // Follows the picks of `picker`'s button while the picker lives.
     explicit ShownFolderPicker(wxDirPickerCtrl* picker);
+    ~ShownFolderPicker();
     ShownFolderPicker(const ShownFolderPicker&) = delete;
     ShownFolderPicker& operator=(const ShownFolderPicker&) = delete;
 
@@ -23,6 +24,7 @@ public:
     wxString GetPath() const;
 
 private:
+    void OnPicked(wxFileDirPickerEvent& event);
     void Show(const wxString& path);
 
     wxDirPickerCtrl* picker;

@@ -56,6 +56,13 @@ wxString DrawnText(wxDataViewListCtrl* list, wxDataViewColumn* column, int row)
     return value.GetString();
 }
 
+// Makes the folder with its parents; its path with a trailing separator.
+wxString MadeFolder(const wxString& path)
+{
+    EXPECT_TRUE(wxFileName::Mkdir(path, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    return path + "/";
+}
+
 Bytes BytesOf(const std::vector<wxString>& names)
 {
     Bytes bytes;
@@ -85,14 +92,7 @@ protected:
         frame->Show();
     }
 
-    // The folder named by `bytes` in the test's folder, made; with a
-    // trailing separator.
-    wxString Folder(const std::string& bytes)
-    {
-        const wxString path = PathOf(platform::NameOfBytes(bytes)) + "/";
-        EXPECT_TRUE(wxFileName::Mkdir(path, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-        return path;
-    }
+    wxString Folder(const std::string& bytes) { return MadeFolder(PathOf(platform::NameOfBytes(bytes))); }
 
     // The job "Fotos" of the Latin-1 folder, backed up into the folder
     // named by `destination`, listed and selected.
@@ -194,12 +194,7 @@ public:
 
 class ShownNamesDialogTest : public quorvel::test::DialogTest {
 protected:
-    wxString Folder(const std::string& bytes)
-    {
-        const wxString path = PathOf(platform::NameOfBytes(bytes)) + "/";
-        EXPECT_TRUE(wxFileName::Mkdir(path, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-        return path;
-    }
+    wxString Folder(const std::string& bytes) { return MadeFolder(PathOf(platform::NameOfBytes(bytes))); }
 };
 
 }  // namespace
