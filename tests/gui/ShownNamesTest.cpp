@@ -14,7 +14,6 @@
 #include <wx/filename.h>
 #include <wx/filepicker.h>
 #include <wx/msgdlg.h>
-#include <wx/richmsgdlg.h>
 
 #include "FrameCommandsTest.h"
 #include "JobEditorExpectations.h"
@@ -42,7 +41,7 @@ using Bytes = std::vector<std::string>;
 
 namespace {
 
-// A folder an old camera named in Latin-1: "Fotos détété".
+// A folder an old camera named in Latin-1: "Fotos dété".
 const std::string kFotos = "Fotos d\xE9t\xE9";
 
 // The text that a column's cell of the row hands the toolkit to draw.
