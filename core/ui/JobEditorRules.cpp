@@ -187,10 +187,6 @@ std::optional<JobSaveProblem> CheckJobTexts(const Job& job)
         {job.GetPostBackupActions(), "A post-backup action", 2},
         {{job.GetIncludedFileFilter()}, "The include file filters", 3},
         {{job.GetExcludedFileFilter()}, "The exclude file filters", 3},
-        {job.GetExcludedFiles(), "The path of an excluded file", 3},
-        {job.GetExcludedFolders(), "The path of an excluded folder", 3},
-        {{job.GetSource()}, "The backup source", 5},
-        {{job.GetDestination()}, "The backup destination", 5},
     };
     for (const auto& each : fields) {
         if (auto problem = CheckTexts(each.texts, each.field, each.page))

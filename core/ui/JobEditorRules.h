@@ -77,9 +77,9 @@ bool IsJobTitleTaken(const std::vector<Job>& jobs, const wxString& editedTitle, 
 
 // The job's texts that its file must hold (IsXmlText), each on the page
 // that shows it, in the order of the pages: the description, each
-// schedule's title and description, the actions, both filters, the excluded
-// files and folders, the source and the destination. The title has its own
-// check in CheckJobBasics.
+// schedule's title and description, the actions and both filters. The title
+// has its own check in CheckJobBasics; the folders and files, whatever
+// their names, the file holds in their recorded form.
 std::optional<JobSaveProblem> CheckJobTexts(const Job& job);
 
 // What the user is told of a text of `field` ("The job description") that

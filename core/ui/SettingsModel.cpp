@@ -4,6 +4,8 @@
 
 #include "core/ConfigManager.h"
 #include "core/Paths.h"
+#include "core/XmlFile.h"
+#include "platform/ExactFileNames.h"
 #include "platform/SessionAutostart.h"
 
 namespace {
@@ -62,12 +64,19 @@ void CheckFlagsOnByDefault(const FlagSetting (&flags)[N], SettingsValues& values
 }
 
 // A typed folder that is not a full path would lie wherever the program was
-// started; an empty one stands for the default folder.
+// started; an empty one stands for the default folder. The settings file
+// holds text only: a folder whose name is none could not be written, and
+// with it no other setting.
 std::optional<SettingsProblem> CheckFolder(const wxString& typed, const wxString& label)
 {
-    if (typed.empty() || IsFullPath(typed))
-        return std::nullopt;
-    return SettingsProblem{wxString::Format("Please provide a full path for the %s.", label), 0};
+    if (!typed.empty() && !IsFullPath(typed))
+        return SettingsProblem{wxString::Format("Please provide a full path for the %s.", label), 0};
+    if (!IsXmlText(typed))
+        return SettingsProblem{wxString::Format("The %s folder \"%s\" can't be kept in the settings: its name holds "
+                                                "bytes that are no text or control characters.",
+                                                label, platform::ShownName(typed)),
+                               0};
+    return std::nullopt;
 }
 
 // Makes the system follow a box; true when it did. What it left in place

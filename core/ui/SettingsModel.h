@@ -83,7 +83,8 @@ public:
 
     // The first value that Save refuses, in the order of the pages: a
     // folder that is typed but is not a full path (nothing expands "~"; an
-    // empty folder stands for the default one). `tempFolderLabel` and
+    // empty folder stands for the default one), or whose name the settings
+    // file cannot hold (no text, or control characters). `tempFolderLabel` and
     // `logsFolderLabel` name the two folder fields as the page shows them.
     static std::optional<SettingsProblem> Check(const SettingsValues& values, const wxString& tempFolderLabel,
                                                 const wxString& logsFolderLabel);

@@ -6,6 +6,7 @@
 
 #include "gui/Bitmaps.h"
 #include "gui/dialogs/ImportExportDialog.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ bool JobsExchangeDialogs::PickJobs(const std::vector<wxString>& titles, bool imp
 
 void JobsExchangeDialogs::ShowInformation(const wxString& text)
 {
-    wxMessageDialog box(nullptr, text, "Quorvel", wxOK | wxICON_INFORMATION);
+    wxMessageDialog box(nullptr, platform::ShownText(text), "Quorvel", wxOK | wxICON_INFORMATION);
     box.SetIcons(LoadMainIcon());
     box.ShowModal();
 }

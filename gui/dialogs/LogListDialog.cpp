@@ -7,6 +7,7 @@
 
 #include "core/ui/SystemActions.h"
 #include "gui/Bitmaps.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void LogListDialog::OnDeleteLog(wxCommandEvent& /*event*/)
                      this) != wxYES)
         return;
     if (!index.DeleteLogFile(file))
-        wxMessageBox(wxString::Format("Could not delete the log file \"%s\".", file), "Quorvel",
+        wxMessageBox(wxString::Format("Could not delete the log file \"%s\".", platform::ShownName(file)), "Quorvel",
                      wxOK | wxICON_ERROR, this);
     FillWithLogs();
 }

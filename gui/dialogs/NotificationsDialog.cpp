@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/ui/NotificationExport.h"
+#include "platform/ExactFileNames.h"
 
 NotificationsDialog::NotificationsDialog(wxWindow* parent, NotificationQueue& queue)
     : NotificationsDialogBase(parent, wxID_ANY, "Notifications", wxDefaultPosition, wxSize(656, 369)),
@@ -67,6 +68,7 @@ void NotificationsDialog::OnExport(wxCommandEvent& /*event*/)
     if (NotificationExport::AppendTo(path, CopyOfQueue(), why))
         wxMessageBox("Export Successful!", "Quorvel Notifications Export", wxICON_INFORMATION);
     else
-        wxMessageBox(wxString::Format("Could not export the notifications to \"%s\": %s.", path, why),
-                     "Quorvel Notifications Export", wxOK | wxICON_ERROR);
+        wxMessageBox(
+            wxString::Format("Could not export the notifications to \"%s\": %s.", platform::ShownName(path), why),
+            "Quorvel Notifications Export", wxOK | wxICON_ERROR);
 }

@@ -5,16 +5,18 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include "platform/ExactFileNames.h"
+
 void RequestDialogs::ShowMessage(const wxString& text, const wxString& caption, Icon icon)
 {
     const long iconStyle = icon == Icon::Error ? wxICON_ERROR : wxICON_INFORMATION;
-    wxMessageDialog dialog(nullptr, text, caption, wxOK | wxCENTRE | iconStyle);
+    wxMessageDialog dialog(nullptr, platform::ShownText(text), caption, wxOK | wxCENTRE | iconStyle);
     dialog.ShowModal();
 }
 
 bool RequestDialogs::AskYesNo(const wxString& text, const wxString& caption)
 {
-    wxMessageDialog dialog(nullptr, text, caption, wxYES_NO | wxICON_INFORMATION);
+    wxMessageDialog dialog(nullptr, platform::ShownText(text), caption, wxYES_NO | wxICON_INFORMATION);
     return dialog.ShowModal() == wxID_YES;
 }
 
@@ -31,6 +33,9 @@ int RequestDialogs::ChooseOne(const wxString& message, const wxString& caption, 
 
 wxString RequestDialogs::ChooseSaveLocation(const wxString& title, const wxString& fileName, const wxString& filter)
 {
-    wxFileDialog dialog(nullptr, title, wxEmptyString, fileName, filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    // The name proposed is text the user may change: a name that is no text
+    // can only be proposed as it is shown.
+    wxFileDialog dialog(nullptr, platform::ShownText(title), wxEmptyString, platform::ShownName(fileName), filter,
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }

@@ -3,6 +3,8 @@
 #include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
 
+#include "platform/ExactFileNames.h"
+
 wxString RestoreQuestions::ChooseFolder(const wxString& message, bool stayOnTop)
 {
     const long style = wxDD_DEFAULT_STYLE | (stayOnTop ? wxSTAY_ON_TOP : 0);
@@ -12,7 +14,7 @@ wxString RestoreQuestions::ChooseFolder(const wxString& message, bool stayOnTop)
 
 RestorePrompts::Answer RestoreQuestions::Ask(const wxString& message, const wxString& caption)
 {
-    wxMessageDialog dialog(nullptr, message, caption, wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    wxMessageDialog dialog(nullptr, platform::ShownText(message), caption, wxYES_NO | wxCANCEL | wxICON_QUESTION);
     switch (dialog.ShowModal()) {
     case wxID_YES:
         return Answer::Yes;

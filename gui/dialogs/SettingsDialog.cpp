@@ -9,13 +9,6 @@
 
 namespace {
 
-// The folder a picker names: the text typed into it, which may name no
-// folder that exists (the picker itself would keep the last valid one).
-wxString TypedFolder(const wxDirPickerCtrl* picker)
-{
-    return picker->HasTextCtrl() ? picker->GetTextCtrlValue() : picker->GetPath();
-}
-
 // The label of the group that holds a picker, as the page shows it.
 wxString FieldLabel(const wxDirPickerCtrl* picker)
 {
@@ -26,7 +19,9 @@ wxString FieldLabel(const wxDirPickerCtrl* picker)
 
 SettingsDialog::SettingsDialog(wxWindow* parent)
     : SettingsDialogBase(parent, wxID_ANY, "Settings", wxDefaultPosition, wxSize(680, 443),
-                         wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+                         wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_tempFolder(m_tempFolderPicker),
+      m_logsFolder(m_logsFolderPicker)
 {
     // Updates come with the system's packages: there is no update check to
     // turn on, but its setting is kept as stored.
@@ -100,8 +95,8 @@ void SettingsDialog::LoadGeneralSettings(const SettingsValues& values)
 {
     m_autoStartMinimizedCheck->SetValue(values.autoStartMinimized);
     m_integrateIntoExplorerCheck->SetValue(values.integrateIntoFileManager);
-    m_tempFolderPicker->SetPath(values.tempFolder);
-    m_logsFolderPicker->SetPath(values.logsFolder);
+    m_tempFolder.SetPath(values.tempFolder);
+    m_logsFolder.SetPath(values.logsFolder);
     m_askBackupCreateCheck->SetValue(values.askBackupCreate);
     m_askBackupRestoreCheck->SetValue(values.askBackupRestore);
     m_askBackupDeleteCheck->SetValue(values.askBackupDelete);
@@ -134,8 +129,8 @@ void SettingsDialog::StoreGeneralSettings(SettingsValues& values) const
 {
     values.autoStartMinimized = m_autoStartMinimizedCheck->GetValue();
     values.integrateIntoFileManager = m_integrateIntoExplorerCheck->GetValue();
-    values.tempFolder = TypedFolder(m_tempFolderPicker);
-    values.logsFolder = TypedFolder(m_logsFolderPicker);
+    values.tempFolder = m_tempFolder.GetPath();
+    values.logsFolder = m_logsFolder.GetPath();
     values.askBackupCreate = m_askBackupCreateCheck->GetValue();
     values.askBackupRestore = m_askBackupRestoreCheck->GetValue();
     values.askBackupDelete = m_askBackupDeleteCheck->GetValue();

@@ -10,6 +10,7 @@
 // applies the view settings and saves.
 
 #include "core/ui/SettingsModel.h"
+#include "gui/ShownFolderPicker.h"
 #include "gui/forms/SettingsDialogBase.h"
 
 class SettingsDialog : public SettingsDialogBase {
@@ -41,4 +42,7 @@ private:
     // Shows the first value that Save refuses, on its page, with its
     // message; false when every value can be stored.
     bool TellRefusedValue();
+
+    ShownFolderPicker m_tempFolder;
+    ShownFolderPicker m_logsFolder;
 };

@@ -6,11 +6,13 @@
 #include <wx/textdlg.h>
 
 #include "gui/Bitmaps.h"
+#include "platform/ExactFileNames.h"
 
 wxRichMessageDialog* UserQuestionDialogs::NewQuestionDialog(wxWindow* parent, const wxString& question,
                                                             const wxString& caption)
 {
-    auto* dialog = new wxRichMessageDialog(parent, question, caption, wxYES_NO | wxICON_INFORMATION | wxCENTRE);
+    auto* dialog = new wxRichMessageDialog(parent, platform::ShownText(question), caption,
+                                           wxYES_NO | wxICON_INFORMATION | wxCENTRE);
     dialog->SetIcons(LoadMainIcon());
     dialog->ShowCheckBox("Don't show this again.");
     return dialog;

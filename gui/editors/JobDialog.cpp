@@ -1,7 +1,5 @@
 #include "gui/editors/JobDialog.h"
 
-#include <algorithm>
-
 #include <wx/choicdlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -16,12 +14,15 @@
 #include "jobs/BackupAction.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
+#include "platform/ExactFileNames.h"
 
 JobDialog::JobDialog(wxWindow* parent, Job* job, bool editing)
     : JobDialogBase(parent, wxID_ANY, "New Job", wxDefaultPosition, wxSize(833, 468)),
       m_job(job),
       m_editing(editing),
-      m_originalTitle(editing ? job->GetTitle() : wxString())
+      m_originalTitle(editing ? job->GetTitle() : wxString()),
+      m_sourceFolder(m_sourcePicker),
+      m_destinationFolder(m_destinationPicker)
 {
     m_schedulesList = new SchedulesListCtrl(m_schedulesPage, this, m_job);
     m_schedulesListSizer->Add(m_schedulesList, 1, wxEXPAND | wxALL, 5);
@@ -66,9 +67,9 @@ void JobDialog::LoadFilters()
     m_includeFilterText->SetValue(m_job->GetIncludedFileFilter());
     m_excludeFilterText->SetValue(m_job->GetExcludedFileFilter());
     for (const wxString& path : m_job->GetExcludedFiles())
-        m_excludedFilesList->Append(path);
+        AppendPath(m_excludedFilesList, path);
     for (const wxString& path : m_job->GetExcludedFolders())
-        m_excludedFoldersList->Append(path);
+        AppendPath(m_excludedFoldersList, path);
 }
 
 void JobDialog::LoadSchedules()
@@ -103,8 +104,8 @@ void JobDialog::LoadComparisonMode()
 void JobDialog::LoadOptionsAndLocations()
 {
     m_openLockedFilesCheck->SetValue(m_job->GetUseVss());
-    m_sourcePicker->SetPath(m_job->GetSource());
-    m_destinationPicker->SetPath(m_job->GetDestination());
+    m_sourceFolder.SetPath(m_job->GetSource());
+    m_destinationFolder.SetPath(m_job->GetDestination());
     m_compressionSlider->SetValue(m_job->GetCompressionLevel());
 }
 
@@ -217,8 +218,8 @@ void JobDialog::ShowProblem(const JobSaveProblem& problem)
 
 bool JobDialog::SaveLocations()
 {
-    const wxString source = PickedFolder(m_sourcePicker);
-    const wxString destination = PickedFolder(m_destinationPicker);
+    const wxString source = m_sourceFolder.GetPath();
+    const wxString destination = m_destinationFolder.GetPath();
     if (const auto problem = CheckJobLocations(source, destination)) {
         ShowMessage(problem->message, "Quorvel", wxOK | wxICON_ERROR);
         SelectPage(problem->page);
@@ -247,11 +248,6 @@ bool JobDialog::ConfirmDestination()
     return false;
 }
 
-wxString JobDialog::PickedFolder(const wxDirPickerCtrl* picker)
-{
-    return picker->HasTextCtrl() ? picker->GetTextCtrlValue() : picker->GetPath();
-}
-
 void JobDialog::OnCancel(wxCommandEvent&)
 {
     EndDialogWith(*this, wxID_CANCEL);
@@ -259,7 +255,8 @@ void JobDialog::OnCancel(wxCommandEvent&)
 
 int JobDialog::ShowMessage(const wxString& text, const wxString& caption, long style)
 {
-    wxMessageDialog message(this, text, caption, style);
+    // The texts quote folders as they are.
+    wxMessageDialog message(this, platform::ShownText(text), caption, style);
     message.SetIcons(LoadMainIcon());
     return message.ShowModal();
 }
@@ -453,18 +450,20 @@ void JobDialog::PutBackTicks(const ScheduleTicks& ticks)
 
 // ---- Excluded files and folders ----
 
+// By its place: a row shows a path readably, which is not the path itself.
 bool JobDialog::RemoveSelectedEntry(std::vector<wxString>& entries, wxListBox* list)
 {
     const int row = list->GetSelection();
-    if (row == wxNOT_FOUND)
+    if (row == wxNOT_FOUND || static_cast<size_t>(row) >= entries.size())
         return false;
-    const auto found = std::find(entries.begin(), entries.end(), list->GetString(static_cast<unsigned>(row)));
-    if (found == entries.end())
-        return false;
-    entries.erase(found);
-    // The selected row itself: another row may differ from it in case only.
+    entries.erase(entries.begin() + row);
     list->Delete(static_cast<unsigned>(row));
     return true;
+}
+
+void JobDialog::AppendPath(wxListBox* list, const wxString& path)
+{
+    list->Append(platform::ShownName(path));
 }
 
 void JobDialog::OnAddFile(wxCommandEvent&)
@@ -476,7 +475,7 @@ void JobDialog::OnAddFile(wxCommandEvent&)
         return;
     const wxString path = dialog.GetPath();
     if (m_job->AddExcludedFile(path))
-        m_excludedFilesList->Append(path);
+        AppendPath(m_excludedFilesList, path);
 }
 
 void JobDialog::OnDeleteFile(wxCommandEvent&)
@@ -500,7 +499,7 @@ void JobDialog::OnAddFolder(wxCommandEvent&)
     if (path == m_job->GetSource())
         return;
     if (m_job->AddExcludedFolder(path))
-        m_excludedFoldersList->Append(path);
+        AppendPath(m_excludedFoldersList, path);
 }
 
 void JobDialog::OnDeleteFolder(wxCommandEvent&)

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/ui/JobEditor.h"
+#include "gui/ShownFolderPicker.h"
 #include "gui/editors/SchedulesListCtrl.h"
 #include "gui/forms/JobDialogBase.h"
 #include "jobs/Job.h"
@@ -61,10 +62,6 @@ protected:
     void OnSaveJob(wxCommandEvent& event) override;
     void OnCancel(wxCommandEvent& event) override;
 
-    // The folder a picker names: the text typed into it, which may name no
-    // folder at all (the picker itself would keep the last valid one).
-    static wxString PickedFolder(const wxDirPickerCtrl* picker);
-
     SchedulesListCtrl* m_schedulesList = nullptr;
 
 private:
@@ -101,9 +98,11 @@ private:
 
     void AddAction(ActionList which, const wxString& caption);
     void EditAction(ActionList which, const wxString& caption);
-    // Erases the first entry of `entries` equal to the selected row of
-    // `list` and, when there was one, that row.
+    // Erases the selected row of `list`, which shows `entries` in their
+    // order, and its entry.
     static bool RemoveSelectedEntry(std::vector<wxString>& entries, wxListBox* list);
+    // Shows an excluded file or folder as the last row of `list`.
+    static void AppendPath(wxListBox* list, const wxString& path);
     bool AppendAction(ActionList which, const wxString& action);
     // Each schedule row's title with its tick, and the ticks put back on
     // the rows of those titles.
@@ -117,4 +116,6 @@ private:
     // the test for a title used by another job); empty for a new job.
     wxString m_originalTitle;
     JobEditor::SaveStep m_saveStep;
+    ShownFolderPicker m_sourceFolder;
+    ShownFolderPicker m_destinationFolder;
 };

@@ -1,6 +1,7 @@
 #include "gui/forms/AppFrame.h"
 
 #include "gui/Bitmaps.h"
+#include "gui/ShownNameRenderer.h"
 #include "gui/StripedListStore.h"
 
 namespace {
@@ -66,6 +67,12 @@ void ReleaseToolIds(wxAuiToolBar* toolbar)
 wxDataViewColumn* AppendColumn(wxDataViewListCtrl* list, const wxString& title)
 {
     return list->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, -1, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+}
+
+// A column of paths, kept exactly and shown readably.
+wxDataViewColumn* AppendPathColumn(wxDataViewListCtrl* list, const wxString& title)
+{
+    return AppendShownNameColumn(list, title, -1, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
 }
 
 // The pane of a tool bar: made a tool-bar pane last, which gives back the
@@ -172,7 +179,7 @@ void AppFrame::BuildJobsPane()
     m_jobsColumnTitle = AppendColumn(m_jobsList, "Title");
     m_jobsColumnDescription = AppendColumn(m_jobsList, "Description");
     m_jobsColumnNextBackup = AppendColumn(m_jobsList, "Next Backup");
-    m_jobsColumnSource = AppendColumn(m_jobsList, "Source");
+    m_jobsColumnSource = AppendPathColumn(m_jobsList, "Source");
     m_jobsColumnNextBackupType = AppendColumn(m_jobsList, "Next Backup Type");
     m_jobsColumnActiveSchedule = AppendColumn(m_jobsList, "Active Schedule");
     m_jobsColumnStatus = AppendColumn(m_jobsList, "Status");
@@ -204,7 +211,7 @@ void AppFrame::BuildBackupsPane()
     StripedListStore::MakeStriped(*m_backupsList);
     m_backupsColumnBackupType = AppendColumn(m_backupsList, "Backup Type");
     m_backupsColumnCreated = AppendColumn(m_backupsList, "Created");
-    m_backupsColumnBackupFile = AppendColumn(m_backupsList, "Backup File");
+    m_backupsColumnBackupFile = AppendPathColumn(m_backupsList, "Backup File");
     m_backupsColumnNotes = AppendColumn(m_backupsList, "Notes");
     sizer->Add(m_backupsList, 1, wxEXPAND | wxALL, 0);
     m_backupsPanel->SetSizer(sizer);

@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 
 #include "core/ui/BackupDays.h"
+#include "gui/ShownNameRenderer.h"
 
 AvailableBackupsDialogBase::AvailableBackupsDialogBase(wxWindow* parent, wxWindowID id, const wxString& title,
                                                        const wxPoint& pos, const wxSize& size, long style)
@@ -24,8 +25,7 @@ AvailableBackupsDialogBase::AvailableBackupsDialogBase(wxWindow* parent, wxWindo
                                                    wxDATAVIEW_COL_RESIZABLE);
     m_timeColumn = m_backupsList->AppendTextColumn(texts.timeHeader, wxDATAVIEW_CELL_INERT, -1, wxALIGN_LEFT,
                                                    wxDATAVIEW_COL_RESIZABLE);
-    m_fileColumn = m_backupsList->AppendTextColumn(texts.fileHeader, wxDATAVIEW_CELL_INERT, -1, wxALIGN_LEFT,
-                                                   wxDATAVIEW_COL_RESIZABLE);
+    m_fileColumn = AppendShownNameColumn(m_backupsList, texts.fileHeader, -1, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
     mainSizer->Add(m_backupsList, 1, wxEXPAND | wxALL, 5);
 
     wxBoxSizer* buttonSizer = new wxBoxSizer(wxHORIZONTAL);

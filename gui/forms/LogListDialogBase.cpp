@@ -2,6 +2,8 @@
 
 #include <wx/sizer.h>
 
+#include "gui/ShownNameRenderer.h"
+
 LogListDialogBase::LogListDialogBase(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                                      const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style)
@@ -16,10 +18,11 @@ LogListDialogBase::LogListDialogBase(wxWindow* parent, wxWindowID id, const wxSt
     const struct {
         const char* header;
         int width;
-    } columns[] = {{"Began", 150}, {"Execution", 170}, {"Duration", 80}, {"Status", 150}, {"Log File", 500}};
+    } columns[] = {{"Began", 150}, {"Execution", 170}, {"Duration", 80}, {"Status", 150}};
     for (const auto& column : columns)
         m_logsList->AppendTextColumn(column.header, wxDATAVIEW_CELL_INERT, column.width, wxALIGN_LEFT,
                                      wxDATAVIEW_COL_RESIZABLE);
+    AppendShownNameColumn(m_logsList, "Log File", 500, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
     panelSizer->Add(m_logsList, 1, wxEXPAND | wxALL, 5);
     m_panel->SetSizer(panelSizer);
     dialogSizer->Add(m_panel, 1, wxEXPAND | wxALL, 5);

@@ -9,6 +9,7 @@
 #include <wx/filefn.h>
 
 #include "core/ui/JobEditorRules.h"
+#include "platform/ExactFileNames.h"
 
 #include "support/CurrentFolderScope.h"
 #include "support/TempDirTest.h"
@@ -112,11 +113,13 @@ TEST(JobEditorRulesTest, TextsAJobFileCannotHoldAreRefusedOnTheirPages)
          "A post-backup action", 2},
         {"include filter", [&](Job& job) { job.SetIncludedFileFilter(bell); }, "The include file filters", 3},
         {"exclude filter", [&](Job& job) { job.SetExcludedFileFilter(bell); }, "The exclude file filters", 3},
-        {"excluded file", [&](Job& job) { job.AddExcludedFile("/data/" + bell); }, "The path of an excluded file", 3},
-        {"excluded folder", [&](Job& job) { job.AddExcludedFolder("/data/" + bell + "/"); },
-         "The path of an excluded folder", 3},
-        {"source", [&](Job& job) { job.SetSource("/data/" + bell + "/"); }, "The backup source", 5},
-        {"destination", [&](Job& job) { job.SetDestination("/backups/" + bell + "/"); }, "The backup destination", 5},
+        // The file holds folders and files of any name, in their recorded form.
+        {"excluded file", [&](Job& job) { job.AddExcludedFile("/data/" + bell); }, nullptr, 0},
+        {"excluded folder", [&](Job& job) { job.AddExcludedFolder("/data/" + bell + "/"); }, nullptr, 0},
+        {"source", [&](Job& job) { job.SetSource("/data/" + bell + "/"); }, nullptr, 0},
+        {"destination", [&](Job& job) { job.SetDestination("/backups/" + bell + "/"); }, nullptr, 0},
+        {"source of Latin-1", [&](Job& job) { job.SetSource(platform::NameOfBytes("/data/d\xE9t\xE9/")); }, nullptr,
+         0},
         {"not a character", [&](Job& job) { job.SetDescription(wxString(wxUniChar(0xFFFF))); },
          "The job description", 0},
         {"tab and line breaks", [&](Job& job) { job.SetDescription("a\tb\r\nc"); }, nullptr, 0},

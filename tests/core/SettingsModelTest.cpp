@@ -11,6 +11,7 @@
 #include "core/ConfigManager.h"
 #include "core/Paths.h"
 #include "core/ui/SettingsModel.h"
+#include "platform/ExactFileNames.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -125,6 +126,12 @@ TEST_F(SettingsModelTest, SaveRefusesAFolderThatIsNotAFullPathNamingItsField)
         {"~", "/data/logs", "Please provide a full path for the Temporary Files."},
         {"./tmp", "rel-logs", "Please provide a full path for the Temporary Files."},
         {" /data/tmp", "", "Please provide a full path for the Temporary Files."},
+        {"/data/tmp", platform::NameOfBytes("/data/Protokolle \xFC/"),
+         "The Logs folder \"/data/Protokolle \\xFC/\" can't be kept in the settings: its name holds bytes that are "
+         "no text or control characters."},
+        {wxString("/data/t") + wxUniChar(7) + "mp/", "/data/logs/",
+         "The Temporary Files folder \"/data/t\\x07mp/\" can't be kept in the settings: its name holds bytes that "
+         "are no text or control characters."},
     };
     for (const Case& c : cases) {
         SettingsValues values = EveryValueSet();

@@ -98,7 +98,7 @@ public:
     {
         std::vector<wxString> values = {m_titleText->GetValue(), m_descriptionText->GetValue(),
                                         m_includeFilterText->GetValue(), m_excludeFilterText->GetValue(),
-                                        PickedFolder(m_sourcePicker), PickedFolder(m_destinationPicker)};
+                                        m_sourcePicker->GetTextCtrlValue(), m_destinationPicker->GetTextCtrlValue()};
         for (wxCheckBox* box : {m_audioVideoCheck, m_documentsCheck, m_otherCheck, m_byteByByteCheck, m_sha1Check,
                                 m_crcCheck, m_openLockedFilesCheck})
             values.push_back(box->GetValue() ? "on" : "off");
@@ -700,8 +700,6 @@ TEST_F(JobDialogTest, ASaveTheOpenerRefusesKeepsTheEditorOpenWithTheInput)
 TEST_F(JobDialogTest, TextsAJobFileCannotHoldAreRefusedOnTheirPages)
 {
     const wxString bell(wxUniChar(7));
-    const wxString oddFolder = PathOf("odd" + bell + "source");
-    ASSERT_TRUE(wxMkdir(oddFolder));
     const wxString held = " can't contain control characters other than tabs and line breaks.";
     const struct {
         const char* what;
@@ -717,10 +715,6 @@ TEST_F(JobDialogTest, TextsAJobFileCannotHoldAreRefusedOnTheirPages)
          "The job description" + held, 0},
         {"include filter", [&](TestJobDialog& editor, Job&) { editor.m_includeFilterText->SetValue("*.odt" + bell); },
          "The include file filters" + held, 3},
-        {"excluded folder", [&](TestJobDialog&, Job& job) { job.AddExcludedFolder(oddFolder + "/"); },
-         "The path of an excluded folder" + held, 3},
-        {"source", [&](TestJobDialog& editor, Job&) { editor.m_sourcePicker->GetTextCtrl()->ChangeValue(oddFolder); },
-         "The backup source" + held, 5},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);

@@ -18,6 +18,8 @@ struct JobEditorControls : JobDialog {
     static constexpr auto documents = &JobEditorControls::m_documentsCheck;
     static constexpr auto source = &JobEditorControls::m_sourcePicker;
     static constexpr auto destination = &JobEditorControls::m_destinationPicker;
+    static constexpr auto excludedFiles = &JobEditorControls::m_excludedFilesList;
+    static constexpr auto excludedFolders = &JobEditorControls::m_excludedFoldersList;
     static constexpr auto save = &JobEditorControls::m_saveJobButton;
 };
 

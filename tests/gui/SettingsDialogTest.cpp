@@ -23,6 +23,7 @@
 #include "gui/DialogTesting.h"
 #include "gui/ResourcePaths.h"
 #include "gui/dialogs/SettingsDialog.h"
+#include "platform/ExactFileNames.h"
 #include "platform/FileManagerIntegration.h"
 #include "platform/Folders.h"
 #include "platform/SessionAutostart.h"
@@ -257,6 +258,44 @@ TEST_F(SettingsDialogTest, AnEmptiedFolderFieldIsStoredAsTheDefaultFolder)
     wxString folder;
     EXPECT_TRUE(Config().GetString("TempFolder", folder) && folder == AppTempFolder()) << folder;
     EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == LogsFolder()) << folder;
+}
+
+// A folder is shown readably and kept exactly by a Save that leaves its
+// field as shown: one whose name reads like an escape keeps its backslash,
+// one whose name is no text, which the settings file cannot hold, is told
+// and nothing is stored; a field typed into keeps the text.
+TEST_F(SettingsDialogTest, AFolderIsShownReadablyAndKeptExactlyBySave)
+{
+    Config().SetString("TempFolder", "/data/Entw\\xFCrfe/");
+    Config().SetString("LogsFolder", "/data/logs/");
+    wxString shown;
+    ASSERT_EQ(Run(
+                  [&](TestSettingsDialog& dialog) {
+                      shown = dialog.m_tempFolderPicker->GetTextCtrl()->GetValue();
+                      TestSettingsDialog::Type(dialog.m_logsFolderPicker, "/data/Protokolle\\x5Cx41/");
+                  },
+                  &TestSettingsDialog::m_saveButton),
+              wxID_OK);
+    EXPECT_EQ(shown, "/data/Entw\\x5CxFCrfe/");
+    wxString folder;
+    EXPECT_TRUE(Config().GetString("TempFolder", folder) && folder == "/data/Entw\\xFCrfe/") << folder;
+    EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == "/data/Protokolle\\x5Cx41/") << folder;
+
+    Config().SetString("TempFolder", platform::NameOfBytes("/data/Entw\xFCrfe/"));
+    const SettingsValues before = SettingsModel::Load(Config());
+    TestSettingsDialog dialog(nullptr);
+    EXPECT_EQ(RunModal(dialog,
+                       [&] {
+                           EXPECT_EQ(dialog.m_tempFolderPicker->GetTextCtrl()->GetValue(), "/data/Entw\\xFCrfe/");
+                           wxTEST_DIALOG(Press(dialog.m_saveButton),
+                                         quorvel::test::ExpectMessage(
+                                             "The Temporary Files folder \"/data/Entw\\xFCrfe/\" can't be kept in "
+                                             "the settings: its name holds bytes that are no text or control "
+                                             "characters."));
+                           Press(dialog.m_cancelButton);
+                       }),
+              wxID_CANCEL);
+    EXPECT_TRUE(SettingsModel::Load(Config()) == before) << "nothing is stored";
 }
 
 // A folder that is not a full path would put the logs or work files

@@ -1,0 +1,15 @@
+#include "core/ui/ShownPathField.h"
+
+#include "platform/ExactFileNames.h"
+
+wxString ShownPathField::Show(const wxString& path)
+{
+    exact = path;
+    shown = platform::ShownName(path);
+    return shown;
+}
+
+wxString ShownPathField::PathOf(const wxString& text) const
+{
+    return text == shown ? exact : text;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// A text field that shows a file or folder path, without the windows. A path
+// is held exactly (platform/ExactFileNames.h), but a text field can only
+// show text: it shows the path's readable form (platform::ShownName), and
+// that text read back is not the path. So the field keeps the exact path
+// beside the text it showed: as long as the field's text is still that
+// text, the path is the exact one; text the user typed is taken as typed.
+
+#include <wx/string.h>
+
+class ShownPathField {
+public:
+    // Holds `path`, given by the program or picked with a folder or file
+    // dialog (whose paths are exact); returns the text to put in the field.
+    wxString Show(const wxString& path);
+
+    // The path that the field's text `text` stands for.
+    wxString PathOf(const wxString& text) const;
+
+private:
+    wxString exact;
+    wxString shown;
+};

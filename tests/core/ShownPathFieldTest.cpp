@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <wx/string.h>
+
+#include "core/ui/ShownPathField.h"
+#include "platform/ExactFileNames.h"
+
+namespace {
+
+// A folder whose name is Latin-1, no UTF-8: "Fotos d\xE9t\xE9".
+const wxString kLatin1Folder = platform::NameOfBytes("/home/u/Fotos d\xE9t\xE9/");
+
+}  // namespace
+
+TEST(ShownPathFieldTest, TheShownTextStandsForTheExactPathAndTypedTextForItself)
+{
+    ShownPathField field;
+    const wxString shown = field.Show(kLatin1Folder);
+    EXPECT_EQ(shown, "/home/u/Fotos d\\xE9t\\xE9/");
+    EXPECT_EQ(platform::BytesOfName(field.PathOf(shown)), "/home/u/Fotos d\xE9t\xE9/") << "left as shown";
+
+    // Typed text is the path the user means, also when it reads like the
+    // shown text, and once typed back to the shown text it is the exact
+    // path again.
+    for (const char* typed : {"/home/u/Fotos/", "/home/u/Fotos d\\xE9t\\xE9/x", "/home/u/Fotos d\\xE9t\\xE9"})
+        EXPECT_EQ(field.PathOf(typed), typed);
+    EXPECT_EQ(field.PathOf(""), "");
+    EXPECT_EQ(field.PathOf(shown), kLatin1Folder);
+}
+
+TEST(ShownPathFieldTest, AFolderPickedTakesThePlaceOfTheOneShown)
+{
+    ShownPathField field;
+    field.Show("/home/u/Documents/");
+    const wxString picked = platform::NameOfBytes("/media/stick/\x80\x81/");
+    const wxString shown = field.Show(picked);
+    EXPECT_EQ(shown, "/media/stick/\\x80\\x81/");
+    EXPECT_EQ(platform::BytesOfName(field.PathOf(shown)), "/media/stick/\x80\x81/");
+    EXPECT_EQ(field.PathOf("/home/u/Documents/"), "/home/u/Documents/") << "typed back by hand";
+}
+
+TEST(ShownPathFieldTest, APathOfPlainTextIsShownAsItIs)
+{
+    ShownPathField field;
+    const wxString music = wxString::FromUTF8("/home/u/M\xC3\xBAsica/");
+    EXPECT_EQ(field.Show(music), music);
+    EXPECT_EQ(field.PathOf(music), music);
+    // A name that reads like an escape is shown with its backslash escaped,
+    // so that it is never taken for another name.
+    EXPECT_EQ(field.Show("/home/u/a\\x41/"), "/home/u/a\\x5Cx41/");
+    EXPECT_EQ(field.PathOf("/home/u/a\\x5Cx41/"), "/home/u/a\\x41/");
+}
