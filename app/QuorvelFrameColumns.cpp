@@ -27,11 +27,6 @@ wxSize DesktopSize()
     return wxGetDisplaySize();
 }
 
-ConfigManager& Config()
-{
-    return *Manager::Instance()->GetConfigManager();
-}
-
 }  // namespace
 
 std::vector<wxDataViewColumn*> QuorvelFrame::JobColumns() const
@@ -142,7 +137,7 @@ void QuorvelFrame::SetStatusBarText(const wxString& text, int field)
 
 void QuorvelFrame::ApplyColumnWidths()
 {
-    const ConfigManager& config = Config();
+    const ConfigManager& config = TheConfig();
     const auto applyWidth = [&](wxDataViewColumn* column, const char* widthKey) {
         column->SetWidth(ListColumns::StoredWidth(config, widthKey));
         column->SetSortable(true);
@@ -160,7 +155,7 @@ void QuorvelFrame::ApplyColumnWidths()
 
 void QuorvelFrame::ApplyColumnVisibility()
 {
-    const ConfigManager& config = Config();
+    const ConfigManager& config = TheConfig();
     const std::vector<wxDataViewColumn*> columns = JobColumns();
     for (size_t index = 0; index < columns.size(); ++index)
         columns[index]->SetHidden(!ListColumns::StoredVisibility(config, ListColumns::jobColumns[index].visibleKey));
@@ -168,7 +163,7 @@ void QuorvelFrame::ApplyColumnVisibility()
 
 void QuorvelFrame::SaveWindowSettings()
 {
-    ConfigManager& config = Config();
+    ConfigManager& config = TheConfig();
     const wxRect placement(GetPosition(), GetSize());
     const wxSize desktop = DesktopSize();
     config.SetInt("WindowPosX", ListColumns::SavedCoordinate(placement.x, desktop.x));

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kFolderMode = 0777;
 constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr size_t kLocalHeaderSize = 30;
 constexpr uint16_t kStored = 0;
@@ -83,7 +82,7 @@ wxString NoFolderOnTheWay(const wxString& root, const wxString& target, bool tar
     return wxString();
 }
 
-uint32_t Little(const unsigned char* bytes, int count)
+uint32_t LocalHeaderField(const unsigned char* bytes, int count)
 {
     uint32_t value = 0;
     for (int i = count - 1; i >= 0; --i)
@@ -191,9 +190,9 @@ ZipEntryOutcome ZipArchive::CopyData(const ZipDirectoryEntry& entry, platform::C
         return ZipEntryOutcome::Damaged;
     unsigned char header[kLocalHeaderSize];
     if (!ReadAt(entry.localHeader, reinterpret_cast<char*>(header), sizeof header) ||
-        Little(header, 4) != kLocalSignature)
+        LocalHeaderField(header, 4) != kLocalSignature)
         return ZipEntryOutcome::Damaged;
-    uint64_t at = entry.localHeader + kLocalHeaderSize + Little(header + 26, 2) + Little(header + 28, 2);
+    uint64_t at = entry.localHeader + kLocalHeaderSize + LocalHeaderField(header + 26, 2) + LocalHeaderField(header + 28, 2);
     uint64_t left = entry.compressedSize;
     uint64_t written = 0;
     uLong crc = crc32(0, Z_NULL, 0);
@@ -258,7 +257,7 @@ ZipEntryResult ZipArchive::ExtractFile(const ZipDirectoryEntry& entry, const wxS
     if (!folder) {
         int error = 0;
         const platform::ConfinedResult result =
-            platform::ConfinedFolder::Open(root, parts, kFolderMode, opened, nullptr, &error);
+            platform::ConfinedFolder::Open(root, parts, kUnpackedFolderMode, opened, nullptr, &error);
         if (result != platform::ConfinedResult::Ok)
             return FolderResult(result, error);
         folder = folders ? &folders->Keep(root, std::move(parts), std::move(opened)) : &opened;
@@ -282,7 +281,7 @@ ZipEntryResult ZipArchive::ExtractFolder(const ZipDirectoryEntry& entry, const w
     platform::ConfinedFolder folder;
     int error = 0;
     const ZipEntryResult result = FolderResult(
-        platform::ConfinedFolder::Open(root, platform::PathParts(relative), kFolderMode, folder, nullptr, &error),
+        platform::ConfinedFolder::Open(root, platform::PathParts(relative), kUnpackedFolderMode, folder, nullptr, &error),
         error);
     const platform::FileStamp stamp = StampOfEntry(entry);
     if (result == ZipEntryOutcome::Written && stamp.mode != 0)
@@ -319,7 +318,7 @@ ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination
 {
     ZipExtraction extraction;
     const wxString root = WithTrailingBackslash(destination);
-    if (root.empty() || !platform::MakeFolders(root, kFolderMode))
+    if (root.empty() || !platform::MakeFolders(root, kUnpackedFolderMode))
         return extraction;
     extraction.archiveRead = archive.IsOk();
     // A cancel before the first entry writes nothing.

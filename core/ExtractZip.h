@@ -21,6 +21,10 @@
 
 class Job;
 
+// The mode folders are made with when entries are unpacked (the umask
+// applies).
+constexpr int kUnpackedFolderMode = 0777;
+
 enum class ZipEntryOutcome {
     Written,      // the entry's file or folder is in place, whole
     Outside,      // refused: its name would land outside the destination

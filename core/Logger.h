@@ -43,6 +43,7 @@ public:
     bool HasLogDialog(const Job* job);
 
     void Log(const wxString& message, const Job* job);
+    void Log(const wxString& message, const Job& job) { Log(message, &job); }
     void SetTaskText(const wxString& message, const Job* job);
     void SetStatusText(const wxString& text, const Job* job);
     void DisableCancel(const Job* job);

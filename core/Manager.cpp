@@ -124,6 +124,11 @@ InterfaceManager* Manager::ForgetServices()
     return forgotten;
 }
 
+ConfigManager& TheConfig()
+{
+    return *Manager::Instance()->GetConfigManager();
+}
+
 Logger& TheLogger()
 {
     return *Manager::Instance()->GetLogger();

@@ -68,7 +68,8 @@ private:
     std::recursive_mutex mutex;
 };
 
-// The logger and the job collection of the registry, for the many places
-// that reach them.
+// The logger, the job collection and the settings of the registry, for
+// the many places that reach them.
 Logger& TheLogger();
 JobManager& TheJobManager();
+ConfigManager& TheConfig();

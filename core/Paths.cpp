@@ -182,3 +182,10 @@ bool JoinInside(const wxString& folder, const wxString& relative, wxString& join
     joined = result;
     return true;
 }
+
+wxString WithoutTrailingSeparator(wxString path)
+{
+    while (path.length() > 1 && path.Last() == kPathSeparator)
+        path.RemoveLast();
+    return path;
+}

@@ -34,6 +34,8 @@ wxString WithTrailingBackslash(const wxString& text);
 wxString FirstPathComponent(const wxString& path);
 wxString AfterFirstPathComponent(const wxString& path);
 wxString LastPathComponent(const wxString& path);
+// The path without its trailing separators; the root stays "/".
+wxString WithoutTrailingSeparator(wxString path);
 wxString ParentFolder(const wxString& path);
 wxString RelativePath(const wxString& base, const wxString& full);
 wxString Remainder(const wxString& prefix, const wxString& text);

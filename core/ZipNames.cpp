@@ -151,15 +151,12 @@ namespace {
 
 constexpr uint32_t kMarkedAsZip64 = 0xffffffff;
 constexpr uint16_t kZip64ExtraField = 0x0001;
-constexpr uint16_t kExtendedTimeStampField = 0x5455;
-constexpr unsigned kModificationTimeFlag = 1;
 constexpr unsigned kMadeOnUnix = 3;
 
-// Takes what the entry's extra fields add: the sizes and offset that a
-// zip64 field holds in the place of those marked as too large for their 32
-// bits, and the modification time of an extended time stamp.
-void TakeExtraFields(const unsigned char* extra, size_t length, bool sizeMarked, bool compressedMarked,
-                     bool offsetMarked, ZipDirectoryEntry& entry)
+}  // namespace
+
+void TakeZipExtraFields(const unsigned char* extra, size_t length, bool sizeMarked, bool compressedMarked,
+                        bool offsetMarked, ZipDirectoryEntry& entry)
 {
     size_t at = 0;
     while (at + 4 <= length) {
@@ -169,7 +166,7 @@ void TakeExtraFields(const unsigned char* extra, size_t length, bool sizeMarked,
         at += 4 + fieldLength;
         if (at > length)
             return;
-        if (id == kExtendedTimeStampField && fieldLength >= 5 && (field[0] & kModificationTimeFlag)) {
+        if (id == kExtendedTimeStampId && fieldLength >= 5 && (field[0] & kModificationTimeFlag)) {
             entry.hasUnixTime = true;
             entry.unixTime = static_cast<int32_t>(Little(field + 1, 4));
         }
@@ -186,6 +183,8 @@ void TakeExtraFields(const unsigned char* extra, size_t length, bool sizeMarked,
         }
     }
 }
+
+namespace {
 
 // Whether the high 16 bits of the entry's external attributes are a Unix
 // mode: always for an entry made on Unix, and for one that names another
@@ -255,7 +254,7 @@ bool ReadZipDirectory(const wxString& archive, std::vector<ZipDirectoryEntry>& e
         entry.size = Little(fields + 24, 4);
         entry.externalAttributes = static_cast<uint32_t>(Little(fields + 38, 4));
         entry.localHeader = Little(fields + 42, 4);
-        TakeExtraFields(fields + kCentralSize + nameLength, extraLength, entry.size == kMarkedAsZip64,
+        TakeZipExtraFields(fields + kCentralSize + nameLength, extraLength, entry.size == kMarkedAsZip64,
                         entry.compressedSize == kMarkedAsZip64, entry.localHeader == kMarkedAsZip64, entry);
         entry.localHeader += shift;
         entry.name.assign(bytes, at + kCentralSize, nameLength);

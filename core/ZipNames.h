@@ -59,6 +59,17 @@ struct ZipDirectoryEntry {
     int64_t unixTime = 0;
 };
 
+// The extended time stamp extra field, and its flag of a modification time.
+constexpr uint16_t kExtendedTimeStampId = 0x5455;
+constexpr unsigned char kModificationTimeFlag = 1;
+
+// Takes what an entry's extra fields (`length` bytes at `extra`) add to
+// `entry`: the sizes and offset that a zip64 field holds in the place of
+// those marked as too large for their 32 bits, and the modification time
+// of an extended time stamp.
+void TakeZipExtraFields(const unsigned char* extra, size_t length, bool sizeMarked, bool compressedMarked,
+                        bool offsetMarked, ZipDirectoryEntry& entry);
+
 // The mode and modification time an entry records for its file: the mode
 // when the entry was made on Unix, or when its external attributes hold a
 // file's or folder's Unix mode whatever system it names (else 0: not

@@ -13,13 +13,6 @@
 #include "engine/BackupEngine.h"
 #include "jobs/Job.h"
 
-namespace {
-
-// A longer chain than this is taken for a damaged one.
-constexpr size_t kLongestChain = 10000;
-
-}  // namespace
-
 std::string CanonicalPath(const wxString& path)
 {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.fn_str(), nullptr), &std::free);
@@ -57,7 +50,7 @@ bool ArchivesOfChain(const Job& job, const wxString& archive, std::vector<wxStri
 {
     chain.assign(1, archive);
     const wxString type = BackupEngine::FindBackupType(archive);
-    if (type == "Full")
+    if (type == kFullType)
         return true;
     if (type != "Differential" && type != "Incremental")
         return false;
@@ -71,7 +64,7 @@ bool ArchivesOfChain(const Job& job, const wxString& archive, std::vector<wxStri
             return false;
         const wxString parentType = BackupEngine::FindBackupType(parent);
         chain.push_back(parent);
-        if (parentType == "Full") {
+        if (parentType == kFullType) {
             std::reverse(chain.begin(), chain.end());
             return true;
         }

@@ -14,6 +14,14 @@
 
 class Job;
 
+// The kinds of backup as their manifests name them.
+inline const wxString kFullType = "Full";
+inline const wxString kDifferentialType = "Differential";
+inline const wxString kIncrementalType = "Incremental";
+
+// A longer chain than this is taken for a damaged one.
+constexpr size_t kLongestChain = 10000;
+
 // The path with every link and "." or ".." resolved; empty when it does
 // not exist.
 std::string CanonicalPath(const wxString& path);

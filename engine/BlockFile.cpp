@@ -1,10 +1,19 @@
 #include "engine/BlockFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// What ReadWhole hands on at a time.
+constexpr size_t kWholeReadPiece = 1 << 20;
+
+}  // namespace
 
 BlockFile::BlockFile(const wxString& path, Mode mode)
 {
@@ -36,6 +45,18 @@ BlockFile::BlockFile(const wxString& path, Mode mode)
 BlockFile::~BlockFile()
 {
     Close();
+}
+
+bool BlockFile::ReadWhole(const std::function<bool(const char* data, size_t size)>& sink)
+{
+    std::vector<char> buffer(kWholeReadPiece);
+    for (uint64_t done = 0; done < length;) {
+        const size_t k = static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - done));
+        if (!ReadAt(done, buffer.data(), k) || !sink(buffer.data(), k))
+            return false;
+        done += k;
+    }
+    return true;
 }
 
 bool BlockFile::ReadAt(uint64_t offset, void* buffer, size_t size)

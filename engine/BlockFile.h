@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include <wx/string.h>
 
@@ -38,6 +39,11 @@ public:
     bool SetLength(uint64_t size);
     // Closes the file; false when the last writes could not be made.
     bool Close();
+
+    // Hands the whole file, from its start, to `sink` in pieces of a
+    // bounded size, in order; false when a read failed or `sink` returned
+    // false.
+    bool ReadWhole(const std::function<bool(const char* data, size_t size)>& sink);
 
 private:
     int fd = -1;

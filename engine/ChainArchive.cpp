@@ -57,33 +57,6 @@ uint64_t DirectoryEndByEndRecord(const wxString& path)
     return 0;
 }
 
-constexpr uint16_t kExtendedTimeStampField = 0x5455;
-constexpr unsigned char kModificationTimeFlag = 1;
-
-// Takes the modification time of an extended time stamp among an entry's
-// extra fields into `entry`.
-void TakeExtendedTimeStamp(const std::vector<unsigned char>& extra, ZipDirectoryEntry& entry)
-{
-    const auto little = [&](size_t at, int count) {
-        uint32_t value = 0;
-        for (int i = count - 1; i >= 0; --i)
-            value = (value << 8) | extra[at + static_cast<size_t>(i)];
-        return value;
-    };
-    for (size_t at = 0; at + 4 <= extra.size();) {
-        const uint32_t id = little(at, 2);
-        const size_t length = little(at + 2, 2);
-        const size_t field = at + 4;
-        at = field + length;
-        if (at > extra.size())
-            return;
-        if (id == kExtendedTimeStampField && length >= 5 && (extra[field] & kModificationTimeFlag)) {
-            entry.hasUnixTime = true;
-            entry.unixTime = static_cast<int32_t>(little(field + 1, 4));
-        }
-    }
-}
-
 unzFile Open(const wxString& path)
 {
     const std::string native = NativePath(path);
@@ -177,7 +150,7 @@ ChainArchive::ChainArchive(const wxString& path) : path(path)
         recorded.madeBy = static_cast<uint16_t>(info.version);
         recorded.externalAttributes = static_cast<uint32_t>(info.external_fa);
         recorded.dosDateTime = static_cast<uint32_t>(info.dosDate);
-        TakeExtendedTimeStamp(extra, recorded);
+        TakeZipExtraFields(extra.data(), extra.size(), false, false, false, recorded);
         entry.stamp = StampOfEntry(recorded);
         entry.twoSecondTime = !recorded.hasUnixTime;
         entry.directoryPosition = position.pos_in_zip_directory;

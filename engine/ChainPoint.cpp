@@ -94,9 +94,7 @@ bool ChainPoint::KeyOf(const wxString& relative, std::string& key)
     wxString joined;
     if (!JoinInside(root, relative, joined))
         return false;
-    while (joined.length() > 1 && joined.Last() == kPathSeparator)
-        joined.RemoveLast();
-    key = platform::BytesOfName(joined.Mid(1));
+    key = platform::BytesOfName(WithoutTrailingSeparator(joined).Mid(1));
     return !key.empty();
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/ExtractZip.h"
 #include "core/Logger.h"
+#include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/ZipNames.h"
 #include "engine/BlockFile.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr int kFolderMode = 0777;
-constexpr size_t kCopyChunk = 1 << 20;
 
 class Writer {
 public:
@@ -78,7 +77,7 @@ void Writer::MakeFolders()
         platform::ConfinedFolder folder;
         int error = 0;
         const platform::ConfinedResult result = platform::ConfinedFolder::Open(
-            root, platform::PathParts(ChainPoint::PathOfKey(key)), kFolderMode, folder, nullptr, &error);
+            root, platform::PathParts(ChainPoint::PathOfKey(key)), kUnpackedFolderMode, folder, nullptr, &error);
         if (result == platform::ConfinedResult::Ok)
             continue;
         blockedFolders.insert(key);
@@ -204,7 +203,7 @@ bool Writer::WriteCopy(const wxString& copy, const std::string& key, int& error)
     parts.pop_back();
     platform::ConfinedFolder folder;
     const platform::ConfinedResult opened =
-        platform::ConfinedFolder::Open(root, parts, kFolderMode, folder, nullptr, &error);
+        platform::ConfinedFolder::Open(root, parts, kUnpackedFolderMode, folder, nullptr, &error);
     if (opened != platform::ConfinedResult::Ok) {
         if (opened == platform::ConfinedResult::LinkOnTheWay)
             error = -1;
@@ -216,14 +215,9 @@ bool Writer::WriteCopy(const wxString& copy, const std::string& key, int& error)
         error = to.Error();
         return false;
     }
-    std::vector<char> buffer(kCopyChunk);
-    for (uint64_t at = 0; at < from.Length();) {
-        const size_t k = static_cast<size_t>(std::min<uint64_t>(buffer.size(), from.Length() - at));
-        if (!from.ReadAt(at, buffer.data(), k) || !to.Write(buffer.data(), k)) {
-            error = to.Error();
-            return false;
-        }
-        at += k;
+    if (!from.ReadWhole([&to](const char* data, size_t size) { return to.Write(data, size); })) {
+        error = to.Error();
+        return false;
     }
     platform::FileStamp stamp;
     if (platform::StampOf(copy, stamp))
@@ -244,7 +238,7 @@ void Writer::StampFolders()
         const platform::FileStamp stamp = point.Archive(0).Stamp(entry);
         platform::ConfinedFolder folder;
         if (stamp.mode != 0 && platform::ConfinedFolder::Open(root, platform::PathParts(ChainPoint::PathOfKey(key)),
-                                                              kFolderMode, folder) == platform::ConfinedResult::Ok)
+                                                              kUnpackedFolderMode, folder) == platform::ConfinedResult::Ok)
             folder.SetStamp(stamp);
     }
 }

@@ -35,13 +35,6 @@
 
 namespace {
 
-// A longer chain than this is taken for a damaged one.
-constexpr size_t kMaxChainLength = 10000;
-
-const wxString kFull = "Full";
-const wxString kDifferential = "Differential";
-const wxString kIncremental = "Incremental";
-
 // The backups that make up a chain, and where a parent may lie.
 struct BackupChain {
     wxString full;                   // the full backup at its root
@@ -51,7 +44,7 @@ struct BackupChain {
 
 wxString BrokenChainText(const wxString& stepType, const wxString& parent, bool restoreText)
 {
-    if (stepType == kDifferential)
+    if (stepType == kDifferentialType)
         return wxString::Format("Parent full backup: \"%s\" missing. %s", parent,
                                 restoreText ? "Differential Backup Restore Failed." : "Backup Creation Failed.");
     return wxString::Format("Parent backup: \"%s\" missing. %s", parent,
@@ -76,16 +69,16 @@ BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString
         const wxString broken = BrokenChainText(chain.stepTypes.back(), recorded, interactive && depth == 0);
         if (parent.empty())
             throw WorkerFailure(broken);
-        if (!visited.insert(CanonicalPath(parent)).second || depth >= kMaxChainLength) {
+        if (!visited.insert(CanonicalPath(parent)).second || depth >= kLongestChain) {
             TheLogger().Log(wxString::Format("The chain of backups leads back to \"%s\" again.", parent), &job);
             throw WorkerFailure(broken);
         }
         const wxString parentType = BackupEngine::FindBackupType(parent);
-        if (parentType == kFull) {
+        if (parentType == kFullType) {
             chain.full = parent;
             return chain;
         }
-        if (parentType != kDifferential && parentType != kIncremental)
+        if (parentType != kDifferentialType && parentType != kIncrementalType)
             throw WorkerFailure(broken);
         chain.steps.push_back(parent);
         chain.stepTypes.push_back(parentType);
@@ -230,7 +223,7 @@ void RestorePoint(const BackupChain& chain, const wxString& destination, Job& jo
         FailInexactRebuild(point, writing);
         return;
     }
-    const Verification verified = VerifyRecords(point, writing, destination, job, kind == kDifferential);
+    const Verification verified = VerifyRecords(point, writing, destination, job, kind == kDifferentialType);
     FailIncompleteRestore(kind, point, verified);
 }
 
@@ -246,12 +239,12 @@ bool BackupEngine::RestoreDifferentialBackupImpl(const wxString& operationId, Jo
         return false;
     Logger* logger = &TheLogger();
     CheckWorkFolderOrFail("Differential backup restore");
-    const BackupChain chain = ResolveChain(job, zipPath, kDifferential, interactive);
+    const BackupChain chain = ResolveChain(job, zipPath, kDifferentialType, interactive);
     if (interactive) {
         logger->Log("Differential backup restore beginning.", &job);
         logger->Log("Retrieving differential backup.", &job);
     }
-    RestorePoint(chain, destination, job, interactive, kDifferential, [&] {
+    RestorePoint(chain, destination, job, interactive, kDifferentialType, [&] {
         if (!interactive)
             return;
         logger->PulseProgress(&job);
@@ -284,18 +277,18 @@ bool BackupEngine::RestoreIncrementalBackupImpl(const wxString& operationId, Job
     if (interactive)
         logger->Log("Determining parent backup type.", &job);
     CheckWorkFolderOrFail("Incremental backup restore");
-    const BackupChain chain = ResolveChain(job, zipPath, kIncremental, interactive);
+    const BackupChain chain = ResolveChain(job, zipPath, kIncrementalType, interactive);
     if (interactive) {
         logger->SetStatusText("Reconstructing parent backup.", &job);
-        const wxString parentType = chain.steps.size() > 1 ? chain.stepTypes[1] : kFull;
-        logger->Log(parentType == kFull           ? "Parent backup is full."
-                    : parentType == kDifferential ? "Parent backup is differential."
+        const wxString parentType = chain.steps.size() > 1 ? chain.stepTypes[1] : kFullType;
+        logger->Log(parentType == kFullType           ? "Parent backup is full."
+                    : parentType == kDifferentialType ? "Parent backup is differential."
                                                   : "Parent backup is incremental.",
                     &job);
         logger->Log("Reconstructing parent backup.", &job);
     }
     boost::this_thread::interruption_point();
-    RestorePoint(chain, destination, job, interactive, kIncremental, [&] {
+    RestorePoint(chain, destination, job, interactive, kIncrementalType, [&] {
         if (interactive)
             logger->Log("Parent backup reconstructed.", &job);
     });

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr size_t kCopyChunk = 1 << 20;
-
 bool IsLink(const wxString& path)
 {
     struct stat info {};
@@ -45,13 +43,6 @@ bool IsFolder(const wxString& path)
     return ::lstat(path.fn_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-wxString WithoutTrailingSeparator(wxString path)
-{
-    while (path.length() > 1 && path.Last() == kPathSeparator)
-        path.RemoveLast();
-    return path;
-}
-
 // Copies `source` to a new file at `target`, replacing a file (or a link)
 // standing there, with the mode and time of `source`; a partial copy is
 // removed.
@@ -65,13 +56,12 @@ bool CopyReplacing(const wxString& source, const wxString& target)
     BlockFile to(target, BlockFile::Mode::CreateNew);
     if (!to.IsOpen())
         return false;
-    std::vector<char> buffer(kCopyChunk);
-    bool complete = true;
-    for (uint64_t done = 0; complete && done < from.Length();) {
-        const size_t k = static_cast<size_t>(std::min<uint64_t>(buffer.size(), from.Length() - done));
-        complete = from.ReadAt(done, buffer.data(), k) && to.WriteAt(done, buffer.data(), k);
-        done += k;
-    }
+    uint64_t written = 0;
+    bool complete = from.ReadWhole([&](const char* data, size_t size) {
+        const bool wrote = to.WriteAt(written, data, size);
+        written += size;
+        return wrote;
+    });
     complete = to.Close() && complete;
     if (!complete)
         ::unlink(target.fn_str());

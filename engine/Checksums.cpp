@@ -47,7 +47,7 @@ bool OpenedFileCrc32(OpenedFile& file, std::vector<uint8_t>& buffer, uint32_t& c
 namespace {
 
 constexpr uint32_t kInitialH[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-constexpr int kBlockSize = 64;
+constexpr int kSha1BlockSize = 64;
 constexpr int kLengthOffset = 56;
 
 inline uint32_t Rotl(uint32_t value, int bits)
@@ -115,7 +115,7 @@ inline uint32_t NextWord(uint32_t* w, int t)
 void CompressBlocks(uint32_t h[5], const uint8_t* blocks, size_t count)
 {
     uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-    for (; count > 0; --count, blocks += kBlockSize) {
+    for (; count > 0; --count, blocks += kSha1BlockSize) {
         uint32_t w[16];
         for (int i = 0; i < 16; ++i)
             w[i] = LoadBigEndian(blocks + 4 * i);
@@ -184,22 +184,22 @@ void SHA1::Input(const uint8_t* data, unsigned length)
         return;
 
     if (messageBlockIndex > 0) {
-        const unsigned room = unsigned(kBlockSize - messageBlockIndex);
+        const unsigned room = unsigned(kSha1BlockSize - messageBlockIndex);
         const unsigned taken = length < room ? length : room;
         std::memcpy(messageBlock + messageBlockIndex, data, taken);
         messageBlockIndex += int32_t(taken);
         data += taken;
         length -= taken;
-        if (messageBlockIndex < kBlockSize)
+        if (messageBlockIndex < kSha1BlockSize)
             return;
         ProcessMessageBlock();
     }
     // Whole blocks are compressed straight from the caller's bytes.
-    const unsigned wholeBlocks = length / kBlockSize;
+    const unsigned wholeBlocks = length / kSha1BlockSize;
     if (wholeBlocks > 0) {
         CompressBlocks(H, data, wholeBlocks);
-        data += size_t(wholeBlocks) * kBlockSize;
-        length -= wholeBlocks * kBlockSize;
+        data += size_t(wholeBlocks) * kSha1BlockSize;
+        length -= wholeBlocks * kSha1BlockSize;
     }
     std::memcpy(messageBlock, data, length);
     messageBlockIndex = int32_t(length);
@@ -232,7 +232,7 @@ void SHA1::PadMessage()
 {
     messageBlock[messageBlockIndex++] = 0x80;
     if (messageBlockIndex > kLengthOffset) {
-        std::memset(messageBlock + messageBlockIndex, 0, size_t(kBlockSize - messageBlockIndex));
+        std::memset(messageBlock + messageBlockIndex, 0, size_t(kSha1BlockSize - messageBlockIndex));
         ProcessMessageBlock();
     }
     std::memset(messageBlock + messageBlockIndex, 0, size_t(kLengthOffset - messageBlockIndex));

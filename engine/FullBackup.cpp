@@ -21,15 +21,6 @@
 #include "jobs/JobManager.h"
 #include "engine/NotStoredLines.h"
 
-namespace {
-
-void Log(const wxString& line, const Job& job)
-{
-    Manager::Instance()->GetLogger()->Log(line, &job);
-}
-
-}  // namespace
-
 void BackupEngine::CreateFullBackup(const Job& requested)
 {
     if (IsOperationRunning(requested) || FailsForDestination(requested, BackupTypeFull))
@@ -38,12 +29,12 @@ void BackupEngine::CreateFullBackup(const Job& requested)
     BackupOperation record("Full Backup", job, true);
     if (FailsForSource(record, job, BackupTypeFull))
         return;
-    Log("Performing pre-backup actions.", job);
+    TheLogger().Log("Performing pre-backup actions.", job);
     RunPreBackupActions(job);
 
     if (job.GetUseVss()) {
         // The worker starts once the helper has made the shadow copy.
-        Log("Creating shadow copy.", job);
+        TheLogger().Log("Creating shadow copy.", job);
         AddOperation(record);
         RequestShadowCopy(record, job, "Full Backup");
         return;
@@ -85,12 +76,12 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
     wxString noWorkFolder;
     const wxString work = workFolder.GetPath(&noWorkFolder);
     if (work.empty()) {
-        Log("Full backup failed: " + noWorkFolder + ".", job);
+        TheLogger().Log("Full backup failed: " + noWorkFolder + ".", job);
         EndOperationFailed(operationId, job);
         return;
     }
-    Log("Full backup starting.", job);
-    Log("Performing backup source analysis.", job);
+    TheLogger().Log("Full backup starting.", job);
+    TheLogger().Log("Performing backup source analysis.", job);
     // The manifest is made in the work folder: the source is only read.
     FullBackupInfoFileCreator creator(&job, root, false, work, started);
     creator.LeaveChecksumsToTheArchive();
@@ -108,7 +99,7 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
         // program has always counted it.
         const int manifest = job.GetShadowCopyPath().empty() ? 1 : 0;
         if (walked)
-            Log(wxString::Format("Search complete. Found %d files.",
+            TheLogger().Log(wxString::Format("Search complete. Found %d files.",
                                  static_cast<int>(creator.GetNames().size()) + manifest),
                 job);
         return walked;
@@ -128,15 +119,15 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
     if (!WriteFullBackupArchive(root, creator.GetNames(), walk,
                                 ArchiveSeries{backupFolder, "_f", job.GetTitle(), started}, job, finishManifest,
                                 archive, &why)) {
-        Log(walked ? "Full backup failed: " + why : wxString("Full backup failed: the source folder could not be read."),
+        TheLogger().Log(walked ? "Full backup failed: " + why : wxString("Full backup failed: the source folder could not be read."),
             job);
         EndOperationFailed(operationId, job);
         return;
     }
     const wxArrayString notStoredLines = NotStoredLines(notStored, creator.GetFoldersNotRead(), creator.GetEntriesNotExamined());
     for (const wxString& line : notStoredLines)
-        Log(line, job);
-    Log(notStoredLines.empty() ? "Full backup completed successfully."
+        TheLogger().Log(line, job);
+    TheLogger().Log(notStoredLines.empty() ? "Full backup completed successfully."
                                : "Full backup completed with warnings: what could not be read is not in it.",
         job);
     job.SetBackupFile(archive.path);

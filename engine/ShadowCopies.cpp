@@ -21,11 +21,6 @@ wxString HelperNotStartedLine(const wxString& why)
     return "The shadow-copy helper could not be started: " + why + ".";
 }
 
-void Log(const wxString& line, const Job& job)
-{
-    Manager::Instance()->GetLogger()->Log(line, &job);
-}
-
 using BackupWorker = void (BackupEngine::*)(const wxString&, Job&, const wxString&);
 
 BackupWorker WorkerNamed(const wxString& backupTypeName)
@@ -92,8 +87,8 @@ void BackupEngine::RequestShadowCopy(const BackupOperation& record, const Job& j
         return;
     PopPendingShadowCopy(waiting);
     const wxString notStarted = HelperNotStartedLine(why);
-    Log(notStarted, job);
-    Log(kCreationFailed, job);
+    TheLogger().Log(notStarted, job);
+    TheLogger().Log(kCreationFailed, job);
     delete process;
     RemoveOperation(record);
     BackupOperation ended = record;
@@ -133,7 +128,7 @@ void BackupEngine::StartBackupAfterShadowCopy(const wxString& operationId, const
 
 void BackupEngine::CancelShadowCopyWait(const wxString& operationId, const Job& job)
 {
-    Log(kCreationFailed, job);
+    TheLogger().Log(kCreationFailed, job);
     BackupOperation record;
     if (TakeOperationById(operationId, record, true))
         EndCancelled(record);
@@ -144,8 +139,8 @@ void BackupEngine::FailShadowCopyWait(const wxString& operationId, const Job& jo
     BackupOperation record;
     if (!TakeOperationById(operationId, record, false))
         return;
-    Log(why, job);
-    Log(kCreationFailed, job);
+    TheLogger().Log(why, job);
+    TheLogger().Log(kCreationFailed, job);
     EndFailedWithoutWorker(record, job, why);
 }
 
@@ -170,7 +165,7 @@ void BackupEngine::StartWaitingShadowCopies()
             return;
         PopPendingShadowCopy(next);
         if (stillWaiting) {
-            Log(wxString::Format("Execution of : '%s' failed.", next.process->GetCommand()), next.job);
+            TheLogger().Log(wxString::Format("Execution of : '%s' failed.", next.process->GetCommand()), next.job);
             FailShadowCopyWait(next.operationId, next.job, HelperNotStartedLine(why));
         }
         delete next.process;

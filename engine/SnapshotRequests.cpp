@@ -59,11 +59,6 @@ bool PickAmong(const std::vector<Job>& candidates, Job& job)
     return true;
 }
 
-wxString WithoutTrailingSeparator(const wxString& folder)
-{
-    return folder.EndsWith(wxString(kPathSeparator)) ? folder.Left(folder.length() - 1) : folder;
-}
-
 }  // namespace
 
 void BackupEngine::ShowSnapshots(const wxString& path)

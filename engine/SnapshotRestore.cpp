@@ -28,13 +28,6 @@
 
 namespace {
 
-const wxString kFull = "Full";
-const wxString kDifferential = "Differential";
-const wxString kIncremental = "Incremental";
-
-// A longer chain than this is taken for a damaged one.
-constexpr size_t kMaxChainLength = 10000;
-
 [[noreturn]] void FailUnreadable(const wxString& archive)
 {
     throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive),
@@ -105,7 +98,7 @@ wxString SnapshotRestore::SaveTitle(const wxString& filePath)
 
 SnapshotRestore::Outcome SnapshotRestore::Run()
 {
-    if (backupType != kFull && backupType != kDifferential && backupType != kIncremental)
+    if (backupType != kFullType && backupType != kDifferentialType && backupType != kIncrementalType)
         return Outcome::UnknownKind;
     TempFolderScope scope;
     const wxString folder = scope.GetPathOrFail("Snapshot restore");
@@ -149,7 +142,7 @@ void SnapshotRestore::Rebuild(const wxString& folder)
 
 std::vector<wxString> SnapshotRestore::ResolveChain() const
 {
-    if (backupType == kFull)
+    if (backupType == kFullType)
         return {zipPath};
     const ChainWalk walk(*job, zipPath);
     std::vector<wxString> newestFirst{zipPath};
@@ -162,14 +155,14 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
         if (parent.empty())
             throw WorkerFailure(wxString::Format("Parent backup: \"%s\" missing. Snapshot Restore Failed.", recorded),
                                 WorkerFailure::Ending::Failed);
-        if (!visited.insert(CanonicalPath(parent)).second || newestFirst.size() >= kMaxChainLength)
+        if (!visited.insert(CanonicalPath(parent)).second || newestFirst.size() >= kLongestChain)
             throw WorkerFailure(wxString::Format("The chain of backups leads back to \"%s\" again.", parent),
                                 WorkerFailure::Ending::Failed);
         newestFirst.push_back(parent);
         const wxString parentType = BackupEngine::FindBackupType(parent);
-        if (parentType == kFull)
+        if (parentType == kFullType)
             return std::vector<wxString>(newestFirst.rbegin(), newestFirst.rend());
-        if (parentType != kDifferential && parentType != kIncremental)
+        if (parentType != kDifferentialType && parentType != kIncrementalType)
             throw WorkerFailure(wxString::Format("The kind of the backup \"%s\" is not known. Snapshot Restore Failed.",
                                                  parent),
                                 WorkerFailure::Ending::Failed);

@@ -10,6 +10,7 @@
 #include <wx/stream.h>
 #include <zip.h>
 
+#include "core/ZipNames.h"
 #include "platform/ExactFileNames.h"
 
 namespace {
@@ -38,8 +39,6 @@ constexpr uint64_t kSizeInZip64Field = 0xFFFFFFFF;
 constexpr uint64_t kZip64EntryCount = 0xFFFF;
 constexpr wxFileOffset kZip64Offset = wxFileOffset(0xFFFFFFFF);
 // The extended time stamp field, holding the modification time only.
-constexpr uint16_t kExtendedTimeStampId = 0x5455;
-constexpr char kModificationTimeFlag = 1;
 // The DOS date and time of 1980-01-01 00:00:00 and of 2107-12-31 23:59:58,
 // the first and last moments the fields can hold.
 constexpr unsigned long kFirstDosDateTime = ((0ul << 9) | (1ul << 5) | 1ul) << 16;
@@ -221,7 +220,7 @@ std::string ExtendedTimeStamp(int64_t modified)
         return field;
     PutLittleEndian(field, kExtendedTimeStampId, 2);
     PutLittleEndian(field, 5, 2);
-    field.push_back(kModificationTimeFlag);
+    field.push_back(static_cast<char>(kModificationTimeFlag));
     PutLittleEndian(field, static_cast<uint64_t>(modified), 4);
     return field;
 }

@@ -22,17 +22,12 @@ namespace {
 
 enum class When { BeforeBackup, AfterBackup };
 
-void Log(const wxString& line, const Job& job)
-{
-    Manager::Instance()->GetLogger()->Log(line, &job);
-}
-
 void RunJobAction(const Job& job, const wxString& title)
 {
     std::vector<wxString> chain = job.GetActionChain();
     chain.push_back(job.GetTitle());
     if (std::find(chain.begin(), chain.end(), title) != chain.end()) {
-        Log(wxString::Format("Job action skipped: starting \"%s\" from here would repeat without end.", title),
+        TheLogger().Log(wxString::Format("Job action skipped: starting \"%s\" from here would repeat without end.", title),
             job);
         return;
     }
@@ -67,14 +62,14 @@ void RunCommandAction(const Job& job, const BackupAction& action, When when)
     if (when == When::BeforeBackup) {
         const wxString refusal = action.PreBackupRefusal();
         if (!refusal.empty()) {
-            Log(refusal, job);
+            TheLogger().Log(refusal, job);
             return;
         }
     }
     std::vector<wxString> arguments;
     wxString why;
     if (!SplitCommandLine(action.GetArgument(), arguments, &why)) {
-        Log(wxString::Format("Command not run: %s: %s", why, action.GetArgument()), job);
+        TheLogger().Log(wxString::Format("Command not run: %s: %s", why, action.GetArgument()), job);
         return;
     }
     if (arguments.empty())

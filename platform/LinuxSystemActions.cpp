@@ -32,7 +32,7 @@ wxString KindOfItem(const wxString& item, bool isFolder)
 }
 
 // Whether `path` names a folder, links followed.
-bool IsFolder(const wxString& path)
+bool LeadsToFolder(const wxString& path)
 {
     struct stat info {};
     return ::stat(path.fn_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -93,7 +93,7 @@ bool LinuxSystemActions::OpenFile(const wxString& path)
     // The opener ends on a thread of its own, where no text of this one is
     // shared.
     const std::string opened = path.utf8_string();
-    const std::string kind = KindOfItem(path, IsFolder(path)).utf8_string();
+    const std::string kind = KindOfItem(path, LeadsToFolder(path)).utf8_string();
     const auto ended = [opened, kind](int status) {
         const wxString failure = OpenerFailure(status, wxString::FromUTF8(kind));
         if (!failure.empty())

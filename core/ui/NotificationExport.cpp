@@ -13,7 +13,7 @@
 
 namespace {
 
-const char kSeparator[] = "---------------------------------------------------------------------\r\n";
+const char kNotificationSeparator[] = "---------------------------------------------------------------------\r\n";
 
 wxString Reason(const wxString& what, int error)
 {
@@ -59,13 +59,13 @@ wxString DefaultFileName(const wxDateTime& when)
 
 std::string Block(const NotificationQueue& notifications)
 {
-    std::string block = kSeparator;
+    std::string block = kNotificationSeparator;
     for (const wxString& text : notifications) {
         const wxScopedCharBuffer bytes = text.utf8_str();
         block.append(bytes.data(), bytes.length());
         block += "\r\n";
     }
-    block += kSeparator;
+    block += kNotificationSeparator;
     return block;
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 // Draws the user's eye to the window that was active before the dialogs.
-void FlashActiveWindow()
+void FlashActiveDialog()
 {
     wxWindow* active = wxGetActiveWindow();
     if (!active)
@@ -34,7 +34,7 @@ PickedBackup BackupChoiceDialogs::Pick(const BackupCatalogue& backups, bool snap
 {
     if (backups.empty())
         return PickedBackup();
-    FlashActiveWindow();
+    FlashActiveDialog();
     const wxDateTime day = PickDay(backups, snapshots);
     if (!day.IsValid())
         return PickedBackup();

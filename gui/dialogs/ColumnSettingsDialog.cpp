@@ -6,18 +6,9 @@
 #include "core/Manager.h"
 #include "gui/DialogEnd.h"
 
-namespace {
-
-ConfigManager& Config()
-{
-    return *Manager::Instance()->GetConfigManager();
-}
-
-}  // namespace
-
 ColumnSettingsDialog::ColumnSettingsDialog(wxWindow* parent) : ColumnSettingsDialogBase(parent)
 {
-    const ColumnChoices::Checks checks = ColumnChoices::Load(Config());
+    const ColumnChoices::Checks checks = ColumnChoices::Load(TheConfig());
     for (size_t index = 0; index < checks.size(); ++index)
         m_columnsList->Check(static_cast<unsigned>(index), checks[index]);
 }
@@ -71,7 +62,7 @@ void ColumnSettingsDialog::OnReset(wxCommandEvent& /*event*/)
 
 void ColumnSettingsDialog::OnOK(wxCommandEvent& /*event*/)
 {
-    ColumnChoices::Store(Config(), CheckedColumns());
+    ColumnChoices::Store(TheConfig(), CheckedColumns());
     EndDialogWith(*this, wxID_OK);
 }
 
