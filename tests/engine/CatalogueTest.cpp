@@ -299,7 +299,7 @@ TEST_F(CatalogueTest, FilesFarLargerThanAnyTheProgramWritesAreKeptAsideUnread)
     EXPECT_EQ(ReadBytes(CatalogueFile()), catalogue);
 }
 
-TEST_F(CatalogueTest, AnAppendWritesTheManifestsDateOnceAndRefusesWhatItCannotKeep)
+TEST_F(CatalogueTest, AnAppendWritesTheManifestsDateOnceAndKeepsAnyName)
 {
     const wxString archive = Archive("a.zip", "Full", "2016-05-01T10:00:00");
     const std::string expected = Catalogue({BackupLine(archive, "Full", "2016-05-01T10:00:00")});
@@ -310,10 +310,17 @@ TEST_F(CatalogueTest, AnAppendWritesTheManifestsDateOnceAndRefusesWhatItCannotKe
     EXPECT_EQ(ReadBytes(CatalogueFile()), expected);
 
     WriteBytes(BackupFolder() + "plain.zip", ZipBuilder().Add("readme.txt", "no manifest").Bytes());
-    const wxString oddName = Archive(wxString::FromUTF8("odd\x01name.zip"), "Full", "2016-05-02T10:00:00");
     EXPECT_FALSE(BackupEngine::AppendBackupsListEntry(job, BackupFolder() + "plain.zip", "Full")) << "no date";
-    EXPECT_FALSE(BackupEngine::AppendBackupsListEntry(job, oddName, "Full")) << "a name XML cannot hold";
     EXPECT_EQ(ReadBytes(CatalogueFile()), expected);
+
+    // A name XML cannot hold as it is is kept in its recorded form and read
+    // back exactly.
+    const wxString oddName = Archive(wxString::FromUTF8("odd\x01name.zip"), "Full", "2016-05-02T10:00:00");
+    EXPECT_TRUE(BackupEngine::AppendBackupsListEntry(job, oddName, "Full"));
+    Job loaded = job;
+    BackupEngine::ReadBackupsList(loaded);
+    EXPECT_EQ(Entries(loaded), (std::vector<std::string>{"2016-05-01T10:00:00 " + Utf8(archive) + " Full",
+                                                         "2016-05-02T10:00:00 " + Utf8(oddName) + " Full"}));
 }
 
 TEST_F(CatalogueTest, NotesAreSetPerArchiveInTheirExactForm)

@@ -148,29 +148,41 @@ TEST_F(ShownNamesFrameTest, AJobOfAFolderNamedInLatin1IsShownReadablyAndSavedUnc
     EXPECT_EQ(DrawnText(frame->m_jobsList, frame->m_jobsColumnSource, frame->FindJobRow("Fotos")), shownSource);
 }
 
-// A folder whose name reads like the escape of another name: its backslash
-// is escaped too, so the two are never shown alike. (The catalogue takes no
-// archive whose path is no text.)
+// A backup in a folder whose name is no text, and one in a folder whose
+// name reads like the escape of another name (its backslash is escaped
+// too, so the two are never shown alike): each is shown readably and
+// deleted by its exact path.
 TEST_F(ShownNamesFrameTest, ABackupIsShownReadablyAndDeletedByItsExactPath)
 {
-    const Job listed = ListFotos("Sicherung \\xFC");
-    const wxString archive = listed.GetBackupFolder() + "Fotos_1.zip";
-    ASSERT_TRUE(wxFileName::Mkdir(listed.GetBackupFolder(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    quorvel::test::WriteBytes(archive, "");
-    const wxDateTime created(1, wxDateTime::Mar, 2016, 9, 0, 0);
-    ASSERT_TRUE(BackupEngine::AppendBackupsListEntry(listed, archive, "Full", created));
-    Jobs().AddBackup(listed, created, archive, "Full");
-    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 1; }));
-    quorvel::test::DrainEventLoop();
+    const struct {
+        std::string destination;
+        wxString shown;
+    } cases[] = {
+        {"Sicherung \xFC", "Sicherung \\xFC"},
+        {"Sicherung \\xFC", "Sicherung \\x5CxFC"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.shown);
+        const Job listed = ListFotos(each.destination);
+        const wxString archive = listed.GetBackupFolder() + "Fotos_1.zip";
+        ASSERT_TRUE(wxFileName::Mkdir(listed.GetBackupFolder(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        quorvel::test::WriteBytes(archive, "");
+        const wxDateTime created(1, wxDateTime::Mar, 2016, 9, 0, 0);
+        ASSERT_TRUE(BackupEngine::AppendBackupsListEntry(listed, archive, "Full", created));
+        Jobs().AddBackup(listed, created, archive, "Full");
+        ASSERT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 1; }));
+        quorvel::test::DrainEventLoop();
 
-    EXPECT_EQ(DrawnText(frame->m_backupsList, frame->m_backupsColumnBackupFile, 0),
-              PathOf("Sicherung \\x5CxFC") + "/Quorvel/Fotos/Fotos_1.zip");
+        EXPECT_EQ(DrawnText(frame->m_backupsList, frame->m_backupsColumnBackupFile, 0),
+                  PathOf(each.shown) + "/Quorvel/Fotos/Fotos_1.zip");
 
-    frame->Select(frame->m_backupsList, 0);
-    frame->Command(frame, frame->EditMenuItem("Delete Backup"));
-    EXPECT_FALSE(wxFileExists(archive));
-    EXPECT_TRUE(Jobs().FindJobByTitle("Fotos").GetBackups().empty());
-    EXPECT_EQ(frame->m_backupsList->GetItemCount(), 0);
+        frame->Select(frame->m_backupsList, 0);
+        frame->Command(frame, frame->EditMenuItem("Delete Backup"));
+        EXPECT_FALSE(wxFileExists(archive));
+        EXPECT_TRUE(Jobs().FindJobByTitle("Fotos").GetBackups().empty());
+        EXPECT_EQ(frame->m_backupsList->GetItemCount(), 0);
+        Jobs().DeleteJob(-1, listed);
+    }
 }
 
 namespace {
