@@ -13,3 +13,9 @@ wxString ShownPathField::PathOf(const wxString& text) const
 {
     return text == shown ? exact : text;
 }
+
+wxString ShownPathField::PathWithNameOf(const wxString& chosen) const
+{
+    const size_t nameStart = chosen.rfind('/') + 1;
+    return chosen.substr(0, nameStart) + PathOf(chosen.substr(nameStart));
+}

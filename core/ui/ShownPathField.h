@@ -18,6 +18,10 @@ public:
     // The path that the field's text `text` stands for.
     wxString PathOf(const wxString& text) const;
 
+    // A save dialog's choice when its name field was this field: the folder
+    // of `chosen` is exact, its last name is the name field's text.
+    wxString PathWithNameOf(const wxString& chosen) const;
+
 private:
     wxString exact;
     wxString shown;

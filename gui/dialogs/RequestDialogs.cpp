@@ -5,6 +5,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include "core/ui/ShownPathField.h"
 #include "platform/ExactFileNames.h"
 
 void RequestDialogs::ShowMessage(const wxString& text, const wxString& caption, Icon icon)
@@ -34,8 +35,10 @@ int RequestDialogs::ChooseOne(const wxString& message, const wxString& caption, 
 wxString RequestDialogs::ChooseSaveLocation(const wxString& title, const wxString& fileName, const wxString& filter)
 {
     // The name proposed is text the user may change: a name that is no text
-    // can only be proposed as it is shown.
-    wxFileDialog dialog(nullptr, platform::ShownText(title), wxEmptyString, platform::ShownName(fileName), filter,
+    // can only be proposed as it is shown, and left so it still means the
+    // file's own name. The folder picked is exact.
+    ShownPathField proposed;
+    wxFileDialog dialog(nullptr, platform::ShownText(title), wxEmptyString, proposed.Show(fileName), filter,
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+    return dialog.ShowModal() == wxID_OK ? proposed.PathWithNameOf(dialog.GetPath()) : wxString();
 }

@@ -52,3 +52,29 @@ TEST(ShownPathFieldTest, APathOfPlainTextIsShownAsItIs)
     EXPECT_EQ(field.Show("/home/u/a\\x41/"), "/home/u/a\\x5Cx41/");
     EXPECT_EQ(field.PathOf("/home/u/a\\x5Cx41/"), "/home/u/a\\x41/");
 }
+
+// A save dialog proposes the shown form of a file's name: left as it is, it
+// names the file's own name in the folder picked; a name typed is taken as
+// typed.
+TEST(ShownPathFieldTest, ASaveDialogsNameLeftAsShownIsTheExactName)
+{
+    const wxString folder = platform::NameOfBytes("/home/u/\xFC/");
+    const wxString latin1 = platform::NameOfBytes("caf\xE9.txt");
+    const struct {
+        wxString name;
+        wxString chosenName;
+        wxString saved;
+    } cases[] = {
+        {latin1, "caf\\xE9.txt", latin1},
+        {latin1, "other.txt", "other.txt"},
+        {"caf\\xE9.txt", "caf\\x5CxE9.txt", "caf\\xE9.txt"},
+        {"report.txt", "report.txt", "report.txt"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.chosenName);
+        ShownPathField name;
+        name.Show(each.name);
+        EXPECT_EQ(platform::BytesOfName(name.PathWithNameOf(folder + each.chosenName)),
+                  platform::BytesOfName(folder + each.saved));
+    }
+}

@@ -8,6 +8,7 @@
 
 #include "DialogTesting.h"
 #include "gui/dialogs/RequestDialogs.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -116,4 +117,19 @@ TEST_F(RequestDialogsTest, TheSaveDialogProposesTheFileAndAsksBeforeReplacing)
                                                       "TXT files (*.txt)|*.txt"),
                   CancelSave());
     EXPECT_TRUE(chosen.empty()) << "a cancelled save dialog gives no place";
+}
+
+// The name proposed for a file whose name is no text is its shown form.
+TEST_F(RequestDialogsTest, TheSaveDialogProposesANameThatIsNoTextAsItIsShown)
+{
+    class CancelSave : public wxExpectModalBase<wxFileDialog> {
+    protected:
+        int OnInvoked(wxFileDialog* dialog) const override
+        {
+            EXPECT_EQ(dialog->GetFilename(), "caf\\xE9.txt");
+            return wxID_CANCEL;
+        }
+    };
+    wxTEST_DIALOG(dialogs.ChooseSaveLocation("Save", platform::NameOfBytes("caf\xE9.txt"), "TXT files (*.txt)|*.txt"),
+                  CancelSave());
 }
