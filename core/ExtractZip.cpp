@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstring>
 
 #include <boost/thread/thread.hpp>
 #include <zlib.h>
@@ -47,20 +46,9 @@ ZipEntryResult FolderResult(platform::ConfinedResult result, int error)
     return {ZipEntryOutcome::NotWritten, error};
 }
 
-bool IsFolderAt(const wxString& path)
-{
-    struct stat info {};
-    return ::lstat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool ExistsAt(const wxString& path)
-{
-    struct stat info {};
-    return ::lstat(NativePath(path).c_str(), &info) == 0;
-}
-
-// The first place on the way from `root` to `target` (the target itself
-// included) where something other than a folder stands; empty when none.
+// The first place on the way from `root` to `target` (the target too, when
+// it is to be a folder) where something other than a folder stands; empty
+// when none.
 wxString NoFolderOnTheWay(const wxString& root, const wxString& target, bool targetIsFolder)
 {
     const wxString base = WithTrailingBackslash(root);
@@ -73,9 +61,10 @@ wxString NoFolderOnTheWay(const wxString& root, const wxString& target, bool tar
         const bool last = i + 1 == parts.size();
         if (last && !targetIsFolder)
             break;
-        if (!ExistsAt(path))
+        struct stat info {};
+        if (::lstat(NativePath(path).c_str(), &info) != 0)
             break;
-        if (!IsFolderAt(path))
+        if (!S_ISDIR(info.st_mode))
             return path;
         path += kPathSeparator;
     }
@@ -192,7 +181,8 @@ ZipEntryOutcome ZipArchive::CopyData(const ZipDirectoryEntry& entry, platform::C
     if (!ReadAt(entry.localHeader, reinterpret_cast<char*>(header), sizeof header) ||
         LocalHeaderField(header, 4) != kLocalSignature)
         return ZipEntryOutcome::Damaged;
-    uint64_t at = entry.localHeader + kLocalHeaderSize + LocalHeaderField(header + 26, 2) + LocalHeaderField(header + 28, 2);
+    uint64_t at =
+        entry.localHeader + kLocalHeaderSize + LocalHeaderField(header + 26, 2) + LocalHeaderField(header + 28, 2);
     uint64_t left = entry.compressedSize;
     uint64_t written = 0;
     uLong crc = crc32(0, Z_NULL, 0);

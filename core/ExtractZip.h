@@ -4,8 +4,9 @@
 //
 // An archive is read through its central directory and each entry is opened
 // on its own, so a damaged entry spoils only itself: every other entry is
-// still unpacked. Entry names are UTF-8 with '/' between folders; every
-// other character, a backslash included, belongs to the name. Nothing is
+// still unpacked. Entry names are the names' bytes (UTF-8 where they are
+// text) with '/' between folders; every other byte, a backslash included,
+// belongs to the name. Nothing is
 // written through a symbolic link that lies below the destination folder.
 
 #include <atomic>
@@ -71,7 +72,7 @@ public:
     size_t Count() const { return entries.size(); }
     // The entry's name exactly as stored.
     StoredZipName Name(size_t index) const;
-    // The same as UTF-8 bytes, a folder's trailing '/' kept.
+    // The same as its bytes, a folder's trailing '/' kept.
     const std::string& RawName(size_t index) const { return entries[index].name; }
     // The number of bytes its data take in the archive.
     uint64_t StoredSize(size_t index) const { return entries[index].compressedSize; }

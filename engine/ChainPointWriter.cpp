@@ -19,7 +19,6 @@
 
 namespace {
 
-
 class Writer {
 public:
     Writer(const ChainPoint& point, const wxString& root, const Job& job, bool report)

@@ -2,19 +2,15 @@
 // verification of every restored file against the backup's manifest.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <map>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 
+#include <boost/thread/thread.hpp>
 #include <wx/filefn.h>
 #include <wx/log.h>
-#include <expat.h>
 
 #include "core/AppConstants.h"
 #include "core/ExtractZip.h"
@@ -29,10 +25,9 @@
 #include "engine/ManifestFiles.h"
 #include "engine/ParallelChecksums.h"
 #include "engine/ParallelDeflate.h"
+#include "platform/ExactFileNames.h"
 #include "platform/NativePath.h"
 #include "platform/TreeFiles.h"
-#include "core/RecordedNames.h"
-#include "platform/ExactFileNames.h"
 
 namespace {
 

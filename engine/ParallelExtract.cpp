@@ -59,16 +59,21 @@ bool IsFolderName(const std::string& name)
     return !name.empty() && name.back() == '/';
 }
 
+// The name `targets` gives an entry in place of its own, or null.
+const std::string* RenamedTo(const ZipEntryTargets* targets, size_t index)
+{
+    if (!targets)
+        return nullptr;
+    const auto renamed = targets->renamed.find(index);
+    return renamed == targets->renamed.end() ? nullptr : &renamed->second;
+}
+
 // The name an entry is unpacked under, as stored ('/' between folders); a
 // folder's keeps its trailing '/'.
 const std::string& TargetName(const ZipArchive& archive, const ZipEntryTargets* targets, size_t index)
 {
-    if (targets) {
-        const auto renamed = targets->renamed.find(index);
-        if (renamed != targets->renamed.end())
-            return renamed->second;
-    }
-    return archive.RawName(index);
+    const std::string* renamed = RenamedTo(targets, index);
+    return renamed ? *renamed : archive.RawName(index);
 }
 
 bool IsWanted(const ZipEntryTargets* targets, size_t index)
@@ -166,22 +171,19 @@ ParallelExtract::~ParallelExtract()
 
 uint64_t ParallelExtract::ChargeOf(size_t index) const
 {
-    return Wanted(index) ? std::max(archive.StoredSize(index), kLeastEntryCharge) : 0;
+    return IsWanted(targets, index) ? std::max(archive.StoredSize(index), kLeastEntryCharge) : 0;
 }
 
 ZipEntryResult ParallelExtract::Extract(size_t index, ZipFolderCache* folders) const
 {
-    if (!Wanted(index))
+    if (!IsWanted(targets, index))
         return {ZipEntryOutcome::Skipped};
-    if (targets) {
-        const auto renamed = targets->renamed.find(index);
-        if (renamed != targets->renamed.end()) {
-            StoredZipName name;
-            StoredNameOf(renamed->second, name);
-            return archive.ExtractAs(index, root, NativeZipName(name.name), &stopping, folders);
-        }
-    }
-    return archive.Extract(index, root, &stopping, folders);
+    const std::string* renamed = RenamedTo(targets, index);
+    if (!renamed)
+        return archive.Extract(index, root, &stopping, folders);
+    StoredZipName name;
+    StoredNameOf(*renamed, name);
+    return archive.ExtractAs(index, root, NativeZipName(name.name), &stopping, folders);
 }
 
 ZipEntryResult ParallelExtract::Take(size_t index)

@@ -58,7 +58,6 @@ public:
 private:
     static constexpr uint8_t kPending = 0xff;
 
-    bool Wanted(size_t index) const { return !targets || targets->wanted[index]; }
     ZipEntryResult Extract(size_t index, ZipFolderCache* folders) const;
     void Work();
     // Claims the next run of entries, [first, end), once the consumer is
