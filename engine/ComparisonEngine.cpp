@@ -125,9 +125,6 @@ private:
     std::vector<size_t> sorted;
 };
 
-// The permission bits a restore sets: no set-id or sticky bit.
-constexpr uint32_t kRestoredModeBits = 0777;
-
 // A DOS date holds the years 1980 to 2107 of local time; an archive keeps a
 // time outside them as the nearest one they hold. A day's margin covers
 // every time zone.
@@ -135,11 +132,16 @@ constexpr int64_t kFirstDosTime = 315532800 + 86400;  // 1980-01-02 UTC
 constexpr int64_t kEndOfDosTimes = 4354819200 - 86400;  // 2107-12-31 UTC
 
 // True when a restore of the reference would give the file other permission
-// bits than it has now. A reference that records no mode gives none to
-// compare.
-bool ModeChanged(const ReferenceStamp& reference, const platform::FileStamp& now)
+// bits than it has now, and recording the file anew would change that: the
+// change records keep the mode of their work file, which its owner may read
+// (`recordable`). A reference that records no mode gives none to compare.
+bool ModeChanged(const ReferenceStamp& reference, const platform::FileStamp& now,
+                 const platform::FileStamp& recordable)
 {
-    return reference.stamp.mode != 0 && ((reference.stamp.mode ^ now.mode) & kRestoredModeBits) != 0;
+    const auto differs = [&](uint32_t mode) {
+        return ((reference.stamp.mode ^ mode) & platform::kRestoredModeBits) != 0;
+    };
+    return reference.stamp.mode != 0 && differs(now.mode) && differs(recordable.mode);
 }
 
 // True when the file's modification time is another than the reference's,
@@ -391,7 +393,9 @@ void ComparisonEngine::PatchIfModified(size_t referenceIndex, const wxString& re
     if (modified)
         return Patch(referenceFile, sourceIndex);
     SetChecksum(sourceIndex, referenceChecksum.empty() ? GetFileCrc32(referenceFile) : referenceChecksum);
-    RecordStampChange(referenceIndex, sourceIndex);
+    platform::FileStamp now;
+    if (platform::StampOf(sourceFile, now))
+        RecordStampChange(referenceIndex, sourceIndex, now);
 }
 
 void ComparisonEngine::PatchIfModifiedInReference(size_t referenceFile, size_t sourceIndex)
@@ -423,7 +427,7 @@ void ComparisonEngine::PatchIfModifiedInReference(size_t referenceFile, size_t s
     }
     if (!modified) {
         SetChecksum(sourceIndex, crc);
-        return RecordStampChange(referenceFile, sourceIndex);
+        return RecordStampChange(referenceFile, sourceIndex, platform::StampOfStatus(status));
     }
     // Only a modified file is unpacked, into the scratch folder: its patch
     // compares it block by block.
@@ -494,36 +498,39 @@ bool ComparisonEngine::SameFileBytes(const wxString& a, const wxString& b, uint3
     return true;
 }
 
-void ComparisonEngine::RecordStampChange(size_t referenceIndex, size_t sourceIndex)
+void ComparisonEngine::RecordStampChange(size_t referenceIndex, size_t sourceIndex, const platform::FileStamp& now)
 {
     ReferenceStamp before;
-    platform::FileStamp now;
-    if (!reference->Stamp(referenceIndex, before) || !platform::StampOf(SourcePath(sourceIndex), now))
+    if (!reference->Stamp(referenceIndex, before))
         return;
-    const bool modeChanged = ModeChanged(before, now);
+    const platform::FileStamp stamp = ForWorkFile(now);
+    const bool modeChanged = ModeChanged(before, now, stamp);
     const bool timeChanged = TimeChanged(before, now);
     if (!modeChanged && !timeChanged)
         return;
     ++patchNumber;
     PatchInfo info;
     info.AddPatchType(PatchKind::Constant);
-    const platform::FileStamp stamp = ForWorkFile(now);
     const wxString patchInfoFile = SavePatchInfo(info, &stamp);
     if (patchInfoFile.empty())
         return NotStored(sourceIndex, Outcome::NotWritten);
-    const wxString relative = SourceRelative(sourceIndex);
-    patchedFiles.emplace_back(platform::BytesOfName(relative), platform::BytesOfName(RelativePath(workFolder, patchInfoFile)));
     const char* what = !timeChanged   ? "permissions"
                        : !modeChanged ? "modification time"
                                       : "permissions and modification time";
-    Log(wxString::Format("File %s changed %s: \"%s\"", what, SinceText(), relative));
+    AddPatchedFile(SourceRelative(sourceIndex), patchInfoFile, wxString(what) + " changed");
 }
 
 void ComparisonEngine::MarkFileToBePatched(const wxString& sourceFile, const wxString& patchInfoFile)
 {
-    const wxString relative = RelativePath(sourceRoot, sourceFile);
-    patchedFiles.emplace_back(platform::BytesOfName(relative), platform::BytesOfName(RelativePath(workFolder, patchInfoFile)));
-    Log(wxString::Format("File modified %s: \"%s\"", SinceText(), relative));
+    AddPatchedFile(RelativePath(sourceRoot, sourceFile), patchInfoFile, "modified");
+}
+
+void ComparisonEngine::AddPatchedFile(const wxString& relative, const wxString& patchInfoFile,
+                                      const wxString& change)
+{
+    patchedFiles.emplace_back(platform::BytesOfName(relative),
+                              platform::BytesOfName(RelativePath(workFolder, patchInfoFile)));
+    Log(wxString::Format("File %s %s: \"%s\"", change, SinceText(), relative));
 }
 
 ComparisonEngine::Outcome ComparisonEngine::CopyAddedFile(const wxString& sourceFile, const wxString& copy,

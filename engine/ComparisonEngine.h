@@ -152,9 +152,10 @@ private:
     void PatchIfModifiedInReference(size_t referenceIndex, size_t sourceIndex);
     // Patches a modified file and settles its record.
     void Patch(const wxString& referenceFile, size_t sourceIndex);
-    // For a file whose bytes are unchanged: records a patch that changes
-    // no byte when its mode or time differs from the reference's.
-    void RecordStampChange(size_t referenceIndex, size_t sourceIndex);
+    // For a file whose bytes are unchanged, with the mode and time `now`:
+    // records a patch that changes no byte when its mode or time differs
+    // from the reference's.
+    void RecordStampChange(size_t referenceIndex, size_t sourceIndex, const platform::FileStamp& now);
     bool SameBytes(size_t referenceIndex, const wxString& sourceFile, uint64_t size);
     wxString Sha1Of(size_t referenceIndex);
     // True when both files can be read and hold the same bytes; `crc`, when
@@ -179,6 +180,9 @@ private:
     wxString SavePatchInfo(const PatchInfo& info, const platform::FileStamp* stamp);
 
     void MarkFileToBePatched(const wxString& sourceFile, const wxString& patchInfoFile);
+    // Lists the file at `relative` as patched by `patchInfoFile` and logs
+    // its `change`.
+    void AddPatchedFile(const wxString& relative, const wxString& patchInfoFile, const wxString& change);
     void RecordAddedFile(size_t sourceIndex);
     void RecordDeletedFile(std::string_view relative);
     void RecordAddedFolder(const wxString& sourceFolder);

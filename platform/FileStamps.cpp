@@ -13,7 +13,6 @@ namespace platform {
 namespace {
 
 // Only the read, write and execute bits of owner, group and others.
-constexpr mode_t kRestoredBits = 0777;
 
 // Opens a file to set its stamp, never through a link. A file may be
 // readable or writable only by its owner: either opening serves.
@@ -57,7 +56,7 @@ bool StampOf(const wxString& path, FileStamp& stamp)
 
 bool ApplyStampToDescriptor(int fd, const FileStamp& stamp)
 {
-    const bool moded = stamp.mode == 0 || ::fchmod(fd, static_cast<mode_t>(stamp.mode) & kRestoredBits) == 0;
+    const bool moded = stamp.mode == 0 || ::fchmod(fd, static_cast<mode_t>(stamp.mode & kRestoredModeBits)) == 0;
     struct timespec times[2] {};
     times[0].tv_sec = static_cast<time_t>(stamp.modified);
     times[1].tv_sec = static_cast<time_t>(stamp.modified);

@@ -12,6 +12,9 @@
 
 namespace platform {
 
+// The permission bits a restore sets: no set-id or sticky bit.
+constexpr uint32_t kRestoredModeBits = 0777;
+
 struct FileStamp {
     uint32_t mode = 0;     // the file's mode bits as stat gives them (type included); 0: not known
     int64_t modified = 0;  // modification time, seconds since 1970 (UTC)

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <set>
@@ -105,8 +106,6 @@ protected:
         detection.DetectFileChanges();
         wxArrayString found;
         wxDir::GetAllFiles(work + ".patchdata", &found, "*.qvpinf", wxDIR_FILES | wxDIR_HIDDEN);
-        for (const wxString& file : found)
-            ADD_FAILURE() << "a patch written: " << file;
         return found.size();
     }
 
@@ -281,6 +280,11 @@ TEST_F(StampChangesTest, AnUnchangedSourceRecordsNoChange)
         ASSERT_TRUE(wxRemoveFile(restored + name));
     }
     EXPECT_EQ(PatchesAgainst(ReferenceTree::OfFolder(restored, job), job), 0u);
+
+    // A change of mode alone is seen against either reference.
+    ASSERT_EQ(::chmod(wxString(src + "plain.txt").fn_str(), 0600), 0);
+    EXPECT_EQ(PatchesAgainst(ReferenceTree::OfChain({full}, scratch, 2, nullptr), job), 1u);
+    EXPECT_EQ(PatchesAgainst(ReferenceTree::OfFolder(restored, job), job), 1u);
 }
 
 // Entries that record no mode, or their time only as a DOS date and time,
@@ -349,4 +353,40 @@ TEST_F(StampChangesTest, WhatAnEntryDoesNotRecordIsNoChange)
         EXPECT_EQ(restored.at(row.name).mode, row.mode);
         EXPECT_EQ(restored.at(row.name).modified, row.modified);
     }
+}
+
+// Files their owner may not read, which root backs up all the same: the
+// change records keep a file readable by its owner, so a file added that
+// way is recorded once and not again by every later backup, while a change
+// of mode that a restore can give is recorded.
+TEST_F(StampChangesTest, AFileItsOwnerMayNotReadIsRecordedOnlyWhereARestoreWouldChange)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root reads a file its owner may not read (the tests run as root in CI)";
+    Job job = ListedJob("OwnerUnreadable", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    WriteStamped(src + "kept.txt", "kept", 0000, kStart);
+    ASSERT_FALSE(BackUp(job, BackupTypeFull).empty());
+    WriteStamped(src + "added.txt", "added", 0044, kStart);
+
+    const auto incremental = [&] {
+        const wxString archive = BackUp(job, BackupTypeIncremental);
+        EXPECT_FALSE(archive.empty());
+        return archive;
+    };
+    const ChangeRecords adding = RecordsOf(incremental());
+    EXPECT_EQ(adding.fileAdditions.size(), 1u);
+    EXPECT_TRUE(adding.patches.empty()) << adding.patches.size() << " patched";
+    for (int round = 0; round < 2; ++round) {
+        const ChangeRecords unchanged = RecordsOf(incremental());
+        EXPECT_TRUE(unchanged.patches.empty() && unchanged.fileAdditions.empty())
+            << "round " << round << ": " << unchanged.patches.size() << " patched";
+    }
+
+    ASSERT_EQ(::chmod(wxString(src + "kept.txt").fn_str(), 0400), 0);
+    const wxString changed = incremental();
+    EXPECT_EQ(PatchedNames(RecordsOf(changed)), std::set<wxString>{"kept.txt"});
+    const StampedTree restored = quorvel::test::StampedTreeOf(Restore(job, BackupTypeIncremental, changed));
+    ASSERT_TRUE(restored.count("kept.txt"));
+    EXPECT_EQ(restored.at("kept.txt").mode, 0400u);
 }
