@@ -13,8 +13,8 @@
 #include "core/Paths.h"
 #include "core/ZipNames.h"
 #include "engine/BlockFile.h"
-#include "platform/NativePath.h"
 #include "platform/ExactFileNames.h"
+#include "platform/NativePath.h"
 
 namespace {
 

@@ -33,26 +33,27 @@ void LogRowList::DeleteAllRows()
 
 wxString LogRowList::OnGetItemText(long item, long /*column*/) const
 {
-    const wxString text = rowText ? rowText(item) : wxString();
-    // The list asks while it draws, when nothing of it is changed; the
-    // measure is kept for the column's next fitting.
-    const_cast<LogRowList*>(this)->NoteRowWidth(text);
-    return text;
+    // The list asks while it draws, when nothing of it may change, and also
+    // for rows it does not draw (its type-ahead search asks for every row):
+    // the rows in view are measured once the asking is over.
+    if (!measureAsked) {
+        const_cast<LogRowList*>(this)->measureAsked = true;
+        const_cast<LogRowList*>(this)->CallAfter(&LogRowList::MeasureRowsInView);
+    }
+    return rowText ? rowText(item) : wxString();
 }
 
-void LogRowList::NoteRowWidth(const wxString& text)
+void LogRowList::MeasureRowsInView()
 {
-    const int width = GetTextExtent(text).GetWidth();
-    if (width <= widestText)
+    measureAsked = false;
+    if (!rowText)
         return;
-    widestText = width;
-    if (fitAsked || GetColumnCount() == 0 || GetColumnWidth(0) >= WidthForWidestRow())
-        return;
-    fitAsked = true;
-    CallAfter([this] {
-        fitAsked = false;
+    const long first = std::max(GetTopItem(), 0L);
+    const long end = std::min<long>(first + GetCountPerPage() + 1, GetItemCount());
+    for (long row = first; row < end; ++row)
+        widestText = std::max(widestText, GetTextExtent(rowText(row)).GetWidth());
+    if (GetColumnCount() > 0 && GetColumnWidth(0) < WidthForWidestRow())
         FitColumn();
-    });
 }
 
 void LogRowList::FitColumn()

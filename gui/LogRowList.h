@@ -11,7 +11,7 @@
 //
 // Its one column is as wide as the list, and wider when a row drawn so far
 // needs more: such a row is shown whole, and the list scrolls sideways to
-// it. Only the rows the list draws are measured, however many there are.
+// it. Only the rows in view are measured, however many there are.
 class LogRowList : public wxListCtrl {
 public:
     using RowText = std::function<wxString(long row)>;
@@ -32,11 +32,11 @@ private:
     // Widens the column to the widest row drawn so far, and to the list's
     // own width.
     void FitColumn();
-    // Notes the width of a row's text; a row wider than the column has the
-    // column fitted once the drawing is over.
-    void NoteRowWidth(const wxString& text);
+    // Notes the widths of the rows in view; a row wider than the column
+    // has the column fitted.
+    void MeasureRowsInView();
 
     RowText rowText;
     int widestText = 0;
-    bool fitAsked = false;
+    bool measureAsked = false;
 };
