@@ -21,6 +21,10 @@ public:
     // A save dialog's choice when its name field was this field: the folder
     // of `chosen` is exact, its last name is the name field's text.
     wxString PathWithNameOf(const wxString& chosen) const;
+    // Whether saving to that choice replaces something the dialog did not
+    // ask about: the name left as shown stands for another name than the
+    // dialog saw, and something stands at that one.
+    bool ReplacesUnasked(const wxString& chosen) const;
 
 private:
     wxString exact;

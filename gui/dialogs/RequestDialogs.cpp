@@ -8,6 +8,20 @@
 #include "core/ui/ShownPathField.h"
 #include "platform/ExactFileNames.h"
 
+namespace {
+
+// Asks before a file at `path` is replaced.
+bool ConfirmReplacing(const wxString& path)
+{
+    wxMessageDialog question(
+        nullptr,
+        platform::ShownText(wxString::Format("A file named \"%s\" already exists. Do you want to replace it?", path)),
+        "Quorvel", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    return question.ShowModal() == wxID_YES;
+}
+
+}  // namespace
+
 void RequestDialogs::ShowMessage(const wxString& text, const wxString& caption, Icon icon)
 {
     const long iconStyle = icon == Icon::Error ? wxICON_ERROR : wxICON_INFORMATION;
@@ -40,5 +54,12 @@ wxString RequestDialogs::ChooseSaveLocation(const wxString& title, const wxStrin
     ShownPathField proposed;
     wxFileDialog dialog(nullptr, platform::ShownText(title), wxEmptyString, proposed.Show(fileName), filter,
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    return dialog.ShowModal() == wxID_OK ? proposed.PathWithNameOf(dialog.GetPath()) : wxString();
+    while (dialog.ShowModal() == wxID_OK) {
+        // The dialog asked before replacing the file of the name it saw;
+        // the file's own name is asked about here.
+        const wxString chosen = dialog.GetPath();
+        if (!proposed.ReplacesUnasked(chosen) || ConfirmReplacing(proposed.PathWithNameOf(chosen)))
+            return proposed.PathWithNameOf(chosen);
+    }
+    return wxString();
 }

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include "core/ui/ShownPathField.h"
+#include "support/TempDirTest.h"
 #include "platform/ExactFileNames.h"
 
 namespace {
@@ -77,4 +78,29 @@ TEST(ShownPathFieldTest, ASaveDialogsNameLeftAsShownIsTheExactName)
         EXPECT_EQ(platform::BytesOfName(name.PathWithNameOf(folder + each.chosenName)),
                   platform::BytesOfName(folder + each.saved));
     }
+}
+
+// A save dialog asks before replacing the file of the name it saw; where
+// that name left as shown stands for the file's own name, saving replaces
+// what stands there unasked, and the caller asks.
+class ShownPathFieldFilesTest : public quorvel::test::TempDirTest {};
+
+TEST_F(ShownPathFieldFilesTest, ReplacingAFileOfTheNameLeftAsShownIsToBeAsked)
+{
+    const wxString folder = PathOf("saved/");
+    const wxString latin1 = platform::NameOfBytes("caf\xE9.txt");
+    const wxString shown = "caf\\xE9.txt";
+    ShownPathField name;
+    name.Show(latin1);
+    EXPECT_FALSE(name.ReplacesUnasked(folder + shown)) << "nothing there yet";
+    quorvel::test::WriteBytes(folder + shown, "a file of the shown name");
+    EXPECT_FALSE(name.ReplacesUnasked(folder + shown)) << "the dialog asked about that one";
+    EXPECT_FALSE(name.ReplacesUnasked(folder + "other.txt")) << "a name typed is the dialog's";
+    quorvel::test::WriteBytes(folder + latin1, "the file's own");
+    EXPECT_TRUE(name.ReplacesUnasked(folder + shown));
+
+    ShownPathField plain;
+    plain.Show("report.txt");
+    quorvel::test::WriteBytes(folder + "report.txt", "asked by the dialog");
+    EXPECT_FALSE(plain.ReplacesUnasked(folder + "report.txt"));
 }
