@@ -15,6 +15,7 @@
 #include "core/Manager.h"
 #include "engine/BackupEngine.h"
 #include "engine/ShadowCopyHelper.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ long MyProcess::Start(wxString* why)
     }
     std::vector<std::string> bytes;
     for (const wxString& argument : arguments)
-        bytes.emplace_back(argument.utf8_str().data());
+        bytes.push_back(platform::BytesOfName(argument));
     std::vector<const char*> argv;
     for (const std::string& each : bytes)
         argv.push_back(each.c_str());

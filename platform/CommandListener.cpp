@@ -20,6 +20,7 @@
 #include "engine/BackupEngine.h"
 #include "platform/CommandListenerClient.h"
 #include "platform/Folders.h"
+#include "platform/NativePath.h"
 
 namespace platform {
 
@@ -79,7 +80,7 @@ CommandListener::~CommandListener()
     }
     if (listenFd >= 0) {
         ::close(listenFd);
-        ::unlink(socketPath.utf8_str());
+        ::unlink(NativePath(socketPath).c_str());
     }
     if (stopFd >= 0)
         ::close(stopFd);
@@ -99,21 +100,21 @@ bool CommandListener::Start(const wxString& path, bool replaceLeftoverSocket, wx
         *why = Reason("cannot make a socket");
         return false;
     }
-    if (!Bind(fd, path.utf8_string(), replaceLeftoverSocket, why)) {
+    if (!Bind(fd, NativePath(path), replaceLeftoverSocket, why)) {
         ::close(fd);
         return false;
     }
     if (::listen(fd, SOMAXCONN) != 0) {
         *why = Reason("cannot listen");
         ::close(fd);
-        ::unlink(path.utf8_str());
+        ::unlink(NativePath(path).c_str());
         return false;
     }
     stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (stopFd < 0) {
         *why = Reason("cannot make an event");
         ::close(fd);
-        ::unlink(path.utf8_str());
+        ::unlink(NativePath(path).c_str());
         return false;
     }
     listenFd = fd;

@@ -10,6 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/NativePath.h"
+
 namespace platform {
 
 namespace {
@@ -119,7 +121,7 @@ Delivery SendCommandMessage(const wxString& socketPath, const std::string& messa
     wxString ignored;
     if (!why)
         why = &ignored;
-    const std::string path = socketPath.utf8_string();
+    const std::string path = NativePath(socketPath);
     const Clock::time_point deadline = Clock::now() + kReadLimit;
     for (;;) {
         const int fd = Connect(path);
@@ -149,7 +151,7 @@ Delivery SendCommandMessage(const wxString& socketPath, const std::string& messa
 
 bool WaitForCommandListener(const wxString& socketPath, std::chrono::milliseconds limit, wxString* why)
 {
-    const std::string path = socketPath.utf8_string();
+    const std::string path = NativePath(socketPath);
     const Clock::time_point deadline = Clock::now() + limit;
     for (;;) {
         const int fd = Connect(path);

@@ -20,6 +20,7 @@
 #include "platform/FileEntries.h"
 #include "platform/FilledTemplates.h"
 #include "platform/Folders.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SessionAutostart.h"
 
@@ -75,13 +76,13 @@ wxString ManifestPath()
 bool Exists(const wxString& path)
 {
     struct stat info {};
-    return ::lstat(path.utf8_str(), &info) == 0;
+    return ::lstat(NativePath(path).c_str(), &info) == 0;
 }
 
 bool IsRegularFile(const wxString& path)
 {
     struct stat info {};
-    return ::lstat(path.utf8_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::lstat(NativePath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 Manifest ReadManifest()
@@ -264,7 +265,7 @@ bool IsOwnAction(const ActionFile& action, const wxString& path, const FileManag
 {
     if (!IsRegularFile(path))
         return false;
-    std::ifstream file(path.utf8_string(), std::ios::binary);
+    std::ifstream file(NativePath(path), std::ios::binary);
     std::ostringstream found;
     found << file.rdbuf();
     if (!file)
@@ -380,12 +381,12 @@ void LeaveOut(const wxString& fileManager, const wxString& why, std::vector<wxSt
 bool WritePlanned(const Planned& each, wxString& why)
 {
     for (const wxString& folder : each.newFolders) {
-        if (::mkdir(folder.utf8_str(), 0755) != 0 && errno != EEXIST) {
+        if (::mkdir(NativePath(folder).c_str(), 0755) != 0 && errno != EEXIST) {
             why = wxString::Format("The folder %s could not be made: %s", folder, std::strerror(errno));
             return false;
         }
     }
-    if (WriteFileAtomically(each.path, each.content, &why) && ::chmod(each.path.utf8_str(), each.action->mode) == 0)
+    if (WriteFileAtomically(each.path, each.content, &why) && ::chmod(NativePath(each.path).c_str(), each.action->mode) == 0)
         return true;
     if (why.empty())
         why = wxString::Format("%s: %s", each.path, std::strerror(errno));
@@ -498,14 +499,14 @@ bool RemoveFileManagerActions(const FileManagerActionsSource& source, wxString& 
             continue;
         if (!IsOwnAction(action, path, source, ActionMadeFrom(source.templateFolder, action, source.client)))
             changed.push_back(path);
-        else if (::unlink(path.utf8_str()) != 0 && errno != ENOENT)
+        else if (::unlink(NativePath(path).c_str()) != 0 && errno != ENOENT)
             left.push_back(path);
     }
     // Folders the installation made go when nothing else came into them.
     const std::vector<wxString> actionFolders = ActionFolders(dataHome);
     for (auto folder = manifest.folders.rbegin(); folder != manifest.folders.rend(); ++folder) {
         if (Listed(actionFolders, *folder))
-            ::rmdir(folder->utf8_str());
+            ::rmdir(NativePath(*folder).c_str());
     }
 
     wxString changedFiles;
@@ -530,7 +531,7 @@ bool RemoveFileManagerActions(const FileManagerActionsSource& source, wxString& 
         WriteManifest(rest, ignored);
         return false;
     }
-    if (::unlink(ManifestPath().utf8_str()) != 0 && errno != ENOENT) {
+    if (::unlink(NativePath(ManifestPath()).c_str()) != 0 && errno != ENOENT) {
         error = wxString::Format("The list of the installed file manager actions could not be removed: %s",
                                  std::strerror(errno));
         Tell(error, changedFiles);

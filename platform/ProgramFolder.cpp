@@ -5,6 +5,8 @@
 
 #include <wx/filefn.h>
 
+#include "platform/ExactFileNames.h"
+
 namespace platform {
 
 namespace {
@@ -25,12 +27,12 @@ wxString ProgramFolder()
     const std::filesystem::path executable = Executable();
     if (executable.empty())
         return wxString();
-    return wxString::FromUTF8(executable.parent_path().native()) + wxString(wxFILE_SEP_PATH);
+    return NameOfBytes(executable.parent_path().native()) + wxString(wxFILE_SEP_PATH);
 }
 
 wxString ProgramPath()
 {
-    return wxString::FromUTF8(Executable().native());
+    return NameOfBytes(Executable().native());
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
+#include "platform/NativePath.h"
 
 namespace {
 
@@ -36,10 +37,10 @@ int32_t PositiveSetting(ConfigManager* settings, const char* key)
 // The path with every link resolved; empty when it does not exist.
 std::string Resolved(const wxString& path)
 {
-    const wxScopedCharBuffer bytes = path.utf8_str();
-    if (bytes.length() == 0 || bytes.length() >= PATH_MAX)
+    const std::string bytes = NativePath(path);
+    if (bytes.empty() || bytes.size() >= PATH_MAX)
         return std::string();
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(bytes.data(), nullptr), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(bytes.c_str(), nullptr), &std::free);
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
@@ -104,9 +105,9 @@ bool RecentIndexCleaner::OwnLogFileFacts(const wxString& path, FileFacts& facts)
     // Log files are text files; the index itself, "recent.qvr", never is one.
     if (!name.EndsWith(".txt") || !IsTheLogFolder(path.substr(0, last + 1)))
         return false;
-    const wxScopedCharBuffer bytes = path.utf8_str();
+    const std::string bytes = NativePath(path);
     struct stat info {};
-    if (bytes.length() >= PATH_MAX || ::lstat(bytes.data(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (bytes.size() >= PATH_MAX || ::lstat(bytes.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     facts.modifiedMilliseconds =
         static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + static_cast<int64_t>(info.st_mtim.tv_nsec) / 1000000;
@@ -122,7 +123,7 @@ bool RecentIndexCleaner::IsOwnLogFile(const wxString& path)
 
 bool RecentIndexCleaner::DeleteLogFile(const wxString& path)
 {
-    return IsOwnLogFile(path) && ::unlink(path.utf8_str().data()) == 0;
+    return IsOwnLogFile(path) && ::unlink(NativePath(path).c_str()) == 0;
 }
 
 std::vector<PastOperationRow> RecentIndexCleaner::Fill(const LogCleanupLimits& limits, const wxDateTime& now)
@@ -151,7 +152,7 @@ std::vector<PastOperationRow> RecentIndexCleaner::Fill(const LogCleanupLimits& l
             if (!OwnLogFileFacts(row.file, facts))
                 continue;
             if (BreaksLimits(limits, nowMilliseconds, facts.modifiedMilliseconds, facts.size) &&
-                ::unlink(row.file.utf8_str().data()) == 0) {
+                ::unlink(NativePath(row.file).c_str()) == 0) {
                 deleted.emplace_back(logs, log);
                 continue;
             }

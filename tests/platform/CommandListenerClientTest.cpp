@@ -16,6 +16,8 @@
 
 #include "platform/CommandListenerClient.h"
 #include "platform/CommandListenerMessage.h"
+#include "platform/ExactFileNames.h"
+#include "platform/NativePath.h"
 #include "support/ChildProcess.h"
 #include "support/TempDirTest.h"
 #include "support/WaitLimits.h"
@@ -72,10 +74,15 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        socketPath = PathOf("requests.socket").utf8_string();
+        // In a folder whose name is no UTF-8, as a runtime folder may be.
+        const wxString folder = PathOf(platform::NameOfBytes("run \xE9/"));
+        ASSERT_EQ(::mkdir(NativePath(folder).c_str(), 0700), 0);
+        socket = folder + "requests.socket";
+        socketPath = platform::BytesOfName(socket);
         message = platform::BuildCommandMessage("/viewsnapshots", "/home/u/a file");
     }
 
+    wxString socket;  // as the program names it
     std::string socketPath;
     std::string message;
 };
@@ -83,20 +90,20 @@ protected:
 TEST_F(CommandListenerClientTest, WithNothingListeningNothingIsSent)
 {
     wxString why;
-    EXPECT_EQ(platform::SendCommandMessage(wxString::FromUTF8(socketPath), message, &why), Delivery::NoListener);
+    EXPECT_EQ(platform::SendCommandMessage(socket, message, &why), Delivery::NoListener);
     // A socket left by a run that ended.
     const int leftover = Listen(socketPath);
     ASSERT_GE(leftover, 0);
     ::close(leftover);
-    EXPECT_EQ(platform::SendCommandMessage(wxString::FromUTF8(socketPath), message, &why), Delivery::NoListener);
-    EXPECT_FALSE(platform::WaitForCommandListener(wxString::FromUTF8(socketPath), std::chrono::milliseconds(0)));
+    EXPECT_EQ(platform::SendCommandMessage(socket, message, &why), Delivery::NoListener);
+    EXPECT_FALSE(platform::WaitForCommandListener(socket, std::chrono::milliseconds(0)));
 }
 
 TEST_F(CommandListenerClientTest, AListenerOfThisUserIsFoundOnceItListens)
 {
     std::atomic<int> listening{-1};
     std::thread starting([&] { listening = Listen(socketPath); });
-    EXPECT_TRUE(platform::WaitForCommandListener(wxString::FromUTF8(socketPath), EventWaitLimit()));
+    EXPECT_TRUE(platform::WaitForCommandListener(socket, EventWaitLimit()));
     starting.join();
     ASSERT_GE(listening, 0);
     ::close(listening);
@@ -127,7 +134,7 @@ TEST_F(CommandListenerClientTest, AMessageClosedUnreadIsSentAgainAndCountsAsSent
         ::close(read);
     });
     wxString why;
-    EXPECT_EQ(platform::SendCommandMessage(wxString::FromUTF8(socketPath), message, &why), Delivery::Sent) << why;
+    EXPECT_EQ(platform::SendCommandMessage(socket, message, &why), Delivery::Sent) << why;
     listener.join();
     EXPECT_EQ(received, message);
     ::close(listening);

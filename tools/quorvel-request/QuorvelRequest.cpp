@@ -10,11 +10,11 @@
 
 #include "platform/CommandListenerClient.h"
 #include "platform/CommandListenerMessage.h"
+#include "platform/ExactFileNames.h"
 #include "platform/FileUris.h"
 #include "platform/Folders.h"
 #include "platform/ProcessStart.h"
 #include "platform/ProgramFolder.h"
-#include "platform/ExactFileNames.h"
 
 namespace {
 
@@ -148,6 +148,7 @@ bool Request(const std::string& command, const std::string& path)
 
 int main(int argc, char** argv)
 {
+    platform::InstallExactFileNames();
     std::vector<std::string> paths;
     bool allUsable = true;
     if (argc < 3 ||
