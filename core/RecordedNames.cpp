@@ -18,19 +18,6 @@ int HexValue(char c)
     return -1;
 }
 
-// The length of the UTF-8 character at `at`, or 0 for a byte that begins
-// none.
-size_t CharacterLength(std::string_view bytes, size_t at)
-{
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                  : lead >= 0xF0 && lead <= 0xF4   ? 4
-                                                                   : 0;
-    if (length == 0 || at + length > bytes.size() || !platform::IsUtf8(bytes.substr(at, length)))
-        return 0;
-    return length;
-}
-
 // True for a character (its UTF-8 bytes) that XML cannot carry.
 bool UnfitForXml(std::string_view character)
 {
@@ -58,7 +45,7 @@ std::string RecordedNameOfBytes(std::string_view bytes)
     std::string out;
     out.reserve(bytes.size());
     for (size_t at = 0; at < bytes.size();) {
-        const size_t length = CharacterLength(bytes, at);
+        const size_t length = platform::Utf8CharacterLength(bytes.substr(at));
         if (length == 0) {
             AppendEscapedByte(out, static_cast<unsigned char>(bytes[at]));
             ++at;

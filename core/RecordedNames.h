@@ -9,8 +9,11 @@
 // byte that is no UTF-8, every byte of a control character U+0000 to
 // U+001F (the tab itself included, so that the form reads back exactly),
 // and the bytes of U+FFFE and U+FFFF. A name of plain text, the usual
-// kind, is recorded as it is, as earlier versions recorded every name.
-// The tab is written in XML as a character reference.
+// kind, is recorded as it is, as earlier versions recorded every name they
+// could: those left out names with control characters, so none of their
+// records holds a tab followed by two such digits (a folder of a job file
+// could: it would read otherwise now). The tab is written in XML as a
+// character reference.
 //
 // These functions are the one place that reads and writes that form.
 

@@ -130,25 +130,6 @@ bool FindDirectory(RawFile& file, Directory& directory)
     return true;
 }
 
-}  // namespace
-
-ExactNameZipEntry::ExactNameZipEntry(const wxString& name) : exactName(name)
-{
-    // The library keeps a name of its own as well, which its edge rules may
-    // change; only GetName is used to write the headers.
-    SetName(name, wxPATH_UNIX);
-    SetIsDir(name.EndsWith("/"));
-}
-
-wxString ExactNameZipEntry::GetName(wxPathFormat format) const
-{
-    if (format == wxPATH_UNIX)
-        return exactName;
-    return wxZipEntry::GetName(format);
-}
-
-namespace {
-
 constexpr uint32_t kMarkedAsZip64 = 0xffffffff;
 constexpr uint16_t kZip64ExtraField = 0x0001;
 constexpr unsigned kMadeOnUnix = 3;

@@ -2,35 +2,17 @@
 
 // Zip entry names as Quorvel stores and reads them: the bytes of the file's
 // name (UTF-8, unless the file system's name is not), '/' between folders,
-// and every other character, a backslash included, part of the name. The zip library takes a backslash at either end of a name, and a
-// leading "./" or ".\", for separators and drops them; so names are written
-// through ExactNameZipEntry and read from the archive's central directory
-// here.
+// and every other character, a backslash included, part of the name. The
+// archive writer writes the names' bytes itself, and names are read from
+// the archive's central directory here.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <wx/string.h>
-#include <wx/zipstrm.h>
 
 #include "platform/FileStamps.h"
-
-// A zip entry written under exactly the name given (the zip writer asks an
-// entry for its name when it writes the headers).
-class ExactNameZipEntry : public wxZipEntry {
-public:
-    // `name` with '/' between folders; a folder's name ends with '/'.
-    explicit ExactNameZipEntry(const wxString& name);
-
-    wxString GetName(wxPathFormat format = wxPATH_NATIVE) const override;
-
-protected:
-    wxZipEntry* ZipClone() const override { return new ExactNameZipEntry(*this); }
-
-private:
-    wxString exactName;
-};
 
 // An entry's name as read from the archive, as text that turns back into
 // its exact bytes (platform/ExactFileNames.h). A name holding a NUL byte

@@ -32,6 +32,7 @@
 #include <boost/thread/thread.hpp>
 #include <wx/datetime.h>
 #include <wx/log.h>
+#include <wx/stream.h>
 #include <zlib.h>
 
 #include "core/AppConstants.h"

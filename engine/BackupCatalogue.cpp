@@ -112,8 +112,8 @@ struct CatalogueEntry {
 
 bool CanBeWritten(const CatalogueEntry& entry)
 {
-    return !entry.archive.empty() && !entry.type.empty() && entry.created.IsValid() &&
-           IsXmlText(RecordedName(entry.archive)) && IsXmlText(entry.type);
+    // An archive's path is written in its recorded form, which XML holds.
+    return !entry.archive.empty() && !entry.type.empty() && entry.created.IsValid() && IsXmlText(entry.type);
 }
 
 // One entry's archive, kind and date as one text.
@@ -330,7 +330,7 @@ bool BackupEngine::AppendBackupsListEntry(const Job& job, const wxString& archiv
 
 bool BackupEngine::SaveBackupNote(const Job& job, const wxString& archive, const wxString& note)
 {
-    if (!IsXmlText(RecordedName(archive)) || !IsXmlText(note))
+    if (!IsXmlText(note))
         return false;
     wxLogNull silence;
     CatalogueHold hold(CatalogueLock());

@@ -166,6 +166,8 @@ void BackupEngine::FinishOperation(const wxString& operationId, Job& job, const 
     if (!TakeOperation(byId, record, false))
         return;
     record.Finish(leftOut.empty() ? BackupOperation::Completed : BackupOperation::CompletedWithWarnings, leftOut);
+    if (!leftOut.empty())
+        Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusWarnings);
     Manager::Instance()->GetLogger()->Log("Performing post-backup actions.", &job);
     RunPostBackupActions(job);
 }
@@ -414,12 +416,12 @@ bool BackupEngine::PopShutdownRequest(wxString& request)
     return PopFront(shutdownRequests, request);
 }
 
-void BackupEngine::EndOperationFailed(const wxString& operationId, const Job& job, const wxString& reason)
+void BackupEngine::EndOperationFailed(const wxString& operationId, const Job& job)
 {
     BackupOperation record;
     const auto byId = [&](const BackupOperation& each) { return each.GetId() == operationId; };
     if (TakeOperation(byId, record, false))
-        record.Finish(BackupOperation::Failed, reason);
+        record.Finish(BackupOperation::Failed);
     Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusFailed);
 }
 
@@ -452,7 +454,7 @@ void BackupEngine::FailIfNoDestination(const Job& job, int backupType)
 {
     const wxString fault = DestinationFault(job, backupType);
     if (!fault.empty())
-        throw WorkerFailure(fault, WorkerFailure::Ending::Failed);
+        throw WorkerFailure(fault);
 }
 
 void BackupEngine::MakeBackupFolderOrFail(const Job& job, int backupType)
@@ -461,8 +463,7 @@ void BackupEngine::MakeBackupFolderOrFail(const Job& job, int backupType)
         return;
     FailIfNoDestination(job, backupType);
     throw WorkerFailure(wxString::Format("%s backup failed: could not create the folder \"%s\".",
-                                         GetBackupTypeShortName(backupType), job.GetBackupFolder()),
-                        WorkerFailure::Ending::Failed);
+                                         GetBackupTypeShortName(backupType), job.GetBackupFolder()));
 }
 
 bool BackupEngine::FailsForSource(BackupOperation& record, const Job& job, int backupType)

@@ -153,9 +153,8 @@ public:
 
     // Ends the record as "Failed" (notification, log file, past operations)
     // and marks the job Failed: a worker that could not do its work. The
-    // notification says why: `reason`, or else the line the operation
-    // logged last.
-    void EndOperationFailed(const wxString& operationId, const Job& job, const wxString& reason = wxString());
+    // notification says why: the line the operation logged last.
+    void EndOperationFailed(const wxString& operationId, const Job& job);
 
     // ---- Backup starts ----
     // Each works on its own copy of the job. A job whose destination is not
@@ -408,11 +407,11 @@ public:
                                        const Job& job, const ManifestFinisher& finishManifest,
                                        CommittedArchive& committed, wxString* why = nullptr);
     // Receives a folder of a walk that holds nothing the archive stores:
-    // its path relative to the root (UTF-8, native separators) and its mode
+    // its path relative to the root (its bytes, native separators) and its mode
     // and time.
     using EmptyFolderFound = std::function<void(const std::string& name, const platform::FileStamp& stamp)>;
     // A walk of the source that adds each file it selects to `names` (paths
-    // relative to the root, UTF-8) and then calls `fileFound`, and hands
+    // relative to the root) and then calls `fileFound`, and hands
     // each empty folder to `emptyFolderFound`, in walk order; false when
     // the source could not be walked.
     using SourceWalk =
@@ -521,8 +520,8 @@ private:
     // and marks the job Failed.
     static void EndFailedBeforeListing(BackupOperation& record, const Job& job, const wxString& line);
     // Ends the record, taken from the list or never listed, as "Failed" and
-    // marks the job Failed, as a failed worker does; `reason` as for
-    // EndOperationFailed.
+    // marks the job Failed, as a failed worker does; the notification says
+    // why: `reason`, or else the line the operation logged last.
     static void EndFailedWithoutWorker(BackupOperation& record, const Job& job, const wxString& reason = wxString());
 
     // A started worker thread and whether its work has returned.

@@ -17,8 +17,6 @@
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "core/ui/RecentIndexCleaner.h"
-#include "jobs/JobEnums.h"
-#include "jobs/JobManager.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -81,8 +79,6 @@ wxString BackupOperation::RecentLogsPath(const Job& job)
 void BackupOperation::Finish(int endState, const wxString& reason)
 {
     statusScope.RestoreStatus();
-    if (endState == CompletedWithWarnings)
-        JobManager::Instance()->SetJobStatus(job, JobStatusWarnings);
     durationSeconds = static_cast<int32_t>(stopwatch.Time() / 1000);
     status = endState >= Completed && endState <= CompletedWithWarnings ? kEndStates[endState] : kEndStates[Failed];
 

@@ -36,8 +36,7 @@ wxString CopyName(unsigned copy)
 
 [[noreturn]] void FailUnread(const wxString& archive)
 {
-    throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive),
-                        WorkerFailure::Ending::Failed);
+    throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive));
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ void MakeDestination(const wxString& destination)
 {
     wxLogNull quiet;
     if (!platform::MakeFolders(destination, 0777))
-        throw WorkerFailure(WriteProblem(destination, destination, true, errno), WorkerFailure::Ending::Failed);
+        throw WorkerFailure(WriteProblem(destination, destination, true, errno));
 }
 
 // Says which archives could not be read whole, where reading one failed.
@@ -189,8 +189,7 @@ void FailInexactRebuild(const ChainPoint& point, const PointWriting& writing)
                                                             : point.ArchivePath(*point.UnreadArchives().begin());
     throw WorkerFailure(point.UnreadArchives().empty()
                             ? wxString::Format("The state of the backup \"%s\" could not be rebuilt.", archive)
-                            : wxString::Format("The backup \"%s\" could not be read whole.", archive),
-                        WorkerFailure::Ending::Failed);
+                            : wxString::Format("The backup \"%s\" could not be read whole.", archive));
 }
 
 // Ends an interactive restore that did not restore everything: the counts,
@@ -202,8 +201,7 @@ void FailIncompleteRestore(const wxString& kind, const ChainPoint& point, const 
     throw WorkerFailure(wxString::Format("%s backup restore failed: %d file(s) restored, %d not written, %d damaged, "
                                          "%d missing, %d not backed up.",
                                          kind, verified.verified, verified.notWritten, verified.damaged,
-                                         verified.missing, verified.notBackedUp),
-                        WorkerFailure::Ending::Failed);
+                                         verified.missing, verified.notBackedUp));
 }
 
 // Works out the point of the chain and writes it into `destination`; in

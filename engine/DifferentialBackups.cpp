@@ -19,9 +19,10 @@
 #include "engine/BackupChain.h"
 #include "engine/BackupEngine.h"
 #include "engine/ComparisonEngine.h"
+#include "engine/NotStoredLines.h"
 #include "engine/ParallelDeflate.h"
-#include "engine/ReferenceTree.h"
 #include "engine/ProgressPulseScope.h"
+#include "engine/ReferenceTree.h"
 #include "engine/TempFolderScope.h"
 #include "jobs/BackupActions.h"
 #include "jobs/JobEnums.h"
@@ -71,9 +72,8 @@ std::unique_ptr<ReferenceTree> ReferenceInPlace(const std::vector<wxString>& cha
     return ReferenceTree::OfChain(chain, WorkFolderOf(scope, kind), DeflateThreadCount(), progress);
 }
 
-// Compares `root` with the reference and writes the archive.
-// Makes the backup; returns what it could not read and left out (empty
-// when nothing).
+// Compares `root` with the reference and writes the archive; returns what
+// it could not read and left out (empty when nothing).
 wxString CompareAndSave(Job& job, std::unique_ptr<ReferenceTree> referenceTree, const wxString& root,
                         const ChangesKind& kind, const wxString& reference)
 {
@@ -86,8 +86,7 @@ wxString CompareAndSave(Job& job, std::unique_ptr<ReferenceTree> referenceTree, 
     engine.SetTempFolder(work);
     engine.parentBackup = reference;
     if (!engine.Run())
-        throw WorkerFailure(wxString::Format("%s backup failed: %s", kind.name, engine.GetFailure()),
-                            WorkerFailure::Ending::Failed);
+        throw WorkerFailure(wxString::Format("%s backup failed: %s", kind.name, engine.GetFailure()));
     return engine.GetNotStored();
 }
 
@@ -174,16 +173,13 @@ void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job
         const wxString referenceFolder = WorkFolderOf(first, kind);
         if (!ExtractBackupZip(reference, referenceFolder, job))
             throw WorkerFailure(wxString::Format(
-                                    "The backup \"%s\" could not be read whole. Backup Creation Failed.", reference),
-                                WorkerFailure::Ending::Failed);
+                                    "The backup \"%s\" could not be read whole. Backup Creation Failed.", reference));
         referenceTree = ReferenceTree::OfFolder(referenceFolder, job);
     }
     TheLogger().SetTaskText("Analyzing the Job source. Detecting changes made.", &job);
     const wxString leftOut = CompareAndSave(job, std::move(referenceTree), root, kind, reference);
     TheLogger().SetTaskText("Analysis complete. Finalizing backup.", &job);
-    LogAndShow(leftOut.empty() ? "Differential backup completed successfully."
-                               : "Differential backup completed with warnings: what could not be read is not in it.",
-               job);
+    LogAndShow(CompletedLine(kDifferentialType, !leftOut.empty()), job);
     // The catalogue is whole before the operation ends: a backup started
     // the moment this one ends must not see it replaced under its feet.
     RescanListedJobs(job);
@@ -237,16 +233,13 @@ void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job&
                 if (!ExtractZip(recent, referenceFolder, &refused) || !refused.empty())
                     throw WorkerFailure(
                         wxString::Format("The backup \"%s\" could not be read whole. Backup Creation Failed.",
-                                         recent),
-                        WorkerFailure::Ending::Failed);
+                                         recent));
             }
             referenceTree = ReferenceTree::OfFolder(referenceFolder, job);
         }
     }
     const wxString leftOut = CompareAndSave(job, std::move(referenceTree), root, kind, recent);
-    LogAndShow(leftOut.empty() ? "Incremental backup completed successfully."
-                               : "Incremental backup completed with warnings: what could not be read is not in it.",
-               job);
+    LogAndShow(CompletedLine(kIncrementalType, !leftOut.empty()), job);
     RescanListedJobs(job);
     FinishOperation(operationId, job, leftOut);
 }

@@ -14,12 +14,13 @@
 #include "core/Format.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "engine/BackupChain.h"
 #include "engine/BackupEngine.h"
 #include "engine/FullBackupInfoFileCreator.h"
+#include "engine/NotStoredLines.h"
 #include "engine/TempFolderScope.h"
 #include "jobs/BackupActions.h"
 #include "jobs/JobManager.h"
-#include "engine/NotStoredLines.h"
 
 void BackupEngine::CreateFullBackup(const Job& requested)
 {
@@ -119,17 +120,17 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
     if (!WriteFullBackupArchive(root, creator.GetNames(), walk,
                                 ArchiveSeries{backupFolder, "_f", job.GetTitle(), started}, job, finishManifest,
                                 archive, &why)) {
-        TheLogger().Log(walked ? "Full backup failed: " + why : wxString("Full backup failed: the source folder could not be read."),
-            job);
+        TheLogger().Log(walked ? "Full backup failed: " + why
+                               : wxString("Full backup failed: the source folder could not be read."),
+                        job);
         EndOperationFailed(operationId, job);
         return;
     }
-    const wxArrayString notStoredLines = NotStoredLines(notStored, creator.GetFoldersNotRead(), creator.GetEntriesNotExamined());
+    const wxArrayString notStoredLines =
+        NotStoredLines(notStored, creator.GetFoldersNotRead(), creator.GetEntriesNotExamined());
     for (const wxString& line : notStoredLines)
         TheLogger().Log(line, job);
-    TheLogger().Log(notStoredLines.empty() ? "Full backup completed successfully."
-                               : "Full backup completed with warnings: what could not be read is not in it.",
-        job);
+    TheLogger().Log(CompletedLine(kFullType, !notStoredLines.empty()), job);
     job.SetBackupFile(archive.path);
     FinishOperation(operationId, job, wxJoin(notStoredLines, ' ', '\0'));
 

@@ -82,7 +82,7 @@ public:
     // logged; the file is the last of GetNames().
     void SetFileFound(std::function<void()> found) { fileFound = std::move(found); }
     // Before Traverse(): called for each empty folder (above) with its path
-    // relative to the root (UTF-8, native separators) and its mode and time.
+    // relative to the root (its bytes, native separators) and its mode and time.
     using EmptyFolderFound = std::function<void(const std::string& name, const platform::FileStamp& stamp)>;
     void SetEmptyFolderFound(EmptyFolderFound found) { emptyFolderFound = std::move(found); }
 

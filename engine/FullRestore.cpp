@@ -126,8 +126,7 @@ wxString BackupEngine::ChooseRestoreDestination(const wxString& operationId, Job
     if (destination.accepted) {
         const wxString target = destination.folder.Left(destination.folder.length() - 1);
         if (IsNoFolder(target))
-            throw WorkerFailure(wxString::Format("The restore target \"%s\" is a file, not a folder.", target),
-                                WorkerFailure::Ending::Failed);
+            throw WorkerFailure(wxString::Format("The restore target \"%s\" is a file, not a folder.", target));
         return destination.folder;
     }
     // A cancelled dialog, or an overwrite question not answered Yes: nothing

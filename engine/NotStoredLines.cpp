@@ -11,3 +11,9 @@ wxArrayString NotStoredLines(int unreadFiles, int unreadFolders, int unexaminedE
         lines.push_back(wxString::Format("Entries that could not be examined: %d.", unexaminedEntries));
     return lines;
 }
+
+wxString CompletedLine(const wxString& type, bool leftSomethingOut)
+{
+    return type + (leftSomethingOut ? " backup completed with warnings: what could not be read is not in it."
+                                    : " backup completed successfully.");
+}

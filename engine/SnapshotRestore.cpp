@@ -30,8 +30,7 @@ namespace {
 
 [[noreturn]] void FailUnreadable(const wxString& archive)
 {
-    throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive),
-                        WorkerFailure::Ending::Failed);
+    throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive));
 }
 
 // True when `relative` is `folder` or lies below it.
@@ -132,8 +131,7 @@ void SnapshotRestore::Rebuild(const wxString& folder)
     if (relativePath.empty())
         throw WorkerFailure(
             wxString::Format("The file \"%s\" does not lie inside the job's source folder \"%s\".", filePath,
-                             job->GetSource()),
-            WorkerFailure::Ending::Failed);
+                             job->GetSource()));
     const std::vector<wxString> chain = ResolveChain();
     ExtractFile(chain.front(), folder);
     for (size_t i = 1; i < chain.size(); ++i)
@@ -153,19 +151,16 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
         const wxString recorded = BackupEngine::FindParentBackup(current);
         const wxString parent = walk.ResolveParent(recorded, current);
         if (parent.empty())
-            throw WorkerFailure(wxString::Format("Parent backup: \"%s\" missing. Snapshot Restore Failed.", recorded),
-                                WorkerFailure::Ending::Failed);
+            throw WorkerFailure(wxString::Format("Parent backup: \"%s\" missing. Snapshot Restore Failed.", recorded));
         if (!visited.insert(CanonicalPath(parent)).second || newestFirst.size() >= kLongestChain)
-            throw WorkerFailure(wxString::Format("The chain of backups leads back to \"%s\" again.", parent),
-                                WorkerFailure::Ending::Failed);
+            throw WorkerFailure(wxString::Format("The chain of backups leads back to \"%s\" again.", parent));
         newestFirst.push_back(parent);
         const wxString parentType = BackupEngine::FindBackupType(parent);
         if (parentType == kFullType)
             return std::vector<wxString>(newestFirst.rbegin(), newestFirst.rend());
         if (parentType != kDifferentialType && parentType != kIncrementalType)
             throw WorkerFailure(wxString::Format("The kind of the backup \"%s\" is not known. Snapshot Restore Failed.",
-                                                 parent),
-                                WorkerFailure::Ending::Failed);
+                                                 parent));
     }
 }
 

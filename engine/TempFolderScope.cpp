@@ -42,7 +42,7 @@ wxString TempFolderScope::GetPathOrFail(const wxString& operation)
     wxString why;
     const wxString folder = GetPath(&why);
     if (folder.empty())
-        throw WorkerFailure(operation + " failed: " + why + ".", WorkerFailure::Ending::Failed);
+        throw WorkerFailure(operation + " failed: " + why + ".");
     return folder;
 }
 

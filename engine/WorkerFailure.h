@@ -12,11 +12,7 @@
 
 class WorkerFailure : public std::runtime_error {
 public:
-    // Every failure ends its operation "Failed"; the places that throw may
-    // say so.
-    enum class Ending { Failed };
-
-    explicit WorkerFailure(const wxString& logLine, Ending = Ending::Failed)
+    explicit WorkerFailure(const wxString& logLine)
         : std::runtime_error(logLine.utf8_string()), logLine(logLine.Clone())
     {
     }

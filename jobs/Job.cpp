@@ -339,9 +339,11 @@ bool Job::HasDestinationFolder() const
 
 bool Job::CreateBackupFolder() const
 {
-    // A destination that is not there is never made: on a drive that is not
-    // connected it would be made below the mount point, and the backups
-    // would fill the disk that holds it.
+    // A destination that is not there is never made: where it lies on a
+    // drive that is not connected, it would be made on the disk below, and
+    // the backups would fill that disk. (A destination that is the mount
+    // point itself stays there, empty, when the drive goes: that cannot be
+    // told from an empty folder.)
     if (!HasDestinationFolder())
         return false;
     return MakeOneFolder(GetDestination() + "Quorvel") && MakeOneFolder(GetBackupFolder());

@@ -188,6 +188,16 @@ bool IsUtf8(std::string_view bytes)
     return true;
 }
 
+size_t Utf8CharacterLength(std::string_view bytes)
+{
+    wchar_t code = 0;
+    return bytes.empty() ? 0 : DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), code);
+}
+
+namespace {
+
+// A byte of a name that is not part of a UTF-8 character, when `c` stands
+// for one.
 bool IsStandInForByte(wxUniChar c, unsigned char& byte)
 {
     const uint32_t code = c.GetValue();
@@ -196,8 +206,6 @@ bool IsStandInForByte(wxUniChar c, unsigned char& byte)
     byte = static_cast<unsigned char>(code - kStandInBase);
     return true;
 }
-
-namespace {
 
 bool Escaped(const wxString& text, size_t at, bool keepLineBreaks)
 {

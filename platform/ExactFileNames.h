@@ -46,9 +46,9 @@ std::string BytesOfName(const wxString& name);
 // True when the bytes are UTF-8 text.
 bool IsUtf8(std::string_view bytes);
 
-// A byte of a name that is not part of a UTF-8 character, when `c` stands
-// for one.
-bool IsStandInForByte(wxUniChar c, unsigned char& byte);
+// The length of the UTF-8 character that `bytes` begins with; 0 when they
+// begin with none.
+size_t Utf8CharacterLength(std::string_view bytes);
 
 // Stands for a NUL byte in a name shown, for the names of archive entries
 // that hold one (no file's name does): shown as \x00.

@@ -13,7 +13,8 @@
 #include <unistd.h>
 
 #include <wx/filename.h>
-#include <wx/log.h>
+
+#include "platform/ExactFileNames.h"
 
 namespace platform {
 
@@ -282,12 +283,7 @@ std::string CurrentFolderBytes()
 
 bool MakeFolders(const wxString& path, int mode)
 {
-    if (path.empty())
-        return false;
-    if (wxDirExists(path))
-        return true;
-    wxLogNull silence;
-    return wxFileName::Mkdir(path, mode, wxPATH_MKDIR_FULL) || wxDirExists(path);
+    return !path.empty() && (wxDirExists(path) || (MakeFoldersOrSayWhy(path, mode, nullptr) && wxDirExists(path)));
 }
 
 bool MakeFoldersOrSayWhy(const wxString& path, int mode, wxString* why)
@@ -300,7 +296,7 @@ bool MakeFoldersOrSayWhy(const wxString& path, int mode, wxString* why)
             const size_t parentEnd = folder.find_last_of('/');
             const std::string parent = parentEnd == 0 ? "/" : folder.substr(0, parentEnd);
             if (why)
-                *why = wxString::Format("cannot create a folder in %s: %s", wxString(parent.c_str(), wxConvFile),
+                *why = wxString::Format("cannot create a folder in %s: %s", NameOfBytes(parent),
                                         std::strerror(error));
             return false;
         }

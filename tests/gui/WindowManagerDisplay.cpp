@@ -68,6 +68,14 @@ std::string StartDisplay(pid_t& server)
     return number.empty() ? std::string() : ":" + number;
 }
 
+// True while the child runs; an ended child is left for Stop to reap, so
+// its process id is not free for another process before Stop signals it.
+bool StillRunning(pid_t child)
+{
+    siginfo_t info {};
+    return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 // True once the window manager has announced itself on the display's root
 // window; false when it ended or did not announce itself in time.
 bool WaitForWindowManager(const std::string& name, pid_t windowManager)
@@ -78,7 +86,7 @@ bool WaitForWindowManager(const std::string& name, pid_t windowManager)
         return false;
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     bool announced = false;
-    while (!announced && Clock::now() < deadline && ::waitpid(windowManager, nullptr, WNOHANG) == 0) {
+    while (!announced && Clock::now() < deadline && StillRunning(windowManager)) {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0;
