@@ -188,10 +188,15 @@ ZipEntryResult ParallelExtract::Extract(size_t index, ZipFolderCache* folders) c
 
 ZipEntryResult ParallelExtract::Take(size_t index)
 {
-    if (inOrder[index]) {
+    if (inOrder[index] || !IsWanted(targets, index)) {
         MarkTaken(index + 1, 0);
         return Extract(index, nullptr);
     }
+    // The entries before this one that the consumer passes over (not
+    // wanted) count as taken: the workers stay ahead of this entry, and the
+    // run that holds it may start, however long the gap.
+    if (taken < index)
+        MarkTaken(index, 0);
     uint8_t outcome = outcomes[index].load();
     if (outcome == kPending) {
         boost::unique_lock<boost::mutex> lock(mutex);
@@ -252,7 +257,7 @@ bool ParallelExtract::HasRoomFor(size_t first, uint64_t charge) const
 bool ParallelExtract::ClaimRun(size_t& first, size_t& end)
 {
     boost::unique_lock<boost::mutex> lock(mutex);
-    while (nextToStart < inOrder.size() && inOrder[nextToStart])
+    while (nextToStart < inOrder.size() && (inOrder[nextToStart] || !IsWanted(targets, nextToStart)))
         ++nextToStart;
     if (stopping || nextToStart >= inOrder.size())
         return false;

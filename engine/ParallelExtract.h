@@ -46,7 +46,8 @@ public:
     ParallelExtract(const ParallelExtract&) = delete;
     ParallelExtract& operator=(const ParallelExtract&) = delete;
 
-    // What became of entry `index`. Indexes are taken in increasing order;
+    // What became of entry `index`. Indexes are taken in increasing order,
+    // every wanted entry among them (those not wanted may be passed over);
     // waits (a thread interruption point) for an entry not unpacked yet.
     ZipEntryResult Take(size_t index);
 

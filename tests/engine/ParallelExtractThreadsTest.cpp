@@ -11,6 +11,7 @@
 
 #include <boost/thread/thread.hpp>
 #include <wx/dir.h>
+#include <wx/filename.h>
 #include <wx/wfstream.h>
 #include <zlib.h>
 
@@ -18,6 +19,7 @@
 #include "engine/ParallelExtract.h"
 #include "engine/ZipContainer.h"
 #include "support/TempDirTest.h"
+#include "support/WaitLimits.h"
 #include "support/ZipBuilder.h"
 
 namespace {
@@ -250,5 +252,58 @@ TEST_F(ParallelExtractThreads, ACancelPartWayStopsTheWorkersAndLeavesNoPartialFi
         const wxString name = file.AfterLast('/');
         ASSERT_TRUE(name.StartsWith("f")) << "a partial file is left: " << name;
         EXPECT_EQ(quorvel::test::ReadBytes(file), Content(std::stoul(name.Mid(1).utf8_string())));
+    }
+}
+
+TEST_F(ParallelExtractThreads, ChosenEntriesAfterLongRunsOfOthersAreUnpackedOnFewThreads)
+{
+    // A restore of a chain takes from an archive only the entries that no
+    // later backup replaced: long runs of entries may lie between two it
+    // takes, far more than the workers may run ahead of it.
+    constexpr size_t kCount = 3000;
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < kCount; ++i)
+        entries.push_back({wxString::Format("a/f%04zu", i).utf8_string(), "data " + std::to_string(i)});
+    ZipArchive zip(WriteArchive("chain.zip", entries));
+    const struct {
+        const char* what;
+        bool (*wanted)(size_t index);
+    } choices[] = {
+        {"only the last few", [](size_t i) { return i >= kCount - 5; }},
+        {"one in seven hundred", [](size_t i) { return i % 700 == 699; }},
+        {"the first and the last", [](size_t i) { return i == 0 || i == kCount - 1; }},
+    };
+    for (unsigned threads : {1u, 2u}) {
+        for (const auto& choice : choices) {
+            SCOPED_TRACE(wxString::Format("%s, %u thread(s)", choice.what, threads).utf8_string());
+            ZipEntryTargets targets;
+            targets.wanted.assign(kCount, false);
+            for (size_t i = 0; i < kCount; ++i)
+                targets.wanted[i] = choice.wanted(i);
+            const wxString destination = PathOf(wxString::Format("out-%u-%s/", threads, choice.what));
+            ASSERT_TRUE(wxFileName::Mkdir(destination, 0700, wxPATH_MKDIR_FULL));
+            std::vector<size_t> written;
+            boost::thread consumer([&] {
+                ParallelExtract unpacked(zip, destination, threads, &targets);
+                for (size_t i = 0; i < kCount; ++i) {
+                    if (targets.wanted[i] && unpacked.Take(i) == ZipEntryOutcome::Written)
+                        written.push_back(i);
+                }
+            });
+            if (!consumer.try_join_for(boost::chrono::milliseconds(quorvel::test::EventWaitLimit().count()))) {
+                consumer.interrupt();
+                consumer.join();
+                FAIL() << "the extraction never ended";
+            }
+            std::vector<size_t> expected;
+            for (size_t i = 0; i < kCount; ++i) {
+                if (targets.wanted[i])
+                    expected.push_back(i);
+            }
+            EXPECT_EQ(written, expected);
+            EXPECT_EQ(FilesBelow(destination).size(), expected.size()) << "only the chosen files";
+            for (size_t i : expected)
+                EXPECT_EQ(quorvel::test::ReadBytes(destination + wxString::FromUTF8(entries[i].name)), entries[i].data);
+        }
     }
 }
