@@ -28,6 +28,7 @@
 #include "core/ui/BackupPicker.h"
 #include "core/ui/RequestPrompts.h"
 #include "core/ui/RestorePrompts.h"
+#include "core/ui/SettingsModel.h"
 #include "core/ui/SystemActions.h"
 #include "engine/BackupEngine.h"
 #include "engine/WorkRoot.h"
@@ -141,6 +142,16 @@ void TellAtStart(const wxString& text)
     Manager::Instance()->GetLogger()->AddNotificationWithBalloon(text);
 }
 
+// After the program was moved (an upgrade into another folder), what its
+// ticked Settings boxes put in place still names the old place: it is
+// rewritten for this copy, and only what could not be is told.
+void RenewEntriesOfMovedProgram()
+{
+    for (const wxString& failure :
+         SettingsModel::RenewMovedEntries(*Manager::Instance()->GetConfigManager(), ProgramSettingsEffects()))
+        TellAtStart(failure);
+}
+
 void EndOnSignal(int)
 {
     wxGetApp().RequestEnd();
@@ -197,6 +208,7 @@ bool QuorvelApp::OnInit()
     if (!m_instanceLockProblem.empty())
         TellAtStart("Quorvel cannot make sure that it runs only once: " + m_instanceLockProblem + ".");
     CheckWorkRootAtStart();
+    RenewEntriesOfMovedProgram();
     RestoreWindowGeometry();
     const StartupCommand command = StartCommand(argv.GetArguments());
     SettingsFileParser::LoadJobs();

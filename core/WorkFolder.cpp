@@ -30,7 +30,9 @@ bool UsableChosenFolder(const wxString& folder, wxString* why)
             return true;
         reason = folder + " is not a folder";
     } else if (errno != ENOENT) {
-        reason = wxString::Format("cannot examine %s: %s", folder, std::strerror(errno));
+        const int error = errno;
+        reason = platform::WhyNoFolderAt(folder, error,
+                                         wxString::Format("cannot examine %s: %s", folder, std::strerror(error)));
     } else if (platform::MakeFoldersOrSayWhy(folder, 0700, &reason)) {
         return true;
     }

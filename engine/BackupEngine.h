@@ -205,16 +205,19 @@ public:
     // `backupTypeName` on the source as the shadow copy holds it, for the
     // job copy of the request, and attaches it to the operation. When the
     // operation is no longer listed (cancelled while it waited), nothing
-    // starts. A path that names no folder holding the source fails the
-    // operation as error output does.
-    void StartBackupAfterShadowCopy(const wxString& operationId, const Job& job, const wxString& backupTypeName,
+    // starts. False, with the operation left waiting, when the path names
+    // no folder holding the source; the path is queued for deletion all the
+    // same.
+    bool StartBackupAfterShadowCopy(const wxString& operationId, const Job& job, const wxString& backupTypeName,
                                     const wxString& shadowCopyPath);
-    // The helper wrote on its error channel: the waiting operation ends
-    // "Canceled".
+    // The helper wrote on its error channel after its backup had started on
+    // the shadow copy: the operation ends "Canceled".
     void CancelShadowCopyWait(const wxString& operationId, const Job& job);
-    // The helper ended without a word about the shadow copy, or could not
-    // be started: the waiting operation ends "Failed", its log saying `why`
-    // (how the helper ended and what it printed, or why it did not start).
+    // No shadow copy was made (the helper ended without naming one it made,
+    // said why it failed, or could not be started): the waiting operation
+    // ends "Failed", its log saying `why` (how the helper ended and what it
+    // printed, or why it did not start), and its notification that the
+    // backup did not run for want of the shadow copy.
     void FailShadowCopyWait(const wxString& operationId, const Job& job, const wxString& why);
     // The helper of `process` has ended: its request leaves the queue (when
     // it is the front one) and the next waiting helper starts.

@@ -17,6 +17,7 @@
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "core/ui/RecentIndexCleaner.h"
+#include "platform/ExactFileNames.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -89,8 +90,12 @@ void BackupOperation::Finish(int endState, const wxString& reason)
     // two lines per file.
     const auto lines = std::make_shared<const LogLines>(Manager::Instance()->GetLogger()->GetSavedLines(&job));
     wxString why;
+    // The log holds its lines as shown: the last is read back, and shown
+    // again with the rest of the notification.
     if (status == kEndStates[Failed])
-        why = !reason.empty() ? reason.Clone() : lines->Empty() ? wxString() : lines->Line(lines->Count() - 1);
+        why = !reason.empty()  ? reason.Clone()
+              : lines->Empty() ? wxString()
+                               : platform::TextOfShown(lines->Line(lines->Count() - 1));
     else if (status == kEndStates[CompletedWithWarnings])
         why = reason.Clone();
     BackupOperation ended = *this;
@@ -104,9 +109,8 @@ void BackupOperation::ReportEnd(const LogLines& lines, const wxString& reason) c
     if (!reason.empty())
         text << " Reason: " << reason;
     Logger* logger = Manager::Instance()->GetLogger();
-    logger->AddNotification(text, true);
+    logger->AddNotificationWithBalloon(text);
     logger->DisableCancel(&job);
-    InterfaceManager::ShowTrayBalloon(text);
     SaveLog(lines);
 }
 

@@ -21,6 +21,13 @@ wxString HelperNotStartedLine(const wxString& why)
     return "The shadow-copy helper could not be started: " + why + ".";
 }
 
+// The reason a backup that waited for its shadow copy in vain gives when it
+// ends: `why` says what became of the helper.
+wxString NotRunReason(const wxString& why)
+{
+    return "The backup did not run because the shadow copy could not be made. " + why;
+}
+
 using BackupWorker = void (BackupEngine::*)(const wxString&, Job&, const wxString&);
 
 BackupWorker WorkerNamed(const wxString& backupTypeName)
@@ -92,10 +99,10 @@ void BackupEngine::RequestShadowCopy(const BackupOperation& record, const Job& j
     delete process;
     RemoveOperation(record);
     BackupOperation ended = record;
-    EndFailedWithoutWorker(ended, job, notStarted);
+    EndFailedWithoutWorker(ended, job, NotRunReason(notStarted));
 }
 
-void BackupEngine::StartBackupAfterShadowCopy(const wxString& operationId, const Job& waiting,
+bool BackupEngine::StartBackupAfterShadowCopy(const wxString& operationId, const Job& waiting,
                                               const wxString& backupTypeName, const wxString& shadowCopyPath)
 {
     const BackupOperation record = FindOperation(operationId);
@@ -103,13 +110,12 @@ void BackupEngine::StartBackupAfterShadowCopy(const wxString& operationId, const
     if (operationId.empty() || record.GetId() != operationId || !worker) {
         // Cancelled while it waited: no backup reads the shadow copy.
         PushShadowCopyToDelete(shadowCopyPath);
-        return;
+        return true;
     }
     const wxString root = ShadowCopyRoot(shadowCopyPath, waiting.GetSource());
     if (shadowCopyPath.empty() || !wxIsAbsolutePath(shadowCopyPath) || !wxDirExists(root)) {
         PushShadowCopyToDelete(shadowCopyPath);
-        CancelShadowCopyWait(operationId, waiting);
-        return;
+        return false;
     }
     Job job = waiting;
     job.SetShadowCopyPath(shadowCopyPath);
@@ -121,9 +127,10 @@ void BackupEngine::StartBackupAfterShadowCopy(const wxString& operationId, const
         StartWorkerThread(operationId, job, onShadowCopy, operationId.Clone(), job, root.Clone());
     if (!thread) {
         PushShadowCopyToDelete(shadowCopyPath);
-        return;
+        return true;
     }
     SetOperationThread(record, thread);
+    return true;
 }
 
 void BackupEngine::CancelShadowCopyWait(const wxString& operationId, const Job& job)
@@ -141,7 +148,7 @@ void BackupEngine::FailShadowCopyWait(const wxString& operationId, const Job& jo
         return;
     TheLogger().Log(why, job);
     TheLogger().Log(kCreationFailed, job);
-    EndFailedWithoutWorker(record, job, why);
+    EndFailedWithoutWorker(record, job, NotRunReason(why));
 }
 
 void BackupEngine::ShadowCopyRunEnded(ShadowCopyCreateProcess* process)

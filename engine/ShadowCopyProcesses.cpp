@@ -52,22 +52,41 @@ wxString HelperEnding(int status)
     return wxString::Format("was ended by signal %d (%s)", -status, name ? name : "unknown");
 }
 
-// The log line of a helper that ended without naming a shadow copy: how it
-// ended and the first lines it printed (of `count` in all).
-wxString HelperEndedLine(int status, const std::vector<wxString>& printed, size_t count)
+// The lines kept of what the helper printed, as they are quoted in the log.
+wxString QuotedLines(const std::vector<wxString>& lines, size_t count)
 {
-    wxString line = "The shadow-copy helper " + HelperEnding(status) + " without naming a shadow copy";
-    if (printed.empty())
+    wxString quoted;
+    for (const wxString& each : lines)
+        quoted += " \"" + each + "\"";
+    if (count > lines.size())
+        quoted += wxString::Format(" and %d more line(s)", static_cast<int>(count - lines.size()));
+    return quoted;
+}
+
+// The log line of a helper that ended without a shadow copy the backup can
+// read: how it ended, whether it named one that is not there, and the first
+// lines it printed on each channel.
+wxString HelperEndedLine(int status, bool namedMissingCopy, const HelperLines& printed, const HelperLines& errors)
+{
+    wxString line = "The shadow-copy helper " + HelperEnding(status) +
+                    (namedMissingCopy ? " naming a shadow copy that is not there" : " without naming a shadow copy");
+    if (printed.count == 0 && errors.count == 0)
         return line + "; it printed nothing.";
-    line += "; it printed:";
-    for (const wxString& each : printed)
-        line += " \"" + each + "\"";
-    if (count > printed.size())
-        line += wxString::Format(" and %d more line(s)", static_cast<int>(count - printed.size()));
+    if (printed.count > 0)
+        line += "; it printed:" + QuotedLines(printed.kept, printed.count);
+    if (errors.count > 0)
+        line += wxString(printed.count > 0 ? " and" : "; it printed") + " on its error channel:" +
+                QuotedLines(errors.kept, errors.count);
     return line + ".";
 }
 
 }  // namespace
+
+void HelperLines::Add(const wxString& line)
+{
+    if (++count <= kPrintedLinesKept)
+        kept.push_back(line.length() > kPrintedLineLength ? line.Left(kPrintedLineLength) + "..." : line);
+}
 
 // ---- MyProcess ----
 
@@ -152,21 +171,28 @@ bool ShadowCopyCreateProcess::HasInput()
     if (ReadLine(GetInputStream(), IsInputAvailable(), line)) {
         read = true;
         const std::vector<wxString> words = ThreeWords(line);
-        if (words[0] == "CREATED") {
-            // One shadow copy per backup: a second one is only deleted.
-            if (reportedCreated)
-                engine.PushShadowCopyToDelete(words[2]);
-            else
-                engine.StartBackupAfterShadowCopy(operationId, job, backupTypeName, words[2]);
+        if (words[0] != "CREATED") {
+            printed.Add(line);
+        } else if (reportedCreated || errors.count > 0) {
+            // One shadow copy per backup, and none after the helper said it
+            // failed: such a one is only deleted.
+            engine.PushShadowCopyToDelete(words[2]);
+        } else if (engine.StartBackupAfterShadowCopy(operationId, job, backupTypeName, words[2])) {
             reportedCreated = true;
-        } else if (++printedLines <= kPrintedLinesKept) {
-            printed.push_back(line.length() > kPrintedLineLength ? line.Left(kPrintedLineLength) + "..." : line);
+        } else {
+            namedMissingCopy = namedMissingCopy || !words[2].empty();
+            printed.Add(line);
         }
     }
     if (ReadLine(GetErrorStream(), IsErrorAvailable(), line)) {
         read = true;
-        reportedFailure = true;
-        engine.CancelShadowCopyWait(operationId, job);
+        // Before the backup started, the helper's end tells the rest; a
+        // backup already reading the shadow copy stops at once.
+        if (!reportedCreated)
+            errors.Add(line);
+        else if (!reportedFailure)
+            engine.CancelShadowCopyWait(operationId, job);
+        reportedFailure = reportedCreated;
     }
     return read;
 }
@@ -175,10 +201,10 @@ void ShadowCopyCreateProcess::OnTerminate(int, int status)
 {
     while (HasInput()) {
     }
-    // Silence, a crash, or words that say nothing: the backup would wait
-    // for ever.
-    if (!reportedCreated && !reportedFailure)
-        engine.FailShadowCopyWait(operationId, job, HelperEndedLine(status, printed, printedLines));
+    // Silence, a crash, words that say nothing, a shadow copy that is not
+    // there or the helper's own complaint: the backup would wait for ever.
+    if (!reportedCreated)
+        engine.FailShadowCopyWait(operationId, job, HelperEndedLine(status, namedMissingCopy, printed, errors));
     engine.ShadowCopyRunEnded(this);
     DeleteLater();
 }

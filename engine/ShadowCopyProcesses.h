@@ -15,6 +15,16 @@
 
 class BackupEngine;
 
+// The first lines a helper printed on one channel, shortened, and how many
+// it printed in all.
+struct HelperLines {
+    std::vector<wxString> kept;
+    size_t count = 0;
+
+    void Add(const wxString& line);
+};
+
+
 // A helper run: keeps its command line and starts it without a shell.
 class MyProcess : public wxProcess {
 public:
@@ -60,14 +70,16 @@ public:
 
     // Reads at most one line of the standard output and one of the error
     // channel and acts on them: a first word "CREATED" starts the waiting
-    // backup on the shadow copy named by the third word; any line on the
-    // error channel cancels it. True when a line was read.
+    // backup on the shadow copy named by the third word. A line on the
+    // error channel before that is kept for the helper's end, and a shadow
+    // copy named after it is only deleted; once the backup runs, such a
+    // line cancels it. True when a line was read.
     virtual bool HasInput();
-    // Acts on the rest of the output, ends a backup that the helper left
-    // without an answer as "Failed", its log naming how the helper ended
-    // (`status`: the exit status, or the signal negated, as the toolkit
-    // gives it) and what it printed; starts the next waiting run and
-    // deletes this object.
+    // Acts on the rest of the output; when the helper left its backup
+    // without a shadow copy to read, ends that backup as "Failed", its log
+    // naming how the helper ended (`status`: the exit status, or the signal
+    // negated, as the toolkit gives it) and what it printed. Starts the next
+    // waiting run and deletes this object.
     void OnTerminate(int pid, int status) override;
 
 private:
@@ -78,10 +90,10 @@ private:
     wxString backupTypeName;
     bool reportedCreated = false;
     bool reportedFailure = false;
-    // The first lines of the standard output that said nothing the program
-    // understands.
-    std::vector<wxString> printed;
-    size_t printedLines = 0;
+    bool namedMissingCopy = false;
+    // What the helper printed that started no backup, on each channel.
+    HelperLines printed;
+    HelperLines errors;
 };
 
 // A deleting run of the helper, made by the main window's timer with

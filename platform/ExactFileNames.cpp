@@ -246,7 +246,63 @@ wxString Shown(const wxString& name, bool keepLineBreaks)
     return shown;
 }
 
+// The byte that "\xNN" at `at` in `text` writes, when one is there.
+bool EscapedByteAt(const wxString& text, size_t at, unsigned char& byte)
+{
+    if (at + 4 > text.length() || text[at] != '\\' || text[at + 1] != 'x')
+        return false;
+    unsigned value = 0;
+    for (size_t i = at + 2; i < at + 4; ++i) {
+        const wxUniChar c = text[i];
+        if (c >= '0' && c <= '9')
+            value = value * 16 + static_cast<unsigned>(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            value = value * 16 + static_cast<unsigned>(c - 'A' + 10);
+        else
+            return false;
+    }
+    byte = static_cast<unsigned char>(value);
+    return true;
+}
+
+// The characters that a run of escaped bytes stood for: each UTF-8
+// character (a control character, a backslash) itself, each other byte
+// its stand-in.
+void AppendBytesRead(wxString& text, const std::string& bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t at = 0; at < bytes.size();) {
+        wchar_t code = 0;
+        size_t length = DecodeUtf8(data + at, bytes.size() - at, code);
+        if (length == 0 || code == 0) {
+            code = static_cast<wchar_t>(kStandInBase + data[at]);
+            length = 1;
+        }
+        text += wxUniChar(static_cast<wxUint32>(code));
+        at += length;
+    }
+}
+
 }  // namespace
+
+wxString TextOfShown(const wxString& shown)
+{
+    wxString text;
+    std::string run;
+    unsigned char byte = 0;
+    for (size_t at = 0; at < shown.length();) {
+        if (EscapedByteAt(shown, at, byte)) {
+            run += static_cast<char>(byte);
+            at += 4;
+            continue;
+        }
+        AppendBytesRead(text, run);
+        run.clear();
+        text += shown[at++];
+    }
+    AppendBytesRead(text, run);
+    return text;
+}
 
 wxString ShownName(const wxString& name)
 {

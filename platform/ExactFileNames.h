@@ -61,5 +61,9 @@ constexpr wchar_t kNulStandIn = 0xDC00;
 wxString ShownName(const wxString& name);
 // The same for a text of several lines: its line breaks are kept.
 wxString ShownText(const wxString& text);
+// The text that ShownName or ShownText made `shown` of, each \xNN read
+// back: a text once shown (a log line) is shown again from it, and never
+// escaped twice.
+wxString TextOfShown(const wxString& shown);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,11 +190,10 @@ bool ReadTemplate(const wxString& path, wxString& text)
     return file.IsOpened() && file.ReadAll(&text, wxConvUTF8) && text.Contains(kClientPlaceholder);
 }
 
-// Whether `quoted` is a client's full path as QuotedClient writes it for
-// the format.
-bool IsQuotedClient(const wxString& quoted, Format format)
+// The client's full path that `quoted` is, as QuotedClient writes it for
+// the format; false when it is none.
+bool ReadQuotedClient(const wxString& quoted, Format format, wxString& client)
 {
-    wxString client;
     switch (format) {
     case Format::Shell:
         if (!ReadShellQuoted(quoted, client))
@@ -211,6 +211,12 @@ bool IsQuotedClient(const wxString& quoted, Format format)
     wxString requoted;
     wxString ignored;
     return QuotedClient(client, format, requoted, ignored) && requoted == quoted;
+}
+
+bool IsQuotedClient(const wxString& quoted, Format format)
+{
+    wxString client;
+    return ReadQuotedClient(quoted, format, client);
 }
 
 // The action's file made from the template at `templatePath` for `client`;
@@ -256,6 +262,19 @@ std::vector<wxString> EarlierTemplates(const FileManagerActionsSource& source, c
     return templates;
 }
 
+// What the regular file at `path` holds; false when it is none or cannot
+// be read.
+bool ReadRegularFile(const wxString& path, std::string& content)
+{
+    if (!IsRegularFile(path))
+        return false;
+    std::ifstream file(NativePath(path), std::ios::binary);
+    std::ostringstream found;
+    found << file.rdbuf();
+    content = found.str();
+    return static_cast<bool>(file);
+}
+
 // Whether the file at `path` holds `current`, what this version writes for
 // the action (empty when it cannot be made), or what this version's
 // template makes for any client (another copy of the program wrote it), or
@@ -263,27 +282,44 @@ std::vector<wxString> EarlierTemplates(const FileManagerActionsSource& source, c
 bool IsOwnAction(const ActionFile& action, const wxString& path, const FileManagerActionsSource& source,
                  const std::string& current)
 {
-    if (!IsRegularFile(path))
+    std::string found;
+    if (!ReadRegularFile(path, found))
         return false;
-    std::ifstream file(NativePath(path), std::ios::binary);
-    std::ostringstream found;
-    found << file.rdbuf();
-    if (!file)
-        return false;
-    if (!current.empty() && found.str() == current)
+    if (!current.empty() && found == current)
         return true;
     wxString text;
     const auto isQuotedClient = [&action](const wxString& quoted) { return IsQuotedClient(quoted, action.format); };
     if (ReadTemplate(source.templateFolder + "/" + action.templateName, text) &&
-        FillsOwnTemplate(found.str(), text, kClientPlaceholder, isQuotedClient))
+        FillsOwnTemplate(found, text, kClientPlaceholder, isQuotedClient))
         return true;
     for (const wxString& earlierTemplate : EarlierTemplates(source, action)) {
         std::string earlier;
         wxString ignored;
-        if (MakeAction(action, earlierTemplate, source.client, earlier, ignored) && found.str() == earlier)
+        if (MakeAction(action, earlierTemplate, source.client, earlier, ignored) && found == earlier)
             return true;
     }
     return false;
+}
+
+// The client that the action at `path` runs, when it is what this
+// version's template makes for a client, unchanged since but for the
+// client's path.
+bool ClientOfOwnAction(const ActionFile& action, const wxString& path, const wxString& templateFolder,
+                       wxString& client)
+{
+    std::string found;
+    wxString text;
+    if (!ReadRegularFile(path, found) || !ReadTemplate(templateFolder + "/" + action.templateName, text))
+        return false;
+    const std::optional<wxString> quoted = OwnTemplateFilling(found, text, kClientPlaceholder);
+    return quoted && ReadQuotedClient(*quoted, action.format, client);
+}
+
+bool IsRunnable(const wxString& program)
+{
+    struct stat info {};
+    return ::stat(NativePath(program).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(NativePath(program).c_str(), X_OK) == 0;
 }
 
 wxString ActionPath(const wxString& dataHome, const ActionFile& action)
@@ -539,6 +575,35 @@ bool RemoveFileManagerActions(const FileManagerActionsSource& source, wxString& 
     }
     error = changedFiles;
     return true;
+}
+
+bool RenewMovedFileManagerActions(const FileManagerActionsSource& source, wxString& error)
+{
+    error.clear();
+    const Manifest manifest = ReadManifest();
+    const wxString dataHome = UserDataHome();
+    std::vector<Planned> renewed;
+    for (const ActionFile& action : kActionFiles) {
+        const wxString path = ActionPath(dataHome, action);
+        wxString named;
+        if (Listed(manifest.files, path) && ClientOfOwnAction(action, path, source.templateFolder, named) &&
+            named != source.client && !IsRunnable(named))
+            renewed.push_back(Planned{&action, path, {}, {}});
+    }
+    if (renewed.empty())
+        return true;
+    if (!wxFileExists(source.client)) {
+        error = "The request program that the file manager actions run is missing: " + source.client;
+        return false;
+    }
+    for (Planned& each : renewed) {
+        wxString why;
+        if (!MakeAction(*each.action, source.templateFolder + "/" + each.action->templateName, source.client,
+                        each.content, why) ||
+            !WritePlanned(each, why))
+            Tell(error, why);
+    }
+    return error.empty();
 }
 
 bool SetFileManagerActions(bool enable, const FileManagerActionsSource& source, wxString& error)

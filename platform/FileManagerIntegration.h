@@ -45,6 +45,13 @@ bool InstallFileManagerActions(const FileManagerActionsSource& source, wxString&
 // program's own files is left; a file that was changed since is left, no
 // longer listed, and `error` names it.
 bool RemoveFileManagerActions(const FileManagerActionsSource& source, wxString& error);
+// After the program was moved: rewrites for the client of `source` each
+// installed action that another copy of the program wrote, unchanged since
+// but for the client's path, whose client can no longer be run. Actions of
+// another copy still in place, and files not the program's own, are left
+// alone. True when nothing needed rewriting or all of it was rewritten;
+// false, with each action that could not be and why in `error`.
+bool RenewMovedFileManagerActions(const FileManagerActionsSource& source, wxString& error);
 // What the Settings box asks: installs the actions when `enable` is set,
 // else removes them, with the results above.
 bool SetFileManagerActions(bool enable, const FileManagerActionsSource& source, wxString& error);

@@ -4,22 +4,30 @@ namespace platform {
 
 const char* const kOwnEntryKey = "X-Quorvel-Installed=true";
 
-bool FillsOwnTemplate(const std::string& found, const wxString& text, const wxString& placeholder,
-                      const std::function<bool(const wxString& quoted)>& isQuotedPath)
+std::optional<wxString> OwnTemplateFilling(const std::string& found, const wxString& text, const wxString& placeholder)
 {
     const size_t at = text.find(placeholder);
     if (!text.Contains(kOwnEntryKey) || at == wxString::npos ||
         text.find(placeholder, at + placeholder.length()) != wxString::npos)
-        return false;
+        return std::nullopt;
     const std::string before = text.Left(at).utf8_string();
     const std::string after = text.Mid(at + placeholder.length()).utf8_string();
     if (found.size() <= before.size() + after.size() || found.compare(0, before.size(), before) != 0 ||
         found.compare(found.size() - after.size(), after.size(), after) != 0)
-        return false;
-    const std::string quoted = found.substr(before.size(), found.size() - before.size() - after.size());
-    const wxString asText = wxString::FromUTF8(quoted);
+        return std::nullopt;
+    const std::string filling = found.substr(before.size(), found.size() - before.size() - after.size());
+    const wxString asText = wxString::FromUTF8(filling);
     // Bytes that are no UTF-8 were never written by the program.
-    return asText.utf8_string() == quoted && isQuotedPath(asText);
+    if (asText.utf8_string() != filling)
+        return std::nullopt;
+    return asText;
+}
+
+bool FillsOwnTemplate(const std::string& found, const wxString& text, const wxString& placeholder,
+                      const std::function<bool(const wxString& quoted)>& isQuotedPath)
+{
+    const std::optional<wxString> filling = OwnTemplateFilling(found, text, placeholder);
+    return filling && isQuotedPath(*filling);
 }
 
 wxString Unescaped(const wxString& text, const std::vector<std::pair<wxString, wxString>>& escapes)

@@ -7,6 +7,7 @@
 // wrote or changed, wherever that copy lies.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,12 @@ namespace platform {
 // The line that marks a desktop entry (or a Nemo action) as the program's
 // own; a script carries it as a comment.
 extern const char* const kOwnEntryKey;
+
+// The part that stands in place of `placeholder` (found in `text` once)
+// when `found` is `text`, which holds the key of the program's own, with
+// the placeholder replaced by UTF-8 text; none when it is not, and for a
+// text without the key.
+std::optional<wxString> OwnTemplateFilling(const std::string& found, const wxString& text, const wxString& placeholder);
 
 // Whether `found` is `text`, which holds the key of the program's own, with
 // `placeholder` (found in it once) replaced by a part that `isQuotedPath`

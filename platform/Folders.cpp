@@ -123,14 +123,35 @@ RuntimeLocation LocateRuntimeFolder()
     return {own + wxFILE_SEP_PATH + "run", own};
 }
 
+// The first entry on the way to `path` (its own place included) that is
+// there but no folder, links followed; empty when there is none.
+wxString EntryInTheWay(const wxString& path)
+{
+    const std::string native(path.fn_str());
+    for (size_t slash = native.find('/', 1);; slash = native.find('/', slash + 1)) {
+        const std::string entry = native.substr(0, slash);
+        struct stat info {};
+        if (!entry.empty() && entry.back() != '/') {
+            if (::stat(entry.c_str(), &info) != 0)
+                return wxString();
+            if (!S_ISDIR(info.st_mode))
+                return NameOfBytes(entry);
+        }
+        if (slash == std::string::npos)
+            return wxString();
+    }
+}
+
 // Why the entry at `path` cannot be the user's private folder, judged
 // without following a link and before it is opened: a folder of another
 // user may not even open for this one. Empty when it can.
 wxString WhyNotOwnFolder(const wxString& path)
 {
     struct stat info {};
-    if (::lstat(path.fn_str(), &info) != 0)
-        return wxString::Format("cannot examine %s: %s", path, std::strerror(errno));
+    if (::lstat(path.fn_str(), &info) != 0) {
+        const int error = errno;
+        return WhyNoFolderAt(path, error, wxString::Format("cannot examine %s: %s", path, std::strerror(error)));
+    }
     if (S_ISLNK(info.st_mode))
         return path + " is a symbolic link";
     if (!S_ISDIR(info.st_mode))
@@ -199,7 +220,8 @@ bool MakePrivateFolder(const wxString& path, OwnFolder own, wxString& why)
         return false;
     const wxScopedCharBuffer native = folder.fn_str();
     if (::mkdir(native, 0700) != 0 && errno != EEXIST) {
-        why = wxString::Format("cannot create %s: %s", folder, std::strerror(errno));
+        const int error = errno;
+        why = WhyNoFolderAt(folder, error, wxString::Format("cannot create %s: %s", folder, std::strerror(error)));
         return false;
     }
     why = WhyNotOwnFolder(folder);
@@ -296,13 +318,20 @@ bool MakeFoldersOrSayWhy(const wxString& path, int mode, wxString* why)
             const size_t parentEnd = folder.find_last_of('/');
             const std::string parent = parentEnd == 0 ? "/" : folder.substr(0, parentEnd);
             if (why)
-                *why = wxString::Format("cannot create a folder in %s: %s", NameOfBytes(parent),
-                                        std::strerror(error));
+                *why = WhyNoFolderAt(NameOfBytes(folder), error,
+                                     wxString::Format("cannot create a folder in %s: %s", NameOfBytes(parent),
+                                                      std::strerror(error)));
             return false;
         }
         if (slash == std::string::npos)
             return true;
     }
+}
+
+wxString WhyNoFolderAt(const wxString& path, int error, const wxString& otherwise)
+{
+    const wxString inTheWay = error == ENOTDIR ? EntryInTheWay(path) : wxString();
+    return inTheWay.empty() ? otherwise : inTheWay + " is not a folder";
 }
 
 bool EnsurePrivateFolder(const wxString& path, wxString* why)

@@ -37,6 +37,11 @@ bool MakeFolders(const wxString& path, int mode = 0700);
 // entry already in the folder's place counts as made; the caller examines it.
 bool MakeFoldersOrSayWhy(const wxString& path, int mode, wxString* why);
 
+// Why `path` could not be examined or made, the system having said
+// `error`: where an entry on the way to it is no folder (ENOTDIR), that
+// entry is named ("/tmp/afile is not a folder"); else `otherwise`.
+wxString WhyNoFolderAt(const wxString& path, int error, const wxString& otherwise);
+
 // Makes sure `path` is a folder only this user controls: creates it 0700
 // when missing; refuses a link, a non-folder, or a folder owned by another
 // user. `why` receives the reason of a refusal.

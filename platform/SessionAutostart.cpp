@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/filefn.h>
@@ -81,20 +83,25 @@ wxString EntryAround(const wxString& argument, bool withKey)
     return kEntryBeforeProgram + argument + kEntryAfterProgram + (withKey ? wxString(kOwnEntryKey) + "\n" : wxString());
 }
 
-// Whether `value` is the Exec argument of a program's full path.
-bool IsProgramArgument(const wxString& value)
+const char* const kPlaceholder = "@QUORVEL@";
+
+// The program that `held`, an entry with the program's key, starts, when
+// it is the entry the program writes for it, unchanged but for the path;
+// none for any other entry.
+std::optional<wxString> KeyedEntryProgram(const std::string& held)
 {
+    const std::optional<wxString> argument = OwnTemplateFilling(held, EntryAround(kPlaceholder, true), kPlaceholder);
     wxString program;
-    return ReadDesktopExecArgument(value, program) && wxIsAbsolutePath(program);
+    if (!argument || !ReadDesktopExecArgument(*argument, program) || !wxIsAbsolutePath(program))
+        return std::nullopt;
+    return program;
 }
 
 // Whether `held` is an entry the program wrote: for any copy of the
 // program, or, without the key, for `executable`.
 bool IsOwnEntry(const std::string& held, const wxString& executable)
 {
-    const wxString placeholder = "@QUORVEL@";
-    return FillsOwnTemplate(held, EntryAround(placeholder, true), placeholder, IsProgramArgument) ||
-           held == EntryAround(DesktopExecArgument(executable), false).utf8_string();
+    return KeyedEntryProgram(held) || held == EntryAround(DesktopExecArgument(executable), false).utf8_string();
 }
 
 // More than any entry of the program holds: a path of PATH_MAX bytes, each
@@ -103,15 +110,15 @@ constexpr size_t kLongestEntry = 64 * 1024;
 
 enum class EntryState { Missing, Own, Other, Unreadable };
 
-// Whether the entry at `path` is the program's own for `executable`; read
-// without following a link in its place, which is never what the program
-// wrote. For Unreadable, errno tells why.
-EntryState ExamineEntry(const wxString& path, const wxString& executable)
+// Whether the entry at `path` is the program's own for `executable`, with
+// what it holds in `held`; read without following a link in its place,
+// which is never what the program wrote. For Unreadable, errno tells why.
+EntryState ExamineEntry(const wxString& path, const wxString& executable, std::string& held)
 {
+    held.clear();
     const int fd = ::open(path.fn_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? EntryState::Missing : errno == ELOOP ? EntryState::Other : EntryState::Unreadable;
-    std::string held;
     char buffer[4096];
     int failure = 0;
     // Reading stops once it holds more than any entry of the program.
@@ -130,6 +137,42 @@ EntryState ExamineEntry(const wxString& path, const wxString& executable)
     if (failure != 0)
         return EntryState::Unreadable;
     return IsOwnEntry(held, executable) ? EntryState::Own : EntryState::Other;
+}
+
+wxString LeftInPlaceText(const wxString& path)
+{
+    return "The autostart entry " + path + " does not hold what Quorvel wrote there and is left in place.";
+}
+
+wxString UnreadableText(const wxString& path)
+{
+    return "cannot read " + path + ": " + wxString(std::strerror(errno));
+}
+
+// Replaces whatever is at the entry's place with the entry for
+// `executable`, making the autostart folder when missing.
+bool ReplaceEntry(const wxString& executable, wxString& error)
+{
+    if (!MakeFolders(AutostartFolder())) {
+        error = "cannot make the folder " + AutostartFolder();
+        return false;
+    }
+    return WriteFileAtomically(SessionAutostartEntryPath(), SessionAutostartEntry(executable).utf8_string(), &error);
+}
+
+// Whether `program` is a file that can be run.
+bool IsRunnable(const wxString& program)
+{
+    struct stat info {};
+    return ::stat(program.fn_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(program.fn_str(), X_OK) == 0;
+}
+
+bool IsProgramPath(const wxString& executable, wxString& error)
+{
+    if (!executable.empty() && wxIsAbsolutePath(executable))
+        return true;
+    error = "the program's own path is not known";
+    return false;
 }
 
 }  // namespace
@@ -163,28 +206,39 @@ bool ReadDesktopExecArgument(const wxString& value, wxString& argument)
 
 bool WriteSessionAutostartEntry(const wxString& executable, wxString& error)
 {
-    if (executable.empty() || !wxIsAbsolutePath(executable)) {
-        error = "the program's own path is not known";
+    if (!IsProgramPath(executable, error))
+        return false;
+    const wxString path = SessionAutostartEntryPath();
+    std::string held;
+    switch (ExamineEntry(path, executable, held)) {
+    case EntryState::Missing:
+        break;
+    case EntryState::Own:
+        if (held == SessionAutostartEntry(executable).utf8_string())
+            return true;
+        break;
+    case EntryState::Other:
+        error = LeftInPlaceText(path);
+        return false;
+    case EntryState::Unreadable:
+        error = UnreadableText(path);
         return false;
     }
-    if (!MakeFolders(AutostartFolder())) {
-        error = "cannot make the folder " + AutostartFolder();
-        return false;
-    }
-    return WriteFileAtomically(SessionAutostartEntryPath(), SessionAutostartEntry(executable).utf8_string(), &error);
+    return ReplaceEntry(executable, error);
 }
 
 bool RemoveSessionAutostartEntry(const wxString& executable, wxString& error)
 {
     const wxString path = SessionAutostartEntryPath();
-    switch (ExamineEntry(path, executable)) {
+    std::string held;
+    switch (ExamineEntry(path, executable, held)) {
     case EntryState::Missing:
         return true;
     case EntryState::Other:
-        error = "The autostart entry " + path + " does not hold what Quorvel wrote there and is left in place.";
+        error = LeftInPlaceText(path);
         return true;
     case EntryState::Unreadable:
-        error = "cannot read " + path + ": " + wxString(std::strerror(errno));
+        error = UnreadableText(path);
         return false;
     case EntryState::Own:
         break;
@@ -195,10 +249,28 @@ bool RemoveSessionAutostartEntry(const wxString& executable, wxString& error)
     return false;
 }
 
+bool RenewMovedSessionAutostartEntry(const wxString& executable, wxString& error)
+{
+    if (!IsProgramPath(executable, error))
+        return false;
+    std::string held;
+    if (ExamineEntry(SessionAutostartEntryPath(), executable, held) != EntryState::Own)
+        return true;
+    const std::optional<wxString> named = KeyedEntryProgram(held);
+    if (!named || *named == executable || IsRunnable(*named))
+        return true;
+    return ReplaceEntry(executable, error);
+}
+
 bool SetSessionAutostart(bool enable, wxString& error)
 {
     const wxString executable = ProgramPath();
     return enable ? WriteSessionAutostartEntry(executable, error) : RemoveSessionAutostartEntry(executable, error);
+}
+
+bool RenewMovedSessionAutostart(wxString& error)
+{
+    return RenewMovedSessionAutostartEntry(ProgramPath(), error);
 }
 
 }  // namespace platform

@@ -25,10 +25,14 @@ bool ReadDesktopExecArgument(const wxString& value, wxString& argument);
 // with the key that marks it as the program's own.
 wxString SessionAutostartEntry(const wxString& executable);
 
-// Writes the entry for `executable`, replacing any earlier one whole (a
-// reader sees the old or the new entry, never part of one), and makes the
-// autostart folder when missing. False, with the reason in `error`, when it
-// could not be written.
+// Writes the entry for `executable` where there is none, or in place of an
+// entry of the program's own (see RemoveSessionAutostartEntry) that differs
+// from it, whole (a reader sees the old or the new entry, never part of
+// one), and makes the autostart folder when missing; the entry already as
+// written for `executable` is left untouched. Any other entry (the user's
+// own, or the program's changed since) is left in place and `error` names
+// it. False, with the reason in `error`, when the entry for `executable` is
+// not in place.
 bool WriteSessionAutostartEntry(const wxString& executable, wxString& error);
 
 // Removes the entry when it holds what WriteSessionAutostartEntry writes for
@@ -40,8 +44,19 @@ bool WriteSessionAutostartEntry(const wxString& executable, wxString& error);
 // the program's own entry is still there.
 bool RemoveSessionAutostartEntry(const wxString& executable, wxString& error);
 
+// After the program was moved: rewrites for `executable` the entry that
+// another copy of the program wrote, unchanged since but for its path, when
+// that copy's file can no longer be run. An entry of another copy still in
+// place, and any entry not the program's own, is left alone. True when
+// nothing needed rewriting or it was rewritten; false, with the reason in
+// `error`, when it could not be.
+bool RenewMovedSessionAutostartEntry(const wxString& executable, wxString& error);
+
 // Writes the entry for this program's own executable when `enable` is set,
 // else removes the entry written for it.
 bool SetSessionAutostart(bool enable, wxString& error);
+
+// RenewMovedSessionAutostartEntry for this program's own executable.
+bool RenewMovedSessionAutostart(wxString& error);
 
 }  // namespace platform

@@ -116,6 +116,10 @@ SettingsEffects ProgramSettingsEffects(const platform::FileManagerActionsSource&
     effects.setFileManagerIntegration = [actions](bool enable, wxString& error) {
         return platform::SetFileManagerActions(enable, actions, error);
     };
+    effects.renewAutostart = &platform::RenewMovedSessionAutostart;
+    effects.renewFileManagerIntegration = [actions](wxString& error) {
+        return platform::RenewMovedFileManagerActions(actions, error);
+    };
     return effects;
 }
 
@@ -187,6 +191,27 @@ void SettingsModel::Store(const SettingsValues& values, ConfigManager& config, c
     config.SetBool("ShowTimeStamps", values.showTimeStamps);
     config.SetInt("DeleteLogsOlderThan", values.deleteLogsOlderThan);
     config.SetInt("DeleteLogsLargerThan", values.deleteLogsLargerThan);
+}
+
+std::vector<wxString> SettingsModel::RenewMovedEntries(const ConfigManager& config, const SettingsEffects& effects)
+{
+    const struct {
+        const char* key;
+        const std::function<bool(wxString&)>& renew;
+        const char* what;
+    } renewals[] = {
+        {"AutoStartMinimized", effects.renewAutostart, "its autostart entry, which names"},
+        {"IntegrateIntoWindowsExplorer", effects.renewFileManagerIntegration, "its file manager actions, which name"},
+    };
+    std::vector<wxString> failures;
+    for (const auto& each : renewals) {
+        wxString error;
+        if (StoredBool(config, each.key) && each.renew && !each.renew(error))
+            failures.push_back(wxString::Format(
+                "Quorvel could not rewrite %s a copy of the program that is no longer there: %s",
+                each.what, error));
+    }
+    return failures;
 }
 
 wxString SettingsModel::StoredFolder(const wxString& typed, const std::function<wxString()>& defaultFolder)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -17,9 +18,16 @@ class ConfigManager;
 // when it did (for a ticked box: what the box turns on is in place, also
 // when only in part); false, with the reason in `error`, when it could not.
 // Alongside true, `error` may say what was left out.
+//
+// At start, each renewal rewrites for this copy of the program what the box
+// put in place for a copy that is no longer there (the program was moved):
+// true when nothing needed it or it was done, false with the reason in
+// `error` when it could not be.
 struct SettingsEffects {
     std::function<bool(bool enable, wxString& error)> setAutostart;
     std::function<bool(bool enable, wxString& error)> setFileManagerIntegration;
+    std::function<bool(wxString& error)> renewAutostart = nullptr;
+    std::function<bool(wxString& error)> renewFileManagerIntegration = nullptr;
 };
 
 // The effects of the running program: the desktop session's autostart entry
@@ -97,6 +105,10 @@ public:
     // before); a ticked box is stored ticked only when its effect put in place
     // what it turns on, a cleared box is stored cleared.
     static void Store(const SettingsValues& values, ConfigManager& config, const SettingsEffects& effects);
+
+    // At start: the renewals of the effects whose boxes are stored ticked;
+    // the text of each that failed, for the user's notifications.
+    static std::vector<wxString> RenewMovedEntries(const ConfigManager& config, const SettingsEffects& effects);
 
     // The folder stored for the text `typed`: `typed` with a trailing
     // separator, or `defaultFolder()` when it is empty.

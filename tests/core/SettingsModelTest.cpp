@@ -12,6 +12,8 @@
 #include "core/Paths.h"
 #include "core/ui/SettingsModel.h"
 #include "platform/ExactFileNames.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SessionAutostart.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -331,4 +333,68 @@ TEST_F(SettingsModelTest, TheIntegrationBoxInstallsAndRemovesTheFileManagerActio
     EXPECT_TRUE(effects.setFileManagerIntegration(false, error)) << error;
     EXPECT_FALSE(effects.setFileManagerIntegration(true, error));
     EXPECT_NE(error.Find("quorvel-request"), wxNOT_FOUND) << error;
+}
+
+// At start, only what a ticked box put in place is renewed after a move,
+// and only a renewal that failed is told, naming what and why.
+TEST_F(SettingsModelTest, AtStartOnlyTheTickedBoxesAreRenewedAndOnlyFailuresAreTold)
+{
+    const wxString autostartFailed = "Quorvel could not rewrite its autostart entry, which names a copy of the program "
+                                     "that is no longer there: cannot write the entry";
+    const wxString actionsFailed = "Quorvel could not rewrite its file manager actions, which name a copy of the "
+                                   "program that is no longer there: cannot write an action";
+    const struct {
+        bool autostartTicked;
+        bool actionsTicked;
+        bool renewalsWork;
+        std::vector<std::string> renewed;
+        std::vector<wxString> told;
+    } cases[] = {
+        {false, false, false, {}, {}},
+        {true, false, true, {"autostart"}, {}},
+        {false, true, true, {"actions"}, {}},
+        {true, true, true, {"autostart", "actions"}, {}},
+        {true, false, false, {"autostart"}, {autostartFailed}},
+        {true, true, false, {"autostart", "actions"}, {autostartFailed, actionsFailed}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.autostartTicked << c.actionsTicked << c.renewalsWork);
+        ConfigManager config;
+        if (c.autostartTicked)
+            config.SetBool("AutoStartMinimized", true);
+        if (c.actionsTicked)
+            config.SetBool("IntegrateIntoWindowsExplorer", true);
+        std::vector<std::string> renewed;
+        SettingsEffects effects;
+        effects.renewAutostart = [&](wxString& error) {
+            renewed.push_back("autostart");
+            error = c.renewalsWork ? wxString() : wxString("cannot write the entry");
+            return c.renewalsWork;
+        };
+        effects.renewFileManagerIntegration = [&](wxString& error) {
+            renewed.push_back("actions");
+            error = c.renewalsWork ? wxString() : wxString("cannot write an action");
+            return c.renewalsWork;
+        };
+        EXPECT_EQ(SettingsModel::RenewMovedEntries(config, effects), c.told);
+        EXPECT_EQ(renewed, c.renewed);
+    }
+}
+
+// The program's own renewal: with the box ticked, the entry that a copy of
+// the program no longer there wrote starts this copy afterwards; with the
+// box cleared it is left as it is.
+TEST_F(SettingsModelTest, AtStartTheAutostartEntryOfAMovedCopyStartsThisCopyWhileTheBoxIsTicked)
+{
+    const wxString path = platform::SessionAutostartEntryPath();
+    const std::string gone = platform::SessionAutostartEntry(PathOf("old place/quorvel")).utf8_string();
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked);
+        quorvel::test::WriteBytes(path, gone);
+        ConfigManager config;
+        config.SetBool("AutoStartMinimized", ticked);
+        EXPECT_TRUE(SettingsModel::RenewMovedEntries(config, ProgramSettingsEffects()).empty());
+        EXPECT_EQ(quorvel::test::ReadBytes(path),
+                  ticked ? platform::SessionAutostartEntry(platform::ProgramPath()).utf8_string() : gone);
+    }
 }

@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include "core/ui/MainWindowView.h"
+#include "core/ui/TrayIconView.h"
 #include "jobs/JobFolders.h"
+#include "platform/ExactFileNames.h"
 #include "support/StatusCellRecorder.h"
 #include "ChangesFixture.h"
 
@@ -203,4 +205,49 @@ TEST_F(MissingDestinationTest, RestoresAndLookupsOfAJobWhoseDestinationIsAwayMak
 
     EXPECT_EQ(WhatStandsAt(folder), "nothing");
     EXPECT_EQ(TreeOf(away + "/").size(), 2u);
+}
+
+namespace {
+
+// The main window's strip and the tray's balloon as the engine reaches
+// them: every message each was given, as it was given.
+class ShownMessages : public quorvel::test::StatusCellRecorder, public TrayIconView {
+public:
+    void ShowInfoMessage(const wxString& text, int) override { infoBar.push_back(text); }
+    void ShowTrayIcon(const wxString&) override {}
+    void ShowBalloon(const wxString&, const wxString& text) override { balloons.push_back(text); }
+
+    std::vector<wxString> infoBar;
+    std::vector<wxString> balloons;
+};
+
+}  // namespace
+
+// A destination whose name holds bytes that are no text and a control
+// character: the log line names it in its shown form, and the failure's
+// notification, the main window's strip and the tray's balloon each show
+// that same form, the name escaped once.
+TEST_F(MissingDestinationTest, TheFailuresReasonShowsTheFolderAsTheLogDoes)
+{
+    ShownMessages shown;
+    Installed<MainWindowView> mainWindowInstalled(shown);
+    Installed<TrayIconView> trayInstalled(shown);
+    const wxString name = platform::NameOfBytes("dest\xE9\x01");
+    const Job job = ListedJobAt("Odd", PathOf(name));
+    WriteBytes(job.GetSource() + "a.txt", "never backed up");
+    const size_t notifications = Notifications().size();
+
+    engine->CreateFullBackup(job);
+    ASSERT_TRUE(WaitForIdle());
+
+    const wxString line = "Full backup failed: the destination folder \"" + PathOf("dest\\xE9\\x01") +
+                          "/\" does not exist (is its drive connected?).";
+    ASSERT_FALSE(LogWindowOf(job)->GetLogLines().empty());
+    EXPECT_EQ(LogWindowOf(job)->GetLogLines().back(), line);
+    ASSERT_EQ(Notifications().size(), notifications + 1);
+    const wxString notification = Notifications().back();
+    EXPECT_TRUE(notification.StartsWith("Job: \"Odd\" Full Backup Creation Failed.")) << notification;
+    EXPECT_TRUE(notification.EndsWith(". Reason: " + line)) << notification;
+    EXPECT_EQ(shown.infoBar, std::vector<wxString>{notification});
+    EXPECT_EQ(shown.balloons, std::vector<wxString>{notification});
 }

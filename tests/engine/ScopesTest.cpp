@@ -132,6 +132,9 @@ TEST_F(TempFolderScopeTest, WorkFoldersArePrivateBelowTheirOwnFolderOrTheChosenO
         // A folder chosen in Settings is used as chosen, or not at all.
         {"a link is followed", linkedRoot + kSep, linkedRoot + kSep, 0755, ""},
         {"a file is refused", PathOf("a-file") + kSep, "", 0, PathOf("a-file") + kSep + " is not a folder"},
+        // The file in the way is named, not the folder that was to be made.
+        {"a folder under a file", PathOf("a-file/chosen") + kSep, "", 0, PathOf("a-file") + " is not a folder"},
+        {"folders under a file", PathOf("a-file/chosen/deeper") + kSep, "", 0, PathOf("a-file") + " is not a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

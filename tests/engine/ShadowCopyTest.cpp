@@ -239,23 +239,48 @@ TEST_F(ShadowCopyTest, ChangesBackupsReadTheShadowCopyAndNotTheLiveSource)
     EXPECT_EQ(manifest.find(shadowCopy.utf8_string()), std::string::npos) << manifest;
 }
 
-TEST_F(ShadowCopyTest, AHelperThatGivesNoUsableShadowCopyEndsItsBackupAndNothingIsWritten)
+// The reason of a backup whose shadow copy could not be made, after the
+// helper's own line.
+wxString NotRunReason(const wxString& helperLine)
 {
+    return "The backup did not run because the shadow copy could not be made. " + helperLine;
+}
+
+// A helper that makes no shadow copy the backup can read (it says why on
+// its error channel, names none or one that is not there, says nothing or
+// crashes) fails the backup: the log names how the helper ended and what it
+// printed, the row shows Failed, and the notification says that the backup
+// did not run for want of its shadow copy.
+TEST_F(ShadowCopyTest, AHelperThatGivesNoUsableShadowCopyFailsItsBackupSayingWhyAndNothingIsWritten)
+{
+    const wxString ended = "The shadow-copy helper ended with exit status ";
+    const wxString noCopy = " without naming a shadow copy";
+    const wxString missingCopy = " naming a shadow copy that is not there";
     const struct {
         const char* what;
         const char* script;  // "" : the helper does not exist
-        const char* end;
+        wxString line;       // the helper's line in the log
         std::vector<wxString> toDelete;
     } cases[] = {
-        {"error output", "echo 'no snapshot for you' >&2", "Canceled", {}},
-        {"CREATED without a path", "echo CREATED", "Canceled", {}},
-        {"CREATED without its third word", "echo 'CREATED 12'", "Canceled", {}},
-        {"a path that holds no source", "echo 'CREATED 12 /no/such/shadow'", "Canceled", {"/no/such/shadow"}},
-        {"a path that is not a full path", "echo 'CREATED 12 shadow'", "Canceled", {"shadow"}},
-        {"silence", "exit 0", "Failed", {}},
-        {"a crash", "kill -SEGV $$", "Failed", {}},
-        {"the first word in lower case", "echo 'created 12 /'", "Failed", {}},
-        {"a helper that cannot start", "", "Failed", {}},
+        {"error output", "echo 'no snapshot for you' >&2\necho 'VSS_E_BAD_STATE' >&2\nexit 2",
+         ended + "2" + noCopy + "; it printed on its error channel: \"no snapshot for you\" \"VSS_E_BAD_STATE\".",
+         {}},
+        {"words and error output", "echo 'trying /'\necho 'no snapshot for you' >&2\nexit 4",
+         ended + "4" + noCopy + "; it printed: \"trying /\" and on its error channel: \"no snapshot for you\".", {}},
+        {"CREATED without a path", "echo CREATED", ended + "0" + noCopy + "; it printed: \"CREATED\".", {}},
+        {"CREATED without its third word", "echo 'CREATED 12'", ended + "0" + noCopy + "; it printed: \"CREATED 12\".",
+         {}},
+        {"a path that holds no source", "echo 'CREATED 12 /no/such/shadow'\nexit 1",
+         ended + "1" + missingCopy + "; it printed: \"CREATED 12 /no/such/shadow\".", {"/no/such/shadow"}},
+        {"a path that is not a full path", "echo 'CREATED 12 shadow'",
+         ended + "0" + missingCopy + "; it printed: \"CREATED 12 shadow\".", {"shadow"}},
+        {"silence", "exit 0", ended + "0" + noCopy + "; it printed nothing.", {}},
+        {"a crash", "kill -SEGV $$",
+         "The shadow-copy helper was ended by signal 11 (Segmentation fault)" + noCopy + "; it printed nothing.", {}},
+        {"the first word in lower case", "echo 'created 12 /'",
+         ended + "0" + noCopy + "; it printed: \"created 12 /\".", {}},
+        {"a helper that cannot start", "",
+         "The shadow-copy helper could not be started: " + PathOf("missing/QvVss") + " is missing.", {}},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -275,12 +300,18 @@ TEST_F(ShadowCopyTest, AHelperThatGivesNoUsableShadowCopyEndsItsBackupAndNothing
 
         EXPECT_TRUE(ArchivesOf(job).empty());
         const std::vector<wxString> log = LogOf(job);
+        const auto named = std::find(log.begin(), log.end(), c.line);
+        ASSERT_NE(named, log.end()) << log.back();
+        ASSERT_NE(named + 1, log.end());
+        EXPECT_EQ(*(named + 1), kCreationFailed);
         EXPECT_EQ(std::count(log.begin(), log.end(), kCreationFailed), 1);
         EXPECT_EQ(std::count(log.begin(), log.end(), "Full backup starting."), 0);
         const std::vector<wxString> now = Notifications();
-        ASSERT_GT(now.size(), notifications);
-        EXPECT_TRUE(now[notifications].Contains(wxString("Full Backup Creation ") + c.end)) << now[notifications];
-        EXPECT_EQ(StatusOf(job) == JobStatusFailed, std::string(c.end) == "Failed") << "the row shows how it ended";
+        ASSERT_EQ(now.size(), notifications + 1) << "one notification, none saying canceled";
+        EXPECT_TRUE(now.back().StartsWith(wxString::Format("Job: \"Job%d\" Full Backup Creation Failed. ", row)))
+            << now.back();
+        EXPECT_TRUE(now.back().EndsWith(". Reason: " + NotRunReason(c.line))) << now.back();
+        EXPECT_EQ(StatusOf(job), JobStatusFailed) << "the row shows how it ended";
         EXPECT_EQ(TakeShadowCopiesToDelete(), c.toDelete);
     }
 }
@@ -357,7 +388,8 @@ TEST_F(ShadowCopyTest, AHelperThatEndsWithoutAShadowCopyIsNamedWithHowItEndedAnd
         ASSERT_NE(named, log.end()) << log.back();
         ASSERT_NE(named + 1, log.end());
         EXPECT_EQ(*(named + 1), kCreationFailed);
-        EXPECT_TRUE(Notifications().back().EndsWith(". Reason: " + each.line)) << Notifications().back();
+        EXPECT_TRUE(Notifications().back().EndsWith(". Reason: " + NotRunReason(each.line)))
+            << Notifications().back();
         EXPECT_TRUE(ArchivesOf(job).empty());
     }
 }

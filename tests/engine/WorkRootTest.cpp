@@ -160,6 +160,23 @@ INSTANTIATE_TEST_SUITE_P(WhatStandsInItsPlace, DefaultTemporaryFolderTest,
                                                              InPlace::OwnFolderOpenToOthers}),
                          [](const ::testing::TestParamInfo<DefaultFolderCase>& info) { return info.param.name; });
 
+// The system's temporary folder lies below a file: the file in the way is
+// named, not the folder that was to be made there.
+TEST_F(WorkRootTest, ADefaultTemporaryFolderBelowAFileNamesTheFileInTheWay)
+{
+    const wxString file = PathOf("a-file");
+    WriteBytes(file, "not a folder");
+    ::setenv("TMPDIR", (file + "/tmp").fn_str(), 1);
+    Manager::Instance()->GetConfigManager()->SetString("TempFolder", wxString());
+    const Job job = SmallJob("Docs");
+    EXPECT_FALSE(BackUp(job, BackupTypeFull).empty()) << "the work folders go into the cache folder";
+    EXPECT_EQ(TimesTold("Quorvel makes its work folders in " + InCache() +
+                        " instead of the default temporary folder: " + file + " is not a folder."),
+              1u)
+        << (Notifications().empty() ? wxString() : Notifications().back());
+    EXPECT_EQ(ReadBytes(file), "not a folder");
+}
+
 // Neither the default nor the cache's folder can be used: each backup fails
 // naming the folder and both reasons, and the user is told once.
 TEST_F(WorkRootTest, WithoutAnyUsableFolderEachBackupFailsNamingItAndTheUserIsToldOnce)

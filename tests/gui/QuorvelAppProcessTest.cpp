@@ -32,6 +32,8 @@
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
 #include "gui/ResourcePaths.h"
+#include "platform/FileManagerIntegration.h"
+#include "platform/SessionAutostart.h"
 #include "support/ChildProcess.h"
 #include "support/ExchangeJobs.h"
 #include "support/FolderNames.h"
@@ -372,6 +374,44 @@ TEST_F(QuorvelAppProcessTest, ADefaultTemporaryFolderThatIsALinkIsPassedOverFrom
     EXPECT_EQ(ModeOf(place) & S_IFMT, static_cast<mode_t>(S_IFLNK));
     EXPECT_TRUE(NamesIn(elsewhere).empty());
     EXPECT_EQ(EndQuorvel(program), 0);
+}
+
+// The program was moved (an upgrade into another folder) while both boxes
+// were ticked: at start its autostart entry and its file manager actions,
+// which named the old place, are rewritten for the program as it now lies,
+// without a box.
+TEST_F(QuorvelAppProcessTest, AfterAMoveTheStartRewritesTheEntriesOfTheTickedBoxesForTheProgramWhereItLies)
+{
+    const wxString oldPlace = PathOf("old place/");
+    quorvel::test::WriteBytes(oldPlace + "quorvel-request", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod((oldPlace + "quorvel-request").fn_str(), 0755), 0);
+    const wxString programFolder = wxFileName(wxString::FromUTF8(kProgram)).GetPath() + "/";
+    wxString error;
+    ASSERT_TRUE(platform::InstallFileManagerActions({programFolder + "filemanager", oldPlace + "quorvel-request"},
+                                                    error))
+        << error;
+    ASSERT_TRUE(platform::WriteSessionAutostartEntry(oldPlace + "quorvel", error)) << error;
+    ASSERT_EQ(::rename(oldPlace.Left(oldPlace.length() - 1).fn_str(), PathOf("moved away").fn_str()), 0);
+    ConfigManager* settings = Manager::Instance()->GetConfigManager();
+    settings->LoadDefaults();
+    settings->SetBool("ShowSplashScreen", false);
+    settings->SetBool("AutoStartMinimized", true);
+    settings->SetBool("IntegrateIntoWindowsExplorer", true);
+    ASSERT_TRUE(SettingsFileParser::SaveSettings());
+
+    const pid_t program = StartQuorvel();
+    ASSERT_GT(program, 0);
+    ASSERT_FALSE(MainWindow(program).empty());
+    EXPECT_TRUE(WindowsOf(program, "^Error").empty()) << "nothing is said in a box";
+    EXPECT_EQ(EndQuorvel(program), 0);
+
+    EXPECT_EQ(ReadBytes(platform::SessionAutostartEntryPath()),
+              platform::SessionAutostartEntry(wxString::FromUTF8(kProgram)).utf8_string());
+    const std::string script =
+        ReadBytes(wxString::FromUTF8(Variable("XDG_DATA_HOME")) + "/nautilus/scripts/Create Quorvel Backup Job");
+    EXPECT_NE(script.find(platform::ShellQuoted(programFolder + "quorvel-request").utf8_string()), std::string::npos)
+        << script;
+    EXPECT_TRUE(platform::FileManagerActionsInstalled());
 }
 
 TEST_F(QuorvelAppProcessTest, AFirstStartShowsTheWindowAndTheSettingsComeBackInTheNextRun)

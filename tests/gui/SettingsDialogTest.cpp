@@ -11,6 +11,7 @@
 
 #include <wx/filefn.h>
 #include <wx/imaglist.h>
+#include <wx/log.h>
 #include <wx/textctrl.h>
 
 #include "QuestionExpectations.h"
@@ -26,6 +27,7 @@
 #include "platform/ExactFileNames.h"
 #include "platform/FileManagerIntegration.h"
 #include "platform/Folders.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SessionAutostart.h"
 #include "support/EventLoop.h"
 
@@ -416,6 +418,43 @@ TEST_F(SettingsDialogTest, TheAutostartBoxWritesTheSessionsEntryForThisProgramAn
     ASSERT_EQ(Run(setBoxes(false, false), &TestSettingsDialog::m_saveButton), wxID_OK);
     EXPECT_FALSE(wxFileExists(entry));
     EXPECT_EQ(fileManager.fileManager, (std::vector<bool>{true, false}));
+}
+
+// The user's own autostart entry (the program's with a delay added): a Save
+// with the box ticked leaves it as it is and names it, and the box is
+// stored cleared; a Save with the box cleared leaves it too.
+TEST_F(SettingsDialogTest, TheAutostartBoxLeavesTheUsersOwnEntryAsItIsAndNamesIt)
+{
+    RecordingEffects fileManager;
+    SettingsEffects effects{&platform::SetSessionAutostart, fileManager.effects.setFileManagerIntegration};
+    Installed<SettingsEffects> installed(effects);
+    const wxString entry = platform::SessionAutostartEntryPath();
+    const std::string users =
+        platform::SessionAutostartEntry(platform::ProgramPath()).utf8_string() + "X-GNOME-Autostart-Delay=60\n";
+    quorvel::test::WriteBytes(entry, users);
+
+    struct Errors : wxLog {
+        std::vector<wxString> logged;
+        void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo&) override
+        {
+            if (level <= wxLOG_Error)
+                logged.push_back(text);
+        }
+    } errors;
+    wxLog* previous = wxLog::SetActiveTarget(&errors);
+    for (const bool ticked : {true, false}) {
+        const auto tick = [ticked](TestSettingsDialog& dialog) { dialog.Boxes()[0].check->SetValue(ticked); };
+        EXPECT_EQ(Run(tick, &TestSettingsDialog::m_saveButton), wxID_OK);
+    }
+    wxLog::SetActiveTarget(previous);
+
+    EXPECT_EQ(quorvel::test::ReadBytes(entry), users);
+    const wxString named =
+        "The autostart entry " + entry + " does not hold what Quorvel wrote there and is left in place.";
+    EXPECT_EQ(errors.logged, std::vector<wxString>{"Quorvel could not start with the desktop session: " + named})
+        << "said when the box is ticked; a Save that keeps it cleared says nothing more";
+    bool on = true;
+    EXPECT_TRUE(Manager::Instance()->GetConfigManager()->GetBool("AutoStartMinimized", on) && !on);
 }
 
 // The real file manager actions, made from the templates in the test's own

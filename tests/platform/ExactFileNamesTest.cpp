@@ -115,3 +115,37 @@ TEST(ExactFileNamesTest, ShownNamesAreReadableTextAndNeverStandForTwoNames)
     EXPECT_EQ(ShownName(NameOfBytes("a\nb")), "a\\x0Ab");
     EXPECT_EQ(ShownName("C:\\path"), "C:\\path") << "a backslash shows as it is unless an x follows";
 }
+
+// DEL and the C1 control characters (U+0080 to U+009F) are control
+// characters too: each shows as the bytes that encode it, like those below
+// U+0020, in a name as in a text of several lines.
+TEST(ExactFileNamesTest, DelAndTheC1ControlCharactersShowAsTheirBytes)
+{
+    EXPECT_EQ(ShownName(NameOfBytes("del\x7F")), "del\\x7F");
+    EXPECT_EQ(platform::ShownText(NameOfBytes("del\x7F\nnext")), "del\\x7F\nnext");
+    for (unsigned code = 0x80; code <= 0x9F; ++code) {
+        const std::string bytes = {'a', static_cast<char>(0xC2), static_cast<char>(code), 'b'};
+        const wxString expected = wxString::Format("a\\xC2\\x%02Xb", code);
+        EXPECT_EQ(ShownName(NameOfBytes(bytes)), expected) << code;
+        EXPECT_EQ(platform::ShownText(NameOfBytes(bytes)), expected) << code;
+    }
+    EXPECT_EQ(ShownName(wxString::FromUTF8("\xC2\xA0nbsp \xC2\xA9")), wxString::FromUTF8("\xC2\xA0nbsp \xC2\xA9"))
+        << "U+00A0 and above show as they are";
+}
+
+// What was shown once (a log line naming a file) reads back as the text it
+// was made of, so that it is shown again from that text and never escaped
+// twice: every name of the table, alone and inside a text of several lines.
+TEST(ExactFileNamesTest, AShownTextReadsBackAsTheTextItWasMadeOf)
+{
+    for (const std::string& bytes : NameTable()) {
+        SCOPED_TRACE(bytes);
+        const wxString name = NameOfBytes(bytes);
+        EXPECT_EQ(platform::TextOfShown(ShownName(name)), name);
+        const wxString text = "The folder \"" + name + "\" does not exist.\nNext line \\x";
+        EXPECT_EQ(platform::TextOfShown(platform::ShownText(text)), text);
+        EXPECT_EQ(platform::ShownText(platform::TextOfShown(platform::ShownText(text))), platform::ShownText(text));
+    }
+    EXPECT_EQ(platform::TextOfShown("C:\\path \\xZZ \\x4"), "C:\\path \\xZZ \\x4") << "no escape there";
+    EXPECT_EQ(platform::TextOfShown("\\x00"), wxString(wxUniChar(platform::kNulStandIn)));
+}

@@ -773,3 +773,91 @@ TEST_F(RequestClientTest, AStartedProgramListeningAsAnotherUserEndsTheClientWith
 
 }  // namespace
 }  // namespace quorvel::test
+
+namespace quorvel::test {
+namespace {
+
+// The action with a word after the client's path changed for another of
+// the same length.
+std::string WithWordReplaced(const std::string& action, const std::string& word, const std::string& by)
+{
+    std::string changed = action;
+    const size_t at = changed.rfind(word);
+    EXPECT_NE(at, std::string::npos) << word;
+    changed.replace(at, word.size(), by);
+    return changed;
+}
+
+}  // namespace
+
+// A file whose text after the client's path differs from the template by
+// one word of the same length was changed since: removal leaves it and
+// names it.
+TEST_F(FileManagerActionsTest, AnActionChangedAfterTheClientsPathIsLeftAndNamed)
+{
+    const std::string client = MakeRecorder(PathOf("client").utf8_string());
+    wxString error;
+    ASSERT_TRUE(platform::InstallFileManagerActions(Source(client), error)) << error;
+    const std::string nemo = Installed("nemo/actions/quorvel-viewsnapshots.nemo_action");
+    const std::string script = Installed("nautilus/scripts/Create Quorvel Backup Job");
+    const std::string nemoChanged = WithWordReplaced(ContentOf(nemo), "Icon-Name=quorvel", "Icon-Name=quorvex");
+    const std::string scriptChanged = WithWordReplaced(ContentOf(script), "/createbackupjob", "/createbackupjoX");
+    WriteBytes(wxString::FromUTF8(nemo), nemoChanged);
+    WriteBytes(wxString::FromUTF8(script), scriptChanged);
+
+    EXPECT_TRUE(platform::RemoveFileManagerActions(Source(client), error));
+    EXPECT_EQ(error, "These files were changed since Quorvel installed them as file manager actions and are left in "
+                     "place:\n" + wxString::FromUTF8(script) + "\n" + wxString::FromUTF8(nemo));
+    EXPECT_EQ(ContentOf(nemo), nemoChanged);
+    EXPECT_EQ(ContentOf(script), scriptChanged);
+}
+
+// After the program was moved: each installed action that a copy of the
+// program wrote, unchanged since but for the client's path, whose client
+// can no longer be run is rewritten for this copy's client, and the moved
+// copy's Nautilus script runs the new client; actions of another copy
+// still in place, and changed ones, are left as they are.
+TEST_F(FileManagerActionsTest, AfterAMoveTheActionsOfAClientNoLongerThereRunThisCopysClient)
+{
+    const std::string old = MakeRecorder(PathOf("old place/quorvel-request").utf8_string());
+    const std::string moved = MakeRecorder(PathOf("new place/quorvel-request").utf8_string());
+    const std::string script = Installed("nautilus/scripts/Create Quorvel Backup Job");
+    const std::string nemo = Installed("nemo/actions/quorvel-viewsnapshots.nemo_action");
+    wxString error;
+    ASSERT_TRUE(platform::InstallFileManagerActions(Source(old), error)) << error;
+    const std::map<std::string, std::string> installedForOld = TreeOf(dataHome);
+
+    // While the old client is there, nothing changes.
+    EXPECT_TRUE(platform::RenewMovedFileManagerActions(Source(moved), error)) << error;
+    EXPECT_EQ(TreeOf(dataHome), installedForOld);
+
+    // The old copy is moved away; the user changed one action.
+    ASSERT_EQ(::rename(PathOf("old place").fn_str(), PathOf("old place moved").fn_str()), 0);
+    const std::string nemoChanged = ContentOf(nemo) + "Separator=true\n";
+    WriteBytes(wxString::FromUTF8(nemo), nemoChanged);
+    EXPECT_TRUE(platform::RenewMovedFileManagerActions(Source(moved), error)) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(ContentOf(nemo), nemoChanged);
+    // Each other action is now what this copy installs.
+    const std::map<std::string, std::string> renewed = TreeOf(dataHome);
+    ASSERT_TRUE(platform::InstallFileManagerActions(Source(moved), error));
+    EXPECT_TRUE(error.StartsWith("The actions for Nemo were left out")) << "only the changed action is in the way";
+    const std::map<std::string, std::string> installedForMoved = TreeOf(dataHome);
+    int actions = 0;
+    for (const auto& [path, state] : installedForOld) {
+        if (path == nemo || path.find("/Quorvel/") != std::string::npos || !fs::is_regular_file(path))
+            continue;
+        ++actions;
+        EXPECT_NE(renewed.at(path), state) << path;
+        EXPECT_EQ(renewed.at(path), installedForMoved.at(path)) << path;
+    }
+    EXPECT_EQ(actions, 5);
+
+    // The renewed script runs the moved copy's client.
+    ::setenv("NAUTILUS_SCRIPT_SELECTED_URIS", "file:///home/u/Docs\n", 1);
+    EXPECT_EQ(RunToEnd({script}, Root().utf8_string()), 0);
+    ::unsetenv("NAUTILUS_SCRIPT_SELECTED_URIS");
+    EXPECT_EQ(Lines(record), (std::vector<std::string>{"/createbackupjob|--uris|file:///home/u/Docs", "|"}));
+}
+
+}  // namespace quorvel::test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -301,4 +302,170 @@ TEST_F(SessionAutostartTest, ClearingTheBoxRemovesTheEntryAnyCopyOfTheProgramWro
     EXPECT_EQ(error, "The autostart entry " + EntryPath() +
                          " does not hold what Quorvel wrote there and is left in place.");
     EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), earlierOfAnother);
+}
+
+namespace {
+
+// The time the entry at `path` was last written, and the file it is.
+struct Written {
+    ino_t inode;
+    time_t seconds;
+    long nanoseconds;
+    bool operator==(const Written& other) const
+    {
+        return inode == other.inode && seconds == other.seconds && nanoseconds == other.nanoseconds;
+    }
+};
+
+Written WrittenAt(const wxString& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.fn_str(), &info), 0);
+    return {info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
+// Sets the entry's time back, so that a write would show.
+void MakeOld(const wxString& path)
+{
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.fn_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// A runnable program file at `path`.
+void MakeProgram(const wxString& path)
+{
+    quorvel::test::WriteBytes(path, "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(path.fn_str(), 0755), 0);
+}
+
+// The entry as the program wrote it with one line replaced by another of
+// the same length or longer.
+std::string WithLineReplaced(const std::string& entry, const std::string& line, const std::string& by)
+{
+    std::string changed = entry;
+    const size_t at = changed.find(line);
+    EXPECT_NE(at, std::string::npos) << line;
+    changed.replace(at, line.size(), by);
+    return changed;
+}
+
+}  // namespace
+
+// Ticking the box, as clearing it, leaves an entry that is not as a copy of
+// the program wrote it (the user's own, or the program's with a line the
+// user added or changed) where it is, names it, and does not count as
+// turned on; clearing the box then leaves it too.
+TEST_F(SessionAutostartTest, TickingOrClearingTheBoxLeavesTheUsersEntryInPlaceAndNamesIt)
+{
+    const std::string written = platform::SessionAutostartEntry(platform::ProgramPath()).utf8_string();
+    const struct {
+        const char* what;
+        std::string content;
+    } entries[] = {
+        {"the program's entry with a delay the user added", written + "X-GNOME-Autostart-Delay=60\n"},
+        {"the program's entry with a name of the user's", WithLineReplaced(written, "Name=Quorvel", "Name=My backups")},
+        // A word of the same length after the program's path.
+        {"the program's entry with its icon changed", WithLineReplaced(written, "Icon=quorvel", "Icon=quorvex")},
+        {"the user's own entry", "[Desktop Entry]\nType=Application\nName=Backups\nExec=quorvel /minimize\n"},
+    };
+    for (const auto& each : entries) {
+        SCOPED_TRACE(each.what);
+        quorvel::test::WriteBytes(EntryPath(), each.content);
+        const wxString named =
+            "The autostart entry " + EntryPath() + " does not hold what Quorvel wrote there and is left in place.";
+        wxString error;
+        EXPECT_FALSE(platform::SetSessionAutostart(true, error)) << "what the box turns on is not in place";
+        EXPECT_EQ(error, named);
+        EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), each.content);
+        error.clear();
+        EXPECT_TRUE(platform::SetSessionAutostart(false, error));
+        EXPECT_EQ(error, named);
+        EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), each.content);
+    }
+}
+
+// The entry exactly as this copy wrote it is left untouched by a tick
+// (every Save with the box ticked); one that another copy wrote is the
+// program's own and is rewritten for this copy, as is this copy's entry
+// from before the key.
+TEST_F(SessionAutostartTest, TickingWithTheProgramsOwnEntryRewritesItOnlyForAnotherCopy)
+{
+    wxString error;
+    ASSERT_TRUE(platform::SetSessionAutostart(true, error)) << error;
+    const std::string written = quorvel::test::ReadBytes(EntryPath());
+    MakeOld(EntryPath());
+    const Written before = WrittenAt(EntryPath());
+    EXPECT_TRUE(platform::SetSessionAutostart(true, error)) << error;
+    EXPECT_TRUE(WrittenAt(EntryPath()) == before) << "nothing changed";
+
+    for (const std::string& earlier : {platform::SessionAutostartEntry("/opt/other/quorvel").utf8_string(),
+                                       EntryWithoutKey(platform::ProgramPath())}) {
+        SCOPED_TRACE(earlier);
+        quorvel::test::WriteBytes(EntryPath(), earlier);
+        error.clear();
+        EXPECT_TRUE(platform::SetSessionAutostart(true, error)) << error;
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), written);
+    }
+}
+
+// After the program was moved: the entry a copy of the program wrote for a
+// program that can no longer be run is rewritten for this copy; an entry
+// of another copy that is still there, the user's own, one changed since
+// and one from before the key are left as they are.
+TEST_F(SessionAutostartTest, AfterAMoveOnlyTheProgramsOwnEntryForAProgramNoLongerThereIsRewritten)
+{
+    const wxString executable = PathOf("new place/quorvel");
+    MakeProgram(executable);
+    const wxString stillThere = PathOf("other copy/quorvel");
+    MakeProgram(stillThere);
+    const wxString notRunnable = PathOf("not runnable/quorvel");
+    quorvel::test::WriteBytes(notRunnable, "#!/bin/sh\n");
+    const std::string gone = platform::SessionAutostartEntry(PathOf("old place/quorvel")).utf8_string();
+    const std::string renewed = platform::SessionAutostartEntry(executable).utf8_string();
+    const struct {
+        const char* what;
+        std::string content;
+        bool rewritten;
+    } entries[] = {
+        {"a copy moved away", gone, true},
+        {"a copy that cannot be run", platform::SessionAutostartEntry(notRunnable).utf8_string(), true},
+        {"a copy still in place", platform::SessionAutostartEntry(stillThere).utf8_string(), false},
+        {"this copy", renewed, false},
+        {"a copy moved away, with a line the user added", gone + "X-GNOME-Autostart-Delay=60\n", false},
+        {"a copy moved away, with its icon changed", WithLineReplaced(gone, "Icon=quorvel", "Icon=quorvex"), false},
+        {"a copy moved away, written before the key", EntryWithoutKey(PathOf("old place/quorvel")), false},
+        {"the user's own", "[Desktop Entry]\nType=Application\nName=Mine\nExec=/gone/mine\n", false},
+    };
+    for (const auto& each : entries) {
+        SCOPED_TRACE(each.what);
+        quorvel::test::WriteBytes(EntryPath(), each.content);
+        MakeOld(EntryPath());
+        const Written before = WrittenAt(EntryPath());
+        wxString error;
+        EXPECT_TRUE(platform::RenewMovedSessionAutostartEntry(executable, error)) << error;
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), each.rewritten ? renewed : each.content);
+        if (!each.rewritten)
+            EXPECT_TRUE(WrittenAt(EntryPath()) == before) << "left untouched";
+    }
+    ::unlink(EntryPath().fn_str());
+    wxString error;
+    EXPECT_TRUE(platform::RenewMovedSessionAutostartEntry(executable, error)) << "no entry, nothing to do";
+    EXPECT_FALSE(wxFileExists(EntryPath()));
+}
+
+TEST_F(SessionAutostartTest, AnEntryAfterAMoveThatCannotBeRewrittenIsAFailureWithItsReason)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const std::string gone = platform::SessionAutostartEntry(PathOf("old place/quorvel")).utf8_string();
+    quorvel::test::WriteBytes(EntryPath(), gone);
+    ::chmod(AutostartFolder().fn_str(), 0500);
+    wxString error;
+    const bool renewed = platform::RenewMovedSessionAutostartEntry(PathOf("new place/quorvel"), error);
+    ::chmod(AutostartFolder().fn_str(), 0700);
+    EXPECT_FALSE(renewed);
+    EXPECT_TRUE(error.Contains(EntryPath())) << error;
+    EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), gone);
 }

@@ -118,8 +118,12 @@ void RemoveTree(const std::string& path)
 {
     ::nftw(
         path.c_str(),
-        [](const char* entry, const struct stat*, int, struct FTW*) {
-            ::chmod(entry, 0700);
+        [](const char* entry, const struct stat*, int type, struct FTW*) {
+            // Only a folder needs the permission for its entries to go; a
+            // file may share its mode with links outside the tree, and a
+            // link's mode would be its target's.
+            if (type == FTW_DP || type == FTW_DNR)
+                ::chmod(entry, 0700);
             return ::remove(entry) == 0 ? 0 : 0;
         },
         32, FTW_DEPTH | FTW_PHYS);
