@@ -288,13 +288,10 @@ ZipEntryResult ZipArchive::ExtractFolder(const ZipDirectoryEntry& entry, const w
     int error = 0;
     const ZipEntryResult result =
         FolderResult(OpenFolderOfEntry(root, platform::PathParts(relative), restored, folder, error), error);
-    const platform::FileStamp stamp = StampOfEntry(entry);
-    if (result != ZipEntryOutcome::Written)
-        return result;
-    if (restored)
-        restored->Record(relative, stamp);
-    else if (stamp.mode != 0)
-        folder.SetStamp(stamp);
+    // A folder unpacked for the program's own work keeps the mode it was
+    // made with: one its owner may not write into would take no files.
+    if (result == ZipEntryOutcome::Written && restored)
+        restored->Record(relative, StampOfEntry(entry));
     return result;
 }
 

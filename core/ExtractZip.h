@@ -83,12 +83,11 @@ public:
     // Unpacks one entry below `root`, an existing folder: a file replaces
     // the file or link at its name in one step, only once its data were
     // read whole, with the mode (set-id and sticky bits left out) and
-    // modification time the entry records; a folder takes the mode and
-    // time its entry records; folders on its way are created with the
-    // default mode. With `restored` (the folders of a restore below
-    // `root`), folders are made open to their owner alone and noted there,
-    // and a folder's entry only notes its mode and time, to be set once
-    // the restore has written everything. Entries may be unpacked on
+    // modification time the entry records; a folder, and the folders on
+    // its way, are made with the default mode. With `restored` (the
+    // folders of a restore below `root`), folders are made open to their
+    // owner alone and noted there, and a folder's entry notes its mode and
+    // time, to be set once the restore has written everything. Entries may be unpacked on
     // several threads at once, each thread with its own `folders`; once
     // `stop` is set, a file being unpacked is dropped (as Damaged).
     ZipEntryResult Extract(size_t index, const wxString& root, const std::atomic<bool>* stop = nullptr,
@@ -144,8 +143,8 @@ using ZipEntryReport = std::function<void(size_t index, const StoredZipName& nam
 // so the outcome is that of unpacking the archive from its first entry to
 // its last. With `stampFolders`, the folders are those of a restore
 // (platform/RestoredFolders.h): each takes the mode and time its entry
-// records once every entry is unpacked; without, as each entry is
-// unpacked.
+// records once every entry is unpacked; without, they keep the default
+// mode.
 ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination,
                                 const ZipEntryReport& report = ZipEntryReport(), bool stampFolders = true);
 
@@ -157,7 +156,7 @@ bool ExtractZip(const wxString& zipPath, const wxString& destination,
 
 // The same, logging in the job's log window, by name, each entry that was
 // not unpacked whole (ZipEntryProblem); into a work folder, whose folders
-// take their stamps as they are unpacked.
+// keep the default mode.
 bool ExtractZipLogged(const wxString& zipPath, const wxString& destination, const Job& job);
 
 // The log line for an entry that was not unpacked whole below `root`;

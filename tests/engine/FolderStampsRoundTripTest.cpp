@@ -24,11 +24,13 @@
 
 #include <wx/filename.h>
 
+#include "core/ExtractZip.h"
 #include "core/ZipNames.h"
 #include "engine/BackupEngine.h"
 #include "engine/ChangeRecords.h"
 #include "support/Unprivileged.h"
-#include "ChangesFixture.h"
+#include "support/ZipBuilder.h"
+#include "RequestsFixture.h"
 
 namespace {
 
@@ -221,7 +223,7 @@ void MakeSource(const wxString& src)
     tree.File("top.txt", "top", 0644, kFirstTime + 50030);
 }
 
-class FolderStampsRoundTripTest : public ChangesFixture {
+class FolderStampsRoundTripTest : public RequestsFixture {
 protected:
     // The folders whose modes and times the archive's change records carry,
     // each checked to have its entry in the archive with the mode the
@@ -355,6 +357,12 @@ TEST_F(FolderStampsRoundTripTest, EveryFolderOfEveryPointComesBackWithItsModeAnd
         SCOPED_TRACE(backups[i].second.utf8_string());
         ExpectRestored(job, backups[i].first, backups[i].second, points[i]);
     }
+    // A single file of a folder that its owner may not write into, saved
+    // from the changes that added it.
+    const wxString saved = SaveSnapshot(job, "added/more/m.txt", backups[2].second);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(ReadBytes(saved), "m");
+
     const wxString filled = PathOf("filled");
     for (const size_t i : {0, 1, 2, 0}) {
         SCOPED_TRACE("into an earlier restore: " + backups[i].second.utf8_string());
@@ -444,4 +452,29 @@ TEST_F(FolderStampsRoundTripTest, AnEmptyFolderLastInTheWalkIsStored)
     const std::vector<wxString> names = ChangesFixture::EntriesOf(full);
     EXPECT_EQ(names, (std::vector<wxString>{"a/", "a/f.txt", "z-empty/", ".quorvelinfo"}));
     ExpectRestored(job, BackupTypeFull, full, TreeEntries(src));
+}
+
+// Folders take their modes once everything is written, the deepest first: a
+// folder whose mode lets not even its owner search it takes that mode after
+// the folders in it took theirs.
+TEST_F(FolderStampsRoundTripTest, AFolderItsOwnerCannotSearchTakesItsModeAfterTheFoldersInIt)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const quorvel::test::DosMoment moment = quorvel::test::LocalDosMoment(2015, 6, 1, 12, 0, 0);
+    const wxString archive = PathOf("crafted.zip");
+    WriteBytes(archive, quorvel::test::ZipBuilder()
+                            .AddStamped("shut/", "", S_IFDIR | 0600, moment.dosDateTime, kFirstTime)
+                            .AddStamped("shut/inner/", "", S_IFDIR | 0750, moment.dosDateTime, kFirstTime + 1)
+                            .AddStamped("shut/inner/f.txt", "f", S_IFREG | 0640, moment.dosDateTime, kFirstTime + 2)
+                            .Bytes());
+    const wxString restored = PathOf("restored/");
+    EXPECT_TRUE(ExtractZip(archive, restored));
+    struct stat status {};
+    ASSERT_EQ(::lstat((restored + "shut").fn_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(status.st_mtim.tv_sec, kFirstTime);
+    ASSERT_EQ(::chmod((restored + "shut").fn_str(), 0700), 0);
+    ExpectEntries(TreeEntries(restored + "shut/"),
+                  Entries{{"inner", {true, "", 0750, kFirstTime + 1}}, {"inner/f.txt", {false, "f", 0640, kFirstTime + 2}}});
 }
