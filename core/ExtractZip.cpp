@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/thread/thread.hpp>
+#include <wx/filefn.h>
 #include <zlib.h>
 
 #include "core/Logger.h"
@@ -77,6 +79,21 @@ uint32_t LocalHeaderField(const unsigned char* bytes, int count)
     for (int i = count - 1; i >= 0; --i)
         value = (value << 8) | bytes[i];
     return value;
+}
+
+// Opens the folder `parts` below `root`, making the missing ones: for a
+// restore's `restored` open to their owner alone, and noted there.
+platform::ConfinedResult OpenFolderOfEntry(const wxString& root, const std::vector<wxString>& parts,
+                                           platform::RestoredFolders* restored, platform::ConfinedFolder& folder,
+                                           int& error)
+{
+    if (!restored)
+        return platform::ConfinedFolder::Open(root, parts, kUnpackedFolderMode, folder, nullptr, &error);
+    size_t firstMade = parts.size();
+    const platform::ConfinedResult result = platform::ConfinedFolder::Open(
+        root, parts, platform::kFolderModeWhileWriting, folder, nullptr, &error, &firstMade);
+    restored->Made(parts, firstMade);
+    return result;
 }
 
 bool Stopped(const std::atomic<bool>* stop)
@@ -233,7 +250,7 @@ ZipEntryOutcome ZipArchive::CopyData(const ZipDirectoryEntry& entry, platform::C
 
 ZipEntryResult ZipArchive::ExtractFile(const ZipDirectoryEntry& entry, const wxString& root,
                                        const wxString& relative, const std::atomic<bool>* stop,
-                                       ZipFolderCache* folders) const
+                                       ZipFolderCache* folders, platform::RestoredFolders* restored) const
 {
     std::vector<wxString> parts = platform::PathParts(relative);
     if (parts.empty())
@@ -246,8 +263,7 @@ ZipEntryResult ZipArchive::ExtractFile(const ZipDirectoryEntry& entry, const wxS
     platform::ConfinedFolder opened;
     if (!folder) {
         int error = 0;
-        const platform::ConfinedResult result =
-            platform::ConfinedFolder::Open(root, parts, kUnpackedFolderMode, opened, nullptr, &error);
+        const platform::ConfinedResult result = OpenFolderOfEntry(root, parts, restored, opened, error);
         if (result != platform::ConfinedResult::Ok)
             return FolderResult(result, error);
         folder = folders ? &folders->Keep(root, std::move(parts), std::move(opened)) : &opened;
@@ -266,37 +282,38 @@ ZipEntryResult ZipArchive::ExtractFile(const ZipDirectoryEntry& entry, const wxS
 }
 
 ZipEntryResult ZipArchive::ExtractFolder(const ZipDirectoryEntry& entry, const wxString& root,
-                                         const wxString& relative) const
+                                         const wxString& relative, platform::RestoredFolders* restored) const
 {
     platform::ConfinedFolder folder;
     int error = 0;
-    const ZipEntryResult result = FolderResult(
-        platform::ConfinedFolder::Open(root, platform::PathParts(relative), kUnpackedFolderMode, folder, nullptr, &error),
-        error);
-    const platform::FileStamp stamp = StampOfEntry(entry);
-    if (result == ZipEntryOutcome::Written && stamp.mode != 0)
-        folder.SetStamp(stamp);
+    const ZipEntryResult result =
+        FolderResult(OpenFolderOfEntry(root, platform::PathParts(relative), restored, folder, error), error);
+    // A folder unpacked for the program's own work keeps the mode it was
+    // made with: one its owner may not write into would take no files.
+    if (result == ZipEntryOutcome::Written && restored)
+        restored->Record(relative, StampOfEntry(entry));
     return result;
 }
 
 ZipEntryResult ZipArchive::Extract(size_t index, const wxString& root, const std::atomic<bool>* stop,
-                                   ZipFolderCache* folders) const
+                                   ZipFolderCache* folders, platform::RestoredFolders* restored) const
 {
     const StoredZipName stored = Name(index);
     const wxString relative = NativeZipName(stored.name);
     wxString target;
     if (!JoinInside(root, relative, target))
         return {ZipEntryOutcome::Outside};
-    return ExtractAs(index, root, relative, stop, folders);
+    return ExtractAs(index, root, relative, stop, folders, restored);
 }
 
 ZipEntryResult ZipArchive::ExtractAs(size_t index, const wxString& root, const wxString& relative,
-                                     const std::atomic<bool>* stop, ZipFolderCache* folders) const
+                                     const std::atomic<bool>* stop, ZipFolderCache* folders,
+                                     platform::RestoredFolders* restored) const
 {
     const ZipDirectoryEntry& entry = entries[index];
     if (!entry.name.empty() && entry.name.back() == '/')
-        return ExtractFolder(entry, root, relative);
-    return ExtractFile(entry, root, relative, stop, folders);
+        return ExtractFolder(entry, root, relative, restored);
+    return ExtractFile(entry, root, relative, stop, folders, restored);
 }
 
 platform::FileStamp ZipArchive::Stamp(size_t index) const
@@ -304,16 +321,42 @@ platform::FileStamp ZipArchive::Stamp(size_t index) const
     return StampOfEntry(entries[index]);
 }
 
-ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination, const ZipEntryReport& report)
+namespace {
+
+// Gives the owner of each folder of the archive's folder entries that stands
+// below `root` already every right it lacks, before anything is
+// written into it; its recorded mode is set once everything is written.
+void OpenFoldersOfEntriesToOwner(const ZipArchive& archive, const wxString& root)
+{
+    platform::RestoredFolders existing(root);
+    for (size_t i = 0; i < archive.Count(); ++i) {
+        const StoredZipName stored = archive.Name(i);
+        if (stored.isFolder && !stored.name.empty())
+            existing.Record(NativeZipName(stored.name), archive.Stamp(i));
+    }
+    existing.OpenRecordedToOwner();
+}
+
+}  // namespace
+
+ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination, const ZipEntryReport& report,
+                                bool stampFolders)
 {
     ZipExtraction extraction;
     const wxString root = WithTrailingBackslash(destination);
+    const bool filled = wxDirExists(root);
     if (root.empty() || !platform::MakeFolders(root, kUnpackedFolderMode))
         return extraction;
     extraction.archiveRead = archive.IsOk();
     // A cancel before the first entry writes nothing.
     boost::this_thread::interruption_point();
-    ParallelExtract unpacked(archive, root, DeflateThreadCount());
+    std::unique_ptr<platform::RestoredFolders> folders;
+    if (stampFolders) {
+        folders = std::make_unique<platform::RestoredFolders>(root);
+        if (filled)
+            OpenFoldersOfEntriesToOwner(archive, root);
+    }
+    ParallelExtract unpacked(archive, root, DeflateThreadCount(), nullptr, folders.get());
     for (size_t i = 0; i < archive.Count(); ++i) {
         boost::this_thread::interruption_point();
         const ZipEntryResult result = unpacked.Take(i);
@@ -340,6 +383,8 @@ ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination
         if (report)
             report(i, stored, result);
     }
+    if (folders)
+        extraction.notStamped = folders->Apply();
     return extraction;
 }
 
@@ -399,11 +444,13 @@ bool ExtractZipLogged(const wxString& zipPath, const wxString& destination, cons
     ZipArchive archive(zipPath);
     const wxString root = WithTrailingBackslash(destination);
     Logger* logger = Manager::Instance()->GetLogger();
-    const ZipExtraction extraction =
-        ExtractZipArchive(archive, root, [&](size_t, const StoredZipName& entry, const ZipEntryResult& result) {
+    const ZipExtraction extraction = ExtractZipArchive(
+        archive, root,
+        [&](size_t, const StoredZipName& entry, const ZipEntryResult& result) {
             const wxString problem = ZipEntryProblem(entry, result, root);
             if (!problem.empty())
                 logger->Log(problem, &job);
-        });
+        },
+        false);
     return extraction.Complete();
 }

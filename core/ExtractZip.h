@@ -19,6 +19,7 @@
 
 #include "core/ZipNames.h"
 #include "platform/ConfinedFiles.h"
+#include "platform/RestoredFolders.h"
 
 class Job;
 
@@ -82,25 +83,29 @@ public:
     // Unpacks one entry below `root`, an existing folder: a file replaces
     // the file or link at its name in one step, only once its data were
     // read whole, with the mode (set-id and sticky bits left out) and
-    // modification time the entry records; a folder takes the mode and
-    // time its entry records; folders on its way are created with the
-    // default mode. Entries may be unpacked on several threads at once,
-    // each thread with its own `folders`; once `stop` is set, a file being
-    // unpacked is dropped (as Damaged).
+    // modification time the entry records; a folder, and the folders on
+    // its way, are made with the default mode. With `restored` (the
+    // folders of a restore below `root`), folders are made open to their
+    // owner alone and noted there, and a folder's entry notes its mode and
+    // time, to be set once the restore has written everything. Entries may be unpacked on
+    // several threads at once, each thread with its own `folders`; once
+    // `stop` is set, a file being unpacked is dropped (as Damaged).
     ZipEntryResult Extract(size_t index, const wxString& root, const std::atomic<bool>* stop = nullptr,
-                           ZipFolderCache* folders = nullptr) const;
+                           ZipFolderCache* folders = nullptr, platform::RestoredFolders* restored = nullptr) const;
     // The same under another name: `relative` below `root`, native
     // separators (not checked: the caller joined it inside `root`).
     ZipEntryResult ExtractAs(size_t index, const wxString& root, const wxString& relative,
-                             const std::atomic<bool>* stop = nullptr, ZipFolderCache* folders = nullptr) const;
+                             const std::atomic<bool>* stop = nullptr, ZipFolderCache* folders = nullptr,
+                             platform::RestoredFolders* restored = nullptr) const;
     // The mode and time the entry records (StampOfEntry).
     platform::FileStamp Stamp(size_t index) const;
 
 private:
     ZipEntryResult ExtractFile(const ZipDirectoryEntry& entry, const wxString& root, const wxString& relative,
-                               const std::atomic<bool>* stop, ZipFolderCache* folders) const;
-    ZipEntryResult ExtractFolder(const ZipDirectoryEntry& entry, const wxString& root,
-                                 const wxString& relative) const;
+                               const std::atomic<bool>* stop, ZipFolderCache* folders,
+                               platform::RestoredFolders* restored) const;
+    ZipEntryResult ExtractFolder(const ZipDirectoryEntry& entry, const wxString& root, const wxString& relative,
+                                 platform::RestoredFolders* restored) const;
     ZipEntryOutcome CopyData(const ZipDirectoryEntry& entry, platform::ConfinedNewFile& out,
                              const std::atomic<bool>* stop) const;
     bool ReadAt(uint64_t offset, char* data, size_t size) const;
@@ -117,6 +122,9 @@ struct ZipExtraction {
     std::vector<wxString> refused;  // outside the destination, or through a link
     std::vector<wxString> damaged;
     std::vector<wxString> notWritten;
+    // The folders whose recorded mode and time could not be set (the
+    // restore is not failed for them).
+    std::vector<platform::RestoredFolders::NotStamped> notStamped;
 
     bool Complete() const { return archiveRead && refused.empty() && damaged.empty() && notWritten.empty(); }
     // True when reading the archive failed somewhere: its directory, or the
@@ -133,9 +141,12 @@ using ZipEntryReport = std::function<void(size_t index, const StoredZipName& nam
 // entry. Entries whose names meet (the same name, or a file's name on the
 // way to another entry) are unpacked one after the other in archive order,
 // so the outcome is that of unpacking the archive from its first entry to
-// its last.
+// its last. With `stampFolders`, the folders are those of a restore
+// (platform/RestoredFolders.h): each takes the mode and time its entry
+// records once every entry is unpacked; without, they keep the default
+// mode.
 ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination,
-                                const ZipEntryReport& report = ZipEntryReport());
+                                const ZipEntryReport& report = ZipEntryReport(), bool stampFolders = true);
 
 // The same for the archive at `zipPath`. False when the archive cannot be
 // read, or an entry was refused, damaged or not written whole; the names of
@@ -144,7 +155,8 @@ bool ExtractZip(const wxString& zipPath, const wxString& destination,
                 std::vector<wxString>* refused = nullptr);
 
 // The same, logging in the job's log window, by name, each entry that was
-// not unpacked whole (ZipEntryProblem).
+// not unpacked whole (ZipEntryProblem); into a work folder, whose folders
+// keep the default mode.
 bool ExtractZipLogged(const wxString& zipPath, const wxString& destination, const Job& job);
 
 // The log line for an entry that was not unpacked whole below `root`;

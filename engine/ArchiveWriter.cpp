@@ -1,5 +1,5 @@
-// The archive writers of full backups: a list of files, and the empty
-// folders among them, into a new standard zip archive (zip64 entries, names
+// The archive writers of full backups: a list of files, and the folders
+// among them, into a new standard zip archive (zip64 entries, names
 // as the files' bytes with '/' between their parts), compressed at the
 // job's level.
 //
@@ -368,7 +368,8 @@ public:
     // when the archive failed; a file that cannot be opened is logged and,
     // unless the style requires every file, left out (its `stored` says so)
     // while the writing goes on.
-    bool Add(const std::vector<ArchiveItem>& items, std::vector<StoredFile>& stored, wxString* why);
+    bool Add(const std::vector<ArchiveItem>& items, std::vector<StoredFile>& stored, wxString* why,
+             const std::vector<BackupEngine::FolderEntryToStore>& folderEntries = {});
 
     // Begins a list handed over file by file: `stored` receives what was
     // stored of each. With `holdLines`, the lines and progress of the files
@@ -377,8 +378,8 @@ public:
     // Appends the next file of the list and writes the entries whose data
     // are ready; once the archive has failed, it only counts the file.
     void Offer();
-    // Appends an empty folder (its name as NameOfFile gives names) after
-    // the files offered so far; its entry is written in that place.
+    // Appends a folder (its name as NameOfFile gives names) after the
+    // files offered so far; its entry is written in that place.
     void OfferFolder(const std::string& name, const platform::FileStamp& stamp);
     // No more files follow: gives the lines held back, writes the remaining
     // entries. False, with the reason, when the archive failed.
@@ -397,7 +398,7 @@ private:
         wxString why;
     };
 
-    // An empty folder to store, in its place among the files.
+    // A folder to store, in its place among the files.
     struct FolderEntry {
         std::string name;  // as the entry names it, ending with '/'
         platform::FileStamp stamp;
@@ -444,7 +445,8 @@ private:
     Failure failure;
 };
 
-bool ArchiveWriter::Add(const std::vector<ArchiveItem>& items, std::vector<StoredFile>& stored, wxString* why)
+bool ArchiveWriter::Add(const std::vector<ArchiveItem>& items, std::vector<StoredFile>& stored, wxString* why,
+                        const std::vector<BackupEngine::FolderEntryToStore>& folderEntries)
 {
     std::vector<std::string> paths;
     paths.reserve(items.size());
@@ -455,6 +457,8 @@ bool ArchiveWriter::Add(const std::vector<ArchiveItem>& items, std::vector<Store
     Begin([&items](size_t file) { return platform::BytesOfName(items[file].relative); },
           [&items](size_t file) { return items[file].path; }, stored, false,
           std::make_unique<ParallelDeflate>(std::move(paths), level));
+    for (const BackupEngine::FolderEntryToStore& folder : folderEntries)
+        OfferFolder(folder.name, folder.stamp);
     offered = items.size();
     return Finish(why);
 }
@@ -692,7 +696,8 @@ struct Feed {
 // the writing, with nothing left behind and `why` untouched.
 bool WriteArchive(const std::vector<ArchiveItem>& items, const Feed* feed, ArchiveName& name, const Job& job,
                   const BackupEngine::ManifestFinisher& finishManifest, std::vector<StoredFile>& stored,
-                  wxString* why, const EntryStyle& style = kFullBackupEntries)
+                  wxString* why, const EntryStyle& style = kFullBackupEntries,
+                  const std::vector<BackupEngine::FolderEntryToStore>& folderEntries = {})
 {
     wxLogNull silence;
     TemporaryArchive archive(name.Path());
@@ -721,7 +726,7 @@ bool WriteArchive(const std::vector<ArchiveItem>& items, const Feed* feed, Archi
                 return false;
         } else {
             writer.SetTotal(static_cast<int>(items.size()) + manifestEntries);
-            if (!writer.Add(items, stored, why))
+            if (!writer.Add(items, stored, why, folderEntries))
                 return false;
         }
         // Most of the archive reaches the disk before its name is taken, so
@@ -751,11 +756,13 @@ bool WriteArchive(const std::vector<ArchiveItem>& items, const Feed* feed, Archi
 }
 
 bool WriteArchiveAt(const std::vector<ArchiveItem>& items, const wxString& zipPath, const Job& job, wxString* why,
-                    const EntryStyle& style = kFullBackupEntries)
+                    const EntryStyle& style = kFullBackupEntries,
+                    const std::vector<BackupEngine::FolderEntryToStore>& folderEntries = {})
 {
     ArchiveName name(zipPath);
     std::vector<StoredFile> stored;
-    return WriteArchive(items, nullptr, name, job, BackupEngine::ManifestFinisher(), stored, why, style);
+    return WriteArchive(items, nullptr, name, job, BackupEngine::ManifestFinisher(), stored, why, style,
+                        folderEntries);
 }
 
 std::vector<ArchiveItem> ItemsBelow(const wxString& root, const wxArrayString& files)
@@ -819,11 +826,11 @@ bool BackupEngine::WriteFullBackupArchive(const wxString& root, const PathList& 
 }
 
 bool BackupEngine::WriteChangesZip(const wxString& workFolder, const wxString& zipPath, const Job& job,
-                                   wxString* why)
+                                   wxString* why, const std::vector<FolderEntryToStore>& folders)
 {
     const wxString folder = WithTrailingBackslash(workFolder);
     std::vector<ArchiveItem> items;
     ListFolderFiles(folder, folder, items);
     TheLogger().Log("Saving backup.", &job);
-    return WriteArchiveAt(items, zipPath, job, why, kChangesEntries);
+    return WriteArchiveAt(items, zipPath, job, why, kChangesEntries, folders);
 }

@@ -409,19 +409,17 @@ public:
     static bool WriteFullBackupArchive(const wxString& root, const wxArrayString& files, const ArchiveSeries& series,
                                        const Job& job, const ManifestFinisher& finishManifest,
                                        CommittedArchive& committed, wxString* why = nullptr);
-    // Receives a folder of a walk that holds nothing the archive stores:
-    // its path relative to the root (its bytes, native separators) and its mode
-    // and time.
-    using EmptyFolderFound = std::function<void(const std::string& name, const platform::FileStamp& stamp)>;
+    // Receives a folder of a walk: its path relative to the root (its
+    // bytes, native separators) and its mode and time.
+    using FolderFound = std::function<void(const std::string& name, const platform::FileStamp& stamp)>;
     // A walk of the source that adds each file it selects to `names` (paths
-    // relative to the root) and then calls `fileFound`, and hands
-    // each empty folder to `emptyFolderFound`, in walk order; false when
-    // the source could not be walked.
-    using SourceWalk =
-        std::function<bool(const std::function<void()>& fileFound, const EmptyFolderFound& emptyFolderFound)>;
+    // relative to the root) and then calls `fileFound`, and hands each
+    // folder it stores to `folderFound` before its content, in walk order;
+    // false when the source could not be walked.
+    using SourceWalk = std::function<bool(const std::function<void()>& fileFound, const FolderFound& folderFound)>;
     // The same archive, written while `walk` runs: each file is read and
-    // compressed as soon as it is found; each empty folder gets an entry of
-    // its own ("name/", with its mode and time) in its place in the walk.
+    // compressed as soon as it is found; each folder gets an entry of its
+    // own ("name/", with its mode and time) in its place in the walk.
     // The lines and progress of the stored files are held back until the
     // walk has returned (they follow its own lines), then given in order.
     // False, with nothing left behind, when the walk returns false (`why`
@@ -431,12 +429,19 @@ public:
                                        const ManifestFinisher& finishManifest, CommittedArchive& committed,
                                        wxString* why = nullptr);
 
+    // A folder entry to store: its name relative to the archive's root (its
+    // bytes, native separators) and the mode and time it carries.
+    struct FolderEntryToStore {
+        std::string name;
+        platform::FileStamp stamp;
+    };
     // The archive of a differential or incremental backup: every file below
     // `workFolder`, named relative to it, written like the archives above
-    // (the file names shown as task texts only). Its manifest already names
-    // each file as stored, so one that cannot be read fails the archive.
+    // (the file names shown as task texts only), after the entries of
+    // `folders`. Its manifest already names each file as stored, so one
+    // that cannot be read fails the archive.
     static bool WriteChangesZip(const wxString& workFolder, const wxString& zipPath, const Job& job,
-                                wxString* why = nullptr);
+                                wxString* why = nullptr, const std::vector<FolderEntryToStore>& folders = {});
 
     // ---- Archive lookups (BackupLookups.cpp) ----
     // They use no engine state and report nothing: an archive or manifest

@@ -285,6 +285,8 @@ bool BackupEngine::ExtractBackupZip(const wxString& archive, const wxString& des
             logger->SetStatusText(wxString::Format("Analyzed: %d", analyzed), &job);
             logger->SetProgressValue(analyzed, &job);
         });
+    for (const platform::RestoredFolders::NotStamped& folder : extraction.notStamped)
+        logger->Log(platform::RestoredFolders::NotStampedLine(root, folder), &job);
     if (result)
         *result = extraction;
     return extraction.Complete();

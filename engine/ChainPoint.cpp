@@ -51,10 +51,11 @@ public:
             entries.emplace(archive.RawName(i), i);
     }
 
-    // The entry of a recorded relative path; false when the archive has none.
-    bool Find(const wxString& relative, size_t& entry) const
+    // The entry of a recorded relative path (a folder's entry with
+    // `asFolder`); false when the archive has none.
+    bool Find(const wxString& relative, size_t& entry, bool asFolder = false) const
     {
-        const auto found = entries.find(ZipEntryName(NativePath(relative)));
+        const auto found = entries.find(ZipEntryName(NativePath(relative)) + (asFolder ? "/" : ""));
         if (found == entries.end())
             return false;
         entry = found->second;
@@ -102,15 +103,6 @@ wxString ChainPoint::PathOfKey(const std::string& key)
     return platform::NameOfBytes(key);
 }
 
-bool ChainPoint::FolderEntry(const std::string& folder, size_t& entry) const
-{
-    const auto found = folderEntries.find(folder);
-    if (found == folderEntries.end())
-        return false;
-    entry = found->second;
-    return true;
-}
-
 void ChainPoint::Problem(const wxString& line)
 {
     TheLogger().Log(line, &job);
@@ -154,7 +146,7 @@ void ChainPoint::TakeFullBackup()
                                      "backup stands in its way.",
                                      stored.shown, paths[0]));
         else if (stored.isFolder)
-            folderEntries[key] = i;
+            state.StampFolder(key, full.Stamp(i));
     }
 }
 
@@ -229,7 +221,26 @@ void ChainPoint::ApplyStep(size_t index)
         if (keyOf(destination, key))
             Patch(step, key, info);
     }
+    for (const auto& [folder, source] : changes.folderStamps) {
+        boost::this_thread::interruption_point();
+        if (keyOf(folder, key))
+            StampFolder(step, key, source);
+    }
     platform::RemoveTreeWithoutFollowingLinks(step.folder);
+}
+
+void ChainPoint::StampFolder(const Step& step, const std::string& key, const wxString& source)
+{
+    size_t entry = 0;
+    if (!step.Find(source, entry, true)) {
+        Problem(wxString::Format("The backup \"%s\" lacks \"%s\", the mode and time of the folder \"%s\".",
+                                 paths[step.index], source, PathOfKey(key)));
+        return;
+    }
+    if (!state.StampFolder(key, archives[step.index]->Stamp(entry)))
+        Problem(wxString::Format("The backup \"%s\" changes the folder \"%s\", which the backups before it do not "
+                                 "hold.",
+                                 paths[step.index], PathOfKey(key)));
 }
 
 void ChainPoint::Patch(Step& step, const std::string& key, const wxString& info)

@@ -64,9 +64,10 @@ public:
     // files include the full backup's manifest.
     const std::map<std::string, FileSource>& Files() const { return state.files; }
     const std::set<std::string>& Folders() const { return state.folders; }
-    // The full backup's entry of a folder, which records its mode and time;
-    // false for a folder without one.
-    bool FolderEntry(const std::string& folder, size_t& entry) const;
+    // The mode and time the chain records for a folder (the full backup's
+    // entry of it, or that of the newest step that added or changed it);
+    // null for a folder without a record.
+    const platform::FileStamp* FolderStamp(const std::string& folder) const { return state.FindFolderStamp(folder); }
 
     // The "File" records of the newest backup, in their order: what the
     // point holds, by each file's name (its bytes), with the checksum text
@@ -103,6 +104,9 @@ private:
     void ApplyStep(size_t index);
     // Patches the file at `key` with the step's patch information `info`.
     void Patch(Step& step, const std::string& key, const wxString& info);
+    // Gives the folder at `key` the mode and time of the step's folder
+    // entry `source`.
+    void StampFolder(const Step& step, const std::string& key, const wxString& source);
     // Takes a patch that changes no byte of an entry's data as the new mode
     // and time of its file alone; false for any other patch.
     static bool TakeStampOnly(const ZipArchive& archive, FileSource& file, const wxString& infoPath);
@@ -116,8 +120,7 @@ private:
     wxString destination;
     std::vector<wxString> paths;
     std::vector<std::unique_ptr<ZipArchive>> archives;
-    ChainState<FileSource> state;
-    std::map<std::string, size_t> folderEntries;  // of the full backup
+    ChainState<FileSource, platform::FileStamp> state;
     FileRecords records;
     unsigned copies = 0;
     int problems = 0;

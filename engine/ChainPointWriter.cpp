@@ -16,13 +16,14 @@
 #include "engine/ParallelExtract.h"
 #include "platform/ConfinedFiles.h"
 #include "platform/FileStamps.h"
+#include "platform/RestoredFolders.h"
 
 namespace {
 
 class Writer {
 public:
     Writer(const ChainPoint& point, const wxString& root, const Job& job, bool report)
-        : point(point), root(root), job(job), report(report)
+        : point(point), root(root), job(job), report(report), restoredFolders(root)
     {
     }
 
@@ -47,6 +48,7 @@ private:
     const bool report;
     PointWriting outcome;
     std::set<std::string> blockedFolders;  // folders of the point that could not be made
+    platform::RestoredFolders restoredFolders;
     int done = 0;
 };
 
@@ -69,14 +71,24 @@ PointWriting Writer::Write()
 
 void Writer::MakeFolders()
 {
+    // The point's folders that stand in the folder already take their
+    // recorded modes at the end; until then their owner may write in them.
+    for (const std::string& key : point.Folders()) {
+        if (const platform::FileStamp* stamp = point.FolderStamp(key))
+            restoredFolders.Record(ChainPoint::PathOfKey(key), *stamp);
+    }
+    restoredFolders.OpenRecordedToOwner();
     for (const std::string& key : point.Folders()) {
         boost::this_thread::interruption_point();
         if (BelowBlockedFolder(key))
             continue;
         platform::ConfinedFolder folder;
         int error = 0;
+        const std::vector<wxString> parts = platform::PathParts(ChainPoint::PathOfKey(key));
+        size_t firstMade = parts.size();
         const platform::ConfinedResult result = platform::ConfinedFolder::Open(
-            root, platform::PathParts(ChainPoint::PathOfKey(key)), kUnpackedFolderMode, folder, nullptr, &error);
+            root, parts, platform::kFolderModeWhileWriting, folder, nullptr, &error, &firstMade);
+        restoredFolders.Made(parts, firstMade);
         if (result == platform::ConfinedResult::Ok)
             continue;
         blockedFolders.insert(key);
@@ -92,7 +104,7 @@ void Writer::MakeFolders()
 
 bool Writer::BelowBlockedFolder(const std::string& key) const
 {
-    for (const std::string& parent : ChainState<ChainPoint::FileSource>::ParentsOf(key)) {
+    for (const std::string& parent : ChainState<ChainPoint::FileSource, platform::FileStamp>::ParentsOf(key)) {
         if (blockedFolders.count(parent))
             return true;
     }
@@ -143,7 +155,7 @@ void Writer::WriteEntries(size_t archive)
     }
     if (!any)
         return;
-    ParallelExtract unpacked(zip, root, DeflateThreadCount(), &targets);
+    ParallelExtract unpacked(zip, root, DeflateThreadCount(), &targets, &restoredFolders);
     for (size_t i = 0; i < zip.Count(); ++i) {
         if (!targets.wanted[i])
             continue;
@@ -230,16 +242,8 @@ bool Writer::WriteCopy(const wxString& copy, const std::string& key, int& error)
 
 void Writer::StampFolders()
 {
-    for (const std::string& key : point.Folders()) {
-        size_t entry = 0;
-        if (blockedFolders.count(key) || BelowBlockedFolder(key) || !point.FolderEntry(key, entry))
-            continue;
-        const platform::FileStamp stamp = point.Archive(0).Stamp(entry);
-        platform::ConfinedFolder folder;
-        if (stamp.mode != 0 && platform::ConfinedFolder::Open(root, platform::PathParts(ChainPoint::PathOfKey(key)),
-                                                              kUnpackedFolderMode, folder) == platform::ConfinedResult::Ok)
-            folder.SetStamp(stamp);
-    }
+    for (const platform::RestoredFolders::NotStamped& folder : restoredFolders.Apply())
+        TheLogger().Log(platform::RestoredFolders::NotStampedLine(root, folder), &job);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // its folders, then each of its files once, from the archive entry or the
 // patched copy that holds it, replacing what stands at its name (a file or
 // a link; never through a link), with the mode and time the backup
-// recorded; then the mode and time of the folders the full backup
-// recorded. Nothing else in the folder is touched. A name where the folder
+// recorded; then, deepest first, the mode and time the chain recorded of
+// each folder (platform/RestoredFolders.h): until then the folders it makes
+// are open to their owner alone. Nothing else in the folder is touched. A name where the folder
 // holds a folder and the point a file, or the reverse, is not replaced: it
 // is named with the reason, as is every file that could not be written.
 

@@ -6,6 +6,8 @@
 // relative, in the file system's bytes, with the platform's separator.
 // Each change that a folder on disk would not take (a file where a folder
 // is, or a file on the way to another) is refused, as it would fail there.
+// A folder may carry what the chain records of its mode and time (a
+// `Folder`), which it loses when it is deleted.
 
 #include <map>
 #include <set>
@@ -14,7 +16,7 @@
 
 #include "core/Paths.h"
 
-template <class File>
+template <class File, class Folder>
 class ChainState {
 public:
     bool AddFile(const std::string& key, const File& file)
@@ -54,11 +56,32 @@ public:
             return true;
         const std::string below = key + kSeparator;
         folders.erase(key);
+        folderStamps.erase(key);
         for (auto it = folders.lower_bound(below); it != folders.end() && it->compare(0, below.size(), below) == 0;)
             it = folders.erase(it);
+        for (auto it = folderStamps.lower_bound(below);
+             it != folderStamps.end() && it->first.compare(0, below.size(), below) == 0;)
+            it = folderStamps.erase(it);
         for (auto it = files.lower_bound(below); it != files.end() && it->first.compare(0, below.size(), below) == 0;)
             it = files.erase(it);
         return true;
+    }
+
+    // Records the mode and time of a folder of the state; false for a path
+    // that is no folder of it.
+    bool StampFolder(const std::string& key, const Folder& stamp)
+    {
+        if (!folders.count(key))
+            return false;
+        folderStamps[key] = stamp;
+        return true;
+    }
+
+    // What is recorded of the folder's mode and time; null when nothing is.
+    const Folder* FindFolderStamp(const std::string& key) const
+    {
+        const auto found = folderStamps.find(key);
+        return found == folderStamps.end() ? nullptr : &found->second;
     }
 
     // The file of that path; null when there is none.
@@ -80,6 +103,7 @@ public:
     std::map<std::string, File> files;
     // Sorted, so a folder comes before the folders below it.
     std::set<std::string> folders;
+    std::map<std::string, Folder> folderStamps;  // of folders in `folders`
 
 private:
     static constexpr char kSeparator = static_cast<char>(kPathSeparator);

@@ -163,6 +163,8 @@ ChangeRecords BackupEngine::ReadChangeRecords(const wxXmlDocument& manifest)
             records.folderDeletions.push_back(path("folder"));
         else if (name == "FileToBePatched")
             records.patches.emplace_back(path("destination"), path("patchdata"));
+        else if (name == "FolderToBeStamped")
+            records.folderStamps.emplace_back(path("folder"), path("source"));
     }
     return records;
 }

@@ -22,6 +22,10 @@ struct ChangeRecords {
     std::vector<wxString> fileDeletions;                      // "FileForDeletion" file
     std::vector<wxString> folderDeletions;                    // "FolderForDeletion" folder
     std::vector<std::pair<wxString, wxString>> patches;       // "FileToBePatched" (destination, patchdata)
+    // "FolderToBeStamped" (folder, source): a folder added, or whose mode or
+    // time changed, takes the mode and time of the archive's folder entry
+    // `source` (its name without the trailing '/').
+    std::vector<std::pair<wxString, wxString>> folderStamps;
 };
 
 // Joins a recorded relative path onto `folder` (JoinInside) and refuses it

@@ -38,30 +38,6 @@
 
 namespace {
 
-// Collects every file of a walk, without filters.
-class AllFilesTraverser : public wxDirTraverser {
-public:
-    explicit AllFilesTraverser(wxArrayString* files, bool stopAtFirst = false)
-        : files(files), stopAtFirst(stopAtFirst)
-    {
-    }
-    wxDirTraverseResult OnFile(const wxString& path) override
-    {
-        boost::this_thread::interruption_point();
-        files->Add(path);
-        return stopAtFirst ? wxDIR_STOP : wxDIR_CONTINUE;
-    }
-    wxDirTraverseResult OnDir(const wxString&) override
-    {
-        boost::this_thread::interruption_point();
-        return wxDIR_CONTINUE;
-    }
-
-private:
-    wxArrayString* files;
-    bool stopAtFirst;
-};
-
 // The filtered walk over the source, its files by their paths below the
 // root, noting the folders it cannot open.
 class SourceWalk : public BasicDirTraverser {
@@ -630,11 +606,33 @@ void ComparisonEngine::RecordDeletedFile(std::string_view relative)
     Log(wxString::Format("File deleted %s: \"%s\"", SinceText(), TextOf(relative)));
 }
 
-void ComparisonEngine::RecordAddedFolder(const wxString& sourceFolder)
+void ComparisonEngine::RecordAddedFolder(const wxString& sourceFolder, const platform::FileStamp& stamp)
 {
     const wxString relative = RelativePath(sourceRoot, sourceFolder);
     addedFolders.push_back(platform::BytesOfName(relative));
+    if (ReadWhole(relative))
+        stampedFolders.emplace_back(addedFolders.back(), stamp);
     Log(wxString::Format("Folder added %s: \"%s\"", SinceText(), relative));
+}
+
+void ComparisonEngine::RecordFolderStampChange(size_t referenceFolder, const wxString& sourceFolder,
+                                               const platform::FileStamp& now)
+{
+    if (!ReadWhole(RelativePath(sourceRoot, sourceFolder)))
+        return;
+    ReferenceStamp before;
+    const bool recorded = reference->FolderStamp(referenceFolder, before);
+    // The mode rides on the folder's own entry: no work file limits it.
+    const bool modeChanged = !recorded || ModeChanged(before, now, now);
+    const bool timeChanged = !recorded || TimeChanged(before, now);
+    if (!modeChanged && !timeChanged)
+        return;
+    const wxString relative = RelativePath(sourceRoot, sourceFolder);
+    stampedFolders.emplace_back(platform::BytesOfName(relative), now);
+    const char* what = !timeChanged   ? "permissions"
+                       : !modeChanged ? "modification time"
+                                      : "permissions and modification time";
+    Log(wxString::Format("Folder %s changed %s: \"%s\"", what, SinceText(), relative));
 }
 
 void ComparisonEngine::RecordDeletedFolder(std::string_view relative)
@@ -643,20 +641,25 @@ void ComparisonEngine::RecordDeletedFolder(std::string_view relative)
     Log(wxString::Format("Folder deleted %s: \"%s\"", SinceText(), TextOf(relative)));
 }
 
+bool ComparisonEngine::ReadWhole(const wxString& folder) const
+{
+    // Like its content, the mode and time of a folder the walk could not
+    // read whole keep their earlier versions.
+    const wxString asFolder = WithTrailingBackslash(folder);
+    const auto inside = [&](const wxString& entry) {
+        wxString name;
+        return entry.StartsWith(asFolder, &name) && !WithoutTrailingSeparator(name).Contains(kPathSeparator);
+    };
+    return !InUnreadableFolder(asFolder) &&
+           std::none_of(unexaminedEntries.begin(), unexaminedEntries.end(), inside);
+}
+
 bool ComparisonEngine::InUnreadableFolder(const wxString& relative) const
 {
     const wxString asFolder = WithTrailingBackslash(relative);
     const auto holds = [&](const wxString& place) { return asFolder.StartsWith(place); };
     return std::any_of(unreadableFolders.begin(), unreadableFolders.end(), holds) ||
            std::any_of(unexaminedEntries.begin(), unexaminedEntries.end(), holds);
-}
-
-bool ComparisonEngine::HoldsAnyFile(const wxString& folder) const
-{
-    wxArrayString found;
-    AllFilesTraverser walk(&found, true);
-    TraverseFolder(folder, walk, SkippedEntryHandler(), leftOut);
-    return !found.empty();
 }
 
 void ComparisonEngine::DetectFolderChanges()
@@ -670,11 +673,17 @@ void ComparisonEngine::DetectFolderChanges()
     std::vector<bool> matched(referenceFolders.size(), false);
     for (const wxString& folder : sourceFolders) {
         boost::this_thread::interruption_point();
+        // A folder that vanished since the walk is none of the backup's.
+        platform::FileStamp now;
+        if (!platform::StampOf(folder, now))
+            continue;
         size_t found = 0;
-        if (referenceIndex.Find(platform::BytesOfName(RelativePath(sourceRoot, folder)), found))
+        if (referenceIndex.Find(platform::BytesOfName(RelativePath(sourceRoot, folder)), found)) {
             matched[found] = true;
-        else if (!HoldsAnyFile(folder))
-            RecordAddedFolder(folder);  // a new folder with files comes back with them
+            RecordFolderStampChange(found, folder, now);
+        } else {
+            RecordAddedFolder(folder, now);
+        }
     }
     for (size_t j = 0; j < referenceFolders.size(); ++j) {
         if (matched[j] || InUnreadableFolder(WithTrailingBackslash(TextOf(referenceFolders[j]))))
@@ -731,6 +740,12 @@ void ComparisonEngine::AppendRecords(std::string& bytes) const
     appendAll(deletedFiles, "FileForDeletion", "file");
     appendAll(addedFolders, "FolderForAddition", "folder");
     appendAll(deletedFolders, "FolderForDeletion", "folder");
+    for (const auto& stamped : stampedFolders) {
+        boost::this_thread::interruption_point();
+        element("FolderToBeStamped", "folder", stamped.first);
+        pathAttribute("source", newFiles + stamped.first);
+        bytes += "/>\n";
+    }
 }
 
 bool ComparisonEngine::PopulateIncrementalBackupInfoFile()
@@ -754,7 +769,14 @@ bool ComparisonEngine::SaveChanges()
                         : "Saving changes made since the last backup...");
     const wxString archive = plannedArchive;
     wxString why;
-    if (!BackupEngine::WriteChangesZip(workFolder, archive, *job, &why)) {
+    // Each folder added or changed carries its mode and time on an entry
+    // of its own below the new files' folder.
+    const std::string newFiles = platform::BytesOfName(RelativePath(workFolder, newFilesFolder));
+    std::vector<BackupEngine::FolderEntryToStore> folders;
+    folders.reserve(stampedFolders.size());
+    for (const auto& [relative, stamp] : stampedFolders)
+        folders.push_back({newFiles + relative, stamp});
+    if (!BackupEngine::WriteChangesZip(workFolder, archive, *job, &why, folders)) {
         failure = why;
         return false;
     }

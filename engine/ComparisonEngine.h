@@ -24,8 +24,13 @@
 // - a file that cannot be read is logged, counted and recorded as not
 //   backed up: an added one is left out, a modified one keeps its earlier
 //   version, as does what lies in a source folder that cannot be opened;
-// - an empty folder only in the source is added, a folder only in the
-//   reference is deleted.
+// - a folder only in the source is added, a folder only in the reference
+//   is deleted; a folder added, or one whose permission bits or
+//   modification time (to the second) differ from those a restore of the
+//   reference gives it, gets a folder entry ".newfiles/<rel>/" in the
+//   archive that carries its mode and time, named by a "FolderToBeStamped"
+//   record. A reference folder whose chain records no stamp differs; a
+//   folder the walk could not read whole keeps its earlier mode and time.
 // The job's own backups inside the source are not walked
 // (engine/LeftOutFolders.h): the backup logs them in one line.
 // The new manifest ".quorvelinfo" lists every source file with its CRC-32,
@@ -40,6 +45,7 @@
 //     <FileForDeletion file="rel"/> ...
 //     <FolderForAddition folder="rel"/> ...
 //     <FolderForDeletion folder="rel"/> ...
+//     <FolderToBeStamped folder="rel" source=".newfiles/rel"/> ...
 //   </BackupInfo>
 // Each "File" checksum is that of the file a restore of the new backup
 // rebuilds, taken from the very read that made its copy or patch (for a
@@ -185,7 +191,11 @@ private:
     void AddPatchedFile(const wxString& relative, const wxString& patchInfoFile, const wxString& change);
     void RecordAddedFile(size_t sourceIndex);
     void RecordDeletedFile(std::string_view relative);
-    void RecordAddedFolder(const wxString& sourceFolder);
+    void RecordAddedFolder(const wxString& sourceFolder, const platform::FileStamp& stamp);
+    // Records the mode and time of a folder found in the reference when
+    // they differ from those a restore of the reference gives it.
+    void RecordFolderStampChange(size_t referenceFolder, const wxString& sourceFolder,
+                                 const platform::FileStamp& now);
     void RecordDeletedFolder(std::string_view relative);
     Outcome CopyAddedFile(const wxString& sourceFile, const wxString& copy, uint32_t& crc);
     // The manifest's checksum of a source file becomes that of the file a
@@ -198,7 +208,9 @@ private:
     void NotStored(size_t sourceIndex, Outcome outcome);
     // Notes the system's reason of a failed write (the first one).
     bool Wrote(bool written);
-    bool HoldsAnyFile(const wxString& folder) const;
+    // False for a folder (relative) that could not be opened, lies in one
+    // that could not, or holds an entry that could not be examined.
+    bool ReadWhole(const wxString& folder) const;
     // True for a path (relative, a folder's ending with the separator) at
     // or below a source folder that could not be opened, or an entry that
     // could not be examined.
@@ -232,6 +244,9 @@ private:
     std::vector<std::string> deletedFiles;
     std::vector<std::string> addedFolders;
     std::vector<std::string> deletedFolders;
+    // Folders added or changed: relative, their bytes, with the mode and time
+    // their entries carry.
+    std::vector<std::pair<std::string, platform::FileStamp>> stampedFolders;
     std::vector<char> bufferA;
     std::vector<char> bufferB;
     std::vector<char> compareBuffer;  // as long as an archive's read

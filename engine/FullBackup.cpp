@@ -86,16 +86,16 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
     // The manifest is made in the work folder: the source is only read.
     FullBackupInfoFileCreator creator(&job, root, false, work, started);
     creator.LeaveChecksumsToTheArchive();
-    // The archive is written while the source is walked, its empty folders
-    // in their places among the files; the walk's lines all come before the
+    // The archive is written while the source is walked, its folders in
+    // their places among the files; the walk's lines all come before the
     // archive's.
     bool walked = false;
-    const SourceWalk walk = [&](const std::function<void()>& fileFound, const EmptyFolderFound& emptyFolderFound) {
+    const SourceWalk walk = [&](const std::function<void()>& fileFound, const FolderFound& folderFound) {
         creator.SetFileFound(fileFound);
-        creator.SetEmptyFolderFound(emptyFolderFound);
+        creator.SetFolderFound(folderFound);
         walked = creator.Traverse();
         creator.SetFileFound(nullptr);
-        creator.SetEmptyFolderFound(nullptr);
+        creator.SetFolderFound(nullptr);
         // Without a shadow copy the count takes in the manifest, as the
         // program has always counted it.
         const int manifest = job.GetShadowCopyPath().empty() ? 1 : 0;

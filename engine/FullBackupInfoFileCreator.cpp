@@ -117,33 +117,35 @@ bool FullBackupInfoFileCreator::Traverse()
 
 void FullBackupInfoFileCreator::LeaveFoldersOutside(const wxString& path)
 {
+    HandOnEnteredFolder();
     while (!openFolders.empty() && (path.empty() || !path.StartsWith(openFolders.back().path + kPathSeparator)))
-        LeaveFolder();
+        openFolders.pop_back();
 }
 
-void FullBackupInfoFileCreator::LeaveFolder()
+void FullBackupInfoFileCreator::HandOnEnteredFolder()
 {
-    const OpenFolder left = openFolders.back();
-    openFolders.pop_back();
-    bool stored = left.holdsStored;
+    // A folder that cannot be listed is met right after it is entered.
+    if (openFolders.empty() || openFolders.back().handedOn)
+        return;
+    OpenFolder& entered = openFolders.back();
+    entered.handedOn = true;
     platform::FileStamp stamp;
-    if (!stored && left.listed && platform::StampOf(left.path, stamp)) {
-        stored = true;
-        if (emptyFolderFound)
-            emptyFolderFound(platform::BytesOfName(RelativePath(root, left.path)), stamp);
-    }
-    if (stored && !openFolders.empty())
-        openFolders.back().holdsStored = true;
+    if (folderFound && platform::StampOf(entered.path, stamp))
+        folderFound(platform::BytesOfName(RelativePath(root, entered.path)), stamp);
 }
 
 wxDirTraverseResult FullBackupInfoFileCreator::OnOpenError(const wxString& path)
 {
     // A folder entered and not listed, or an entry that could not even be
     // examined.
-    if (!openFolders.empty() && openFolders.back().path == path) {
-        openFolders.back().listed = false;
+    if (!openFolders.empty() && openFolders.back().path == path && !openFolders.back().handedOn) {
+        openFolders.back().handedOn = true;
         ++foldersNotRead;
     } else {
+        // Met while the folder entered last is listed: it is not read
+        // whole, and is not stored.
+        if (!openFolders.empty())
+            openFolders.back().handedOn = true;
         ++entriesNotExamined;
     }
     return wxDIR_IGNORE;
@@ -184,8 +186,6 @@ wxDirTraverseResult FullBackupInfoFileCreator::OnFile(const wxString& path)
         return wxDIR_CONTINUE;
 
     names.Add(platform::BytesOfName(relative));
-    if (!openFolders.empty())
-        openFolders.back().holdsStored = true;
     ReportLine("Found: \"" + relative + "\".", job);
     TheLogger().SetTaskText("Checking: \"" + relative + "\".", job);
     AddFileRecord(path, relative);

@@ -3,13 +3,12 @@
 // Builds the manifest (".quorvelinfo") of a full backup while it walks the
 // source through the job's filters, and collects the files that the archive
 // stores: each is handed on as soon as it is found (SetFileFound), so that
-// the archive is written while the walk goes on. Each folder that holds
-// nothing the archive stores (no file the filters select, no folder the
-// walk enters) is handed on too (SetEmptyFolderFound), in its place in the
-// walk, to be stored as an entry of its own; the manifest does not name
-// folders. A folder whose only content is empty folders needs no entry: it
-// comes back with theirs. An excluded folder, and one that cannot be
-// listed, is not stored.
+// the archive is written while the walk goes on. Each folder the walk
+// enters and lists is handed on too (SetFolderFound), before its content, to
+// be stored as an entry of its own with its mode and time; the manifest
+// does not name folders. An excluded folder, and one that cannot be listed
+// or holds an entry that cannot be examined, is not stored; nor is the root
+// itself.
 //
 // The manifest:
 //   <BackupInfo>
@@ -81,10 +80,11 @@ public:
     // Before Traverse(): called for each file listed, once its lines are
     // logged; the file is the last of GetNames().
     void SetFileFound(std::function<void()> found) { fileFound = std::move(found); }
-    // Before Traverse(): called for each empty folder (above) with its path
-    // relative to the root (its bytes, native separators) and its mode and time.
-    using EmptyFolderFound = std::function<void(const std::string& name, const platform::FileStamp& stamp)>;
-    void SetEmptyFolderFound(EmptyFolderFound found) { emptyFolderFound = std::move(found); }
+    // Before Traverse(): called for each folder stored (above) with its
+    // path relative to the root (its bytes, native separators) and its mode
+    // and time.
+    using FolderFound = std::function<void(const std::string& name, const platform::FileStamp& stamp)>;
+    void SetFolderFound(FolderFound found) { folderFound = std::move(found); }
 
     wxDirTraverseResult OnFile(const wxString& path) override;
     wxDirTraverseResult OnDir(const wxString& path) override;
@@ -122,13 +122,14 @@ private:
     // A folder the walk is in, below the root.
     struct OpenFolder {
         wxString path;
-        bool holdsStored = false;  // a file or folder of it is stored
-        bool listed = true;
+        bool handedOn = false;  // to folderFound, or found not listed
     };
     // Leaves the open folders that do not hold `path` (all for an empty
-    // path), handing on those found empty.
+    // path).
     void LeaveFoldersOutside(const wxString& path);
-    void LeaveFolder();
+    // Hands on the folder entered last, once the walk went on without
+    // finding it unlisted.
+    void HandOnEnteredFolder();
 
     void AddFileRecord(const wxString& path, const wxString& relative);
     // The records as the document writer would write them under the root.
@@ -141,7 +142,7 @@ private:
     int entriesNotExamined = 0;
     PathList names;
     std::function<void()> fileFound;
-    EmptyFolderFound emptyFolderFound;
+    FolderFound folderFound;
     std::vector<OpenFolder> openFolders;  // the root's subfolder first
     const Job* job;
     wxString root;

@@ -140,10 +140,11 @@ std::vector<bool> ParallelExtract::FolderChanges(const ZipArchive& archive, cons
 }
 
 ParallelExtract::ParallelExtract(const ZipArchive& archive, const wxString& root, unsigned threads,
-                                 const ZipEntryTargets* targets)
+                                 const ZipEntryTargets* targets, platform::RestoredFolders* restored)
     : archive(archive),
       root(root),
       targets(targets),
+      restored(restored),
       inOrder(EntriesInOrder(archive, targets)),
       folderChanges(FolderChanges(archive, targets)),
       outcomes(new std::atomic<uint8_t>[archive.Count()]),
@@ -180,10 +181,10 @@ ZipEntryResult ParallelExtract::Extract(size_t index, ZipFolderCache* folders) c
         return {ZipEntryOutcome::Skipped};
     const std::string* renamed = RenamedTo(targets, index);
     if (!renamed)
-        return archive.Extract(index, root, &stopping, folders);
+        return archive.Extract(index, root, &stopping, folders, restored);
     StoredZipName name;
     StoredNameOf(*renamed, name);
-    return archive.ExtractAs(index, root, NativeZipName(name.name), &stopping, folders);
+    return archive.ExtractAs(index, root, NativeZipName(name.name), &stopping, folders, restored);
 }
 
 ZipEntryResult ParallelExtract::Take(size_t index)

@@ -38,9 +38,10 @@ class ParallelExtract {
 public:
     // Starts unpacking `archive` below `root` (an existing folder, ending
     // with the separator): every entry, or those that `targets` wants
-    // (the others are Skipped).
+    // (the others are Skipped). With `restored`, the folders are those of a
+    // restore (ZipArchive::Extract).
     ParallelExtract(const ZipArchive& archive, const wxString& root, unsigned threads,
-                    const ZipEntryTargets* targets = nullptr);
+                    const ZipEntryTargets* targets = nullptr, platform::RestoredFolders* restored = nullptr);
     // Stops every thread promptly: a file being unpacked is dropped.
     ~ParallelExtract();
     ParallelExtract(const ParallelExtract&) = delete;
@@ -76,6 +77,7 @@ private:
     const ZipArchive& archive;
     const wxString root;
     const ZipEntryTargets* targets;
+    platform::RestoredFolders* const restored;
     const std::vector<bool> inOrder;
     const std::vector<bool> folderChanges;
     std::unique_ptr<std::atomic<uint8_t>[]> outcomes;  // ZipEntryOutcome, or kPending

@@ -117,7 +117,7 @@ bool FolderWalkOrder(std::string_view a, std::string_view b)
 }  // namespace
 
 // The rebuilt state while a chain's records are applied in memory.
-class ReferenceTree::ChainState : public ::ChainState<ReferenceTree::File> {
+class ReferenceTree::ChainState : public ::ChainState<ReferenceTree::File, ReferenceStamp> {
 public:
     explicit ChainState(ReferenceTree& tree) : tree(tree) {}
 
@@ -154,10 +154,15 @@ public:
             folderKeys.push_back(&key);
         std::sort(folderKeys.begin(), folderKeys.end(),
                   [](const std::string* a, const std::string* b) { return FolderWalkOrder(*a, *b); });
-        for (const std::string* key : folderKeys)
+        tree.folderStamps.reserve(folderKeys.size());
+        for (const std::string* key : folderKeys) {
             tree.folderNames.Add(*key);
+            const ReferenceStamp* stamp = FindFolderStamp(*key);
+            tree.folderStamps.push_back(stamp ? *stamp : ReferenceStamp());
+        }
         folderKeys = {};
         folders.clear();
+        folderStamps.clear();
 
         using Entry = const std::pair<const std::string, File>*;
         std::vector<Entry> entries;
@@ -219,6 +224,8 @@ std::unique_ptr<ReferenceTree> ReferenceTree::OfChain(const std::vector<wxString
         const std::string key(tree->archives[0]->Name(i));
         if (!entry.plain || !(entry.isFolder ? state.AddFolder(key) : state.AddFile(key, tree->FileOfEntry(0, i))))
             return nullptr;
+        if (entry.isFolder)
+            state.StampFolder(key, tree->FileOfEntry(0, i).stamp);
     }
     for (size_t a = 1; a < archives.size(); ++a) {
         boost::this_thread::interruption_point();
@@ -234,14 +241,23 @@ bool ReferenceTree::ApplyStep(ChainState& state, int index)
     ChainArchive& archive = *archives[index];
     // What the step's folder would hold once unpacked.
     std::unordered_map<std::string, size_t> unpacked;
+    std::unordered_map<std::string, size_t> folderEntries;  // what the step records of folders
     std::set<std::string> names;
     for (size_t i = 0; i < archive.Entries().size(); ++i) {
         const ChainArchive::Entry& entry = archive.Entries()[i];
-        if (!entry.plain || entry.isFolder)
+        if (!entry.plain)
             return false;
         const std::string key(archive.Name(i));
+        if (entry.isFolder) {
+            folderEntries[key] = i;
+            continue;
+        }
         unpacked[key] = i;
         names.insert(key);
+    }
+    for (const auto& folderEntry : folderEntries) {
+        if (names.count(folderEntry.first))
+            return false;
     }
     for (const std::string& name : names) {
         for (const std::string& parent : ChainState::ParentsOf(name)) {
@@ -303,6 +319,12 @@ bool ReferenceTree::ApplyStep(ChainState& state, int index)
                          FileOfEntry(index, unpacked.at(info)).stamp))
             return false;
     }
+    for (const auto& [folder, source] : records.folderStamps) {
+        std::string entry;
+        if (!RecordedKey(folder, key) || !RecordedKey(source, entry) || !folderEntries.count(entry) ||
+            !state.StampFolder(key, FileOfEntry(index, folderEntries.at(entry)).stamp))
+            return false;
+    }
     platform::RemoveTreeWithoutFollowingLinks(stepFolder);
     return true;
 }
@@ -361,6 +383,16 @@ bool ReferenceTree::Stamp(size_t index, ReferenceStamp& stamp) const
     }
     stamp = ReferenceStamp();
     return platform::StampOf(folder + Relative(index), stamp.stamp);
+}
+
+bool ReferenceTree::FolderStamp(size_t index, ReferenceStamp& stamp) const
+{
+    if (folder.empty()) {
+        stamp = folderStamps[index];
+        return stamp.stamp.mode != 0;
+    }
+    stamp = ReferenceStamp();
+    return platform::StampOf(folder + platform::NameOfBytes(folderNames[index]), stamp.stamp);
 }
 
 bool ReferenceTree::Read(size_t index, const std::function<bool(const char*, size_t)>& sink)

@@ -70,6 +70,12 @@ public:
     wxString Relative(size_t file) const { return platform::NameOfBytes(fileNames[file]); }
     // The folders' paths, parents before their subfolders.
     const PathList& Folders() const { return folderNames; }
+    // The mode and time a restore of the reference gives the folder (by
+    // its index in Folders()): the chain's record of it, or the folder's
+    // own on disk. False when the chain records none (a restore then makes
+    // it with the default mode, at the time of the restore) or the folder
+    // cannot be examined.
+    bool FolderStamp(size_t folder, ReferenceStamp& stamp) const;
 
     // The file on disk that holds the file's bytes; empty for an archive
     // entry.
@@ -112,6 +118,9 @@ private:
     PathList fileNames;
     std::vector<File> files;
     PathList folderNames;
+    // By folder, of a reference read from a chain; a mode of 0 where the
+    // chain records nothing.
+    std::vector<ReferenceStamp> folderStamps;
     wxString folder;  // the rebuilt reference, when it is on disk
     std::vector<std::unique_ptr<ChainArchive>> archives;
     wxString scratch;

@@ -25,15 +25,23 @@ bool IsLinkAt(int folderFd, const std::string& name)
     return ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
-// Opens the folder `name` inside `folderFd`, creating it when missing. On
+// The mode that asks ConfinedFolder::Open to create nothing.
+constexpr int kNoCreation = -1;
+
+// Opens the folder `name` inside `folderFd`, creating it when missing (and
+// `mode` is not kNoCreation); `made` tells whether this call created it. On
 // failure errno says why.
-ConfinedResult OpenOrCreateBelow(int folderFd, const std::string& name, int mode, int& opened)
+ConfinedResult OpenOrCreateBelow(int folderFd, const std::string& name, int mode, int& opened, bool& made)
 {
+    made = false;
     opened = ::openat(folderFd, name.c_str(), kFolderFlags);
     if (opened >= 0)
         return ConfinedResult::Ok;
-    if (errno == ENOENT && (::mkdirat(folderFd, name.c_str(), static_cast<mode_t>(mode)) == 0 || errno == EEXIST))
-        opened = ::openat(folderFd, name.c_str(), kFolderFlags);
+    if (errno == ENOENT && mode != kNoCreation) {
+        made = ::mkdirat(folderFd, name.c_str(), static_cast<mode_t>(mode)) == 0;
+        if (made || errno == EEXIST)
+            opened = ::openat(folderFd, name.c_str(), kFolderFlags);
+    }
     if (opened >= 0)
         return ConfinedResult::Ok;
     const int why = errno;
@@ -92,9 +100,17 @@ void ConfinedFolder::Close()
     fd = -1;
 }
 
-ConfinedResult ConfinedFolder::Open(const wxString& root, const std::vector<wxString>& parts, int mode,
-                                    ConfinedFolder& folder, wxString* blocking, int* error)
+ConfinedResult ConfinedFolder::OpenExisting(const wxString& root, const std::vector<wxString>& parts,
+                                            ConfinedFolder& folder, int* error)
 {
+    return Open(root, parts, kNoCreation, folder, nullptr, error);
+}
+
+ConfinedResult ConfinedFolder::Open(const wxString& root, const std::vector<wxString>& parts, int mode,
+                                    ConfinedFolder& folder, wxString* blocking, int* error, size_t* firstMade)
+{
+    if (firstMade)
+        *firstMade = parts.size();
     folder.Close();
     // The target folder itself may be reached through links: it is the
     // folder the caller chose.
@@ -106,11 +122,15 @@ ConfinedResult ConfinedFolder::Open(const wxString& root, const std::vector<wxSt
             *blocking = root;
         return ConfinedResult::Failed;
     }
-    for (const wxString& part : parts) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const wxString& part = parts[i];
         int next = -1;
+        bool made = false;
         std::string native;
-        const ConfinedResult result =
-            NativeName(part, native) ? OpenOrCreateBelow(folder.fd, native, mode, next) : ConfinedResult::NotAName;
+        const ConfinedResult result = NativeName(part, native) ? OpenOrCreateBelow(folder.fd, native, mode, next, made)
+                                                               : ConfinedResult::NotAName;
+        if (made && firstMade && *firstMade == parts.size())
+            *firstMade = i;
         if (result != ConfinedResult::Ok) {
             if (error)
                 *error = result == ConfinedResult::Failed ? errno : 0;

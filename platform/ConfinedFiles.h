@@ -34,9 +34,15 @@ public:
     // Opens `root` (the target folder itself, which must exist), then each
     // of `parts` in turn below it, creating the missing ones with `mode`.
     // `blocking` receives the part at which a link or failure stopped it,
-    // `error` the system's reason (an errno value) of a failure.
+    // `error` the system's reason (an errno value) of a failure, `firstMade`
+    // the index of the first part this call created (every part after it
+    // was missing too), or parts.size() when it created none.
     static ConfinedResult Open(const wxString& root, const std::vector<wxString>& parts, int mode,
-                               ConfinedFolder& folder, wxString* blocking = nullptr, int* error = nullptr);
+                               ConfinedFolder& folder, wxString* blocking = nullptr, int* error = nullptr,
+                               size_t* firstMade = nullptr);
+    // The same without creating anything: a missing part fails (ENOENT).
+    static ConfinedResult OpenExisting(const wxString& root, const std::vector<wxString>& parts,
+                                       ConfinedFolder& folder, int* error = nullptr);
 
     bool IsOpen() const { return fd >= 0; }
     int Descriptor() const { return fd; }

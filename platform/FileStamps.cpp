@@ -1,6 +1,8 @@
 #include "platform/FileStamps.h"
 
 #include <cerrno>
+#include <fstream>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,6 +80,19 @@ bool CopyStamp(const wxString& from, const wxString& to)
 {
     FileStamp stamp;
     return StampOf(from, stamp) && ApplyStamp(to, stamp);
+}
+
+uint32_t DefaultFolderMode()
+{
+    // The umask is read where the system shows it, not set and set back,
+    // which would race with other threads making files.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "Umask:") == 0)
+            return 0777u & ~static_cast<uint32_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 0755;
 }
 
 bool AllowOwnerReadWrite(const wxString& path)

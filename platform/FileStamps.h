@@ -37,6 +37,9 @@ bool ApplyStamp(const wxString& path, const FileStamp& stamp);
 // Gives `to` the permission bits and modification time of `from`.
 bool CopyStamp(const wxString& from, const wxString& to);
 
+// The mode a new folder takes by default: 0777 less the process's umask.
+uint32_t DefaultFolderMode();
+
 // Lets the file's owner read and write the file (a link at the path is
 // never followed), whatever mode it had; for a file to be rebuilt in place
 // before it takes its final stamp.

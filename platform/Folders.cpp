@@ -53,6 +53,21 @@ bool EntryNames(int fd, std::vector<std::string>& names)
     return true;
 }
 
+// Gives the owner every right on the user's own folder `name` inside
+// `parent`, which it may not even read; a link is never followed.
+bool OpenToOwner(int parent, const std::string& name)
+{
+    const int fd = ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const std::string viaDescriptor = "/proc/self/fd/" + std::to_string(fd);
+    const bool opened = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
+                        ::chmod(viaDescriptor.c_str(), (info.st_mode & 07777) | S_IRWXU) == 0;
+    ::close(fd);
+    return opened;
+}
+
 // Removes `name` from the open folder `parent`: a folder with everything in
 // it, a link as a link (its target untouched), anything else as it is. Each
 // folder is opened from its parent without following a link, so nothing
@@ -63,12 +78,19 @@ bool RemoveEntryAt(int parent, const std::string& name, std::optional<dev_t> dev
 {
     if (::unlinkat(parent, name.c_str(), 0) == 0)
         return true;
-    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES && OpenToOwner(parent, name))
+        fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
     struct stat info {};
     std::vector<std::string> names;
     const bool sameDevice = ::fstat(fd, &info) == 0 && (!device || info.st_dev == *device);
+    // A folder of the user's that a restore gave a mode without the owner's
+    // write or search bit is opened to its owner, to be emptied.
+    constexpr mode_t kOwnerAll = S_IRWXU;
+    if (sameDevice && (info.st_mode & kOwnerAll) != kOwnerAll && info.st_uid == ::geteuid())
+        ::fchmod(fd, (info.st_mode & 07777) | kOwnerAll);
     if (sameDevice && EntryNames(fd, names)) {
         for (const std::string& entry : names)
             RemoveEntryAt(fd, entry, info.st_dev);

@@ -522,7 +522,7 @@ TEST_F(ArchiveWriterTest, AReadErrorWhileTheWalkGoesOnFailsTheArchiveOnceTheWalk
     PathList names;
     int found = 0;
     const BackupEngine::SourceWalk walk = [&](const std::function<void()>& fileFound,
-                                              const BackupEngine::EmptyFolderFound&) {
+                                              const BackupEngine::FolderFound&) {
         for (const char* name : {"address", "speed"}) {
             names.Add(name);
             ++found;

@@ -79,22 +79,30 @@ TEST_F(ChangesManifestTest, TheDifferentialManifestListsFilesThenEachKindOfChang
         "  <FileForAddition source=\".newfiles/add/new.txt\" destination=\"add/new.txt\"/>\n"
         "  <FileForDeletion file=\"olddir/x.txt\"/>\n"
         "  <FileForDeletion file=\"del.txt\"/>\n"
+        "  <FolderForAddition folder=\"add\"/>\n"
         "  <FolderForAddition folder=\"emptynew\"/>\n"
         "  <FolderForDeletion folder=\"olddir\"/>\n"
+        "  <FolderToBeStamped folder=\"add\" source=\".newfiles/add\"/>\n"
+        "  <FolderToBeStamped folder=\"emptynew\" source=\".newfiles/emptynew\"/>\n"
         "</BackupInfo>\n";
     EXPECT_EQ(manifest, expected);
 
+    // The added folders' entries, which carry their modes and times, come
+    // first.
     const std::vector<wxString> entries = EntriesOf(archive);
-    ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[0], ".newfiles/add/new.txt");
-    EXPECT_EQ(entries[1], ".patchdata/1.qvpinf");
-    EXPECT_TRUE(wxRegEx("^\\.patchdata/1[a-z]{10}$").Matches(entries[2])) << entries[2];
-    EXPECT_EQ(entries[3], ".quorvelinfo");
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[0], ".newfiles/add/");
+    EXPECT_EQ(entries[1], ".newfiles/emptynew/");
+    EXPECT_EQ(entries[2], ".newfiles/add/new.txt");
+    EXPECT_EQ(entries[3], ".patchdata/1.qvpinf");
+    EXPECT_TRUE(wxRegEx("^\\.patchdata/1[a-z]{10}$").Matches(entries[4])) << entries[4];
+    EXPECT_EQ(entries[5], ".quorvelinfo");
 
     for (const char* line : {"Differential backup beginning.", "Analyzing the last full backup.",
                              "Generating backup information.", "File modified since the last full backup: \"mod.txt\"",
                              "File added since the last full backup: \"add/new.txt\"",
                              "File deleted since the last full backup: \"del.txt\"",
+                             "Folder added since the last full backup: \"add\"",
                              "Folder added since the last full backup: \"emptynew\"",
                              "Folder deleted since the last full backup: \"olddir\"",
                              "Saving changes made since the last full backup...", "Saving backup.",
@@ -143,6 +151,7 @@ TEST_F(ChangesManifestTest, NamesAreEscapedInEveryRecord)
         "  <FileForDeletion file=\"" + escaped + ".del\"/>\n"
         "  <FolderForAddition folder=\"" + escaped + " new\"/>\n"
         "  <FolderForDeletion folder=\"" + escaped + " gone\"/>\n"
+        "  <FolderToBeStamped folder=\"" + escaped + " new\" source=\".newfiles/" + escaped + " new\"/>\n"
         "</BackupInfo>\n";
     ASSERT_GE(manifest.size(), records.size());
     EXPECT_EQ(manifest.substr(manifest.size() - records.size()), records);

@@ -100,16 +100,23 @@ TEST_F(EmptyFoldersRoundTripTest, EveryEmptyFolderComesBackFromTheFullBackupAndT
     MakeFolder(src + "excluded/inner");
     job.AddExcludedFolder(src + "excluded/");
     WriteBytes(src + "top.txt", "top");
+    for (const char* folder : {"docs", "nest", "nest/deeper", "only-folders"})
+        ASSERT_EQ(::chmod((src + folder).fn_str(), 0755), 0);
 
     const wxString full = BackUp(job, BackupTypeFull);
     ASSERT_FALSE(full.empty());
     EXPECT_TRUE(UnzipAccepts(full));
-    // In walk order, each made on Unix (3) with its folder's mode.
-    EXPECT_EQ(ZipfileListing(full), "docs/empty-inside/ 3 0o40755\n"
+    // In walk order, every folder before its content, each made on Unix
+    // (3) with its folder's mode.
+    EXPECT_EQ(ZipfileListing(full), "docs/ 3 0o40755\n"
+                                    "docs/empty-inside/ 3 0o40755\n"
                                     "docs/a.txt 3\n"
                                     "empty/ 3 0o40755\n"
+                                    "nest/ 3 0o40755\n"
+                                    "nest/deeper/ 3 0o40755\n"
                                     "nest/deeper/deepest/ 3 0o40755\n"
                                     "only-excluded/ 3 0o40755\n"
+                                    "only-folders/ 3 0o40755\n"
                                     "only-folders/x/ 3 0o40755\n"
                                     "only-folders/y/ 3 0o40750\n"
                                     "private/ 3 0o40700\n"

@@ -105,13 +105,15 @@ std::string Pattern(size_t size, unsigned seed)
     return bytes;
 }
 
-// Every entry of an archive, name -> content.
+// Every file entry of an archive, name -> content.
 std::map<wxString, std::string> ArchiveEntries(const wxString& archive)
 {
     std::map<wxString, std::string> entries;
     wxFFileInputStream file(archive);
     wxZipInputStream zip(file);
     for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
+        if (entry->IsDir())
+            continue;
         std::string content;
         char buffer[65536];
         while (zip.Read(buffer, sizeof buffer).LastRead() > 0)
@@ -338,6 +340,9 @@ TEST_F(FullBackupRestoreTest, ModesAndTimesComeBackFromARestoreAndFromUnzip)
         quorvel::test::WriteStamped(source + file.name, std::string("content of ") + file.name, file.mode,
                                     file.modified);
     ASSERT_EQ(::chmod((source + "group").fn_str(), 0700), 0);
+    struct stat group {};
+    ASSERT_EQ(::stat((source + "group").fn_str(), &group), 0);
+    const int64_t groupTime = group.st_mtim.tv_sec;
     const quorvel::test::StampedTree expected = quorvel::test::AsRestored(quorvel::test::StampedTreeOf(source));
 
     const wxString archive = BackUp(job);
@@ -357,11 +362,13 @@ TEST_F(FullBackupRestoreTest, ModesAndTimesComeBackFromARestoreAndFromUnzip)
     EXPECT_EQ(tree.erase(".quorvelinfo"), 1u);
     quorvel::test::ExpectSameStampedTree(tree, expected);
 
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    struct stat folder {};
-    ASSERT_EQ(::stat((restored + "group").fn_str(), &folder), 0);
-    EXPECT_EQ(folder.st_mode & 07777, 0777 & ~mask);
+    // The folder too, from both.
+    for (const wxString& folder : {restored, unzipped}) {
+        struct stat status {};
+        ASSERT_EQ(::stat((folder + "group").fn_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << folder;
+        EXPECT_EQ(status.st_mtim.tv_sec, groupTime) << folder;
+    }
 }
 
 TEST_F(FullBackupRestoreTest, TheJobsFiltersSelectTheSameFilesOnRestore)

@@ -124,7 +124,9 @@ TEST_F(LargeArchiveModesSlow, EveryEntryOfABackupPast4GiBIsMadeOnUnixAndEveryRou
 
     std::vector<ZipDirectoryEntry> entries;
     ASSERT_TRUE(ReadZipDirectory(full, entries));
-    ASSERT_EQ(entries.size(), 4u);
+    // The big file's folder, the file, the empty folder, the key and the
+    // manifest.
+    ASSERT_EQ(entries.size(), 5u);
     for (const ZipDirectoryEntry& entry : entries) {
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(entry.madeBy >> 8, kUnixHost);

@@ -134,10 +134,10 @@ using Strings = std::vector<std::string>;
 
 }  // namespace
 
-// The walk hands on, in its place among the files, each folder that holds
-// nothing the archive stores, with its mode; not a folder that holds only
-// such folders, not an excluded folder, not one that cannot be listed.
-TEST_F(ManifestTest, EachFolderHoldingNothingStoredIsHandedOnInItsPlaceInTheWalk)
+// The walk hands on, in its place among the files, each folder it enters,
+// with its mode, before its content; not an excluded folder, not one that
+// cannot be listed, not the root.
+TEST_F(ManifestTest, EachFolderIsHandedOnBeforeItsContentInItsPlaceInTheWalk)
 {
     if (quorvel::test::RanAsUnprivilegedUser())
         return;
@@ -151,15 +151,15 @@ TEST_F(ManifestTest, EachFolderHoldingNothingStoredIsHandedOnInItsPlaceInTheWalk
     ASSERT_TRUE(wxFileName::Mkdir(PathOf("src/unlisted/inside"), 0755, wxPATH_MKDIR_FULL));
     ASSERT_EQ(::chmod(PathOf("src/unlisted").fn_str(), 0), 0);
     WriteFile("src/z.txt", "z");
-    for (const char* folder : {"a/empty", "b/c/d", "excluded-files", "fifo-only"})
-        ASSERT_EQ(::chmod(PathOf(wxString("src/") + folder).fn_str(), folder[0] == 'a' ? 0700 : 0755), 0);
+    for (const char* folder : {"a", "a/empty", "b", "b/c", "b/c/d", "excluded-files", "fifo-only"})
+        ASSERT_EQ(::chmod(PathOf(wxString("src/") + folder).fn_str(), wxString(folder) == "a/empty" ? 0700 : 0755), 0);
     job.SetExcludedFileFilter(".log");
     job.AddExcludedFolder(PathOf("src/tmp/"));
 
     FullBackupInfoFileCreator creator(&job, PathOf("src"), false, PathOf("work"));
     Strings found;
     creator.SetFileFound([&] { found.push_back(std::string(creator.GetNames()[creator.GetNames().size() - 1])); });
-    creator.SetEmptyFolderFound([&](const std::string& name, const platform::FileStamp& stamp) {
+    creator.SetFolderFound([&](const std::string& name, const platform::FileStamp& stamp) {
         char mode[16];
         std::snprintf(mode, sizeof mode, " %o", stamp.mode);
         found.push_back(name + "/" + mode);
@@ -167,8 +167,8 @@ TEST_F(ManifestTest, EachFolderHoldingNothingStoredIsHandedOnInItsPlaceInTheWalk
     const bool walked = creator.Traverse();
     ::chmod(PathOf("src/unlisted").fn_str(), 0755);
     ASSERT_TRUE(walked);
-    EXPECT_EQ(found, (Strings{"a/empty/ 40700", "a/file.txt", "b/c/d/ 40755", "excluded-files/ 40755",
-                              "fifo-only/ 40755", "z.txt"}));
+    EXPECT_EQ(found, (Strings{"a/ 40755", "a/empty/ 40700", "a/file.txt", "b/ 40755", "b/c/ 40755", "b/c/d/ 40755",
+                              "excluded-files/ 40755", "fifo-only/ 40755", "z.txt"}));
 }
 
 TEST_F(ManifestTest, RecordsTheSelectedFilesInWalkOrderInTheWorkFolder)

@@ -75,7 +75,9 @@ protected:
         const wxString restored = Restore(job, type, archive);
         std::unique_ptr<ReferenceTree> onDisk = ReferenceTree::OfFolder(restored, job);
 
-        EXPECT_EQ(Listed(inPlace->Folders()), Listed(onDisk->Folders()));
+        ASSERT_EQ(Listed(inPlace->Folders()), Listed(onDisk->Folders()));
+        for (size_t i = 0; i < onDisk->Folders().size(); ++i)
+            ExpectSameFolderStamp(*inPlace, *onDisk, i);
         ASSERT_EQ(Listed(inPlace->FileNames()), Listed(onDisk->FileNames())) << "walk order";
         for (size_t i = 0; i < onDisk->FileCount(); ++i) {
             EXPECT_EQ(BytesOf(*inPlace, i), ReadBytes(onDisk->DiskPath(i))) << inPlace->Relative(i);
@@ -95,6 +97,19 @@ protected:
             EXPECT_EQ(read.stamp.mode & 0777, restored.stamp.mode & 0777) << inPlace.Relative(file);
         }
         EXPECT_EQ(read.stamp.modified, restored.stamp.modified) << inPlace.Relative(file);
+    }
+
+    // Every folder read in place has the mode and time its restore gave
+    // it.
+    static void ExpectSameFolderStamp(const ReferenceTree& inPlace, const ReferenceTree& onDisk, size_t folder)
+    {
+        const std::string name(onDisk.Folders()[folder]);
+        ReferenceStamp read;
+        ReferenceStamp restored;
+        ASSERT_TRUE(inPlace.FolderStamp(folder, read)) << name;
+        ASSERT_TRUE(onDisk.FolderStamp(folder, restored)) << name;
+        EXPECT_EQ(read.stamp.mode & 0777, restored.stamp.mode & 0777) << name;
+        EXPECT_EQ(read.stamp.modified, restored.stamp.modified) << name;
     }
 
     int scratches = 0;
@@ -244,6 +259,23 @@ TEST_F(ReferenceTreeTest, AChainARebuildWouldRefuseIsNotReadInPlace)
                                  manifest(job, full,
                                           "  <FileForAddition source=\".newfiles/n\" destination=\"n\"/>\n"))
                             .Bytes());
+         }},
+        {"folder stamp without its entry",
+         [&](const Job& job, const wxString& full, const wxString& crafted) {
+             WriteBytes(crafted, quorvel::test::ZipBuilder()
+                                     .Add(".quorvelinfo", manifest(job, full,
+                                                                   "  <FolderToBeStamped folder=\"data\" "
+                                                                   "source=\".newfiles/data\"/>\n"))
+                                     .Bytes());
+         }},
+        {"stamp of a missing folder",
+         [&](const Job& job, const wxString& full, const wxString& crafted) {
+             WriteBytes(crafted, quorvel::test::ZipBuilder()
+                                     .Add(".newfiles/gone/", "")
+                                     .Add(".quorvelinfo", manifest(job, full,
+                                                                   "  <FolderToBeStamped folder=\"gone\" "
+                                                                   "source=\".newfiles/gone\"/>\n"))
+                                     .Bytes());
          }},
         {"patch of a missing file",
          [&](const Job& job, const wxString& full, const wxString& crafted) {

@@ -118,11 +118,11 @@ protected:
     // A full backup of a few large files and small ones, a differential
     // that adds a large file and changes another, an incremental that adds
     // one more: the archives and the trees they restore, in that order. In
-    // each archive a large file is the first entry.
+    // each archive a large file is the first entry (no folder comes first).
     std::vector<ChainEntry> MakeChain(const Job& job)
     {
         const wxString src = job.GetSource();
-        WriteBytes(src + "data/large-1.bin", Pattern(3 * kMiB, 1));
+        WriteBytes(src + "a-large-1.bin", Pattern(3 * kMiB, 1));
         WriteBytes(src + "large-2.bin", Pattern(kMiB, 2));
         WriteBytes(src + "small.txt", "small");
         WriteBytes(src + "empty.txt", "");
@@ -135,7 +135,7 @@ protected:
         WriteBytes(src + "added-large.bin", Pattern(2 * kMiB, 3));
         std::string changed = Pattern(3 * kMiB, 1);
         changed.replace(kMiB, 4096, Pattern(4096, 4));
-        WriteBytes(src + "data/large-1.bin", changed);
+        WriteBytes(src + "a-large-1.bin", changed);
         WriteBytes(src + "small.txt", "changed");
         backUp(BackupTypeDifferential);
         WriteBytes(src + "added-later.bin", Pattern(kMiB + 1, 5));

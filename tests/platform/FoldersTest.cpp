@@ -111,6 +111,22 @@ TEST_F(PlatformTest, ATreeIsRemovedWithoutFollowingItsLinksAlsoBeyondTheLongestP
     EXPECT_TRUE(platform::RemoveTreeWithoutFollowingLinks(PathOf("never there")));
 }
 
+// A tree whose folders a restore gave modes its owner may not write in, or
+// not even read, is removed whole.
+TEST_F(PlatformTest, RemovingATreeOpensItsOwnFoldersToTheirOwner)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    quorvel::test::WriteBytes(PathOf("restored/read-only/deeper/file"), "x");
+    quorvel::test::WriteBytes(PathOf("restored/unreadable/file"), "y");
+    ASSERT_EQ(::chmod(PathOf("restored/read-only/deeper").fn_str(), 0555), 0);
+    ASSERT_EQ(::chmod(PathOf("restored/read-only").fn_str(), 0500), 0);
+    ASSERT_EQ(::chmod(PathOf("restored/unreadable").fn_str(), 0300), 0);
+
+    EXPECT_TRUE(platform::RemoveTreeWithoutFollowingLinks(PathOf("restored/")));
+    EXPECT_FALSE(wxFileName::Exists(PathOf("restored"), wxFILE_EXISTS_NO_FOLLOW));
+}
+
 // Removing a tree never enters a file system mounted inside it, whether the
 // tree is a work folder or another user's folder in the runtime folder. The
 // mounts are made in a mount namespace of the test's own.

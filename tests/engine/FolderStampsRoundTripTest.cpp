@@ -1,0 +1,480 @@
+// Every folder of a backup's walk keeps its permission bits and its
+// modification time at every point: the full backup stores each folder as an
+// entry of its own, differential and incremental backups record the folders
+// added and those whose mode or time changed, and every restore route, into
+// a new folder or into one that holds an earlier restore, gives each folder
+// of the point its mode and time once its content is written. Run as an
+// unprivileged user: the owner of a folder of mode 0555 cannot write into
+// it, as root could.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <wx/filename.h>
+
+#include "core/ExtractZip.h"
+#include "core/ZipNames.h"
+#include "engine/BackupEngine.h"
+#include "engine/ChangeRecords.h"
+#include "support/Unprivileged.h"
+#include "support/ZipBuilder.h"
+#include "RequestsFixture.h"
+
+namespace {
+
+using namespace quorvel::test::changes;
+using quorvel::test::ShellQuoted;
+
+constexpr int64_t kFirstTime = 1500000000;
+constexpr int64_t kSecondTime = 1600000000;
+constexpr int64_t kThirdTime = 1700000000;
+
+// A file or folder of a tree as the round trips compare it.
+struct Entry {
+    bool folder = false;
+    std::string content;
+    unsigned mode = 0;  // permission bits
+    int64_t modified = 0;
+
+    bool operator==(const Entry& other) const
+    {
+        return folder == other.folder && content == other.content && mode == other.mode &&
+               modified == other.modified;
+    }
+};
+
+// Relative name ('/' between folders) -> entry.
+using Entries = std::map<std::string, Entry>;
+
+void Collect(const std::string& root, const std::string& relative, Entries& entries)
+{
+    DIR* listing = ::opendir((root + relative).c_str());
+    ASSERT_NE(listing, nullptr) << root + relative;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(relative + name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : names) {
+        struct stat status {};
+        ASSERT_EQ(::lstat((root + name).c_str(), &status), 0) << name;
+        Entry& entry = entries[name];
+        entry.folder = S_ISDIR(status.st_mode);
+        entry.mode = status.st_mode & 07777;
+        entry.modified = status.st_mtim.tv_sec;
+        if (entry.folder)
+            Collect(root, name + "/", entries);
+        else
+            entry.content = ReadBytes(wxString::FromUTF8(root + name));
+    }
+}
+
+// Every file and folder below `folder`, the restored manifest left out.
+Entries TreeEntries(const wxString& folder)
+{
+    Entries entries;
+    Collect(folder.utf8_string(), std::string(), entries);
+    entries.erase(".quorvelinfo");
+    return entries;
+}
+
+std::string Describe(const Entry& entry)
+{
+    std::ostringstream text;
+    text << (entry.folder ? "folder " : "file ") << std::oct << entry.mode << std::dec << " at " << entry.modified;
+    return text.str();
+}
+
+// Compares what `actual` holds of `expected` (all of it unless
+// `others`: entries `expected` does not name may stand beside), naming
+// each entry that differs.
+void ExpectEntries(const Entries& actual, const Entries& expected, bool others = false)
+{
+    std::string differences;
+    for (const auto& [name, entry] : expected) {
+        const auto found = actual.find(name);
+        if (found == actual.end())
+            differences += "missing: " + name + "\n";
+        else if (!(found->second == entry))
+            differences += name + ": " + Describe(found->second) + ", expected " + Describe(entry) +
+                           (found->second.content == entry.content ? "" : " (content differs)") + "\n";
+    }
+    for (const auto& [name, entry] : actual) {
+        if (!others && !expected.count(name))
+            differences += "not expected: " + name + "\n";
+    }
+    EXPECT_TRUE(differences.empty()) << differences;
+}
+
+// Entries of folders only.
+Entries FoldersOf(const Entries& entries)
+{
+    Entries folders;
+    for (const auto& [name, entry] : entries) {
+        if (entry.folder)
+            folders.emplace(name, entry);
+    }
+    return folders;
+}
+
+void Stamp(const wxString& path, unsigned mode, int64_t modified)
+{
+    const timeval times[2] = {{static_cast<time_t>(modified), 0}, {static_cast<time_t>(modified), 0}};
+    ASSERT_EQ(::chmod(path.fn_str(), static_cast<mode_t>(mode)), 0) << path;
+    ASSERT_EQ(::utimes(path.fn_str(), times), 0) << path;
+}
+
+size_t Depth(const wxString& path)
+{
+    return static_cast<size_t>(std::count(path.begin(), path.end(), '/'));
+}
+
+// A source tree being made: files are written at once, folders take their
+// modes and times at the end, deepest first, as content written into a
+// folder changes its time.
+class TreeMaker {
+public:
+    explicit TreeMaker(const wxString& root) : root(root) {}
+    ~TreeMaker() { Finish(); }
+
+    void Folder(const wxString& name, unsigned mode, int64_t modified)
+    {
+        if (!wxDirExists(root + name))
+            EXPECT_TRUE(wxFileName::Mkdir(root + name, 0700, wxPATH_MKDIR_FULL)) << name;
+        else
+            ::chmod((root + name).fn_str(), 0700);
+        folders.push_back({name, mode, modified});
+    }
+    void File(const wxString& name, const std::string& content, unsigned mode, int64_t modified)
+    {
+        WriteBytes(root + name, content);
+        Stamp(root + name, mode, modified);
+    }
+    void Finish()
+    {
+        std::stable_sort(folders.begin(), folders.end(),
+                         [](const Planned& a, const Planned& b) { return Depth(a.name) > Depth(b.name); });
+        for (const Planned& folder : folders)
+            Stamp(root + folder.name, folder.mode, folder.modified);
+        folders.clear();
+    }
+
+private:
+    struct Planned {
+        wxString name;
+        unsigned mode;
+        int64_t modified;
+    };
+    wxString root;
+    std::vector<Planned> folders;
+};
+
+// Removes a folder with everything in it, whatever its modes.
+void RemoveFolder(const wxString& path)
+{
+    ASSERT_EQ(std::system(("chmod -R u+rwx " + ShellQuoted(path) + " && rm -rf " + ShellQuoted(path)).c_str()), 0);
+}
+
+const unsigned kModes[] = {0755, 0700, 0750, 0711, 0555};
+
+// Some hundreds of files in nested folders of every mode, full and empty,
+// each with its own time.
+void MakeSource(const wxString& src)
+{
+    TreeMaker tree(src);
+    for (int g = 0; g < 24; ++g) {
+        const wxString group = wxString::Format("g%02d/", g);
+        const int64_t at = kFirstTime + g * 1000;
+        tree.Folder(group, kModes[g % 5], at);
+        tree.Folder(group + "sub", kModes[(g + 1) % 5], at + 1);
+        tree.Folder(group + "sub/deep", kModes[(g + 2) % 5], at + 2);
+        tree.Folder(group + "empty", kModes[(g + 3) % 5], at + 3);
+        for (int i = 0; i < 8; ++i)
+            tree.File(group + wxString::Format("f%d.txt", i), Pattern(40 + i * 13, g * 10 + i), 0644 - (i % 2) * 044,
+                      at + 10 + i);
+        for (int i = 0; i < 4; ++i)
+            tree.File(group + wxString::Format("sub/s%d.txt", i), Pattern(20 + i, g + i), 0640, at + 20 + i);
+        if (g % 3 != 0)
+            tree.File(group + "sub/deep/d.txt", "deep", 0600, at + 30);
+    }
+    tree.Folder(".ssh", 0700, kFirstTime + 50000);
+    tree.File(".ssh/id_ed25519.pub", "ssh-ed25519 AAAA user@host", 0644, kFirstTime + 50001);
+    tree.File(".ssh/id_ed25519", "PRIVATE", 0600, kFirstTime + 50002);
+    tree.Folder("grp", 0750, kFirstTime + 50010);
+    tree.File("grp/notes.txt", "notes", 0640, kFirstTime + 50011);
+    tree.Folder("a", 0755, kFirstTime + 50020);
+    tree.Folder("a/b", 0755, kFirstTime + 50021);
+    tree.Folder("a/b/c", 0711, kFirstTime + 50022);
+    tree.File("a/b/c/x.txt", "x", 0644, kFirstTime + 50023);
+    tree.File("top.txt", "top", 0644, kFirstTime + 50030);
+}
+
+class FolderStampsRoundTripTest : public RequestsFixture {
+protected:
+    // The folders whose modes and times the archive's change records carry,
+    // each checked to have its entry in the archive with the mode the
+    // source folder has.
+    std::set<std::string> StampedFolders(const wxString& archive, const Entries& source)
+    {
+        const wxString folder = PathOf(wxString::Format("manifest-%d/", ++manifests));
+        EXPECT_EQ(std::system(("unzip -qq " + ShellQuoted(archive) + " .quorvelinfo -d " + ShellQuoted(folder)).c_str()),
+                  0);
+        wxXmlDocument manifest;
+        EXPECT_TRUE(manifest.Load(folder + ".quorvelinfo"));
+        const ChangeRecords records = BackupEngine::ReadChangeRecords(manifest);
+        std::map<std::string, ZipDirectoryEntry> entries;
+        std::vector<ZipDirectoryEntry> directory;
+        EXPECT_TRUE(ReadZipDirectory(archive, directory));
+        for (const ZipDirectoryEntry& entry : directory)
+            entries[entry.name] = entry;
+        std::set<std::string> stamped;
+        for (const auto& [name, entryName] : records.folderStamps) {
+            const std::string key = name.utf8_string();
+            stamped.insert(key);
+            const auto entry = entries.find(entryName.utf8_string() + "/");
+            if (entry == entries.end()) {
+                ADD_FAILURE() << "no entry for " << key;
+                continue;
+            }
+            EXPECT_EQ(entry->second.madeBy >> 8, 3) << key;
+            EXPECT_EQ(StampOfEntry(entry->second).mode, S_IFDIR | source.at(key).mode) << key;
+            EXPECT_EQ(StampOfEntry(entry->second).modified, source.at(key).modified) << key;
+        }
+        return stamped;
+    }
+
+    // Restores the archive into the folder (a new one when empty) and
+    // compares what it holds with the point.
+    void ExpectRestored(const Job& job, int type, const wxString& archive, const Entries& point,
+                        const wxString& into = wxString())
+    {
+        const wxString restored = Restore(job, type, archive, into);
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
+        ExpectEntries(TreeEntries(restored), point, !into.empty());
+    }
+
+    int manifests = 0;
+};
+
+}  // namespace
+
+TEST_F(FolderStampsRoundTripTest, EveryFolderOfEveryPointComesBackWithItsModeAndTimeOnEveryRoute)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    Job job = ListedJob("Folders", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    MakeSource(src);
+    std::vector<std::pair<int, wxString>> backups;
+    std::vector<Entries> points;
+    const auto backUp = [&](int type) {
+        backups.emplace_back(type, BackUp(job, type));
+        ASSERT_FALSE(backups.back().second.empty());
+        points.push_back(TreeEntries(src));
+    };
+    backUp(BackupTypeFull);
+    ASSERT_GT(points[0].size(), 400u);
+
+    // The full backup holds an entry of every folder, made on Unix with the
+    // folder's mode and time.
+    std::vector<ZipDirectoryEntry> directory;
+    ASSERT_TRUE(ReadZipDirectory(backups[0].second, directory));
+    Entries stored;
+    for (const ZipDirectoryEntry& entry : directory) {
+        EXPECT_EQ(entry.madeBy >> 8, 3) << entry.name;
+        if (entry.name.back() == '/') {
+            const platform::FileStamp stamp = StampOfEntry(entry);
+            stored[entry.name.substr(0, entry.name.size() - 1)] = {true, "", stamp.mode & 07777, stamp.modified};
+        }
+    }
+    ExpectEntries(stored, FoldersOf(points[0]));
+    // Other zip tools give them back too.
+    for (const std::string& command : {std::string("unzip -qq ") + ShellQuoted(backups[0].second) + " -d ",
+                                       "bsdtar -xpf " + ShellQuoted(backups[0].second) + " -C "}) {
+        SCOPED_TRACE(command);
+        const wxString unpacked = PathOf(wxString::Format("unpacked-%d/", ++manifests));
+        ASSERT_TRUE(wxFileName::Mkdir(unpacked, 0700, wxPATH_MKDIR_FULL));
+        ASSERT_EQ(std::system((command + ShellQuoted(unpacked)).c_str()), 0);
+        ExpectEntries(TreeEntries(unpacked), points[0]);
+    }
+
+    // A chmod, a touch, a folder added with files, an empty one added, a
+    // folder deleted, and one whose subfolder was deleted.
+    {
+        TreeMaker tree(src);
+        tree.Folder("g00", 0750, kFirstTime);
+        tree.Folder("g02", kModes[2], kSecondTime + 2);
+        tree.Folder("added", 0750, kSecondTime + 10);
+        tree.File("added/x.txt", "x", 0644, kSecondTime + 11);
+        tree.Folder("added/inner", 0700, kSecondTime + 12);
+        tree.File("added/inner/y.txt", "y", 0600, kSecondTime + 13);
+        tree.Folder("added-empty", 0711, kSecondTime + 14);
+        tree.Folder("g04", kModes[4], kSecondTime + 4);
+        RemoveFolder(src + "g03");
+        RemoveFolder(src + "g04/sub");
+    }
+    backUp(BackupTypeDifferential);
+    EXPECT_EQ(StampedFolders(backups[1].second, points[1]),
+              (std::set<std::string>{"g00", "g02", "added", "added/inner", "added-empty", "g04"}));
+
+    // Since the differential: another chmod and touch, a folder of mode
+    // 0555 added into an added one, the empty one deleted.
+    {
+        TreeMaker tree(src);
+        tree.Folder("g05", 0711, kFirstTime + 5000);
+        tree.Folder("a/b", 0755, kThirdTime);
+        tree.Folder("grp", 0770, kFirstTime + 50010);
+        tree.Folder("added/more", 0555, kThirdTime + 1);
+        tree.File("added/more/m.txt", "m", 0444, kThirdTime + 2);
+        tree.Folder("added", 0750, kThirdTime + 3);
+        RemoveFolder(src + "added-empty");
+    }
+    backUp(BackupTypeIncremental);
+    EXPECT_EQ(StampedFolders(backups[2].second, points[2]),
+              (std::set<std::string>{"g05", "a/b", "grp", "added", "added/more"}));
+    // A backup of a source that did not change records no folder.
+    const wxString unchanged = BackUp(job, BackupTypeIncremental);
+    ASSERT_FALSE(unchanged.empty());
+    EXPECT_EQ(StampedFolders(unchanged, points[2]), std::set<std::string>());
+
+    // Each point by its own route, into a new folder; then each, and the
+    // first again, into one folder that holds the restore before it.
+    for (size_t i = 0; i < backups.size(); ++i) {
+        SCOPED_TRACE(backups[i].second.utf8_string());
+        ExpectRestored(job, backups[i].first, backups[i].second, points[i]);
+    }
+    // A single file of a folder that its owner may not write into, saved
+    // from the changes that added it.
+    const wxString saved = SaveSnapshot(job, "added/more/m.txt", backups[2].second);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(ReadBytes(saved), "m");
+
+    const wxString filled = PathOf("filled");
+    for (const size_t i : {0, 1, 2, 0}) {
+        SCOPED_TRACE("into an earlier restore: " + backups[i].second.utf8_string());
+        ExpectRestored(job, backups[i].first, backups[i].second, points[i], filled);
+    }
+}
+
+// An archive of an earlier version, without folder entries, still restores:
+// the folders its files need are made with the default mode (not left open
+// to their owner alone), and an existing folder keeps its mode. The first
+// differential after it records every folder, whose reference recorded
+// none.
+TEST_F(FolderStampsRoundTripTest, AnArchiveWithoutFolderEntriesStillRestoresAndTheNextChangesStampEveryFolder)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    Job job = ListedJob("Earlier", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    {
+        TreeMaker tree(src);
+        tree.Folder("private", 0700, kFirstTime);
+        tree.File("private/p.txt", "p", 0600, kFirstTime + 1);
+        tree.Folder("shared", 0750, kFirstTime + 2);
+        tree.File("shared/s.txt", "s", 0640, kFirstTime + 3);
+        tree.Folder("shared/ro", 0555, kFirstTime + 4);
+        tree.Folder("deep/er/est", 0711, kFirstTime + 5);
+        tree.Folder("deep/er", 0755, kFirstTime + 6);
+        tree.Folder("deep", 0755, kFirstTime + 7);
+        tree.File("deep/er/est/d.txt", "d", 0644, kFirstTime + 8);
+    }
+    const Entries source = TreeEntries(src);
+    const wxString full = BackUp(job, BackupTypeFull);
+    ASSERT_FALSE(full.empty());
+    ASSERT_EQ(std::system(("zip -qd " + ShellQuoted(full) + " '*/'").c_str()), 0);
+    std::vector<ZipDirectoryEntry> directory;
+    ASSERT_TRUE(ReadZipDirectory(full, directory));
+    for (const ZipDirectoryEntry& entry : directory)
+        ASSERT_NE(entry.name.back(), '/') << entry.name;
+
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const wxString restored = Restore(job, BackupTypeFull, full);
+    EXPECT_NE(StatusOf(job), JobStatusFailed);
+    Entries expected = source;
+    expected.erase("shared/ro");
+    Entries actual = TreeEntries(restored);
+    for (auto& [name, entry] : expected) {
+        if (entry.folder) {
+            entry.mode = 0777 & ~mask;
+            entry.modified = actual.count(name) ? actual.at(name).modified : 0;
+        }
+    }
+    ExpectEntries(actual, expected);
+
+    const wxString differential = BackUp(job, BackupTypeDifferential);
+    ASSERT_FALSE(differential.empty());
+    EXPECT_EQ(StampedFolders(differential, source),
+              (std::set<std::string>{"private", "shared", "shared/ro", "deep", "deep/er", "deep/er/est"}));
+    const wxString filled = PathOf("filled");
+    ExpectRestored(job, BackupTypeDifferential, differential, source, filled);
+
+    // The earlier archive's files replace theirs; the folders keep their
+    // modes.
+    const wxString again = Restore(job, BackupTypeFull, full, filled);
+    EXPECT_NE(StatusOf(job), JobStatusFailed);
+    actual = TreeEntries(again);
+    for (const auto& [name, entry] : source) {
+        ASSERT_TRUE(actual.count(name)) << name;
+        EXPECT_EQ(actual.at(name).mode, entry.mode) << name;
+    }
+}
+
+// The full backup of a source whose walk ends with an empty folder, after
+// every file, stores that folder too.
+TEST_F(FolderStampsRoundTripTest, AnEmptyFolderLastInTheWalkIsStored)
+{
+    Job job = ListedJob("Last", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    {
+        TreeMaker tree(src);
+        tree.Folder("a", 0750, kFirstTime);
+        tree.File("a/f.txt", "f", 0644, kFirstTime + 1);
+        tree.Folder("z-empty", 0700, kFirstTime + 2);
+    }
+    const wxString full = BackUp(job, BackupTypeFull);
+    ASSERT_FALSE(full.empty());
+    const std::vector<wxString> names = ChangesFixture::EntriesOf(full);
+    EXPECT_EQ(names, (std::vector<wxString>{"a/", "a/f.txt", "z-empty/", ".quorvelinfo"}));
+    ExpectRestored(job, BackupTypeFull, full, TreeEntries(src));
+}
+
+// Folders take their modes once everything is written, the deepest first: a
+// folder whose mode lets not even its owner search it takes that mode after
+// the folders in it took theirs.
+TEST_F(FolderStampsRoundTripTest, AFolderItsOwnerCannotSearchTakesItsModeAfterTheFoldersInIt)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const quorvel::test::DosMoment moment = quorvel::test::LocalDosMoment(2015, 6, 1, 12, 0, 0);
+    const wxString archive = PathOf("crafted.zip");
+    WriteBytes(archive, quorvel::test::ZipBuilder()
+                            .AddStamped("shut/", "", S_IFDIR | 0600, moment.dosDateTime, kFirstTime)
+                            .AddStamped("shut/inner/", "", S_IFDIR | 0750, moment.dosDateTime, kFirstTime + 1)
+                            .AddStamped("shut/inner/f.txt", "f", S_IFREG | 0640, moment.dosDateTime, kFirstTime + 2)
+                            .Bytes());
+    const wxString restored = PathOf("restored/");
+    EXPECT_TRUE(ExtractZip(archive, restored));
+    struct stat status {};
+    ASSERT_EQ(::lstat((restored + "shut").fn_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(status.st_mtim.tv_sec, kFirstTime);
+    ASSERT_EQ(::chmod((restored + "shut").fn_str(), 0700), 0);
+    ExpectEntries(TreeEntries(restored + "shut/"),
+                  Entries{{"inner", {true, "", 0750, kFirstTime + 1}}, {"inner/f.txt", {false, "f", 0640, kFirstTime + 2}}});
+}
