@@ -1,8 +1,7 @@
 #include "jobs/JobTitle.h"
 
-#include <wctype.h>
-
 #include <locale.h>
+#include <wctype.h>
 
 #include "core/Paths.h"
 #include "core/XmlFile.h"

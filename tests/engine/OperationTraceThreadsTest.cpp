@@ -42,7 +42,7 @@ struct IndexEntry {
     wxString file;
 };
 
-class CutOffOperationsTest : public quorvel::test::EngineFixture {
+class OperationTraceThreads : public quorvel::test::EngineFixture {
 protected:
     Job ListedJob(const wxString& title)
     {
@@ -115,7 +115,7 @@ protected:
 // From its start an operation has a marker naming its job, its kind, when it
 // began and its log file, which fills as it runs; the normal end writes the
 // log whole, lists it and removes the marker.
-TEST_F(CutOffOperationsTest, ARunningOperationLeavesAMarkerAndALogThatFillsAsItRuns)
+TEST_F(OperationTraceThreads, ARunningOperationLeavesAMarkerAndALogThatFillsAsItRuns)
 {
     const Job docs = ListedJob("Docs");
     Logger* logger = Manager::Instance()->GetLogger();
@@ -153,7 +153,7 @@ TEST_F(CutOffOperationsTest, ARunningOperationLeavesAMarkerAndALogThatFillsAsItR
 // The program ended while the operation ran: the next start finds it, adds
 // the line to its log, lists it as Failed, tells it and shows its job
 // Failed; a second look finds nothing more.
-TEST_F(CutOffOperationsTest, AnOperationCutOffIsFoundAtTheNextStartAndEndedAsFailed)
+TEST_F(OperationTraceThreads, AnOperationCutOffIsFoundAtTheNextStartAndEndedAsFailed)
 {
     const Job docs = ListedJob("Docs");
     wxString began;
@@ -193,7 +193,7 @@ TEST_F(CutOffOperationsTest, AnOperationCutOffIsFoundAtTheNextStartAndEndedAsFai
 // Several operations of several jobs, and markers of every sort: each cut
 // off one is reported, in the order they began, in one notification; this
 // run's own running operation is passed over.
-TEST_F(CutOffOperationsTest, EveryMarkerLeftIsReportedInOneNotificationAndThisRunsOwnArePassedOver)
+TEST_F(OperationTraceThreads, EveryMarkerLeftIsReportedInOneNotificationAndThisRunsOwnArePassedOver)
 {
     const Job docs = ListedJob("Docs");
     const Job music = ListedJob("Music");
