@@ -31,6 +31,7 @@
 #include "core/ui/SettingsModel.h"
 #include "core/ui/SystemActions.h"
 #include "engine/BackupEngine.h"
+#include "engine/CutOffOperations.h"
 #include "engine/WorkRoot.h"
 #include "gui/Bitmaps.h"
 #include "gui/dialogs/BackupChoiceDialogs.h"
@@ -152,6 +153,16 @@ void RenewEntriesOfMovedProgram()
         TellAtStart(failure);
 }
 
+// The operations of an earlier run that never ended (the program killed,
+// the machine off) are told and marked Failed, once the jobs are loaded.
+// Only by the one running copy of the program: while another may run, its
+// operations would be taken for cut off.
+void ReportOperationsCutOffAtStart(bool onlyRunningCopy)
+{
+    if (onlyRunningCopy)
+        ReportCutOffOperations();
+}
+
 void EndOnSignal(int)
 {
     wxGetApp().RequestEnd();
@@ -212,6 +223,7 @@ bool QuorvelApp::OnInit()
     RestoreWindowGeometry();
     const StartupCommand command = StartCommand(argv.GetArguments());
     SettingsFileParser::LoadJobs();
+    ReportOperationsCutOffAtStart(m_instanceLock.IsHeld());
 
     BackupEngine* engine = registry->GetBackupEngine();
     if (command.switchText == kCreateBackupJobSwitch)

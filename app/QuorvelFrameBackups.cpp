@@ -27,18 +27,32 @@ const char* const kNoNotes = "No Notes Saved";
 
 enum BackupsColumn : unsigned { KindColumn = 0, CreatedColumn = 1, ArchiveColumn = 2, NoteColumn = 3 };
 
+// What deleting the archive breaks, as the question says it: the later
+// backups that can no longer be restored and, where that is so, the job's
+// next backups that fail.
+wxString LosingLaterBackupsQuestion(const DeletionEffects& effects)
+{
+    wxString text = wxString::Format("%d later backup(s) of this job need this backup to be restored. If you "
+                                     "delete it, they can no longer be restored",
+                                     static_cast<int>(effects.unrestorable.size()));
+    if (effects.failsDifferentials && effects.failsIncrementals)
+        text << ", and the job's next differential and incremental backups fail until a full backup is made";
+    else if (effects.failsDifferentials)
+        text << ", and the job's next differential backups fail until a full backup is made";
+    else if (effects.failsIncrementals)
+        text << ", and the job's next incremental backups fail until a full or differential backup is made";
+    return text + ". Delete it anyway?";
+}
+
 // Asked whatever the settings say: deleting an archive that later backups
 // are rebuilt from leaves them unrestorable.
 bool ConfirmLosingLaterBackups(wxWindow* parent, const Job& job, const wxString& archive)
 {
-    const std::vector<wxString> needing = BackupsNeeding(job, archive);
-    if (needing.empty())
+    const DeletionEffects effects = EffectsOfDeleting(job, archive);
+    if (effects.unrestorable.empty())
         return true;
-    wxMessageDialog question(parent,
-                             wxString::Format("%d later backup(s) of this job need this backup to be restored. If you "
-                                              "delete it, they can no longer be restored. Delete it anyway?",
-                                              static_cast<int>(needing.size())),
-                             "Confirm Action:", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    wxMessageDialog question(parent, LosingLaterBackupsQuestion(effects), "Confirm Action:",
+                             wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     question.SetIcons(LoadMainIcon());
     return question.ShowModal() == wxID_YES;
 }

@@ -11,6 +11,7 @@
 #include "core/JobFileSteps.h"
 #include "core/SettingsFileParser.h"
 #include "core/XmlFile.h"
+#include "core/ui/JobEditorRules.h"
 #include "core/ui/JobsExchangePrompts.h"
 #include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
@@ -43,12 +44,13 @@ std::vector<Job> TickedJobs(const std::vector<Job>& jobs, const std::vector<int>
     return result;
 }
 
-// A title borne by a listed job, or by a job file that was not loaded (one
-// left as it was after a correction was cancelled): the import would write
-// over that file.
+// A title alike a listed job's ignoring case (JobTitleTakenBy), or borne
+// by a job file that was not loaded (one left as it was after a correction
+// was cancelled): the import would write over that file.
 bool IsTitleTaken(const wxString& title)
 {
-    return job_files::IsTitleListed(title) || SettingsFileParser::JobFileExists(title);
+    return !JobTitleTakenBy(job_files::ListedJobs(), wxString(), title).empty() ||
+           SettingsFileParser::JobFileExists(title);
 }
 
 void CountFailure(SettingsFileParser::ImportCounts& counts, const Job& job, const wxString& why)

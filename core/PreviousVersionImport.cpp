@@ -13,6 +13,7 @@
 #include "core/JobFileSteps.h"
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
+#include "core/ui/JobEditorRules.h"
 #include "core/ui/RequestPrompts.h"
 #include "jobs/Job.h"
 
@@ -29,8 +30,9 @@ const char kJobsQuestion[] =
     "Once imported, these jobs will no longer be accessible to the version of Quorvel that created them.\n"
     "Would you like to import these jobs?";
 const char kJobsSkippedText[] =
-    "%d job(s) of the previous version were not imported: a job's title was already used or cannot name a file, "
-    "or its destination is not a full path. They stay where the previous version kept them.";
+    "%d job(s) of the previous version were not imported: a job's title was already used (titles that differ only "
+    "in case count as one) or cannot name a file, or its destination is not a full path. They stay where the "
+    "previous version kept them.";
 const char kScheduleDescription[] = "Import From Previous Version";
 
 SettingsFileParser::PreviousVersionStore& Store()
@@ -208,10 +210,13 @@ Job ReadOldJob(wxConfigBase& store, const wxString& name)
 }
 
 // Lists the job and writes its file; false, changing nothing, when the job
-// cannot be listed without taking the place (and file) of a listed one.
+// cannot be listed without taking the place (and file) of a listed one, or
+// of one whose title is alike ignoring case (JobTitleTakenBy).
 bool TakeOverJob(Job& job, bool& fileWritten)
 {
-    if (!job_files::CanJoinList(job) || !job_files::AddToJobList(job))
+    if (!job_files::CanJoinList(job) || !JobTitleTakenBy(job_files::ListedJobs(), wxString(), job.GetTitle()).empty())
+        return false;
+    if (!job_files::AddToJobList(job))
         return false;
     fileWritten = SettingsFileParser::SaveJobFile(job);
     return true;

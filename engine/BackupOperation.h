@@ -2,12 +2,15 @@
 
 // The record of one running operation on one job: a backup creation, a
 // restore or a snapshot retrieval. Records are values found by their id;
-// the engine lists copies. Constructing one opens the job's log window and
-// marks the job Running; Finish ends it, reports it and writes its log file
-// and its entry in the job's recent-operations index.
+// the engine lists copies. Constructing one opens the job's log window,
+// marks the job Running and starts its trace on disk (OperationTrace: its
+// log file, filled as it runs, and its marker); Finish ends it, reports it,
+// writes its log file whole and its entry in the job's recent-operations
+// index, and removes the marker.
 
 #include <cstdint>
 #include <list>
+#include <memory>
 
 #include <boost/thread/thread.hpp>
 #include <wx/stopwatch.h>
@@ -18,6 +21,7 @@
 #include "jobs/Job.h"
 
 class LogWindow;
+class OperationTrace;
 
 class BackupOperation {
 public:
@@ -33,10 +37,11 @@ public:
 
     // Ends the operation: puts the job's status back (Warnings after a
     // completion with warnings), then reports the end and writes the log
-    // file and the index entry (on the GUI thread). The notification of a
-    // failure says why: `reason`, or, without one, the line the operation
-    // logged last (a failing operation logs why it fails as its last line);
-    // that of a completion with warnings gives `reason`.
+    // file and the index entry (on the GUI thread), then removes the
+    // operation's marker. The notification of a failure says why: `reason`,
+    // or, without one, the line the operation logged last (a failing
+    // operation logs why it fails as its last line); that of a completion
+    // with warnings gives `reason`.
     void Finish(int endState, const wxString& reason = wxString());
 
     const Job& GetJob() const { return job; }
@@ -52,6 +57,9 @@ public:
     void RequestCancel() { cancelRequested = true; }
     bool IsCreation() const { return isCreation; }
 
+    // The status of the end state as the past operations show it ("Failed").
+    static wxString EndStateText(int endState);
+
     // The job's folder in the logs folder (the LogsFolder setting + title).
     static wxString JobLogFolder(const Job& job);
     // The path of the index of a job's past operations.
@@ -61,13 +69,14 @@ private:
     void ReportEnd(const LogLines& lines, const wxString& reason) const;
     void SaveLog(const LogLines& lines) const;
     void AddToRecent(const wxString& logFile) const;
-    static bool CreateRecentLogsFile(const wxString& path);
 
     Job job;
     wxString id;
     wxString caption;
     boost::thread* thread = nullptr;
     LogWindow* logWindow = nullptr;
+    // Shared by the record's copies; none in an empty record.
+    std::shared_ptr<OperationTrace> trace;
     wxStopWatch stopwatch;
     JobStatusScope statusScope;
     bool isCreation = false;

@@ -1,5 +1,6 @@
 #include "engine/DependentBackups.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/BackupChain.h"
@@ -25,4 +26,30 @@ std::vector<wxString> BackupsNeeding(const Job& job, const wxString& archive)
         }
     }
     return needing;
+}
+
+DeletionEffects EffectsOfDeleting(const Job& job, const wxString& archive)
+{
+    DeletionEffects effects;
+    effects.unrestorable = BackupsNeeding(job, archive);
+    const std::string target = CanonicalPath(archive);
+    if (target.empty())
+        return effects;
+    bool deletedIsFull = false;
+    bool otherFull = false;
+    wxString latestOther;
+    // Oldest first: the last other one is the most recent.
+    for (const auto& [created, entry] : job.GetBackups()) {
+        const auto& [path, type] = entry;
+        if (CanonicalPath(path) == target) {
+            deletedIsFull = deletedIsFull || type == kFullType;
+            continue;
+        }
+        otherFull = otherFull || type == kFullType;
+        latestOther = path;
+    }
+    const std::vector<wxString>& lost = effects.unrestorable;
+    effects.failsIncrementals = std::find(lost.begin(), lost.end(), latestOther) != lost.end();
+    effects.failsDifferentials = deletedIsFull && !otherFull;
+    return effects;
 }

@@ -15,3 +15,19 @@ class Job;
 // moved folders). A chain that is broken further up still counts when the
 // part that can be followed passes through it.
 std::vector<wxString> BackupsNeeding(const Job& job, const wxString& archive);
+
+// What deleting `archive` does to the job's other backups, read from the
+// job's catalogue.
+struct DeletionEffects {
+    // The backups that can no longer be restored (BackupsNeeding).
+    std::vector<wxString> unrestorable;
+    // An incremental backup builds on the job's most recent backup of any
+    // kind: the next ones fail while that one is unrestorable, until a full
+    // or differential backup is made.
+    bool failsIncrementals = false;
+    // A differential backup builds on the job's most recent full backup:
+    // the next ones fail when the archive is the job's only full backup,
+    // until a full backup is made.
+    bool failsDifferentials = false;
+};
+DeletionEffects EffectsOfDeleting(const Job& job, const wxString& archive);

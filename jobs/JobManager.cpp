@@ -24,30 +24,11 @@ namespace {
 
 using ListLock = std::lock_guard<std::recursive_mutex>;
 
-const char* const kTitleTaken = "The job title you have entered already belongs to another job.";
-const char* const kTitleEmpty = "Please provide a title for the job.";
-const char* const kTitleForbiddenCharacters = "A job title can't contain these characters: /:?*\"<>| .";
 const char* const kConfirmDeletion = "Confirm deletion:";
 const char* const kAskJobDelete = "AskJobDelete";
 const char* const kCopySuffix = " - Copy";
-const char* const kTitleNotAFileName =
-    "A job title can't be \".\" or \"..\", nor contain a backslash or a control character.";
 const char* const kNotSaved = "The job file could not be saved:\n%s";
 const char* const kNotDeleted = "The job file could not be deleted:\n%s";
-
-// Why the text cannot be a job's title; empty when it can.
-wxString TitleProblem(const wxString& title)
-{
-    if (IsValidJobTitle(title))
-        return wxString();
-    if (title.empty())
-        return kTitleEmpty;
-    if (IsJobTitleTooLong(title))
-        return kJobTitleTooLongText;
-    if (HasInvalidFileNameChars(title))
-        return kTitleForbiddenCharacters;
-    return kTitleNotAFileName;
-}
 
 class JobsFolderStore : public JobFileStore {
 public:
@@ -356,15 +337,16 @@ void JobManager::DeleteJob(int row, const Job& job)
 bool JobManager::ReplaceJob(Job& job, const wxString& newTitle)
 {
     const wxString title = newTitle.empty() ? job.GetTitle() : newTitle;
-    const wxString problem = TitleProblem(title);
+    const wxString problem = JobTitleProblem(title);
     if (!problem.empty()) {
         UserMessages::Error(problem);
         return false;
     }
     if (!IsListed(job))
         return false;
-    if (IsTitleTaken(title, &job)) {
-        UserMessages::Error(kTitleTaken);
+    const wxString takenBy = TitleTakenBy(title, &job);
+    if (!takenBy.empty()) {
+        UserMessages::Error(JobTitleTakenText(title, takenBy));
         return false;
     }
     Job renamed = FindJob(job);
@@ -472,24 +454,27 @@ bool JobManager::IsListed(const Job& job) const
     return std::find(jobs.begin(), jobs.end(), job) != jobs.end();
 }
 
-bool JobManager::IsTitleTaken(const wxString& title, const Job* job)
+wxString JobManager::TitleTakenBy(const wxString& title, const Job* job)
 {
     {
         ListLock lock(jobListLock);
         const auto found = job ? FindEqualLocked(*job) : jobs.end();
-        if (IsTitleTakenLocked(title, found != jobs.end() ? &*found : nullptr))
-            return true;
+        const Job* clash = TitleClashLocked(title, job ? job->GetTitle() : wxString(),
+                                            found != jobs.end() ? &*found : nullptr);
+        if (clash)
+            return clash->GetTitle();
     }
     const bool ownFile = job && job->GetTitle() == title;
-    return !ownFile && FileStore().HasFile(title);
+    return !ownFile && FileStore().HasFile(title) ? title : wxString();
 }
 
 wxString JobManager::TitleRefusal(const wxString& title, const Job* job)
 {
-    const wxString problem = TitleProblem(title);
+    const wxString problem = JobTitleProblem(title);
     if (!problem.empty())
         return problem;
-    return IsTitleTaken(title, job) ? wxString(kTitleTaken) : wxString();
+    const wxString takenBy = TitleTakenBy(title, job);
+    return takenBy.empty() ? wxString() : JobTitleTakenText(title, takenBy);
 }
 
 JobManager::SwapResult JobManager::SwapListedJob(const Job& previous, const Replacement& change, Job& replacement,
@@ -501,7 +486,7 @@ JobManager::SwapResult JobManager::SwapListedJob(const Job& previous, const Repl
         return SwapResult::NotListed;
     Job changed = *found;
     change(changed);
-    if (!IsValidJobTitle(changed.GetTitle()) || IsTitleTakenLocked(changed.GetTitle(), &*found))
+    if (!IsValidJobTitle(changed.GetTitle()) || TitleClashLocked(changed.GetTitle(), found->GetTitle(), &*found))
         return SwapResult::TitleTaken;
     jobs.erase(found);
     jobs.push_back(changed);
@@ -520,15 +505,21 @@ JobManager::JobList::iterator JobManager::FindEqualLocked(const Job& job)
     return std::find(jobs.begin(), jobs.end(), job);
 }
 
-bool JobManager::IsTitleTakenLocked(const wxString& title, const Job* except) const
+const Job* JobManager::TitleClashLocked(const wxString& title, const wxString& ownTitle, const Job* except) const
 {
-    return std::any_of(jobs.begin(), jobs.end(),
-                       [&](const Job& listed) { return &listed != except && listed.GetTitle() == title; });
+    const auto clash = std::find_if(jobs.begin(), jobs.end(), [&](const Job& listed) {
+        return &listed != except && JobTitleClashes(title, ownTitle, listed.GetTitle());
+    });
+    return clash != jobs.end() ? &*clash : nullptr;
 }
 
 bool JobManager::AppendLocked(const Job& job)
 {
-    if (!IsValidJobTitle(job.GetTitle()) || IsTitleTakenLocked(job.GetTitle(), nullptr))
+    // Only an equal title is refused here: jobs stored before titles had
+    // to differ in more than case are loaded all the same. Every command
+    // that gives a title refuses a clash first (TitleRefusal).
+    const auto equal = [&](const Job& listed) { return listed.GetTitle() == job.GetTitle(); };
+    if (!IsValidJobTitle(job.GetTitle()) || std::any_of(jobs.begin(), jobs.end(), equal))
         return false;
     jobs.push_back(job);
     return true;
@@ -651,15 +642,13 @@ void JobManager::DuplicateSelectedJob()
     // the backups of the selected job.
     Job copy;
     copy.TakeEditorFields(selected);
-    copy.SetTitle(selected.GetTitle() + kCopySuffix);
     copy.SetStatus(selected.GetStatus());
     copy.SetSourceSize(selected.GetSourceSize());
     copy.SetSourceFileCount(selected.GetSourceFileCount());
-    const wxString refusal = TitleRefusal(copy.GetTitle(), nullptr);
-    if (!refusal.empty()) {
-        UserMessages::Error(refusal);
+    const wxString title = FreeCopyTitle(selected.GetTitle());
+    if (title.empty())
         return;
-    }
+    copy.SetTitle(title);
     wxString why;
     if (!SaveJobFile(copy, &why)) {
         UserMessages::Error(wxString::Format(kNotSaved, why));
@@ -669,6 +658,21 @@ void JobManager::DuplicateSelectedJob()
     // the job selected from now on.
     if (AddJob(copy, -1))
         SelectRow(copy.GetTitle());
+}
+
+wxString JobManager::FreeCopyTitle(const wxString& title)
+{
+    const wxString first = title + kCopySuffix;
+    for (int number = 1;; ++number) {
+        const wxString candidate = number == 1 ? first : wxString::Format("%s %d", first, number);
+        const wxString problem = JobTitleProblem(candidate);
+        if (!problem.empty()) {
+            UserMessages::Error(problem);
+            return wxString();
+        }
+        if (TitleTakenBy(candidate, nullptr).empty())
+            return candidate;
+    }
 }
 
 void JobManager::RenameSelectedJob()

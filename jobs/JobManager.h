@@ -35,7 +35,11 @@ protected:
 
 // Titles are unique in the list: a job whose title is not valid
 // (IsValidJobTitle) or is already borne by a listed job never enters it, so
-// no two jobs share a job file, a row or folders.
+// no two jobs share a job file, a row or folders. A command that gives a
+// job a title also refuses one alike another job's ignoring case
+// (JobTitleClashes), since a destination may be a drive or share where
+// the two are one folder; jobs stored before that rule, whose titles
+// differ only in case, are both listed all the same.
 //
 // The commands keep the list equal to the job files: a job is listed, or
 // changed in the list, only once its file was written, and taken out only
@@ -173,8 +177,10 @@ public:
     void DisableSelectedJob();
     // Writes the file of a copy of the selected job titled "<title> - Copy",
     // then lists the copy, with no backups, no notes and a timer of its own,
-    // and selects the copy's row.
-    // A copy whose title is not valid or is taken is refused with a message.
+    // and selects the copy's row. While that title is taken (TitleRefusal)
+    // the copy takes the first free one of "<title> - Copy 2",
+    // "<title> - Copy 3" and so on. A copy whose title is not valid is
+    // refused with a message.
     void DuplicateSelectedJob();
     // Asks for a new title and retitles the selected job (ReplaceJob); an
     // empty answer changes nothing.
@@ -224,13 +230,19 @@ private:
     enum class SwapResult { Swapped, NotListed, TitleTaken };
 
     bool IsListed(const Job& job) const;
-    // True when another listed job than the one equal to `job` bears the
-    // title, or a file of the title that is not `job`'s own lies in the Jobs
-    // folder. `job` is nullptr for a new job.
-    bool IsTitleTaken(const wxString& title, const Job* job);
-    // Why `job` cannot take the title (see IsTitleTaken): the text to tell
+    // The title that bars `job` from taking `title`: that of another listed
+    // job than the one equal to `job` whose title clashes with it
+    // (JobTitleClashes, `job`'s own title kept), or `title` itself when a
+    // file of the title that is not `job`'s own lies in the Jobs folder.
+    // Empty when nothing bars it. `job` is nullptr for a new job.
+    wxString TitleTakenBy(const wxString& title, const Job* job);
+    // Why `job` cannot take the title (see TitleTakenBy): the text to tell
     // the user; empty when it can.
     wxString TitleRefusal(const wxString& title, const Job* job);
+    // The title of a duplicate of the job titled `title` (see
+    // DuplicateSelectedJob); empty, the user told why, when it cannot be
+    // made.
+    wxString FreeCopyTitle(const wxString& title);
     // Puts `replacement` at the end of the list in place of the listed job
     // equal to `previous`, and restarts its timer; `count` receives the
     // number of listed jobs. `replacement` is made from the listed job as
@@ -240,7 +252,10 @@ private:
 
     // Each of these expects the job list lock to be held.
     JobList::iterator FindEqualLocked(const Job& job);
-    bool IsTitleTakenLocked(const wxString& title, const Job* except) const;
+    // The listed job other than `except` whose title bars a job titled
+    // `ownTitle` (empty for a new job) from taking `title`
+    // (JobTitleClashes); nullptr when none does.
+    const Job* TitleClashLocked(const wxString& title, const wxString& ownTitle, const Job* except) const;
     bool AppendLocked(const Job& job);
     void RestartTimersLocked(const wxString& title);
 

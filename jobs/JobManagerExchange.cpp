@@ -12,7 +12,8 @@ const char kExportedText[] = "Job Export Completed Successfully!";
 const char kImportedText[] = "Job Import Completed Successfully!";
 const char kImportSummaryText[] =
     "Job Import: %d job(s) imported, %d skipped, %d failed.\n"
-    "Skipped: the job holds invalid values, or its title already belongs to another job.\n"
+    "Skipped: the job holds invalid values, or its title already belongs to another job (titles that differ only "
+    "in case count as one).\n"
     "Failed: the job file could not be written, so the job was not listed.";
 
 wxString ExportFileName()

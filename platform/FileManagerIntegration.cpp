@@ -315,13 +315,6 @@ bool ClientOfOwnAction(const ActionFile& action, const wxString& path, const wxS
     return quoted && ReadQuotedClient(*quoted, action.format, client);
 }
 
-bool IsRunnable(const wxString& program)
-{
-    struct stat info {};
-    return ::stat(NativePath(program).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(NativePath(program).c_str(), X_OK) == 0;
-}
-
 wxString ActionPath(const wxString& dataHome, const ActionFile& action)
 {
     return dataHome + action.folder + "/" + action.installedName;
@@ -587,7 +580,7 @@ bool RenewMovedFileManagerActions(const FileManagerActionsSource& source, wxStri
         const wxString path = ActionPath(dataHome, action);
         wxString named;
         if (Listed(manifest.files, path) && ClientOfOwnAction(action, path, source.templateFolder, named) &&
-            named != source.client && !IsRunnable(named))
+            named != source.client && !IsRunnableProgram(named))
             renewed.push_back(Planned{&action, path, {}, {}});
     }
     if (renewed.empty())

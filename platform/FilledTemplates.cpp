@@ -1,5 +1,10 @@
 #include "platform/FilledTemplates.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/NativePath.h"
+
 namespace platform {
 
 const char* const kOwnEntryKey = "X-Quorvel-Installed=true";
@@ -47,6 +52,13 @@ wxString Unescaped(const wxString& text, const std::vector<std::pair<wxString, w
             plain += text[at++];
     }
     return plain;
+}
+
+bool IsRunnableProgram(const wxString& program)
+{
+    struct stat info {};
+    return ::stat(NativePath(program).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(NativePath(program).c_str(), X_OK) == 0;
 }
 
 }  // namespace platform

@@ -37,4 +37,8 @@ bool FillsOwnTemplate(const std::string& found, const wxString& text, const wxSt
 // is kept.
 wxString Unescaped(const wxString& text, const std::vector<std::pair<wxString, wxString>>& escapes);
 
+// Whether `program` is a regular file that can be run: what an entry of the
+// program's own names is still there.
+bool IsRunnableProgram(const wxString& program);
+
 }  // namespace platform

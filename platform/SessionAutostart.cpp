@@ -160,13 +160,6 @@ bool ReplaceEntry(const wxString& executable, wxString& error)
     return WriteFileAtomically(SessionAutostartEntryPath(), SessionAutostartEntry(executable).utf8_string(), &error);
 }
 
-// Whether `program` is a file that can be run.
-bool IsRunnable(const wxString& program)
-{
-    struct stat info {};
-    return ::stat(program.fn_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(program.fn_str(), X_OK) == 0;
-}
-
 bool IsProgramPath(const wxString& executable, wxString& error)
 {
     if (!executable.empty() && wxIsAbsolutePath(executable))
@@ -257,7 +250,7 @@ bool RenewMovedSessionAutostartEntry(const wxString& executable, wxString& error
     if (ExamineEntry(SessionAutostartEntryPath(), executable, held) != EntryState::Own)
         return true;
     const std::optional<wxString> named = KeyedEntryProgram(held);
-    if (!named || *named == executable || IsRunnable(*named))
+    if (!named || *named == executable || IsRunnableProgram(*named))
         return true;
     return ReplaceEntry(executable, error);
 }

@@ -72,21 +72,13 @@ ComparisonBoxes ComparisonBoxes::Of(FileComparisonMode mode, const ComparisonBox
 }
 
 std::optional<JobSaveProblem> CheckJobBasics(const wxString& title, const wxString& description,
-                                             const DataTypeBoxes& types, bool titleTaken)
+                                             const DataTypeBoxes& types, const wxString& takenBy)
 {
-    if (title.empty())
-        return JobSaveProblem{"Please provide a title for the job.", 0};
-    if (IsJobTitleTooLong(title))
-        return JobSaveProblem{kJobTitleTooLongText, 0};
-    if (!IsXmlText(title))
-        return JobSaveProblem{"A job title can't contain control characters.", 0};
-    // A title names the job's file and folders: besides the characters of
-    // the message, "." and "..", separators and control characters are
-    // refused too.
-    if (HasInvalidFileNameChars(title) || !IsValidJobTitle(title))
-        return JobSaveProblem{"A job title can't contain these characters: /:?*\"<>| .", 0};
-    if (titleTaken)
-        return JobSaveProblem{"The job title you have entered already belongs to another job.", 0};
+    const wxString problem = JobTitleProblem(title);
+    if (!problem.empty())
+        return JobSaveProblem{problem, 0};
+    if (!takenBy.empty())
+        return JobSaveProblem{JobTitleTakenText(title, takenBy), 0};
     if (description.empty())
         return JobSaveProblem{"Please provide a job description.", 0};
     if (!types.Any())
@@ -137,15 +129,15 @@ wxString DestinationNotMadeText(const wxString& destination, const wxString& why
     return wxString::Format("The destination folder \"%s\" could not be created: %s.", destination, why);
 }
 
-bool IsJobTitleTaken(const std::vector<Job>& jobs, const wxString& editedTitle, const wxString& title)
+wxString JobTitleTakenBy(const std::vector<Job>& jobs, const wxString& editedTitle, const wxString& title)
 {
     for (const Job& job : jobs) {
         if (!editedTitle.empty() && job.GetTitle() == editedTitle)
             continue;
-        if (job.GetTitle() == title)
-            return true;
+        if (JobTitleClashes(title, editedTitle, job.GetTitle()))
+            return job.GetTitle();
     }
-    return false;
+    return wxString();
 }
 
 wxString HeldControlCharacterText(const wxString& field)

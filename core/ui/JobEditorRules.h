@@ -48,10 +48,11 @@ struct JobSaveProblem {
 // A check of "Save Job" that leaves the page shown as it is.
 constexpr int kShownJobEditorPage = -1;
 
-// The checks of the Basics page in their order. `titleTaken` tells whether
-// another listed job bears the title.
+// The checks of the Basics page in their order. `takenBy` is the title of
+// another listed job that bars the title (JobTitleTakenBy), empty when none
+// does.
 std::optional<JobSaveProblem> CheckJobBasics(const wxString& title, const wxString& description,
-                                             const DataTypeBoxes& types, bool titleTaken);
+                                             const DataTypeBoxes& types, const wxString& takenBy);
 
 // The checks of the Locations page: both folders must be full paths; the
 // source a folder that exists, the destination a folder or nothing at all
@@ -70,10 +71,11 @@ bool MakeDestinationFolder(const wxString& destination, wxString& why);
 // What the user is told of a destination that could not be made.
 wxString DestinationNotMadeText(const wxString& destination, const wxString& why);
 
-// True when a job of `jobs` other than the one edited (found by its title
-// when the editor opened, `editedTitle`; empty for a new job) bears exactly
-// `title`.
-bool IsJobTitleTaken(const std::vector<Job>& jobs, const wxString& editedTitle, const wxString& title);
+// The title of a job of `jobs` other than the one edited (found by its
+// title when the editor opened, `editedTitle`; empty for a new job) that
+// bars `title` (JobTitleClashes: alike ignoring case, unless the edited job
+// keeps its title); empty when none does.
+wxString JobTitleTakenBy(const std::vector<Job>& jobs, const wxString& editedTitle, const wxString& title);
 
 // The job's texts that its file must hold (IsXmlText), each on the page
 // that shows it, in the order of the pages: the description, each

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
@@ -49,6 +50,24 @@ wxString Attribute(const wxXmlNode* node, const char* name)
     return node->GetAttribute(name, wxString());
 }
 
+bool SaveEmptyIndex(const wxString& path)
+{
+    wxXmlDocument document;
+    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "RecentLogs");
+    root->AddChild(new wxXmlNode(wxXML_ELEMENT_NODE, "Logs"));
+    document.SetRoot(root);
+    return SaveXmlFile(document, path);
+}
+
+bool LogsListFile(const wxXmlNode& logs, const wxString& file)
+{
+    for (const wxXmlNode* log = logs.GetChildren(); log; log = log->GetNext()) {
+        if (IsElement(log, "Log") && Attribute(log, "File") == file)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::mutex& RecentLogsLock()
@@ -84,6 +103,46 @@ bool RecentIndexCleaner::BreaksLimits(const LogCleanupLimits& limits, int64_t no
     if (limits.olderThanDays > 0 && (nowMilliseconds - modifiedMilliseconds) / kDayMilliseconds >= limits.olderThanDays)
         return true;
     return limits.largerThanMegabytes > 0 && size > static_cast<uint64_t>(limits.largerThanMegabytes) * kMegabyte;
+}
+
+bool RecentIndexCleaner::AddEntry(const wxString& indexPath, const PastOperationRow& entry)
+{
+    std::lock_guard<std::mutex> lock(RecentLogsLock());
+    wxLogNull quiet;
+    if (!wxFileExists(indexPath) && !SaveEmptyIndex(indexPath))
+        return false;
+    wxXmlDocument document;
+    if (LoadXmlDataFile(indexPath, document, kLargestIndex) != XmlFileState::Loaded)
+        return false;
+    for (wxXmlNode* logs = document.GetRoot()->GetChildren(); logs; logs = logs->GetNext()) {
+        if (!IsElement(logs, "Logs"))
+            continue;
+        if (LogsListFile(*logs, entry.file))
+            return true;
+        auto* log = new wxXmlNode(wxXML_ELEMENT_NODE, "Log");
+        log->AddAttribute("Began", entry.began);
+        log->AddAttribute("Execution", entry.execution);
+        log->AddAttribute("Duration", entry.duration);
+        log->AddAttribute("Status", entry.status);
+        log->AddAttribute("File", entry.file);
+        logs->AddChild(log);
+        break;
+    }
+    return SaveXmlFile(document, indexPath);
+}
+
+bool RecentIndexCleaner::ListsLogFile(const wxString& indexPath, const wxString& logFile)
+{
+    std::lock_guard<std::mutex> lock(RecentLogsLock());
+    wxLogNull quiet;
+    wxXmlDocument document;
+    if (LoadXmlDataFile(indexPath, document, kLargestIndex) != XmlFileState::Loaded)
+        return false;
+    for (const wxXmlNode* logs = document.GetRoot()->GetChildren(); logs; logs = logs->GetNext()) {
+        if (IsElement(logs, "Logs") && LogsListFile(*logs, logFile))
+            return true;
+    }
+    return false;
 }
 
 bool RecentIndexCleaner::IsTheLogFolder(const wxString& named)

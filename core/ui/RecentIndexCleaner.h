@@ -38,7 +38,9 @@ struct LogCleanupLimits {
     static LogCleanupLimits FromSettings();
 };
 
-// One listed past operation: the texts of the list's five columns.
+// One listed past operation: the texts of the list's five columns. As an
+// entry of the index (AddEntry), `began` is in the index's own form,
+// "2016-05-14-13:45:10".
 struct PastOperationRow {
     wxString began;
     wxString execution;
@@ -72,6 +74,13 @@ public:
     // Deletes one of the job's log files; false, with nothing deleted, for
     // any other path or when the file could not be removed.
     bool DeleteLogFile(const wxString& path);
+
+    // Appends the entry to the index at `indexPath`, which is made when it
+    // is not there, unless the index lists its log file already. False when
+    // the index could not be read or written.
+    static bool AddEntry(const wxString& indexPath, const PastOperationRow& entry);
+    // True when the index at `indexPath` can be read and lists `logFile`.
+    static bool ListsLogFile(const wxString& indexPath, const wxString& logFile);
 
     // Whether a log file of this age and size breaks one of the limits.
     static bool BreaksLimits(const LogCleanupLimits& limits, int64_t nowMilliseconds, int64_t modifiedMilliseconds,

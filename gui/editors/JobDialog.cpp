@@ -146,8 +146,8 @@ bool JobDialog::SaveBasics()
     const wxString title = m_titleText->GetValue();
     const DataTypeBoxes types{m_audioVideoCheck->GetValue(), m_documentsCheck->GetValue(), m_otherCheck->GetValue()};
     // A title used by another listed job is refused when editing as well.
-    const bool taken = IsJobTitleTaken(JobManager::Instance()->GetJobs(), m_originalTitle, title);
-    if (const auto problem = CheckJobBasics(title, m_descriptionText->GetValue(), types, taken)) {
+    const wxString takenBy = JobTitleTakenBy(JobManager::Instance()->GetJobs(), m_originalTitle, title);
+    if (const auto problem = CheckJobBasics(title, m_descriptionText->GetValue(), types, takenBy)) {
         ShowMessage(problem->message, "Quorvel", wxOK | wxICON_ERROR);
         SelectPage(problem->page);
         return false;

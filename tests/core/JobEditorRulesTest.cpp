@@ -53,29 +53,37 @@ TEST(JobEditorRulesTest, BasicsAreCheckedInOrder)
         const char* title;
         const char* description;
         DataTypeBoxes types;
-        bool taken;
+        const char* takenBy;
         const char* message;  // nullptr: passes
     };
+    const char* const forbidden = "A job title can't contain these characters: /\\:?*\"<>| .";
+    const char* const control = "A job title can't contain a tab, a line break or another control character.";
     std::vector<Case> cases = {
-        {"", "", {}, true, "Please provide a title for the job."},
-        {"a|b", "", {}, false, "A job title can't contain these characters: /:?*\"<>| ."},
-        {"a/b", "x", documents, false, "A job title can't contain these characters: /:?*\"<>| ."},
-        {"..", "x", documents, false, "A job title can't contain these characters: /:?*\"<>| ."},
-        {"a\x01b", "x", documents, false, "A job title can't contain control characters."},
-        {"tab\t", "x", documents, false, "A job title can't contain these characters: /:?*\"<>| ."},
-        {"Photos", "", {}, true, "The job title you have entered already belongs to another job."},
-        {"Photos", "", {}, false, "Please provide a job description."},
-        {"Photos", "x", {}, false, "Please select the type of data being backed up."},
-        {"   ", "x", documents, false, nullptr},
-        {"Photos", "x", documents, false, nullptr},
+        {"", "", {}, "Photos", "Please provide a title for the job."},
+        {"a|b", "", {}, "", forbidden},
+        {"a/b", "x", documents, "", forbidden},
+        {"a\\b", "x", documents, "", forbidden},
+        {"..", "x", documents, "", "A job title can't be \".\" or \"..\"."},
+        {".", "x", documents, "", "A job title can't be \".\" or \"..\"."},
+        {"a\x01b", "x", documents, "", control},
+        {"tab\t", "x", documents, "", control},
+        {"Photos", "", {}, "Photos", "The job title you have entered already belongs to another job."},
+        {"photos", "", {}, "Photos",
+         "The job title you have entered already belongs to another job as \"Photos\": on some drives titles that "
+         "differ only in case share one folder."},
+        {"Photos", "", {}, "", "Please provide a job description."},
+        {"Photos", "x", {}, "", "Please select the type of data being backed up."},
+        {"   ", "x", documents, "", nullptr},
+        {"Photos", "x", documents, "", nullptr},
     };
     const std::string longest(214, 'a');
-    cases.push_back({longest.c_str(), "x", documents, false, nullptr});
+    cases.push_back({longest.c_str(), "x", documents, "", nullptr});
     const std::string tooLong(215, 'a');
-    cases.push_back({tooLong.c_str(), "x", documents, false,
+    cases.push_back({tooLong.c_str(), "x", documents, "",
                      "A job title can't be longer than 214 bytes (a character outside plain ASCII takes 2 to 4)."});
     for (const Case& c : cases) {
-        const auto problem = CheckJobBasics(wxString::FromUTF8(c.title), c.description, c.types, c.taken);
+        const auto problem =
+            CheckJobBasics(wxString::FromUTF8(c.title), c.description, c.types, wxString::FromUTF8(c.takenBy));
         if (!c.message) {
             EXPECT_FALSE(problem) << c.title;
             continue;
@@ -152,15 +160,45 @@ TEST(JobEditorRulesTest, TextsAJobFileCannotHoldAreRefusedOnTheirPages)
     }
 }
 
-TEST(JobEditorRulesTest, ATitleOfAnotherJobIsTakenWhenEditingToo)
+// Titles that differ only in case name one folder on some drives: another
+// job's title is taken in any case, but the edited job may change the case
+// of its own. Two jobs stored before that rule keep their titles.
+TEST(JobEditorRulesTest, ATitleOfAnotherJobIsTakenIgnoringCaseWhenEditingToo)
 {
-    std::vector<Job> jobs(2);
+    std::vector<Job> jobs(3);
     jobs[0].SetTitle("Photos");
     jobs[1].SetTitle("Music");
-    EXPECT_TRUE(IsJobTitleTaken(jobs, "", "Photos"));
-    EXPECT_FALSE(IsJobTitleTaken(jobs, "", "photos"));
-    EXPECT_FALSE(IsJobTitleTaken(jobs, "Photos", "Photos"));
-    EXPECT_TRUE(IsJobTitleTaken(jobs, "Photos", "Music"));
+    jobs[2].SetTitle(wxString::FromUTF8("\xC3\x89t\xC3\xA9"));  // "Été"
+    const struct {
+        const char* edited;
+        const char* title;
+        const char* takenBy;
+    } cases[] = {
+        {"", "Photos", "Photos"},
+        {"", "photos", "Photos"},
+        {"", "PHOTOS", "Photos"},
+        {"", "\xC3\xA9T\xC3\x89", "\xC3\x89t\xC3\xA9"},
+        {"", "Photo", ""},
+        {"", "Photos ", ""},
+        {"Photos", "Photos", ""},
+        {"Photos", "photos", ""},
+        {"Photos", "MUSIC", "Music"},
+        {"Music", "photoS", "Photos"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::string(each.edited) + " -> " + each.title);
+        EXPECT_EQ(JobTitleTakenBy(jobs, wxString::FromUTF8(each.edited), wxString::FromUTF8(each.title)),
+                  wxString::FromUTF8(each.takenBy));
+    }
+
+    // Stored before the rule: each keeps its title, neither takes the other's.
+    std::vector<Job> stored(2);
+    stored[0].SetTitle("Photos");
+    stored[1].SetTitle("photos");
+    EXPECT_EQ(JobTitleTakenBy(stored, "Photos", "Photos"), "");
+    EXPECT_EQ(JobTitleTakenBy(stored, "photos", "photos"), "");
+    EXPECT_EQ(JobTitleTakenBy(stored, "Photos", "photos"), "photos");
+    EXPECT_EQ(JobTitleTakenBy(stored, "Photos", "PHOTOS"), "photos");
 }
 
 namespace {

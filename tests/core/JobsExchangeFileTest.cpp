@@ -287,14 +287,16 @@ TEST_F(JobsExchangeFileTest, JobsThatCannotBeListedAreSkippedAndCounted)
     const wxString path = WriteExchangeFile(
         "<Jobs>" + JobElement("New") + JobElement("Taken") + JobElement("..") + JobElement("a/b") +
         JobElement("Relative", "backups/") + JobElement("Empty destination", "") + JobElement("Twice") +
-        JobElement("Twice") + JobElement("Last") + "</Jobs>");
+        JobElement("Twice") + JobElement("Last") + JobElement("tAKEN") + JobElement("TWICE") + "</Jobs>");
 
     // Every row ticked: of the two "Twice" the first is imported, the
-    // second is refused as a taken title.
-    const SettingsFileParser::ImportCounts counts = Import(path, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+    // second is refused as a taken title, and so are the titles alike a
+    // listed one ignoring case.
+    const SettingsFileParser::ImportCounts counts = Import(path, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     EXPECT_EQ(TitlesOf(added), (Titles{"New", "Twice", "Last"}));
     EXPECT_EQ(counts.imported, 3);
-    EXPECT_EQ(counts.skipped, 6) << "Taken, '..', 'a/b', Relative, Empty destination and the second Twice";
+    EXPECT_EQ(counts.skipped, 8)
+        << "Taken, '..', 'a/b', Relative, Empty destination, the second Twice, tAKEN and TWICE";
     EXPECT_EQ(counts.failed, 0);
     EXPECT_TRUE(errors.empty());
     for (const char* title : {"New", "Twice", "Last"})

@@ -248,26 +248,31 @@ TEST_F(PreviousVersionImportTest, JobsThatCannotBeListedStayInTheStoreAndAreCoun
     Job listedJob;
     listedJob.SetTitle("Taken");
     listedJob.SetDestination("/media/backup/");
-    listed = {listedJob};
+    Job music = listedJob;
+    music.SetTitle("Music");
+    listed = {listedJob, music};
     ASSERT_TRUE(SettingsFileParser::SaveJobFile(listedJob));
     const std::string listedFile = quorvel::test::ReadBytes(SettingsFileParser::JobFilePath("Taken"));
     OldStore("[Jobs/Taken]\nBackupLocation=/other/\nDescription=old\n"
              "[Jobs/Relative]\nBackupLocation=backups/\n"
-             "[Jobs/New]\nBackupLocation=/media/new/\n");
+             "[Jobs/New]\nBackupLocation=/media/new/\n"
+             "[Jobs/MUSIC]\nBackupLocation=/other/\n");
 
     SettingsFileParser::ImportJobsFromPreviousVersion();
 
-    ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(listed[1].GetTitle(), "New");
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[2].GetTitle(), "New");
     EXPECT_EQ(quorvel::test::ReadBytes(SettingsFileParser::JobFilePath("Taken")), listedFile)
         << "the listed job's file is not written over";
     EXPECT_FALSE(wxFileExists(SettingsFileParser::JobFilePath("Relative")));
     EXPECT_EQ(prompts.messages,
-              Texts{"2 job(s) of the previous version were not imported: a job's title was already used or cannot "
-                    "name a file, or its destination is not a full path. They stay where the previous version kept "
-                    "them."});
+              Texts{"3 job(s) of the previous version were not imported: a job's title was already used (titles "
+                    "that differ only in case count as one) or cannot name a file, or its destination is not a full "
+                    "path. They stay where the previous version kept them."});
     EXPECT_TRUE(StoreHas("Jobs/Taken"));
     EXPECT_TRUE(StoreHas("Jobs/Relative"));
+    EXPECT_TRUE(StoreHas("Jobs/MUSIC")) << "a title alike a listed one ignoring case";
+    EXPECT_FALSE(wxFileExists(SettingsFileParser::JobFilePath("MUSIC")));
     EXPECT_FALSE(StoreHas("Jobs/New"));
 }
 

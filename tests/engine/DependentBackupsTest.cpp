@@ -71,3 +71,49 @@ TEST_F(DependentBackupsTest, AnArchiveNamedThroughALinkIsStillNeeded)
     ASSERT_EQ(::symlink(wxFileName(full).GetPath().fn_str(), link.fn_str()), 0);
     EXPECT_EQ(BackupsNeeding(Listed(job), link + "/" + wxFileName(full).GetFullName()), Archives{incremental});
 }
+
+// What deleting a backup does, checked against what the engine then does:
+// the archive is deleted and the job's next incremental, then its next
+// differential backup are made; each fails exactly where the effects said.
+TEST_F(DependentBackupsTest, TheEffectsOfADeletionAreWhatTheNextBackupsMeet)
+{
+    const int F = BackupTypeFull;
+    const int D = BackupTypeDifferential;
+    const int I = BackupTypeIncremental;
+    const struct {
+        const char* what;
+        std::vector<int> chain;
+        size_t deleted;
+        size_t unrestorable;
+        bool failsIncrementals;
+        bool failsDifferentials;
+    } cases[] = {
+        {"the only full", {F, D, I}, 0, 2, true, true},
+        {"a differential the last backup builds on", {F, D, I}, 1, 1, true, false},
+        {"an incremental the last backup builds on", {F, I, I}, 1, 1, true, false},
+        {"a full the last backup builds on, an older full left", {F, I, F, I}, 2, 1, true, false},
+        {"an older full, the last backup on a later one", {F, I, I, F, I}, 0, 2, false, false},
+        {"a middle incremental passed over by a later differential", {F, I, I, D}, 1, 1, false, false},
+    };
+    int number = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const Job job = ListedJob(wxString::Format("Chain %d", ++number), ComparisonCrc32Checksum);
+        WriteBytes(job.GetSource() + "letter.txt", Pattern(5000, number));
+        Archives made;
+        for (int type : each.chain)
+            made.push_back(ChangeAndBackUp(job, type));
+        for (const wxString& archive : made)
+            ASSERT_FALSE(archive.empty());
+        const wxString deleted = made[each.deleted];
+
+        const DeletionEffects effects = EffectsOfDeleting(Listed(job), deleted);
+        EXPECT_EQ(effects.unrestorable.size(), each.unrestorable);
+        EXPECT_EQ(effects.failsIncrementals, each.failsIncrementals);
+        EXPECT_EQ(effects.failsDifferentials, each.failsDifferentials);
+
+        ASSERT_EQ(::unlink(deleted.fn_str()), 0);
+        EXPECT_EQ(ChangeAndBackUp(job, I).empty(), each.failsIncrementals) << "the next incremental backup";
+        EXPECT_EQ(ChangeAndBackUp(job, D).empty(), each.failsDifferentials) << "the next differential backup";
+    }
+}

@@ -281,6 +281,18 @@ TEST_F(SnapshotRequestsTest, ASavedNewJobIsListedAndItsFileWritten)
     EXPECT_EQ(files.saved.size(), 1u);
     EXPECT_EQ(editor.refused, std::vector<wxString>{"The job title you have entered already belongs to another job."});
     EXPECT_TRUE(prompts.messages.empty());
+
+    // A folder whose name differs only in case: on a drive that ignores case
+    // both jobs would use one folder.
+    const wxString other = PathOf("PROJECTS");
+    wxFileName::Mkdir(other, 0700, wxPATH_MKDIR_FULL);
+    editor.refused.clear();
+    engine->CreateJobForPath(other);
+    EXPECT_EQ(jobs()->GetJobs().size(), 1u);
+    EXPECT_EQ(files.saved.size(), 1u);
+    EXPECT_EQ(editor.refused,
+              std::vector<wxString>{"The job title you have entered already belongs to another job as \"Projects\": "
+                                    "on some drives titles that differ only in case share one folder."});
     quorvel::test::DrainEventLoop();
 }
 

@@ -461,10 +461,17 @@ TEST_F(JobDialogTest, ATitleOfAnotherListedJobIsRefusedWhenEditing)
     FillIn(editor);
     editor.m_titleText->SetValue("Photos");
     ExpectSaveRefused(editor, "The job title you have entered already belongs to another job.", 0);
+    // Alike ignoring case: one folder on some drives.
+    editor.m_titleText->SetValue("pHOTOS");
+    ExpectSaveRefused(editor,
+                      "The job title you have entered already belongs to another job as \"Photos\": on some drives "
+                      "titles that differ only in case share one folder.",
+                      0);
     EXPECT_EQ(job.GetTitle(), "Documents");
-    // Its own title passes.
-    editor.m_titleText->SetValue("Documents");
+    // Its own title passes, also in another case.
+    editor.m_titleText->SetValue("DOCUMENTS");
     EXPECT_EQ(RunModal(editor, [&] { Press(editor.m_saveJobButton); }), wxID_OK);
+    EXPECT_EQ(job.GetTitle(), "DOCUMENTS");
 }
 
 TEST_F(JobDialogTest, AnArchiveSwitchIsRefusedBeforeABackupOnly)
@@ -708,7 +715,7 @@ TEST_F(JobDialogTest, TextsAJobFileCannotHoldAreRefusedOnTheirPages)
         int page;
     } cases[] = {
         {"title", [&](TestJobDialog& editor, Job&) { editor.m_titleText->SetValue("Docs" + bell); },
-         "A job title can't contain control characters.", 0},
+         "A job title can't contain a tab, a line break or another control character.", 0},
         {"title too long", [&](TestJobDialog& editor, Job&) { editor.m_titleText->SetValue(wxString(215, 'a')); },
          "A job title can't be longer than 214 bytes (a character outside plain ASCII takes 2 to 4).", 0},
         {"description", [&](TestJobDialog& editor, Job&) { editor.m_descriptionText->SetValue("Letters" + bell); },

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <cstdlib>
 #include <set>
@@ -758,6 +760,155 @@ TEST_F(QuorvelAppProcessKeyboard, TheProgramEndsWithAPastOperationsWindowOpen)
         EXPECT_TRUE(pressed);
         EXPECT_EQ(WaitForExit(program), 0);
     }
+}
+
+// The files named `prefix`* in the folder, by name.
+std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : NamesIn(folder)) {
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(folder + "/" + name);
+    }
+    return found;
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Waits until `holds` is true, within the limit for an event.
+bool WaitUntil(const std::function<bool()>& holds)
+{
+    const auto deadline = Clock::now() + EventWaitLimit();
+    while (!holds()) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A backup cut off by the program's end (SIGKILL, as when the machine goes
+// off) is found at the next start: its log gets a last line saying so, the
+// job's past operations list it as Failed, a notification says so and the
+// job shows Failed (its row is in the Failed view).
+TEST_F(QuorvelAppProcessKeyboard, ABackupCutOffByAKillIsToldAtTheNextStartAndItsJobShowsFailed)
+{
+    ConfigManager* settings = Manager::Instance()->GetConfigManager();
+    settings->LoadDefaults();
+    settings->SetBool("ShowSplashScreen", false);
+    settings->SetBool("AskBackupCreate", false);
+    ASSERT_TRUE(SettingsFileParser::SaveSettings());
+    Job job = PlainJob("Photos", PathOf("backups"));
+    job.SetSource(PathOf("source"));
+    ASSERT_TRUE(std::filesystem::create_directories(PathOf("backups").utf8_string()));
+    // Large enough that the backup, on one processor, is still running a
+    // while after its first files are logged: random bytes, which do not
+    // compress.
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    std::string bytes(256 * 1024, '\0');
+    for (int file = 0; file < 400; ++file) {
+        ASSERT_TRUE(random.read(bytes.data(), bytes.size()));
+        WriteFile(wxString::Format("source/file-%03d.bin", file), bytes);
+    }
+    ASSERT_TRUE(SettingsFileParser::SaveJobFile(job));
+    const std::string running = Variable("XDG_DATA_HOME") + "/Quorvel/Running";
+
+    const pid_t killed = Spawn({"taskset", "-c", "0", kProgram});
+    ASSERT_GT(killed, 0);
+    started.push_back(killed);
+    const std::string window = MainWindow(killed);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(ClickFirstJobAndPress(window, "ctrl+f"));
+    // The backup runs: its marker is there and its log on disk names files
+    // of the source already.
+    std::string log;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const std::string& marker : FilesStartingWith(running, "")) {
+            const std::string text = ReadWhole(marker);
+            const size_t at = text.find("Log=\"");
+            if (at != std::string::npos)
+                log = text.substr(at + 5, text.find('"', at + 5) - at - 5);
+        }
+        return !log.empty() && ReadWhole(log).find("file-") != std::string::npos;
+    }));
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+    ASSERT_EQ(FilesStartingWith(running, "").size(), 1u) << "the backup ended before the program was killed";
+    const std::string logged = ReadWhole(log);
+
+    const pid_t program = StartQuorvel();
+    ASSERT_GT(program, 0);
+    const std::string restarted = MainWindow(program);
+    ASSERT_FALSE(restarted.empty());
+    const std::string cutOffLine = "Quorvel ended before this operation finished.\r\n";
+    EXPECT_TRUE(WaitUntil([&] { return FilesStartingWith(running, "").empty(); }));
+    const std::string ended = ReadWhole(log);
+    EXPECT_TRUE(ended == logged + cutOffLine)
+        << "the lines logged until the end, and the line; it ends: " << ended.substr(ended.size() - 200);
+    const std::string index = ReadWhole(Variable("XDG_DATA_HOME") + "/Quorvel/Logs/Photos/recent.qvr");
+    EXPECT_NE(index.find("Execution=\"Full Backup Creation\""), std::string::npos) << index;
+    EXPECT_NE(index.find("Status=\"Failed\""), std::string::npos) << index;
+    EXPECT_NE(index.find("File=\"" + log + "\""), std::string::npos) << index;
+
+    // The Failed view lists the job: a click on its row and Ctrl+L open the
+    // job's past operations. A click that came before the view was filled
+    // selects no row, and Ctrl+L opens the notifications instead: the click
+    // is made again.
+    // Clicks at x, y in the window, then presses `keys` (when given).
+    const auto click = [](const std::string& on, int x, int y, const std::string& keys = "") {
+        std::vector<std::string> command = {"xdotool", "windowfocus", "--sync", on, "mousemove", "--window", on,
+                                            std::to_string(x), std::to_string(y), "click", "1"};
+        if (!keys.empty())
+            command.insert(command.end(), {"key", "--clearmodifiers", keys});
+        bool done = false;
+        Output(command, &done);
+        return done;
+    };
+    // Placed as ClickFirstJobAndPress places it, for the places below.
+    ASSERT_TRUE(ClickFirstJobAndPress(restarted, "Escape"));
+    ASSERT_TRUE(click(restarted, 87, 129)) << "the Failed view";
+    std::string pastOperations;
+    EXPECT_TRUE(WaitUntil([&] {
+        if (!click(restarted, 330, 107, "ctrl+l"))
+            return false;
+        const std::string opened = WaitForWindow(program, "^(Logs: \"Photos\"|Notifications)$");
+        if (TitleOf(opened) == "Logs: \"Photos\"")
+            pastOperations = opened;
+        else if (!opened.empty())
+            AskToClose(opened);
+        return !pastOperations.empty();
+    })) << "the job is not in the Failed view";
+    EXPECT_TRUE(pastOperations.empty() || AskToClose(pastOperations));
+
+    // The notification, as the notifications window exports it. The
+    // Running view lists no job, so no row is selected.
+    ASSERT_TRUE(click(restarted, 87, 152, "ctrl+l")) << "the Running view";
+    std::string notifications;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const std::string& each : WindowsOf(program, "^Notifications$")) {
+            if (TitleOf(each) == "Notifications")
+                notifications = each;
+        }
+        return !notifications.empty();
+    }));
+    ASSERT_TRUE(click(notifications, 375, 346)) << "Export";
+    const std::string chooser = WaitForWindow(program, "^Save Quorvel notifications file$");
+    ASSERT_FALSE(chooser.empty());
+    Output({"xdotool", "windowfocus", "--sync", chooser, "key", "--clearmodifiers", "Return"});
+    const std::string exported = WaitForWindow(program, "^Quorvel Notifications Export$");
+    ASSERT_FALSE(exported.empty());
+    Output({"xdotool", "windowfocus", "--sync", exported, "key", "--clearmodifiers", "Return"});
+    const std::vector<std::string> files = FilesStartingWith(Variable("HOME"), "QuorvelNotifications-");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(ReadWhole(files[0]).find(
+                  "Full Backup Creation of \"Photos\" did not finish: Quorvel ended before it was done."),
+              std::string::npos)
+        << ReadWhole(files[0]);
+    EXPECT_EQ(EndQuorvel(program), 0);
 }
 
 }  // namespace

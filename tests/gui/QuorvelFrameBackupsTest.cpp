@@ -363,9 +363,11 @@ TEST_F(QuorvelFrameBackupsTest, ABackupThatLaterBackupsNeedIsDeletedOnlyAfterAWa
 {
     MakeChain();
     const Texts archives = Archives();
+    // The full backup of a full, differential, incremental chain.
     const wxString warning =
         "2 later backup(s) of this job need this backup to be restored. If you delete it, they can no longer be "
-        "restored. Delete it anyway?";
+        "restored, and the job's next differential and incremental backups fail until a full backup is made. Delete "
+        "it anyway?";
 
     // Asked although the settings ask nothing; No keeps everything.
     SelectBackup(0);

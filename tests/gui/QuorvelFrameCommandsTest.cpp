@@ -485,7 +485,7 @@ TEST_F(QuorvelFrameCommandsTest, JobCommandsChangeTheListThroughTheWindow)
     EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos", "Pictures"}));
     EXPECT_EQ(frame->m_jobsList->GetSelectedRow(), 2) << "the renamed job stays selected";
     wxTEST_DIALOG(frame->Tool(frame->Rename().bar, frame->Rename().tool), ExpectTextEntry("Ph:otos"),
-                  ExpectMessage("A job title can't contain these characters: /:?*\"<>| ."));
+                  ExpectMessage("A job title can't contain these characters: /\\:?*\"<>| ."));
     EXPECT_EQ(RowTitles(), (Texts{"Music", "Photos", "Pictures"}));
 
     // Edit, and a double click on a row, open the editor on the job.

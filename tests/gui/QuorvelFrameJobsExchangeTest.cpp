@@ -126,7 +126,8 @@ wxString Summary(int imported, int skipped, int failed, const Texts& failures = 
 {
     wxString summary =
         wxString::Format("Job Import: %d job(s) imported, %d skipped, %d failed.\n"
-                         "Skipped: the job holds invalid values, or its title already belongs to another job.\n"
+                         "Skipped: the job holds invalid values, or its title already belongs to another job "
+                         "(titles that differ only in case count as one).\n"
                          "Failed: the job file could not be written, so the job was not listed.",
                          imported, skipped, failed);
     for (const wxString& failure : failures)

@@ -52,9 +52,8 @@ namespace {
 const wxString kSep(kPathSeparator);
 const char* const kTitleTaken = "The job title you have entered already belongs to another job.";
 const char* const kTitleEmpty = "Please provide a title for the job.";
-const char* const kTitleForbidden = "A job title can't contain these characters: /:?*\"<>| .";
-const char* const kTitleNotAFileName =
-    "A job title can't be \".\" or \"..\", nor contain a backslash or a control character.";
+const char* const kTitleForbidden = "A job title can't contain these characters: /\\:?*\"<>| .";
+const char* const kTitleDots = "A job title can't be \".\" or \"..\".";
 
 // The collection under test, for the fakes' checks of its lock.
 JobManager* underTest = nullptr;
@@ -757,7 +756,7 @@ TEST_F(JobManagerTest, EditJobRefusesATitleThatIsTakenOrCannotNameAFileAndKeepsT
         const char* message;
     } cases[] = {
         {"Music", kTitleTaken}, {"", kTitleEmpty}, {"a:b", kTitleForbidden},
-        {"..", kTitleNotAFileName}, {"a\\b", kTitleNotAFileName},
+        {"..", kTitleDots}, {"a\\b", kTitleForbidden},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.newTitle);
@@ -881,7 +880,7 @@ TEST_F(JobManagerTest, ReplaceJobRefusesATitleThatIsTakenOrCannotNameAFileAndKee
         const char* newTitle;
         const char* message;
     } cases[] = {
-        {"Music", kTitleTaken}, {"a:b", kTitleForbidden}, {".", kTitleNotAFileName}, {"a\\b", kTitleNotAFileName},
+        {"Music", kTitleTaken}, {"a:b", kTitleForbidden}, {".", kTitleDots}, {"a\\b", kTitleForbidden},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.newTitle);
@@ -1218,12 +1217,16 @@ TEST_F(JobCommandsTest, DuplicateKeepsSchedulesAndStatusButNotBackupsNotesOrTime
     EXPECT_EQ(copy.GetTimer()->GetJob().GetTitle(), "Photos - Copy");
     EXPECT_EQ(original.GetTimer()->GetJob().GetTitle(), "Photos");
 
-    // A second copy would take the first one's title.
+    // A second copy takes the next free title, and so does a third, also
+    // where the free one is taken in another case.
     ForgetCalls();
     commands.DuplicateSelectedJob();
-    EXPECT_EQ(Listed(), (Titles{"Photos", "Photos - Copy"}));
-    EXPECT_TRUE(files.calls.empty());
-    EXPECT_EQ(messages.errors, std::vector<wxString>{kTitleTaken});
+    List(MakeJob("photos - copy 3"));
+    Select("Photos");
+    commands.DuplicateSelectedJob();
+    EXPECT_EQ(Listed(), (Titles{"Photos", "Photos - Copy", "Photos - Copy 2", "photos - copy 3", "Photos - Copy 4"}));
+    EXPECT_EQ(files.calls, (std::vector<wxString>{"save Photos - Copy 2", "save Photos - Copy 4"}));
+    EXPECT_TRUE(messages.errors.empty());
 }
 
 TEST_F(JobCommandsTest, RenameAsksForTheTitleAndRefusesWhatCannotBeATitle)
@@ -1239,7 +1242,7 @@ TEST_F(JobCommandsTest, RenameAsksForTheTitleAndRefusesWhatCannotBeATitle)
     } cases[] = {
         {"", {"A", "Photos", "C"}, {}, {}},
         {"Ph:otos", {"A", "Photos", "C"}, {}, {kTitleForbidden}},
-        {"..", {"A", "Photos", "C"}, {}, {kTitleNotAFileName}},
+        {"..", {"A", "Photos", "C"}, {}, {kTitleDots}},
         {"C", {"A", "Photos", "C"}, {}, {kTitleTaken}},
         {"Pictures", {"A", "Pictures", "C"}, {"save Pictures", "delete Photos"}, {}},
     };
@@ -1550,12 +1553,12 @@ TEST_F(JobCommandsTest, ATitleWhoseFileLiesInTheFolderUnlistedIsTaken)
     EXPECT_FALSE(commands.EditSelectedJobAndSave());
     questions.texts = {"Music"};
     commands.RenameSelectedJob();
-    commands.DuplicateSelectedJob();
 
-    EXPECT_EQ(messages.errors, std::vector<wxString>(4, kTitleTaken));
+    EXPECT_EQ(messages.errors, std::vector<wxString>(3, kTitleTaken));
     EXPECT_EQ(editor.refusedOnPages, (std::vector<int>{0, 0})) << "told on the Basics page";
     EXPECT_TRUE(files.calls.empty());
     EXPECT_EQ(Listed(), (Titles{"A", "Photos"}));
+
 
     // Its own file is no other job's.
     messages.errors.clear();
@@ -1563,6 +1566,107 @@ TEST_F(JobCommandsTest, ATitleWhoseFileLiesInTheFolderUnlistedIsTaken)
     EXPECT_TRUE(commands.EditSelectedJobAndSave());
     EXPECT_TRUE(messages.errors.empty());
     EXPECT_EQ(files.calls, std::vector<wxString>{"save Photos"});
+
+    // A duplicate, whose title the program makes, passes over the title.
+    ForgetCalls();
+    commands.DuplicateSelectedJob();
+    EXPECT_TRUE(messages.errors.empty());
+    EXPECT_EQ(files.calls, std::vector<wxString>{"save Photos - Copy 2"});
+    EXPECT_EQ(Listed(), (Titles{"A", "Photos", "Photos - Copy 2"}));
+}
+
+// A destination may be a drive or share where "Photos" and "photos" are one
+// folder: a title alike another job's ignoring case is refused wherever the
+// user gives it (new job, edit, rename), while a job may change the case of
+// its own title.
+TEST_F(JobCommandsTest, ATitleAlikeAnotherJobsIgnoringCaseIsRefusedWhereverItIsGiven)
+{
+    const wxString ete = wxString::FromUTF8("\xC3\x89t\xC3\xA9");  // "Été"
+    const auto alike = [](const wxString& other) {
+        return "The job title you have entered already belongs to another job as \"" + other +
+               "\": on some drives titles that differ only in case share one folder.";
+    };
+    const struct {
+        const char* command;
+        const char* title;
+        wxString message;  // empty: taken
+    } cases[] = {
+        {"new", "photos", alike("Photos")},
+        {"new", "PHOTOS", alike("Photos")},
+        {"new", "\xC3\xA9T\xC3\x89", alike(ete)},
+        {"new", "Photos", kTitleTaken},
+        {"edit", "photos", alike("Photos")},
+        {"edit", "\xC3\xA9t\xC3\xA9", alike(ete)},
+        {"edit", "Photos", kTitleTaken},
+        {"rename", "pHOTOS", alike("Photos")},
+        {"rename", "\xC3\x89T\xC3\x89", alike(ete)},
+        {"rename", "Photos", kTitleTaken},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::string(each.command) + " " + each.title);
+        commands.DeleteAllJobs();
+        List(MakeJob("Photos"));
+        List(MakeJob(ete));
+        List(MakeJob("Music"));
+        Select("Music");
+        ForgetCalls();
+        const wxString title = wxString::FromUTF8(each.title);
+        if (std::string(each.command) == "new") {
+            editor.change = [&](Job& job) { job = MakeJob(title); };
+            commands.NewJob();
+        } else if (std::string(each.command) == "edit") {
+            editor.change = [&](Job& job) { job.SetTitle(title); };
+            EXPECT_FALSE(commands.EditSelectedJobAndSave());
+        } else {
+            questions.texts = {title};
+            commands.RenameSelectedJob();
+        }
+        EXPECT_EQ(messages.errors, std::vector<wxString>{each.message});
+        EXPECT_TRUE(files.calls.empty());
+        EXPECT_EQ(Listed(), (Titles{"Photos", ete, "Music"}));
+    }
+
+    // The job's own title in another case: renamed, and edited.
+    ForgetCalls();
+    Select("Photos");
+    questions.texts = {"photos"};
+    commands.RenameSelectedJob();
+    EXPECT_TRUE(messages.errors.empty());
+    EXPECT_EQ(files.calls, (std::vector<wxString>{"save photos", "delete Photos"}));
+    EXPECT_EQ(Listed(), (Titles{ete, "Music", "photos"}));
+    ForgetCalls();
+    Select("Music");
+    editor.change = [](Job& job) { job.SetTitle("MUSIC"); };
+    EXPECT_TRUE(commands.EditSelectedJobAndSave());
+    EXPECT_TRUE(messages.errors.empty());
+    EXPECT_EQ(Listed(), (Titles{ete, "photos", "MUSIC"}));
+}
+
+// Two jobs stored before titles had to differ in more than case are both
+// listed, and each keeps its title through an edit; neither takes a third
+// case of it.
+TEST_F(JobCommandsTest, JobsStoredWithTitlesThatDifferOnlyInCaseKeepThem)
+{
+    ASSERT_TRUE(commands.AddToJobsList(MakeJob("Photos")));
+    ASSERT_TRUE(commands.AddToJobsList(MakeJob("photos")));
+    EXPECT_FALSE(commands.AddToJobsList(MakeJob("Photos", "again"))) << "an equal title is still refused";
+    commands.ShowAllJobs();
+    EXPECT_EQ(Listed(), (Titles{"Photos", "photos"}));
+    ForgetCalls();
+
+    Select("Photos");
+    editor.change = [](Job& job) { job.SetDescription("edited"); };
+    EXPECT_TRUE(commands.EditSelectedJobAndSave());
+    EXPECT_EQ(files.calls, std::vector<wxString>{"save Photos"});
+    EXPECT_TRUE(messages.errors.empty());
+
+    ForgetCalls();
+    Select("photos");
+    questions.texts = {"PHOTOS"};
+    commands.RenameSelectedJob();
+    EXPECT_EQ(messages.errors.size(), 1u);
+    EXPECT_TRUE(files.calls.empty());
+    EXPECT_EQ(Listed(), (Titles{"photos", "Photos"}));
 }
 
 TEST_F(JobCommandsTest, ATitleLongerThan214BytesIsRefusedWhereverItEnters)

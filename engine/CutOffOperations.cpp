@@ -1,0 +1,154 @@
+#include "engine/CutOffOperations.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/datetime.h>
+
+#include "core/Format.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "core/ui/RecentIndexCleaner.h"
+#include "engine/BackupOperation.h"
+#include "engine/OperationTrace.h"
+#include "jobs/JobEnums.h"
+#include "jobs/JobManager.h"
+#include "jobs/JobTitle.h"
+#include "platform/FileEntries.h"
+#include "platform/NativePath.h"
+#include "platform/WriteAll.h"
+
+const char* const kCutOffLogLine = "Quorvel ended before this operation finished.";
+
+namespace {
+
+const char kNotFinishedFormat[] = "%s of \"%s\" did not finish: Quorvel ended before it was done.";
+const char kUnknownNotFinishedText[] = "An operation did not finish: Quorvel ended before it was done.";
+
+struct CutOffOperation {
+    wxString markerPath;
+    // When the marker was written, at the operation's start (nanoseconds).
+    int64_t written = 0;
+    OperationTrace::Marker marker;
+    // The marker was read and names a job that can have a log folder.
+    bool known = false;
+};
+
+int64_t WrittenNanoseconds(const wxString& path)
+{
+    struct stat info {};
+    if (::lstat(NativePath(path).c_str(), &info) != 0)
+        return 0;
+    return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+// The markers of operations not of this run, read, in the order they were
+// written.
+std::vector<CutOffOperation> FindCutOffOperations()
+{
+    const wxString folder = OperationTrace::MarkersFolder();
+    std::vector<CutOffOperation> found;
+    for (const wxString& name : platform::ListFolder(folder).names) {
+        if (!OperationTrace::IsMarkerName(name) || OperationTrace::IsOwnMarker(name))
+            continue;
+        CutOffOperation operation;
+        operation.markerPath = folder + name;
+        operation.written = WrittenNanoseconds(operation.markerPath);
+        wxDateTime began;
+        operation.known = OperationTrace::ReadMarker(operation.markerPath, operation.marker) &&
+                          IsValidJobTitle(operation.marker.jobTitle) &&
+                          began.ParseISOCombined(operation.marker.began, '-');
+        found.push_back(operation);
+    }
+    std::sort(found.begin(), found.end(), [](const CutOffOperation& a, const CutOffOperation& b) {
+        return a.written != b.written ? a.written < b.written : a.markerPath < b.markerPath;
+    });
+    return found;
+}
+
+// The seconds from `began` until the log file was last written; 0 when
+// that cannot be told.
+int32_t SecondsUntilLastWritten(const wxString& began, const wxString& logFile)
+{
+    wxDateTime start;
+    struct stat info {};
+    if (!start.ParseISOCombined(began, '-') || ::lstat(NativePath(logFile).c_str(), &info) != 0)
+        return 0;
+    const wxDateTime written(static_cast<time_t>(info.st_mtim.tv_sec));
+    return static_cast<int32_t>(std::max<wxLongLong>(0, (written - start).GetSeconds()).GetValue());
+}
+
+// Adds the line at the end of the log file, on a line of its own. False
+// when the file is none of the job's log files (RecentIndexCleaner) or
+// could not be written.
+bool AppendCutOffLine(RecentIndexCleaner& jobLogs, const wxString& logFile)
+{
+    if (!jobLogs.IsOwnLogFile(logFile))
+        return false;
+    const int fd = ::open(NativePath(logFile).c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string bytes;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    char last = '\n';
+    // A line cut off in the middle by the end of the program.
+    if (size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n')
+        bytes = "\r\n";
+    bytes += kCutOffLogLine;
+    bytes += "\r\n";
+    const bool written = platform::WriteAll(fd, bytes.data(), bytes.size());
+    return ::close(fd) == 0 && written;
+}
+
+// The log file, its last line added, and the index entry; returns the
+// notification's line. Empty, with nothing done, when the operation's end
+// is listed in its job's past operations already: the program ended between
+// that and the marker's removal.
+wxString ReportKnown(const OperationTrace::Marker& marker)
+{
+    const wxString folder = RecentIndexCleaner::JobLogFolder(marker.jobTitle);
+    RecentIndexCleaner jobLogs(folder);
+    wxString logFile = marker.logFile;
+    if (RecentIndexCleaner::ListsLogFile(jobLogs.IndexPath(), logFile))
+        return wxString();
+    const int32_t seconds = SecondsUntilLastWritten(marker.began, logFile);
+    if (!AppendCutOffLine(jobLogs, logFile)) {
+        LogLines lines;
+        lines.Add(kCutOffLogLine);
+        logFile = OperationTrace::WriteNewLog(folder, lines);
+    }
+    const PastOperationRow entry{marker.began, marker.execution, FormatDuration(seconds),
+                                 BackupOperation::EndStateText(BackupOperation::Failed), logFile};
+    RecentIndexCleaner::AddEntry(jobLogs.IndexPath(), entry);
+
+    JobManager* jobs = JobManager::Instance();
+    const Job listed = jobs->FindJobByTitle(marker.jobTitle);
+    if (listed.GetTitle() == marker.jobTitle)
+        jobs->SetJobStatus(listed, JobStatusFailed);
+    return wxString::Format(kNotFinishedFormat, marker.execution, marker.jobTitle);
+}
+
+}  // namespace
+
+int ReportCutOffOperations()
+{
+    int count = 0;
+    wxString text;
+    for (const CutOffOperation& operation : FindCutOffOperations()) {
+        const wxString line = operation.known ? ReportKnown(operation.marker) : wxString(kUnknownNotFinishedText);
+        if (!line.empty()) {
+            text << (text.empty() ? "" : "\n") << line;
+            ++count;
+        }
+        ::unlink(NativePath(operation.markerPath).c_str());
+    }
+    if (!text.empty())
+        Manager::Instance()->GetLogger()->AddNotificationWithBalloon(text);
+    return count;
+}

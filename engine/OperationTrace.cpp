@@ -1,0 +1,208 @@
+#include "engine/OperationTrace.h"
+
+#include <chrono>
+#include <set>
+#include <string>
+
+#include <unistd.h>
+
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/xml/xml.h>
+
+#include "core/Format.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "core/XmlFile.h"
+#include "core/ui/RecentIndexCleaner.h"
+#include "platform/Folders.h"
+
+namespace {
+
+constexpr std::chrono::seconds kFlushInterval(1);
+
+const char kMarkerRoot[] = "RunningOperation";
+const char kMarkerExtension[] = ".xml";
+// A marker holds four short texts.
+constexpr uint64_t kLargestMarker = 64 * 1024;
+
+// The markers of this run's traces that are not closed.
+std::mutex& OwnMarkersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<wxString>& OwnMarkers()
+{
+    static std::set<wxString> names;
+    return names;
+}
+
+// Appends the lines from `first` on, each ending with CR LF, a block at a
+// time: the lines are not copied whole.
+void AppendLines(wxFile& file, const LogLines& lines, size_t first)
+{
+    constexpr size_t kBlock = 1 << 20;
+    std::string bytes;
+    for (size_t i = first; i < lines.Count(); ++i) {
+        bytes += lines.Utf8(i);
+        bytes += "\r\n";
+        if (bytes.size() >= kBlock || i + 1 == lines.Count()) {
+            file.Write(bytes.data(), bytes.size());
+            bytes.clear();
+        }
+    }
+}
+
+}  // namespace
+
+OperationTrace::OperationTrace(const wxString& operationId, const Job& operationJob, const wxString& execution,
+                               const wxString& began)
+    : job(operationJob), markerName(operationId + kMarkerExtension)
+{
+    CreateLogFile(RecentIndexCleaner::JobLogFolder(job.GetTitle()), logFile, logPath);
+    WriteMarker(job.GetTitle(), execution, began);
+    flusher = std::thread([this] { FlushUntilStopped(); });
+}
+
+OperationTrace::~OperationTrace()
+{
+    StopFlushing();
+    std::lock_guard<std::mutex> lock(OwnMarkersLock());
+    OwnMarkers().erase(markerName);
+}
+
+void OperationTrace::StopFlushing()
+{
+    {
+        std::lock_guard<std::mutex> lock(flushing);
+        stopped = true;
+    }
+    wakeUp.notify_all();
+    if (flusher.joinable())
+        flusher.join();
+}
+
+wxString OperationTrace::WriteLog(const LogLines& lines)
+{
+    StopFlushing();
+    if (!logFile.IsOpened())
+        return logPath = WriteNewLog(RecentIndexCleaner::JobLogFolder(job.GetTitle()), lines);
+    // Written whole: the lines flushed while it ran may differ from the
+    // end's by a line logged meanwhile.
+    wxLogNull quiet;
+    if (::ftruncate(logFile.fd(), 0) == 0 && logFile.Seek(0) == 0)
+        AppendLines(logFile, lines, 0);
+    logFile.Close();
+    return logPath;
+}
+
+void OperationTrace::Close()
+{
+    if (!markerPath.empty())
+        ::unlink(markerPath.fn_str());
+    std::lock_guard<std::mutex> lock(OwnMarkersLock());
+    OwnMarkers().erase(markerName);
+}
+
+wxString OperationTrace::MarkersFolder()
+{
+    const wxString folder = AppDataFolder() + "Running" + kPathSeparator;
+    platform::MakeFolders(folder, 0700);
+    return folder;
+}
+
+bool OperationTrace::IsMarkerName(const wxString& name)
+{
+    return name.length() > std::char_traits<char>::length(kMarkerExtension) && name.EndsWith(kMarkerExtension);
+}
+
+bool OperationTrace::IsOwnMarker(const wxString& name)
+{
+    std::lock_guard<std::mutex> lock(OwnMarkersLock());
+    return OwnMarkers().count(name) > 0;
+}
+
+bool OperationTrace::ReadMarker(const wxString& path, Marker& marker)
+{
+    wxXmlDocument document;
+    if (LoadXmlDataFile(path, document, kLargestMarker) != XmlFileState::Loaded)
+        return false;
+    const wxXmlNode* root = document.GetRoot();
+    if (root->GetName() != kMarkerRoot)
+        return false;
+    marker.jobTitle = root->GetAttribute("Job", wxString());
+    marker.began = root->GetAttribute("Began", wxString());
+    marker.execution = root->GetAttribute("Execution", wxString());
+    marker.logFile = root->GetAttribute("Log", wxString());
+    return !marker.jobTitle.empty();
+}
+
+bool OperationTrace::CreateLogFile(const wxString& folder, wxFile& file, wxString& path)
+{
+    platform::MakeFolders(folder, 0777);
+    const wxString stamp = TimestampName();
+    wxLogNull quiet;
+    for (int n = 1; n < 1000; ++n) {
+        path = folder + stamp + (n == 1 ? wxString() : wxString::Format("-%d", n)) + ".txt";
+        if (file.Create(path, false))
+            return true;
+        if (!wxDirExists(folder))
+            break;
+    }
+    path = folder + stamp + ".txt";
+    return false;
+}
+
+wxString OperationTrace::WriteNewLog(const wxString& folder, const LogLines& lines)
+{
+    wxFile file;
+    wxString path;
+    if (CreateLogFile(folder, file, path))
+        AppendLines(file, lines, 0);
+    return path;
+}
+
+void OperationTrace::FlushUntilStopped()
+{
+    std::unique_lock<std::mutex> lock(flushing);
+    while (!wakeUp.wait_for(lock, kFlushInterval, [this] { return stopped; })) {
+        lock.unlock();
+        FlushNewLines();
+        lock.lock();
+    }
+}
+
+void OperationTrace::FlushNewLines()
+{
+    if (!logFile.IsOpened())
+        return;
+    const LogLines lines = Manager::Instance()->GetLogger()->GetSavedLines(&job);
+    // Fewer lines: the window was cleared for the job's next operation.
+    if (lines.Count() <= written)
+        return;
+    AppendLines(logFile, lines, written);
+    written = lines.Count();
+}
+
+void OperationTrace::WriteMarker(const wxString& jobTitle, const wxString& execution, const wxString& began)
+{
+    wxXmlDocument document;
+    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, kMarkerRoot);
+    root->AddAttribute("Job", jobTitle);
+    root->AddAttribute("Began", began);
+    root->AddAttribute("Execution", execution);
+    root->AddAttribute("Log", logPath);
+    document.SetRoot(root);
+    const wxString path = MarkersFolder() + markerName;
+    // Listed as this run's before it is there, so that no check of this
+    // run takes it for one cut off.
+    {
+        std::lock_guard<std::mutex> lock(OwnMarkersLock());
+        OwnMarkers().insert(markerName);
+    }
+    if (SaveXmlFile(document, path))
+        markerPath = path;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+// What a running operation leaves on disk from its start, so that an
+// operation cut off (the program killed, the machine off) is found at the
+// next start (CutOffOperations.h):
+// - its log file, made at the start and filled with the lines of the job's
+//   log window as they are logged, by a thread of the trace's own about
+//   once a second (a backup of many files logs lines faster than a write
+//   each would allow);
+// - a marker in the program's folder of running operations (MarkersFolder),
+//   one small file per operation, naming the job, the operation, when it
+//   began and its log file.
+// The operation's normal end stops the flushing, writes the log file whole
+// (WriteLog) and removes the marker (Close). A trace that goes without
+// that end (a record dropped when the program ends) keeps its marker: the
+// next start reports the operation as cut off.
+//
+// Threads: made on the GUI thread, as its operation's record is;
+// StopFlushing on any thread but the trace's own; WriteLog and Close on
+// the GUI thread.
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+
+#include <wx/file.h>
+#include <wx/string.h>
+
+#include "core/ui/LogLines.h"
+#include "jobs/Job.h"
+
+class OperationTrace {
+public:
+    // What a marker says of its operation.
+    struct Marker {
+        wxString jobTitle;
+        // "2016-05-14-13:45:10", as the index of past operations holds it.
+        wxString began;
+        // "Full Backup Creation".
+        wxString execution;
+        wxString logFile;
+    };
+
+    // Makes the log file (in the job's log folder) and the marker, and
+    // starts flushing the lines of the job's log window. A log file or a
+    // marker that cannot be made is gone without: the operation runs all
+    // the same.
+    OperationTrace(const wxString& operationId, const Job& job, const wxString& execution, const wxString& began);
+    // Stops the flushing; the marker stays unless Close removed it.
+    ~OperationTrace();
+    OperationTrace(const OperationTrace&) = delete;
+    OperationTrace& operator=(const OperationTrace&) = delete;
+
+    // Ends the flushing, once the flush under way is written; a line logged
+    // after it is left to WriteLog.
+    void StopFlushing();
+    // Stops the flushing and writes `lines` as the whole log file: the one
+    // made at the start or, when that could not be made, a new one in the
+    // job's log folder. Returns its path (the path it was to have, when it
+    // could not be made).
+    wxString WriteLog(const LogLines& lines);
+    // Removes the marker: the operation ended.
+    void Close();
+
+    // The program's folder of running operations' markers (made when
+    // missing), with separator.
+    static wxString MarkersFolder();
+    // True when `name` names a marker file (its operation's id and ".xml").
+    static bool IsMarkerName(const wxString& name);
+    // True when the marker file `name` is that of an operation of this run
+    // of the program, still running.
+    static bool IsOwnMarker(const wxString& name);
+    // Reads a marker file; false when it is not one (damaged, too large, a
+    // link or missing) or names no job.
+    static bool ReadMarker(const wxString& path, Marker& marker);
+
+    // Makes a new log file in `folder` (made when missing), named by the
+    // current time, with a counter when two operations of one job start in
+    // the same second. False, with `path` the name it was to have, when it
+    // could not be made.
+    static bool CreateLogFile(const wxString& folder, wxFile& file, wxString& path);
+    // Writes `lines` into a new log file in `folder` (CreateLogFile);
+    // returns its path.
+    static wxString WriteNewLog(const wxString& folder, const LogLines& lines);
+
+private:
+    void FlushUntilStopped();
+    // Appends the lines the job's window saved since the last flush.
+    void FlushNewLines();
+    void WriteMarker(const wxString& jobTitle, const wxString& execution, const wxString& began);
+
+    Job job;
+    wxString markerPath;
+    wxString markerName;
+    wxFile logFile;
+    wxString logPath;
+    // Lines of the window in the log file.
+    size_t written = 0;
+
+    std::mutex flushing;
+    std::condition_variable wakeUp;
+    bool stopped = false;
+    std::thread flusher;
+};

@@ -1,0 +1,270 @@
+// Operations cut off by the program's end (killed, the machine off): the
+// trace a running operation leaves from its start (its log file filled as
+// it runs, its marker), and what the next start makes of it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/xml/xml.h>
+
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/ui/RecentIndexCleaner.h"
+#include "engine/BackupOperation.h"
+#include "engine/CutOffOperations.h"
+#include "engine/OperationTrace.h"
+#include "jobs/JobManager.h"
+#include "support/EngineFixture.h"
+#include "support/EventLoop.h"
+
+namespace {
+
+using quorvel::test::ReadBytes;
+using quorvel::test::RunEventLoopUntil;
+using quorvel::test::WriteBytes;
+
+const std::string kCutOffLine = "Quorvel ended before this operation finished.\r\n";
+
+struct IndexEntry {
+    wxString began;
+    wxString execution;
+    wxString duration;
+    wxString status;
+    wxString file;
+};
+
+class OperationTraceThreads : public quorvel::test::EngineFixture {
+protected:
+    Job ListedJob(const wxString& title)
+    {
+        const Job job = MakeJob(title);
+        EXPECT_TRUE(Manager::Instance()->GetJobManager()->AddToJobsList(job));
+        return job;
+    }
+
+    static std::vector<wxString> Markers()
+    {
+        wxArrayString names;
+        wxDir::GetAllFiles(OperationTrace::MarkersFolder(), &names, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+        names.Sort();
+        return {names.begin(), names.end()};
+    }
+
+    static std::vector<IndexEntry> Entries(const Job& job)
+    {
+        std::vector<IndexEntry> entries;
+        wxXmlDocument document;
+        if (!wxFileExists(BackupOperation::RecentLogsPath(job)) ||
+            !document.Load(BackupOperation::RecentLogsPath(job)))
+            return entries;
+        for (const wxXmlNode* logs = document.GetRoot()->GetChildren(); logs; logs = logs->GetNext()) {
+            for (const wxXmlNode* log = logs->GetChildren(); log; log = log->GetNext()) {
+                entries.push_back({log->GetAttribute("Began"), log->GetAttribute("Execution"),
+                                   log->GetAttribute("Duration"), log->GetAttribute("Status"),
+                                   log->GetAttribute("File")});
+            }
+        }
+        return entries;
+    }
+
+    static JobStatus StatusOf(const Job& job)
+    {
+        return Manager::Instance()->GetJobManager()->FindJobByTitle(job.GetTitle()).GetStatus();
+    }
+
+    // An operation that runs until the program ends without its end: its
+    // lines are logged and flushed to its log file, then its record goes.
+    // Returns the log file's path.
+    wxString RunUntilTheProgramEnds(const Job& job, const char* kind, const std::vector<wxString>& lines,
+                                    wxString* began = nullptr)
+    {
+        auto record = std::make_unique<BackupOperation>(kind, job, true);
+        if (began)
+            *began = record->GetBegan();
+        for (const wxString& line : lines)
+            Manager::Instance()->GetLogger()->Log(line, &job);
+        const wxString log = LogFileOf(*record);
+        std::string flushed;
+        for (const wxString& line : lines)
+            flushed += line.utf8_string() + "\r\n";
+        EXPECT_TRUE(RunEventLoopUntil([&] { return ReadBytes(log) == flushed; })) << "flushed as it runs";
+        record.reset();
+        return log;
+    }
+
+    // The log file a running operation's marker names.
+    static wxString LogFileOf(const BackupOperation& record)
+    {
+        OperationTrace::Marker marker;
+        EXPECT_TRUE(OperationTrace::ReadMarker(OperationTrace::MarkersFolder() + record.GetId() + ".xml", marker));
+        return marker.logFile;
+    }
+};
+
+}  // namespace
+
+// From its start an operation has a marker naming its job, its kind, when it
+// began and its log file, which fills as it runs; the normal end writes the
+// log whole, lists it and removes the marker.
+TEST_F(OperationTraceThreads, ARunningOperationLeavesAMarkerAndALogThatFillsAsItRuns)
+{
+    const Job docs = ListedJob("Docs");
+    Logger* logger = Manager::Instance()->GetLogger();
+    BackupOperation record("Full Backup", docs, true);
+    ASSERT_EQ(Markers().size(), 1u);
+    OperationTrace::Marker marker;
+    ASSERT_TRUE(OperationTrace::ReadMarker(Markers()[0], marker));
+    EXPECT_EQ(marker.jobTitle, "Docs");
+    EXPECT_EQ(marker.execution, "Full Backup Creation");
+    EXPECT_EQ(marker.began, record.GetBegan());
+    EXPECT_TRUE(marker.logFile.StartsWith(BackupOperation::JobLogFolder(docs))) << marker.logFile;
+    EXPECT_EQ(ReadBytes(marker.logFile), "");
+
+    logger->Log("first line", &docs);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return ReadBytes(marker.logFile) == "first line\r\n"; }));
+    logger->Log(wxString::FromUTF8("caf\xc3\xa9 line"), &docs);
+    ASSERT_TRUE(
+        RunEventLoopUntil([&] { return ReadBytes(marker.logFile) == "first line\r\ncaf\xc3\xa9 line\r\n"; }));
+
+    logger->Log("last line", &docs);
+    record.Finish(BackupOperation::Completed);
+    logger->Log("after the end", &docs);
+    quorvel::test::DrainEventLoop();
+    EXPECT_TRUE(Markers().empty());
+    EXPECT_EQ(ReadBytes(marker.logFile), "first line\r\ncaf\xc3\xa9 line\r\nlast line\r\n");
+    const std::vector<IndexEntry> entries = Entries(docs);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].file, marker.logFile);
+    EXPECT_EQ(entries[0].status, "Completed Successfully");
+
+    EXPECT_EQ(ReportCutOffOperations(), 0) << "nothing was cut off";
+    EXPECT_EQ(Entries(docs).size(), 1u);
+}
+
+// The program ended while the operation ran: the next start finds it, adds
+// the line to its log, lists it as Failed, tells it and shows its job
+// Failed; a second look finds nothing more.
+TEST_F(OperationTraceThreads, AnOperationCutOffIsFoundAtTheNextStartAndEndedAsFailed)
+{
+    const Job docs = ListedJob("Docs");
+    wxString began;
+    const wxString log = RunUntilTheProgramEnds(docs, "Full Backup", {"Adding \"a.txt\".", "Adding \"b.txt\"."}, &began);
+    ASSERT_EQ(Markers().size(), 1u) << "the marker outlives the record";
+    const size_t notificationsBefore = Notifications().size();
+
+    EXPECT_EQ(ReportCutOffOperations(), 1);
+
+    EXPECT_EQ(ReadBytes(log), "Adding \"a.txt\".\r\nAdding \"b.txt\".\r\n" + kCutOffLine);
+    const std::vector<IndexEntry> entries = Entries(docs);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].began, began);
+    EXPECT_EQ(entries[0].execution, "Full Backup Creation");
+    EXPECT_EQ(entries[0].status, "Failed");
+    EXPECT_EQ(entries[0].file, log);
+    EXPECT_TRUE(entries[0].duration.StartsWith("00:00:0")) << entries[0].duration;
+    ASSERT_EQ(Notifications().size(), notificationsBefore + 1);
+    const wxString told = "Full Backup Creation of \"Docs\" did not finish: Quorvel ended before it was done.";
+    EXPECT_EQ(Notifications().back(), told);
+    EXPECT_EQ(tray.balloons.back(), "Quorvel notification...|" + told);
+    EXPECT_EQ(StatusOf(docs), JobStatusFailed);
+    EXPECT_TRUE(Markers().empty());
+
+    // The past operations list it as the user sees them.
+    RecentIndexCleaner index(BackupOperation::JobLogFolder(docs));
+    const std::vector<PastOperationRow> rows = index.Fill(LogCleanupLimits{}, wxDateTime::Now());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, "Failed");
+
+    EXPECT_EQ(ReportCutOffOperations(), 0);
+    EXPECT_EQ(Entries(docs).size(), 1u);
+    EXPECT_EQ(ReadBytes(log), "Adding \"a.txt\".\r\nAdding \"b.txt\".\r\n" + kCutOffLine);
+    EXPECT_EQ(Notifications().size(), notificationsBefore + 1);
+}
+
+// Several operations of several jobs, and markers of every sort: each cut
+// off one is reported, in the order they began, in one notification; this
+// run's own running operation is passed over.
+TEST_F(OperationTraceThreads, EveryMarkerLeftIsReportedInOneNotificationAndThisRunsOwnArePassedOver)
+{
+    const Job docs = ListedJob("Docs");
+    const Job music = ListedJob("Music");
+    const Job gone = MakeJob("Gone");  // no longer listed
+    const Job halfLine = ListedJob("Half line");
+    const Job noLog = ListedJob("No log");
+    const Job ended = ListedJob("Ended");
+    const wxString docsLog = RunUntilTheProgramEnds(docs, "Full Backup", {"docs"});
+    const wxString musicLog = RunUntilTheProgramEnds(music, "Incremental Backup", {"music"});
+    const wxString goneLog = RunUntilTheProgramEnds(gone, "Differential Backup", {"gone"});
+    // Cut in the middle of a line.
+    const wxString halfLog = RunUntilTheProgramEnds(halfLine, "Full Backup", {});
+    WriteBytes(halfLog, "Adding \"bi");
+    // Its log was removed.
+    const wxString missingLog = RunUntilTheProgramEnds(noLog, "Full Backup", {});
+    ASSERT_EQ(::unlink(missingLog.fn_str()), 0);
+    // Its end was listed, but the program ended before the marker went.
+    const wxString endedLog = RunUntilTheProgramEnds(ended, "Full Backup", {});
+    ASSERT_TRUE(RecentIndexCleaner::AddEntry(BackupOperation::RecentLogsPath(ended),
+                                             {"2016-05-14-13:45:10", "Full Backup Creation", "00:00:01",
+                                              "Completed Successfully", endedLog}));
+    // Damaged, and one naming a file that is no log file of its job.
+    const wxString damaged = OperationTrace::MarkersFolder() + "damaged.xml";
+    WriteBytes(damaged, "<RunningOperation Job=");
+    const wxString notALog = WriteFile("elsewhere.txt", "keep");
+    WriteBytes(OperationTrace::MarkersFolder() + "elsewhere.xml",
+               "<RunningOperation Job=\"Docs\" Began=\"2016-05-14-13:45:10\" Execution=\"Full Backup Restore\" "
+               "Log=\"" + notALog.utf8_string() + "\"/>");
+    // A marker's name is its operation's id and ".xml": nothing else there
+    // is one.
+    WriteBytes(OperationTrace::MarkersFolder() + "a.xml.new-aBcDeF", "<RunningOperation Job=");
+    // This run's own, still running.
+    BackupOperation running("Full Backup", MakeJob("Running"), true);
+    const size_t notificationsBefore = Notifications().size();
+
+    EXPECT_EQ(ReportCutOffOperations(), 7);
+
+    ASSERT_EQ(Notifications().size(), notificationsBefore + 1);
+    EXPECT_EQ(Notifications().back(),
+              "Full Backup Creation of \"Docs\" did not finish: Quorvel ended before it was done.\n"
+              "Incremental Backup Creation of \"Music\" did not finish: Quorvel ended before it was done.\n"
+              "Differential Backup Creation of \"Gone\" did not finish: Quorvel ended before it was done.\n"
+              "Full Backup Creation of \"Half line\" did not finish: Quorvel ended before it was done.\n"
+              "Full Backup Creation of \"No log\" did not finish: Quorvel ended before it was done.\n"
+              "An operation did not finish: Quorvel ended before it was done.\n"
+              "Full Backup Restore of \"Docs\" did not finish: Quorvel ended before it was done.");
+    EXPECT_EQ(ReadBytes(docsLog), "docs\r\n" + kCutOffLine);
+    EXPECT_EQ(ReadBytes(musicLog), "music\r\n" + kCutOffLine);
+    EXPECT_EQ(ReadBytes(goneLog), "gone\r\n" + kCutOffLine);
+    EXPECT_EQ(ReadBytes(halfLog), "Adding \"bi\r\n" + kCutOffLine);
+    EXPECT_EQ(ReadBytes(endedLog), "") << "it ended";
+    EXPECT_EQ(ReadBytes(notALog), "keep");
+    for (const Job& job : {docs, music, gone, halfLine, noLog}) {
+        SCOPED_TRACE(job.GetTitle().utf8_string());
+        const std::vector<IndexEntry> entries = Entries(job);
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries.back().status, "Failed");
+        EXPECT_TRUE(ReadBytes(entries.back().file).find(kCutOffLine) != std::string::npos);
+    }
+    // The job's own log folder holds a new log of the one line, for the
+    // marker whose log was not there and for the one naming another file.
+    EXPECT_EQ(ReadBytes(Entries(noLog).back().file), kCutOffLine);
+    ASSERT_EQ(Entries(docs).size(), 2u);
+    EXPECT_EQ(Entries(docs)[1].execution, "Full Backup Restore");
+    EXPECT_EQ(ReadBytes(Entries(docs)[1].file), kCutOffLine);
+    EXPECT_EQ(Entries(ended).size(), 1u) << "listed once";
+    for (const Job& job : {docs, music, halfLine, noLog})
+        EXPECT_EQ(StatusOf(job), JobStatusFailed) << job.GetTitle();
+    EXPECT_NE(StatusOf(ended), JobStatusFailed);
+    EXPECT_EQ(Markers(), (std::vector<wxString>{OperationTrace::MarkersFolder() + "a.xml.new-aBcDeF",
+                                                OperationTrace::MarkersFolder() + running.GetId() + ".xml"}));
+    running.Finish(BackupOperation::Canceled);
+    quorvel::test::DrainEventLoop();
+}
