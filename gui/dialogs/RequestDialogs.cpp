@@ -2,10 +2,10 @@
 
 #include <wx/arrstr.h>
 #include <wx/choicdlg.h>
-#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 #include "core/ui/ShownPathField.h"
+#include "gui/ExactPathDialogs.h"
 #include "platform/ExactFileNames.h"
 
 namespace {
@@ -52,8 +52,8 @@ wxString RequestDialogs::ChooseSaveLocation(const wxString& title, const wxStrin
     // can only be proposed as it is shown, and left so it still means the
     // file's own name. The folder picked is exact.
     ShownPathField proposed;
-    wxFileDialog dialog(nullptr, platform::ShownText(title), wxEmptyString, proposed.Show(fileName), filter,
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    ExactFileDialog dialog(nullptr, platform::ShownText(title), wxEmptyString, proposed.Show(fileName), filter,
+                           wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     while (dialog.ShowModal() == wxID_OK) {
         // The dialog asked before replacing the file of the name it saw;
         // the file's own name is asked about here.

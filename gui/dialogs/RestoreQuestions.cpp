@@ -1,14 +1,14 @@
 #include "gui/dialogs/RestoreQuestions.h"
 
-#include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
 
+#include "gui/ExactPathDialogs.h"
 #include "platform/ExactFileNames.h"
 
 wxString RestoreQuestions::ChooseFolder(const wxString& message, bool stayOnTop)
 {
     const long style = wxDD_DEFAULT_STYLE | (stayOnTop ? wxSTAY_ON_TOP : 0);
-    wxDirDialog dialog(nullptr, message, wxEmptyString, style);
+    ExactDirDialog dialog(nullptr, message, wxEmptyString, style);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }
 
