@@ -21,12 +21,16 @@
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
 #include "core/ui/Installed.h"
+#include "engine/SnapshotRestore.h"
 #include "gui/dialogs/JobsExchangeDialogs.h"
 #include "gui/dialogs/NotificationsDialog.h"
+#include "gui/dialogs/RequestDialogs.h"
+#include "gui/dialogs/RestoreQuestions.h"
 #include "gui/dialogs/SettingsDialog.h"
 #include "gui/editors/JobDialog.h"
 #include "jobs/Job.h"
 #include "platform/ExactFileNames.h"
+#include "platform/Folders.h"
 #include "support/EventLoop.h"
 
 using platform::BytesOfName;
@@ -197,6 +201,78 @@ TEST_F(FileDialogsTest, ATemporaryFolderPickedWhoseNameIsNoTextIsRefusedBySave)
               wxID_CANCEL);
     wxString kept;
     EXPECT_TRUE(settings.GetString("TempFolder", kept) && kept == PathOf("work/")) << kept;
+}
+
+// It opens in the home folder, not on the chooser's recent files.
+TEST_F(FileDialogsTest, TheRestoreFolderDialogOpensInTheHomeFolderAndGivesTheChosenFolderExactly)
+{
+    const wxString odd = Folder(kDestination);
+    std::string openedIn;
+    const ChoosersShownForReal picking([&](FileChooser& chooser) {
+        EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] { return !chooser.Folder().empty(); }));
+        openedIn = chooser.Folder();
+        EXPECT_TRUE(chooser.Select(odd));
+        EXPECT_TRUE(chooser.Accept());
+    });
+    RestoreQuestions questions;
+    const wxString chosen = questions.ChooseFolder("Select a destination for the restore:", false);
+    EXPECT_EQ(picking.Shown(), 1);
+    EXPECT_EQ(openedIn, Bytes(platform::WorkingFolder()));
+    EXPECT_EQ(BytesOfName(chosen), BytesOfName(odd));
+}
+
+// A file's name is proposed as it is shown, with a filter that keeps it:
+// left so, the file is saved under exactly its own bytes, in the folder
+// chosen. The dialog opens in the file's folder, or in the home folder
+// where that is gone.
+TEST_F(FileDialogsTest, TheSaveDialogSavesAFileUnderItsOwnNameFromItsOwnFolder)
+{
+    const std::string longName(255, 'n');
+    const struct {
+        std::string folder;
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"from", "README", "README"},
+        {"from", "sp ace", "sp ace"},
+        {"from", "d\xE9", "d\\xE9"},
+        {"from", longName, longName},
+        {"from", ".bashrc", ".bashrc"},
+        {"from", "a.tar.gz", "a.tar.gz"},
+        {"from", "name.", "name."},
+        {"from", "caf\xE9.txt", "caf\\xE9.txt"},
+        {"from\xE9", "README", "README"},
+    };
+    RequestDialogs dialogs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const wxString file = File(c.folder + "/" + c.name);
+        const wxString target = Folder("to\xE9-" + std::to_string(&c - cases));
+        std::string openedIn;
+        std::string proposed;
+        const ChoosersShownForReal saving([&](FileChooser& chooser) {
+            EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] { return !chooser.Folder().empty(); }));
+            openedIn = chooser.Folder();
+            proposed = chooser.NameField();
+            EXPECT_TRUE(chooser.Open(target));
+            EXPECT_TRUE(chooser.Accept());
+        });
+        const wxString chosen = dialogs.ChooseSaveLocation(
+            SnapshotRestore::SaveTitle(file), file, SnapshotRestore::SaveFilter(file));
+        EXPECT_EQ(openedIn, Bytes(PathOf(NameOfBytes(c.folder))));
+        EXPECT_EQ(proposed, c.shown);
+        EXPECT_EQ(BytesOfName(chosen), BytesOfName(target) + "/" + c.name);
+    }
+
+    const wxString gone = PathOf("gone/README");
+    std::string openedIn;
+    const ChoosersShownForReal cancelling([&](FileChooser& chooser) {
+        EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] { return !chooser.Folder().empty(); }));
+        openedIn = chooser.Folder();
+        chooser.Dialog().EndModal(wxID_CANCEL);
+    });
+    EXPECT_TRUE(dialogs.ChooseSaveLocation("Save", gone, SnapshotRestore::SaveFilter(gone)).empty());
+    EXPECT_EQ(openedIn, Bytes(platform::WorkingFolder()));
 }
 
 TEST_F(FileDialogsTest, TheJobsAndNotificationsFileDialogsGiveTheChosenFileExactly)
