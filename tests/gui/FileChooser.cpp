@@ -4,6 +4,7 @@
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/timer.h>
 
 #include "gui/GtkFunction.h"
 #include "platform/ExactFileNames.h"
@@ -14,6 +15,7 @@ namespace quorvel::test {
 namespace {
 
 constexpr int kGtkResponseAccept = -3;
+constexpr int kGtkResponseDeleteEvent = -4;
 
 // The text GTK gave, freed; empty for none.
 std::string Taken(char* text)
@@ -38,6 +40,45 @@ std::string ChooserText(const wxDialog& dialog, const char* function)
     const auto get = LookUpGtk<char* (*)(void*)>(function);
     return get ? Taken(get(dialog.GetHandle())) : std::string();
 }
+
+// Closes, as its window's close button does, each message box that GTK
+// shows for `chooser` on its own, and fails the test with its text.
+void CloseMessagesOf(const wxDialog& chooser)
+{
+    struct List {
+        void* data;
+        List* next;
+    };
+    static const auto toplevels = LookUpGtk<List* (*)()>("gtk_window_list_toplevels");
+    static const auto freeList = LookUpGtk<void (*)(List*)>("g_list_free");
+    static const auto parentOf = LookUpGtk<void* (*)(void*)>("gtk_window_get_transient_for");
+    static const auto visible = LookUpGtk<int (*)(void*)>("gtk_widget_get_visible");
+    static const auto messageType = LookUpGtk<unsigned long (*)()>("gtk_message_dialog_get_type");
+    static const auto isA = LookUpGtk<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+    static const auto property = LookUpGtk<void (*)(void*, const char*, ...)>("g_object_get");
+    static const auto respond = LookUpGtk<void (*)(void*, int)>("gtk_dialog_response");
+    List* const windows = toplevels();
+    for (List* each = windows; each; each = each->next) {
+        void* const window = each->data;
+        if (parentOf(window) != chooser.GetHandle() || !visible(window) || !isA(window, messageType()))
+            continue;
+        char* text = nullptr;
+        property(window, "text", &text, nullptr);
+        ADD_FAILURE() << "the chooser showed the message \"" << Taken(text) << "\"";
+        respond(window, kGtkResponseDeleteEvent);
+    }
+    freeList(windows);
+}
+
+// Looks for the chooser's own messages while it lives.
+class MessageWatch : public wxTimer {
+public:
+    explicit MessageWatch(const wxDialog& chooser) : chooser(chooser) { Start(100); }
+    void Notify() override { CloseMessagesOf(chooser); }
+
+private:
+    const wxDialog& chooser;
+};
 
 }  // namespace
 
@@ -97,6 +138,7 @@ ChoosersShownForReal::ChoosersShownForReal(std::function<void(FileChooser&)> whi
         auto& dialog = const_cast<wxDialog&>(opening);
         dialog.CallAfter([&dialog, whileShown, state] {
             state->queued = nullptr;
+            const MessageWatch watch(dialog);
             FileChooser chooser(dialog);
             whileShown(chooser);
             if (dialog.IsModal()) {

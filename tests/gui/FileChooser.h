@@ -46,7 +46,9 @@ private:
 // While it lives, every file and folder dialog of the toolkit that opens
 // is shown for real, and `whileShown` runs with its chooser inside its
 // loop. A dialog that `whileShown` left open fails the test and is ended
-// with wxID_ABORT.
+// with wxID_ABORT. A message the chooser shows itself (a name it cannot
+// take, a file it would replace) runs a loop of GTK's own, which no test
+// can end: it fails the test and is closed.
 class ChoosersShownForReal {
 public:
     explicit ChoosersShownForReal(std::function<void(FileChooser&)> whileShown);

@@ -241,6 +241,7 @@ TEST_F(FileDialogsTest, TheSaveDialogSavesAFileUnderItsOwnNameFromItsOwnFolder)
         {"from", "a.tar.gz", "a.tar.gz"},
         {"from", "name.", "name."},
         {"from", "caf\xE9.txt", "caf\\xE9.txt"},
+        {"from", "x.\xE9", "x.\\xE9"},
         {"from\xE9", "README", "README"},
     };
     RequestDialogs dialogs;
