@@ -13,6 +13,7 @@
 #include "core/ui/BackupLauncher.h"
 #include "core/ui/RestoreLauncher.h"
 #include "core/ui/UserQuestions.h"
+#include "gui/ExactPathDialogs.h"
 #include "gui/dialogs/LogListDialog.h"
 #include "jobs/Job.h"
 #include "jobs/JobFolders.h"
@@ -236,8 +237,8 @@ void QuorvelFrame::OnToolRestoreFile(wxCommandEvent& /*event*/)
     FlashActiveWindow();
     const Job job = TheJobManager().GetSelectedJob();
     // "*" and not "*.*": a file without an extension must be offered too.
-    wxFileDialog dialog(this, "Select any file to restore...", job.GetSource(), wxEmptyString, "All files (*)|*",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
+    ExactFileDialog dialog(this, "Select any file to restore...", job.GetSource(), wxEmptyString, "All files (*)|*",
+                           wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
     dialog.SetDirectory(job.GetSource());
     if (dialog.ShowModal() == wxID_CANCEL)
         return;

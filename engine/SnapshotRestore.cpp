@@ -87,6 +87,9 @@ SnapshotRestore::SnapshotRestore(const wxString& backupType, const wxString& fil
 wxString SnapshotRestore::SaveFilter(const wxString& filePath)
 {
     const wxString ext = wxFileName(filePath).GetExt();
+    // A filter of no extension would make the dialog add a dot to the name.
+    if (ext.empty())
+        return "All files (*)|*";
     return wxString::Format("%s files (*%s)|*%s", ext.Upper(), "." + ext, "." + ext);
 }
 
@@ -107,10 +110,9 @@ SnapshotRestore::Outcome SnapshotRestore::Run()
         return Outcome::Missing;
 
     const wxString title = SaveTitle(filePath);
-    const wxString name = wxFileName(filePath).GetFullName();
     const wxString filter = SaveFilter(filePath);
     const wxString target = CallOnGuiThreadAndWait(
-        [title, name, filter] { return RequestPrompts::ChooseSaveLocationWithCurrent(title, name, filter); },
+        [title, file = filePath, filter] { return RequestPrompts::ChooseSaveLocationWithCurrent(title, file, filter); },
         wxString());
     if (target.empty())
         return Outcome::SaveCanceled;

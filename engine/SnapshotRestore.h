@@ -44,7 +44,8 @@ public:
     // file does not lie inside the source (by whole path components).
     const wxString& GetRelativePath() const { return relativePath; }
 
-    // The save dialog's file type for the file: "TXT files (*.txt)|*.txt".
+    // The save dialog's file type for the file: "TXT files (*.txt)|*.txt",
+    // and all files for a file without an extension.
     static wxString SaveFilter(const wxString& filePath);
     // The save dialog's title: "Select a location to save \"report.txt\" to: ".
     static wxString SaveTitle(const wxString& filePath);

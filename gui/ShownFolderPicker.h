@@ -1,10 +1,11 @@
 #pragma once
 
-// A folder picker with a text field (wxDIRP_USE_TEXTCTRL) that shows its
-// folder readably and gives back the folder exactly: the field shows
-// platform::ShownName of the folder given or picked with the picker's
-// button, and as long as its text is still that, the folder is the exact
-// one; a text the user typed is taken as typed (core/ui/ShownPathField.h).
+// A folder picker with a text field (an ExactFolderPickerCtrl, whose button
+// gives the folder picked exactly) that shows its folder readably and gives
+// back the folder exactly: the field shows platform::ShownName of the
+// folder given or picked with the picker's button, and as long as its text
+// is still that, the folder is the exact one; a text the user typed is
+// taken as typed (core/ui/ShownPathField.h).
 
 #include <wx/filepicker.h>
 

@@ -26,10 +26,12 @@ public:
     virtual bool AskYesNo(const wxString& text, const wxString& caption) = 0;
     // A choice of one of `choices`; the index chosen, or -1 when cancelled.
     virtual int ChooseOne(const wxString& message, const wxString& caption, const std::vector<wxString>& choices) = 0;
-    // A save-as dialog titled `title`, proposing `fileName`, with the file
-    // type `filter` ("TXT files (*.txt)|*.txt"), asking before an existing
-    // file is replaced. The chosen full path, or empty text when cancelled.
-    virtual wxString ChooseSaveLocation(const wxString& title, const wxString& fileName, const wxString& filter) = 0;
+    // A save-as dialog titled `title` for the file `filePath`: proposing its
+    // name, opening in its folder (where that folder exists, else in the
+    // home folder), with the file type `filter` ("TXT files (*.txt)|*.txt"),
+    // asking before an existing file is replaced. The chosen full path, or
+    // empty text when cancelled.
+    virtual wxString ChooseSaveLocation(const wxString& title, const wxString& filePath, const wxString& filter) = 0;
 
     // Through the installed prompts.
     static void ShowMessageWithCurrent(const wxString& text, const wxString& caption, Icon icon)
@@ -48,11 +50,11 @@ public:
         RequestPrompts* prompts = Installed<RequestPrompts>::Current();
         return prompts ? prompts->ChooseOne(message, caption, choices) : -1;
     }
-    static wxString ChooseSaveLocationWithCurrent(const wxString& title, const wxString& fileName,
+    static wxString ChooseSaveLocationWithCurrent(const wxString& title, const wxString& filePath,
                                                   const wxString& filter)
     {
         RequestPrompts* prompts = Installed<RequestPrompts>::Current();
-        return prompts ? prompts->ChooseSaveLocation(title, fileName, filter) : wxString();
+        return prompts ? prompts->ChooseSaveLocation(title, filePath, filter) : wxString();
     }
 
 protected:

@@ -5,6 +5,7 @@
 #include <wx/msgdlg.h>
 
 #include "gui/Bitmaps.h"
+#include "gui/ExactPathDialogs.h"
 #include "gui/dialogs/ImportExportDialog.h"
 #include "platform/ExactFileNames.h"
 
@@ -12,8 +13,8 @@ namespace {
 
 wxString ChooseFile(const wxString& message, const wxString& fileName, const wxString& wildcard, long style)
 {
-    wxFileDialog dialog(nullptr, wxGetTranslation(message), wxEmptyString, fileName, wildcard, style,
-                        wxDefaultPosition, wxDefaultSize, wxFileDialogNameStr);
+    ExactFileDialog dialog(nullptr, wxGetTranslation(message), wxEmptyString, fileName, wildcard, style,
+                           wxDefaultPosition, wxDefaultSize, wxFileDialogNameStr);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }
 

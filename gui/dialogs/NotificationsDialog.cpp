@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/ui/NotificationExport.h"
+#include "gui/ExactPathDialogs.h"
 #include "platform/ExactFileNames.h"
 
 NotificationsDialog::NotificationsDialog(wxWindow* parent, NotificationQueue& queue)
@@ -50,9 +51,9 @@ void NotificationsDialog::OnClear(wxCommandEvent& /*event*/)
 
 bool NotificationsDialog::ChooseExportFile(wxString& path)
 {
-    wxFileDialog chooser(nullptr, _("Save Quorvel notifications file"), wxString(),
-                         NotificationExport::DefaultFileName(wxDateTime::Now()), wxString(),
-                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
+    ExactFileDialog chooser(nullptr, _("Save Quorvel notifications file"), wxString(),
+                            NotificationExport::DefaultFileName(wxDateTime::Now()), wxString(),
+                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
     if (chooser.ShowModal() == wxID_CANCEL)
         return false;
     path = chooser.GetPath();

@@ -2,11 +2,14 @@
 
 #include <wx/arrstr.h>
 #include <wx/choicdlg.h>
-#include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/msgdlg.h>
 
+#include "core/Paths.h"
 #include "core/ui/ShownPathField.h"
+#include "gui/ExactPathDialogs.h"
 #include "platform/ExactFileNames.h"
+#include "platform/Folders.h"
 
 namespace {
 
@@ -18,6 +21,13 @@ bool ConfirmReplacing(const wxString& path)
         platform::ShownText(wxString::Format("A file named \"%s\" already exists. Do you want to replace it?", path)),
         "Quorvel", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     return question.ShowModal() == wxID_YES;
+}
+
+// The folder of the file, where it still exists; else the home folder.
+wxString StartingFolder(const wxString& filePath)
+{
+    const wxString folder = ParentFolder(filePath);
+    return !folder.empty() && wxDirExists(folder) ? folder : platform::WorkingFolder();
 }
 
 }  // namespace
@@ -46,14 +56,14 @@ int RequestDialogs::ChooseOne(const wxString& message, const wxString& caption, 
     return dialog.GetSelection();
 }
 
-wxString RequestDialogs::ChooseSaveLocation(const wxString& title, const wxString& fileName, const wxString& filter)
+wxString RequestDialogs::ChooseSaveLocation(const wxString& title, const wxString& filePath, const wxString& filter)
 {
     // The name proposed is text the user may change: a name that is no text
     // can only be proposed as it is shown, and left so it still means the
     // file's own name. The folder picked is exact.
     ShownPathField proposed;
-    wxFileDialog dialog(nullptr, platform::ShownText(title), wxEmptyString, proposed.Show(fileName), filter,
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    ExactFileDialog dialog(nullptr, platform::ShownText(title), StartingFolder(filePath),
+                           proposed.Show(LastPathComponent(filePath)), filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     while (dialog.ShowModal() == wxID_OK) {
         // The dialog asked before replacing the file of the name it saw;
         // the file's own name is asked about here.

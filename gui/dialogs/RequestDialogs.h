@@ -11,5 +11,5 @@ public:
     void ShowMessage(const wxString& text, const wxString& caption, Icon icon) override;
     bool AskYesNo(const wxString& text, const wxString& caption) override;
     int ChooseOne(const wxString& message, const wxString& caption, const std::vector<wxString>& choices) override;
-    wxString ChooseSaveLocation(const wxString& title, const wxString& fileName, const wxString& filter) override;
+    wxString ChooseSaveLocation(const wxString& title, const wxString& filePath, const wxString& filter) override;
 };

@@ -1,14 +1,17 @@
 #include "gui/dialogs/RestoreQuestions.h"
 
-#include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
 
+#include "gui/ExactPathDialogs.h"
 #include "platform/ExactFileNames.h"
+#include "platform/Folders.h"
 
 wxString RestoreQuestions::ChooseFolder(const wxString& message, bool stayOnTop)
 {
     const long style = wxDD_DEFAULT_STYLE | (stayOnTop ? wxSTAY_ON_TOP : 0);
-    wxDirDialog dialog(nullptr, message, wxEmptyString, style);
+    // In the home folder: without a folder the dialog opens on its list of
+    // recent files, where a typed path does not enable its button.
+    ExactDirDialog dialog(nullptr, message, platform::WorkingFolder(), style);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }
 

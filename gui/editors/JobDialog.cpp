@@ -9,6 +9,7 @@
 #include "core/Paths.h"
 #include "core/ui/JobEditorRules.h"
 #include "gui/Bitmaps.h"
+#include "gui/ExactPathDialogs.h"
 #include "gui/editors/BackupActionDialog.h"
 #include "gui/editors/SchedulesDialog.h"
 #include "jobs/BackupAction.h"
@@ -469,8 +470,8 @@ void JobDialog::AppendPath(wxListBox* list, const wxString& path)
 void JobDialog::OnAddFile(wxCommandEvent&)
 {
     // "*" and not "*.*": a file name need not have an extension.
-    wxFileDialog dialog(this, "Select any file to exclude...", m_job->GetSource(), wxString(), "All files (*)|*",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
+    ExactFileDialog dialog(this, "Select any file to exclude...", m_job->GetSource(), wxString(), "All files (*)|*",
+                           wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() == wxID_CANCEL)
         return;
     const wxString path = dialog.GetPath();
@@ -491,8 +492,8 @@ void JobDialog::OnDeleteAllFiles(wxCommandEvent&)
 
 void JobDialog::OnAddFolder(wxCommandEvent&)
 {
-    wxDirDialog dialog(nullptr, "Select a directory to exclude...", m_job->GetSource(),
-                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
+    ExactDirDialog dialog(nullptr, "Select a directory to exclude...", m_job->GetSource(),
+                          wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
     if (dialog.ShowModal() == wxID_CANCEL)
         return;
     const wxString path = WithTrailingBackslash(dialog.GetPath());

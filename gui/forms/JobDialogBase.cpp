@@ -3,6 +3,7 @@
 #include <wx/imaglist.h>
 #include <wx/settings.h>
 
+#include "gui/ExactFolderPickerCtrl.h"
 #include "gui/forms/ListbookPages.h"
 
 namespace {
@@ -298,8 +299,7 @@ void JobDialogBase::BuildLocationsPage()
     sourceGrid->AddGrowableRow(0);
     sourceGrid->SetFlexibleDirection(wxHORIZONTAL);
     sourceGrid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
-    m_sourcePicker = new wxDirPickerCtrl(sourceParent, wxID_ANY, wxString(), "Select a folder", wxDefaultPosition,
-                                         wxDefaultSize, pickerStyle);
+    m_sourcePicker = new ExactFolderPickerCtrl(sourceParent, "Select a folder", pickerStyle);
     sourceGrid->Add(m_sourcePicker, 1, wxEXPAND | wxALL, 5);
     sourceBox->Add(sourceGrid, 1, wxEXPAND, 10);
     auto* lockedRow = new wxBoxSizer(wxVERTICAL);
@@ -317,9 +317,7 @@ void JobDialogBase::BuildLocationsPage()
     destinationGrid->AddGrowableCol(0);
     destinationGrid->SetFlexibleDirection(wxBOTH);
     destinationGrid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
-    m_destinationPicker = new wxDirPickerCtrl(destinationParent, wxID_ANY, wxString(),
-                                              "Select a backup folder location:", wxDefaultPosition, wxDefaultSize,
-                                              pickerStyle);
+    m_destinationPicker = new ExactFolderPickerCtrl(destinationParent, "Select a backup folder location:", pickerStyle);
     destinationGrid->Add(m_destinationPicker, 1, wxEXPAND | wxALL, 5);
     // In line with its hint, as the source's picker.
     destinationBox->Add(destinationGrid, 1, wxEXPAND, 5);

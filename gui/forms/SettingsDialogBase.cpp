@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include "gui/ExactFolderPickerCtrl.h"
 #include "gui/forms/ListbookPages.h"
 
 namespace {
@@ -34,8 +35,8 @@ wxCheckBox* Check(wxStaticBoxSizer* group, wxSizer* row, const wxString& label)
 
 wxDirPickerCtrl* FolderPicker(wxWindow* parent)
 {
-    return new wxDirPickerCtrl(parent, wxID_ANY, wxString(), "Select a folder", wxDefaultPosition, wxDefaultSize,
-                               wxDIRP_USE_TEXTCTRL | wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL);
+    return new ExactFolderPickerCtrl(parent, "Select a folder",
+                                     wxDIRP_USE_TEXTCTRL | wxDIRP_DIR_MUST_EXIST | wxDIRP_SMALL);
 }
 
 // 70 pixels wide, or as wide as the toolkit needs for the number and its

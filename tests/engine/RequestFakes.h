@@ -24,7 +24,7 @@ public:
     };
     struct SaveDialog {
         wxString title;
-        wxString fileName;
+        wxString filePath;
         wxString filter;
     };
 
@@ -43,9 +43,9 @@ public:
         questions.push_back({message, caption, Icon::Information});
         return chosenIndex;
     }
-    wxString ChooseSaveLocation(const wxString& title, const wxString& fileName, const wxString& filter) override
+    wxString ChooseSaveLocation(const wxString& title, const wxString& filePath, const wxString& filter) override
     {
-        saveDialogs.push_back({title, fileName, filter});
+        saveDialogs.push_back({title, filePath, filter});
         if (whileSaveDialogOpen)
             whileSaveDialogOpen();
         return saveTo;

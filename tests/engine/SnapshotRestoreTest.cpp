@@ -171,7 +171,8 @@ TEST_F(SnapshotRestoreTest, ACancelledSaveDialogWritesNothingAndShowsNoSuccess)
 
     ASSERT_EQ(requestPrompts.saveDialogs.size(), 1u);
     EXPECT_EQ(requestPrompts.saveDialogs[0].title, "Select a location to save \"report.txt\" to: ");
-    EXPECT_EQ(requestPrompts.saveDialogs[0].fileName, "report.txt");
+    EXPECT_EQ(requestPrompts.saveDialogs[0].filePath, job.GetSource() + "report.txt")
+        << "the dialog proposes the file's name in its folder";
     EXPECT_EQ(requestPrompts.saveDialogs[0].filter, "TXT files (*.txt)|*.txt");
     EXPECT_TRUE(requestPrompts.messages.empty()) << "no success is shown";
     EXPECT_FALSE(LogHas(job, "Performing post-backup actions."));
@@ -303,7 +304,12 @@ TEST(SnapshotRestoreTexts, TheSaveDialogNamesTheFileAndItsType)
     } cases[] = {
         {"/s/report.txt", "Select a location to save \"report.txt\" to: ", "TXT files (*.txt)|*.txt"},
         {"/s/archive.tar.gz", "Select a location to save \"archive.tar.gz\" to: ", "GZ files (*.gz)|*.gz"},
-        {"/s/README", "Select a location to save \"README\" to: ", " files (*.)|*."},
+        // A name without an extension is offered with every file: a filter
+        // of no extension would make the dialog add a dot to the name.
+        {"/s/README", "Select a location to save \"README\" to: ", "All files (*)|*"},
+        {"/s/sp ace", "Select a location to save \"sp ace\" to: ", "All files (*)|*"},
+        {"/s/.bashrc", "Select a location to save \".bashrc\" to: ", "All files (*)|*"},
+        {"/s/name.", "Select a location to save \"name.\" to: ", "All files (*)|*"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SnapshotRestore::SaveTitle(c.file), c.title);

@@ -19,6 +19,7 @@
 #include <wx/toplevel.h>
 
 #include "QuestionExpectations.h"
+#include "FileChooser.h"
 #include "FrameCommandsTest.h"
 #include "JobEditorExpectations.h"
 #include "WindowCommands.h"
@@ -39,6 +40,7 @@
 #include "jobs/JobManager.h"
 #include "core/SettingsFileParser.h"
 #include "jobs/ScheduleTestSupport.h"
+#include "platform/ExactFileNames.h"
 #include "support/EventLoop.h"
 #include "support/RecordingLauncher.h"
 #include "support/RecordingRestoreLauncher.h"
@@ -173,9 +175,10 @@ protected:
         EXPECT_TRUE(dialog->HasFlag(wxFD_OPEN) && dialog->HasFlag(wxFD_FILE_MUST_EXIST));
         if (path.empty())
             return wxID_CANCEL;
-        dialog->SetPath(path);
-        // The toolkit's chooser takes the file once it has read its folder.
-        EXPECT_TRUE(RunEventLoopUntil([&] { return dialog->GetPath() == path; }));
+        // Clicked in the chooser's list: a name that is no text cannot be
+        // typed.
+        quorvel::test::FileChooser chooser(*dialog);
+        EXPECT_TRUE(chooser.Select(path));
         return wxID_OK;
     }
 
@@ -441,6 +444,11 @@ TEST_F(QuorvelFrameCommandsTest, RestoreFileOffersEveryFileOfTheSourceAndRestore
                   ExpectRestoreFileDialog(job.GetSource(), chosen));
     EXPECT_EQ(restores.snapshots, Texts{chosen});
     EXPECT_TRUE(Started().empty());
+
+    // A name that is no text is handed on exactly.
+    const wxString odd = WriteFile(platform::NameOfBytes("source-Photos/d\xE9j\xE0.jpg"), "photo");
+    wxTEST_DIALOG(frame->Menu(frame->RestoreFile().item), ExpectRestoreFileDialog(job.GetSource(), odd));
+    EXPECT_EQ(restores.snapshots, (Texts{chosen, odd}));
 }
 
 TEST_F(QuorvelFrameCommandsTest, OpenSourceAndDestinationOpenTheJobsFoldersAndReportMissingOnes)

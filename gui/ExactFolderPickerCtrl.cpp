@@ -1,0 +1,39 @@
+#include "gui/ExactFolderPickerCtrl.h"
+
+#include <wx/intl.h>
+
+#include "gui/ExactPathDialogs.h"
+
+namespace {
+
+// The picker's button: with the picker's text field, the toolkit's generic
+// button, which opens a folder dialog of the toolkit and takes its folder.
+class ExactFolderButton : public wxDirPickerWidget {
+public:
+    ExactFolderButton(wxWindow* parent, const wxString& path, const wxString& message, long style)
+        : wxDirPickerWidget(parent, wxID_ANY, wxGetTranslation(wxDirPickerWidgetLabel), path, message,
+                            wxDefaultPosition, wxDefaultSize, style)
+    {
+    }
+
+protected:
+    void UpdatePathFromDialog(wxDialog* dialog) override
+    {
+        m_path = ExactChosenPath(*dialog, wxStaticCast(dialog, wxDirDialog)->GetPath());
+    }
+};
+
+}  // namespace
+
+ExactFolderPickerCtrl::ExactFolderPickerCtrl(wxWindow* parent, const wxString& message, long style)
+{
+    // Without its text field the picker is GTK's own chooser button, which
+    // opens no dialog of the toolkit.
+    Create(parent, wxID_ANY, wxString(), message, wxDefaultPosition, wxDefaultSize, style | wxDIRP_USE_TEXTCTRL);
+}
+
+wxFileDirPickerWidgetBase* ExactFolderPickerCtrl::CreatePicker(wxWindow* parent, const wxString& path,
+                                                               const wxString& message, const wxString&)
+{
+    return new ExactFolderButton(parent, path, message, GetPickerStyle(GetWindowStyle()));
+}

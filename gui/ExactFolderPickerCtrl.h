@@ -1,0 +1,20 @@
+#pragma once
+
+// A folder picker with a text field whose button's folder dialog gives back
+// the folder chosen exactly, whatever the bytes of its name: the toolkit's
+// own button reads the dialog's folder as UTF-8 text, and a name that is
+// not UTF-8 comes back empty (gui/ExactPathDialogs.h). ShownFolderPicker
+// shows its folder in the field.
+
+#include <wx/filepicker.h>
+
+class ExactFolderPickerCtrl : public wxDirPickerCtrl {
+public:
+    // `style` as wxDirPickerCtrl takes it; the picker always has its text
+    // field.
+    ExactFolderPickerCtrl(wxWindow* parent, const wxString& message, long style);
+
+protected:
+    wxFileDirPickerWidgetBase* CreatePicker(wxWindow* parent, const wxString& path, const wxString& message,
+                                            const wxString& wildcard) override;
+};
