@@ -1,0 +1,95 @@
+#include "platform/SparseWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+bool IsZero(const char* data, size_t size)
+{
+    return size == 0 || (data[0] == 0 && std::memcmp(data, data + 1, size - 1) == 0);
+}
+
+}  // namespace
+
+bool SparseWriter::WriteAt(const char* data, size_t size, uint64_t offset)
+{
+    while (size > 0) {
+        const ssize_t wrote = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            if (wrote == 0)
+                errno = EIO;
+            return false;
+        }
+        data += wrote;
+        size -= static_cast<size_t>(wrote);
+        offset += static_cast<uint64_t>(wrote);
+    }
+    writtenEnd = std::max(writtenEnd, offset);
+    return true;
+}
+
+bool SparseWriter::WriteBlocks(const char* data, size_t size)
+{
+    while (size > 0) {
+        const bool zero = IsZero(data, kBlock);
+        size_t run = kBlock;
+        while (run < size && IsZero(data + run, kBlock) == zero)
+            run += kBlock;
+        if (!zero && !WriteAt(data, run, blocksEnd))
+            return false;
+        blocksEnd += run;
+        data += run;
+        size -= run;
+    }
+    return true;
+}
+
+bool SparseWriter::Write(const char* data, size_t size)
+{
+    if (finished) {
+        errno = EINVAL;
+        return false;
+    }
+    if (!partial.empty()) {
+        const size_t taken = std::min(size, kBlock - partial.size());
+        partial.insert(partial.end(), data, data + taken);
+        data += taken;
+        size -= taken;
+        if (partial.size() < kBlock)
+            return true;
+        if (!WriteBlocks(partial.data(), kBlock))
+            return false;
+        partial.clear();
+    }
+    const size_t whole = size - size % kBlock;
+    if (!WriteBlocks(data, whole))
+        return false;
+    partial.assign(data + whole, data + size);
+    return true;
+}
+
+bool SparseWriter::Finish()
+{
+    if (finished)
+        return true;
+    finished = true;
+    const uint64_t length = Length();
+    if (!IsZero(partial.data(), partial.size()) && !WriteAt(partial.data(), partial.size(), blocksEnd))
+        return false;
+    // A file that ends in a hole gets its length here.
+    while (writtenEnd < length && ::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace platform
