@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,6 +116,20 @@ ChunkBuffers& ThreadBuffers()
 {
     thread_local ChunkBuffers buffers;
     return buffers;
+}
+
+// Removes the partial files that an extraction cut off left in the folders
+// that the archive's entries are unpacked into, before any is written.
+void RemovePartialFilesOfEntries(const ZipArchive& archive, const wxString& root)
+{
+    std::set<wxString> folders{wxString()};
+    for (size_t i = 0; i < archive.Count(); ++i) {
+        const StoredZipName stored = archive.Name(i);
+        const wxString relative = NativeZipName(stored.name);
+        folders.insert(stored.isFolder ? relative : ParentFolder(relative));
+    }
+    for (const wxString& folder : folders)
+        platform::RemovePartialFiles(root, platform::PathParts(folder));
 }
 
 }  // namespace
@@ -270,9 +285,10 @@ ZipEntryResult ZipArchive::ExtractFolder(const ZipDirectoryEntry& entry, const w
 {
     platform::ConfinedFolder folder;
     int error = 0;
-    const ZipEntryResult result = FolderResult(
-        platform::ConfinedFolder::Open(root, platform::PathParts(relative), kUnpackedFolderMode, folder, nullptr, &error),
-        error);
+    // The reason is read once the folder was tried.
+    const platform::ConfinedResult opened =
+        platform::ConfinedFolder::Open(root, platform::PathParts(relative), kUnpackedFolderMode, folder, nullptr, &error);
+    const ZipEntryResult result = FolderResult(opened, error);
     const platform::FileStamp stamp = StampOfEntry(entry);
     if (result == ZipEntryOutcome::Written && stamp.mode != 0)
         folder.SetStamp(stamp);
@@ -308,11 +324,14 @@ ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination
 {
     ZipExtraction extraction;
     const wxString root = WithTrailingBackslash(destination);
-    if (root.empty() || !platform::MakeFolders(root, kUnpackedFolderMode))
-        return extraction;
     extraction.archiveRead = archive.IsOk();
+    if (root.empty() || !platform::MakeFolders(root, kUnpackedFolderMode)) {
+        extraction.destinationError = root.empty() || errno == 0 ? ENOENT : errno;
+        return extraction;
+    }
     // A cancel before the first entry writes nothing.
     boost::this_thread::interruption_point();
+    RemovePartialFilesOfEntries(archive, root);
     ParallelExtract unpacked(archive, root, DeflateThreadCount());
     for (size_t i = 0; i < archive.Count(); ++i) {
         boost::this_thread::interruption_point();
@@ -394,7 +413,7 @@ bool ExtractZip(const wxString& zipPath, const wxString& destination, std::vecto
     return extraction.Complete();
 }
 
-bool ExtractZipLogged(const wxString& zipPath, const wxString& destination, const Job& job)
+ZipExtraction ExtractZipLogged(const wxString& zipPath, const wxString& destination, const Job& job)
 {
     ZipArchive archive(zipPath);
     const wxString root = WithTrailingBackslash(destination);
@@ -405,5 +424,7 @@ bool ExtractZipLogged(const wxString& zipPath, const wxString& destination, cons
             if (!problem.empty())
                 logger->Log(problem, &job);
         });
-    return extraction.Complete();
+    if (extraction.destinationError != 0)
+        logger->Log(WriteProblem(root, root, true, extraction.destinationError), &job);
+    return extraction;
 }

@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <wx/filefn.h>
 
 #include "platform/ConfinedFiles.h"
 #include "platform/SparseWriter.h"
@@ -104,14 +109,45 @@ TEST_F(SparseWriterTest, TheBytesComeBackExactlyAndRunsOfZeroBlocksTakeNoRoom)
     }
 }
 
-TEST_F(SparseWriterTest, AFailureToWriteSaysWhy)
+// A failure is never forgotten: the bytes held back for the last block are
+// written only at the end, and a file whose last bytes could not be written
+// never takes its name.
+TEST_F(SparseWriterTest, AFailureToWriteSaysWhyAndIsNotForgotten)
 {
     const int fd = ::open(PathOf("read-only").fn_str(), O_RDONLY | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     platform::SparseWriter writer(fd);
-    const std::string bytes = Data(2 * kBlock, 9);
-    errno = 0;
+    const std::string bytes = Data(100, 9);
+    EXPECT_TRUE(writer.Write(bytes.data(), bytes.size())) << "held back";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        errno = 0;
+        EXPECT_FALSE(writer.Finish());
+        EXPECT_EQ(errno, EBADF);
+    }
     EXPECT_FALSE(writer.Write(bytes.data(), bytes.size()));
-    EXPECT_EQ(errno, EBADF);
     ::close(fd);
+
+    // Files may not grow beyond 50 bytes: the last bytes fail when the
+    // file's stamp is set, and again when it takes its name.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 50;
+    platform::ConfinedFolder folder;
+    ASSERT_EQ(platform::ConfinedFolder::Open(Root(), {}, 0777, folder), platform::ConfinedResult::Ok);
+    platform::ConfinedNewFile file(folder, "too-large.txt");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool wrote = file.Write(bytes.data(), bytes.size());
+    platform::FileStamp stamp;
+    stamp.mode = S_IFREG | 0644;
+    stamp.modified = 1234567891;
+    const bool stamped = file.SetStamp(stamp);
+    const bool committed = file.Commit();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_TRUE(wrote);
+    EXPECT_FALSE(stamped);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(file.Error(), EFBIG);
+    EXPECT_FALSE(wxFileExists(PathOf("too-large.txt")));
 }
