@@ -52,8 +52,23 @@ bool SparseWriter::WriteBlocks(const char* data, size_t size)
     return true;
 }
 
+bool SparseWriter::Failed()
+{
+    failure = errno != 0 ? errno : EIO;
+    return false;
+}
+
+bool SparseWriter::StillSound() const
+{
+    if (failure != 0)
+        errno = failure;
+    return failure == 0;
+}
+
 bool SparseWriter::Write(const char* data, size_t size)
 {
+    if (!StillSound())
+        return false;
     if (finished) {
         errno = EINVAL;
         return false;
@@ -66,29 +81,31 @@ bool SparseWriter::Write(const char* data, size_t size)
         if (partial.size() < kBlock)
             return true;
         if (!WriteBlocks(partial.data(), kBlock))
-            return false;
+            return Failed();
         partial.clear();
     }
     const size_t whole = size - size % kBlock;
     if (!WriteBlocks(data, whole))
-        return false;
+        return Failed();
     partial.assign(data + whole, data + size);
     return true;
 }
 
 bool SparseWriter::Finish()
 {
+    if (!StillSound())
+        return false;
     if (finished)
         return true;
-    finished = true;
     const uint64_t length = Length();
     if (!IsZero(partial.data(), partial.size()) && !WriteAt(partial.data(), partial.size(), blocksEnd))
-        return false;
+        return Failed();
     // A file that ends in a hole gets its length here.
     while (writtenEnd < length && ::ftruncate(fd, static_cast<off_t>(length)) != 0) {
         if (errno != EINTR)
-            return false;
+            return Failed();
     }
+    finished = true;
     return true;
 }
 

@@ -26,6 +26,7 @@ public:
     // Writes what is held back and gives the file its length; later calls
     // do nothing. False on a failure, errno saying why.
     bool Finish();
+    // Once a call failed, every later call fails for the same reason.
     // The bytes appended so far.
     uint64_t Length() const { return blocksEnd + partial.size(); }
 
@@ -34,12 +35,17 @@ private:
     // each run of blocks that hold data in one call.
     bool WriteBlocks(const char* data, size_t size);
     bool WriteAt(const char* data, size_t size, uint64_t offset);
+    // Keeps the reason of a failure; false.
+    bool Failed();
+    // False, with errno, when an earlier call failed.
+    bool StillSound() const;
 
     int fd;
     uint64_t blocksEnd = 0;     // the whole blocks appended, written or left out
     uint64_t writtenEnd = 0;    // the end of the last bytes given to the system
     std::vector<char> partial;  // the bytes after the whole blocks
     bool finished = false;
+    int failure = 0;  // the errno value of the first failure
 };
 
 }  // namespace platform
