@@ -240,7 +240,9 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
     logger->Log(wxString::Format("Full backup restore: \"%s\" beginning.", job.GetTitle()), &job);
     logger->Log("Restoring backup...", &job);
     if (zipPath.empty() || !wxFileExists(zipPath)) {
-        logger->Log(wxString::Format("Full backup: \"%s\" missing. Full Backup Restore Failed.", zipPath), &job);
+        const wxString missing = wxString::Format("Full backup: \"%s\" missing. Full Backup Restore Failed.", zipPath);
+        logger->Log(missing, &job);
+        logger->SetStatusText(missing, &job);
         EndOperationFailed(operationId, job);
         return;
     }

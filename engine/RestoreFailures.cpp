@@ -1,13 +1,17 @@
 #include "engine/RestoreFailures.h"
 
 #include <cerrno>
+#include <list>
 
 #include <sys/stat.h>
 
 #include <wx/log.h>
 
 #include "core/ExtractZip.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
 #include "core/Paths.h"
+#include "engine/WorkerFailure.h"
 #include "platform/ConfinedFiles.h"
 #include "platform/ExactFileNames.h"
 #include "platform/Folders.h"
@@ -49,4 +53,16 @@ void RemovePartialFilesOfRestore(const wxString& root, const std::set<std::strin
     platform::RemovePartialFiles(root, {});
     for (const std::string& folder : folders)
         platform::RemovePartialFiles(root, platform::PathParts(platform::NameOfBytes(folder)));
+}
+
+void ShowFailureInStatusLine(const WorkerFailure& failure, const Job& job)
+{
+    Logger& logger = TheLogger();
+    wxString line = failure.LogLine();
+    if (line.empty()) {
+        const std::list<wxString> lines = logger.GetLogLines(&job);
+        if (!lines.empty())
+            line = lines.back();
+    }
+    logger.SetStatusText(line, &job);
 }

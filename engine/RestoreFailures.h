@@ -11,6 +11,9 @@
 
 #include <wx/string.h>
 
+class Job;
+class WorkerFailure;
+
 // What became of the files of the point a restore gives.
 struct RestoreCounts {
     int restored = 0;
@@ -38,3 +41,8 @@ wxString MakeRestoreFolder(const wxString& folder);
 // in `root` and in each of `folders` below it (relative, native
 // separators), before anything is written there.
 void RemovePartialFilesOfRestore(const wxString& root, const std::set<std::string>& folders);
+
+// Shows in the job's status line the line that ends a restore failing with
+// `failure`: its own, or the last line logged when the reason was logged
+// already.
+void ShowFailureInStatusLine(const WorkerFailure& failure, const Job& job);

@@ -292,25 +292,63 @@ TEST_F(RestoreFailuresTest, AFileAddedBelowALinkInTheTargetIsCountedNotWritten)
 }
 
 // A restore into the folder of another user's where the job's folder stands
-// already: the point's files are counted, the manifest is not.
+// already: the point's files are counted, the manifest is not; the files
+// that the manifest records as not backed up are counted as such, by the
+// archive's manifest when the one restored could not be written.
 TEST_F(RestoreFailuresTest, TheManifestIsNoFileOfThePointWhenItCannotBeWritten)
 {
     if (quorvel::test::RanAsUnprivilegedUser())
         return;
     Job job = ListedJob("QvJob", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "locked.txt", "not readable when backed up");
+    ::chmod(wxString(job.GetSource() + "locked.txt").fn_str(), 0);
     const std::map<int, Tree> points = MakeChain(job, {{"a.txt", "a"}, {"b.txt", "b"}});
     const wxString chosen = PathOf("root-owned");
-    ASSERT_TRUE(wxFileName::Mkdir(chosen + "/QvJob", 0755, wxPATH_MKDIR_FULL));
-    ::chmod(wxString(chosen + "/QvJob").fn_str(), 0555);
+    const wxString target = chosen + "/QvJob/";
+    ASSERT_TRUE(wxFileName::Mkdir(target, 0755, wxPATH_MKDIR_FULL));
+    ::chmod(target.fn_str(), 0555);
     ::chmod(chosen.fn_str(), 0555);
     for (const auto& [type, archive] : chain) {
         SCOPED_TRACE(KindOf(type));
         Restore(job, type, archive, chosen);
-        EXPECT_TRUE(LogHas(job, "File \"" + chosen + "/QvJob/b.txt\" could not be written: Permission denied."));
-        ExpectFailedWith(job, Summary(type, 0, static_cast<int>(points.at(type).size()), 0, 0, 0));
+        EXPECT_TRUE(LogHas(job, "File \"" + target + "b.txt\" could not be written: Permission denied."));
+        ExpectFailedWith(job, Summary(type, 0, static_cast<int>(points.at(type).size()), 0, 0, 1));
     }
+
+    // Without any manifest to be had, the entries tell; the manifest's own
+    // is none of the files.
+    const wxString damaged = PathOf("damaged-manifest.zip");
+    WriteBytes(damaged, quorvel::test::ZipBuilder()
+                            .Add("a.txt", "a")
+                            .Add("b.txt", "b")
+                            .Add(".quorvelinfo", "<?xml version=\"1.0\"?>\n<BackupInfo/>\n")
+                            .Bytes());
+    std::string bytes = ReadBytes(damaged);
+    bytes[bytes.rfind("<BackupInfo/>") + 1] = 'X';
+    WriteBytes(damaged, bytes);
+    Restore(job, BackupTypeFull, damaged, chosen);
+    EXPECT_TRUE(LogHas(job, "File \"" + target + ".quorvelinfo\" could not be written: Permission denied."));
+    ExpectFailedWith(job, Summary(BackupTypeFull, 0, 2, 0, 0, 0));
     ::chmod(chosen.fn_str(), 0755);
-    ::chmod(wxString(chosen + "/QvJob").fn_str(), 0755);
+    ::chmod(target.fn_str(), 0755);
+}
+
+// A manifest that is unpacked but cannot be read verifies nothing: the
+// entries tell what was restored, the manifest not among them.
+TEST_F(RestoreFailuresTest, AManifestThatCannotBeReadIsNoRestoredFile)
+{
+    Job job = ListedJob("Unparsed", ComparisonCrc32Checksum);
+    const wxString archive = PathOf("unparsed.zip");
+    WriteBytes(archive, quorvel::test::ZipBuilder()
+                            .Add("a.txt", "a")
+                            .Add("b.txt", "b")
+                            .Add(".quorvelinfo", "no manifest at all")
+                            .Bytes());
+    const wxString restored = Restore(job, BackupTypeFull, archive);
+    EXPECT_EQ(ReadBytes(restored + "b.txt"), "b");
+    EXPECT_TRUE(LogHas(job, "The backup information \"" + restored +
+                                ".quorvelinfo\" could not be read: no file was verified."));
+    ExpectFailedWith(job, Summary(BackupTypeFull, 2, 0, 0, 0, 0));
 }
 
 // The work folder, where a chain's patched files are rebuilt and a snapshot
@@ -369,6 +407,7 @@ TEST_F(RestoreFailuresTest, AFullWorkFolderIsNamedAndNoArchiveIsBlamed)
         const std::vector<wxString> lines = LinesOf(job);
         EXPECT_TRUE(lines.back().StartsWith("File \"" + work + "/")) << lines.back();
         EXPECT_TRUE(lines.back().EndsWith("/big.bin\" could not be written: No space left on device.")) << lines.back();
+        EXPECT_EQ(LogWindowOf(job)->StatusText(), lines.back());
         EXPECT_FALSE(AnyLine(job, [](const wxString& line) { return line.Contains("could not be read whole"); }));
         EXPECT_EQ(StatusOf(job), JobStatusFailed);
     }
@@ -403,6 +442,7 @@ TEST_F(RestoreFailuresTest, AWorkFolderFullBeforeTheRecordsAreUnpackedBlamesNoAr
         ASSERT_FALSE(lines.empty());
         EXPECT_TRUE(lines.back().EndsWith(".quorvelinfo\" could not be written: No space left on device."))
             << lines.back();
+        EXPECT_EQ(LogWindowOf(job)->StatusText(), lines.back());
         EXPECT_EQ(StatusOf(job), JobStatusFailed);
         EXPECT_FALSE(AnyLine(job, [](const wxString& line) { return line.Contains("could not be read whole"); }));
     }
@@ -429,6 +469,7 @@ TEST_F(RestoreFailuresTest, ASnapshotSavedOntoAFullDiskNamesTheReason)
     EXPECT_EQ(requestPrompts.messages[0].text, line);
     EXPECT_EQ(requestPrompts.messages[0].icon, RequestPrompts::Icon::Error);
     EXPECT_EQ(LinesOf(job).back(), line);
+    EXPECT_EQ(LogWindowOf(job)->StatusText(), line);
     EXPECT_EQ(StatusOf(job), JobStatusFailed);
     EXPECT_TRUE(TreeOf(disk).empty()) << "no partial file is left";
 }
