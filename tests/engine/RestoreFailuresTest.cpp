@@ -333,22 +333,50 @@ TEST_F(RestoreFailuresTest, TheManifestIsNoFileOfThePointWhenItCannotBeWritten)
     ::chmod(target.fn_str(), 0755);
 }
 
-// A manifest that is unpacked but cannot be read verifies nothing: the
-// entries tell what was restored, the manifest not among them.
+// A manifest that cannot be read verifies nothing: the entries tell what
+// was restored, the manifest not among them. One damaged in the archive
+// leaves in its place a manifest that is not the backup's, which verifies
+// nothing either.
 TEST_F(RestoreFailuresTest, AManifestThatCannotBeReadIsNoRestoredFile)
 {
     Job job = ListedJob("Unparsed", ComparisonCrc32Checksum);
     const wxString archive = PathOf("unparsed.zip");
+    const std::string manifest = "<?xml version=\"1.0\"?>\n<BackupInfo/>\n";
     WriteBytes(archive, quorvel::test::ZipBuilder()
                             .Add("a.txt", "a")
                             .Add("b.txt", "b")
-                            .Add(".quorvelinfo", "no manifest at all")
+                            .Add(".quorvelinfo", manifest)
                             .Bytes());
-    const wxString restored = Restore(job, BackupTypeFull, archive);
-    EXPECT_EQ(ReadBytes(restored + "b.txt"), "b");
-    EXPECT_TRUE(LogHas(job, "The backup information \"" + restored +
-                                ".quorvelinfo\" could not be read: no file was verified."));
-    ExpectFailedWith(job, Summary(BackupTypeFull, 2, 0, 0, 0, 0));
+    std::string bytes = ReadBytes(archive);
+    bytes[bytes.rfind(manifest) + manifest.size() - 3] = 'X';
+    const wxString damaged = PathOf("damaged.zip");
+    WriteBytes(damaged, bytes);
+    const wxString unparsed = PathOf("not-a-manifest.zip");
+    WriteBytes(unparsed, quorvel::test::ZipBuilder()
+                             .Add("a.txt", "a")
+                             .Add("b.txt", "b")
+                             .Add(".quorvelinfo", "no manifest at all")
+                             .Bytes());
+    const struct {
+        const char* what;
+        wxString archive;
+        bool blamed;
+    } cases[] = {{"not a manifest", unparsed, false}, {"damaged", damaged, true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxString chosen = PathOf(wxString::Format("chosen-%d", ++n));
+        // An earlier backup's manifest, which would find a.txt damaged.
+        WriteBytes(chosen + "/Unparsed/.quorvelinfo", "<?xml version=\"1.0\"?>\n<BackupInfo>\n  <File name=\"a.txt\" "
+                                                      "checksum=\"00000000\"/>\n</BackupInfo>\n");
+        const wxString restored = Restore(job, BackupTypeFull, c.archive, chosen);
+        EXPECT_EQ(ReadBytes(restored + "b.txt"), "b");
+        EXPECT_TRUE(LogHas(job, "The backup information \"" + restored +
+                                    ".quorvelinfo\" could not be read: no file was verified."));
+        EXPECT_EQ(LogHas(job, "The backup \"" + c.archive + "\" could not be read whole."), c.blamed);
+        EXPECT_EQ(LinesOf(job).back(), Summary(BackupTypeFull, 2, 0, 0, 0, 0));
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    }
 }
 
 // The work folder, where a chain's patched files are rebuilt and a snapshot
