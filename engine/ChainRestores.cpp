@@ -214,22 +214,20 @@ void FailInexactRebuild(const ChainPoint& point, const PointWriting& writing)
 }
 
 // Ends an interactive restore that did not restore everything: the counts,
-// which add up to the backup's files, in the last line and the status line,
-// and the operation Failed.
-[[noreturn]] void FailRestore(const wxString& kind, const RestoreCounts& counts, Job& job)
+// which add up to the backup's files, in the last line, and the operation
+// Failed.
+[[noreturn]] void FailRestore(const wxString& kind, const RestoreCounts& counts)
 {
-    const wxString summary = RestoreFailedLine(kind, counts);
-    TheLogger().SetStatusText(summary, &job);
-    throw WorkerFailure(summary);
+    throw WorkerFailure(RestoreFailedLine(kind, counts));
 }
 
 // A folder of the point that could not be made fails the restore too,
 // though no file counts it.
 void FailIncompleteRestore(const wxString& kind, const ChainPoint& point, const PointWriting& writing,
-                           const RestoreCounts& counts, Job& job)
+                           const RestoreCounts& counts)
 {
     if (!counts.AllRestored() || point.HadProblems() || writing.foldersNotMade > 0)
-        FailRestore(kind, counts, job);
+        FailRestore(kind, counts);
 }
 
 // Works out the point of the chain and writes it into `destination`; in
@@ -252,21 +250,22 @@ void RestorePoint(const BackupChain& chain, const wxString& destination, Job& jo
     const wxString unusable = MakeRestoreFolder(destination);
     if (!unusable.empty()) {
         TheLogger().Log(unusable, &job);
-        FailRestore(kind, VerifyRecords(point, NothingWritten(point), destination, job, false), job);
+        FailRestore(kind, VerifyRecords(point, NothingWritten(point), destination, job, false));
     }
     RemovePartialFilesOfRestore(destination, point.Folders());
     const PointWriting writing = WriteChainPoint(point, destination, job, true);
     LogUnreadArchives(point, job);
     TheLogger().Log("Verifying restored backup.", &job);
     const RestoreCounts counts = VerifyRecords(point, writing, destination, job, kind == kDifferentialType);
-    FailIncompleteRestore(kind, point, writing, counts, job);
+    FailIncompleteRestore(kind, point, writing, counts);
 }
 
 }  // namespace
 
+// A restore's failure shows in the status line too.
 bool BackupEngine::RestoreDifferentialBackupImpl(const wxString& operationId, Job& job, const wxString& zipPath,
                                                  bool reconstructOnly, const wxString& destFolder)
-{
+try {
     const bool interactive = !reconstructOnly;
     const wxString destination =
         interactive ? ChooseRestoreDestination(operationId, job, false) : WithTrailingBackslash(destFolder);
@@ -292,11 +291,15 @@ bool BackupEngine::RestoreDifferentialBackupImpl(const wxString& operationId, Jo
     logger->SetStatusText("Restore from differential backup completed successfully.", &job);
     FinishOperation(operationId, job);
     return true;
+} catch (const WorkerFailure& failure) {
+    if (!reconstructOnly)
+        ShowFailureInStatusLine(failure, job);
+    throw;
 }
 
 bool BackupEngine::RestoreIncrementalBackupImpl(const wxString& operationId, Job& job, const wxString& zipPath,
                                                 bool reconstructOnly, const wxString& destFolder)
-{
+try {
     const bool interactive = !reconstructOnly;
     ProgressPulseScope pulse(&job);
     Logger* logger = &TheLogger();
@@ -334,6 +337,10 @@ bool BackupEngine::RestoreIncrementalBackupImpl(const wxString& operationId, Job
     logger->SetStatusText("Restore from incremental backup completed successfully.", &job);
     FinishOperation(operationId, job);
     return true;
+} catch (const WorkerFailure& failure) {
+    if (!reconstructOnly)
+        ShowFailureInStatusLine(failure, job);
+    throw;
 }
 
 void BackupEngine::RestoreDifferentialBackupFile(Job& job, const wxString& archive)

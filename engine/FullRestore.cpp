@@ -117,13 +117,22 @@ int CountWithoutManifest(const std::vector<wxString>& names)
     }));
 }
 
-// Whether the extraction unpacked the archive's own manifest.
-bool ManifestUnpacked(const wxString& zipPath, const ZipExtraction& extraction)
+// Whether the extraction failed to unpack the archive's manifest: what
+// stands at its name is not this backup's.
+bool ManifestNotUnpacked(const ZipExtraction& extraction)
 {
     for (const auto* names : {&extraction.damaged, &extraction.notWritten, &extraction.refused}) {
         if (Holds(*names, AppConstants::InfoFileName))
-            return false;
+            return true;
     }
+    return false;
+}
+
+// Whether the extraction unpacked the archive's own manifest.
+bool ManifestUnpacked(const wxString& zipPath, const ZipExtraction& extraction)
+{
+    if (ManifestNotUnpacked(extraction))
+        return false;
     ZipArchive zip(zipPath);
     for (size_t i = 0; i < zip.Count(); ++i) {
         if (zip.RawName(i) == AppConstants::InfoFileName.utf8_string())
@@ -144,13 +153,12 @@ RestoreCounts CountEntries(const wxString& zipPath, const ZipExtraction& extract
 }
 
 // The manifest the restored files are verified against: the one unpacked
-// with them, or, when it could not be written there, the archive's own,
-// unpacked into `scope`'s work folder; empty when neither can be had.
+// with them, or, when it was not, the archive's own, unpacked into `scope`'s
+// work folder; empty when neither can be had.
 wxString ManifestToVerifyWith(const wxString& zipPath, const wxString& folder, const ZipExtraction& extraction,
                               TempFolderScope& scope)
 {
-    if (!Holds(extraction.notWritten, AppConstants::InfoFileName) &&
-        !Holds(extraction.refused, AppConstants::InfoFileName))
+    if (!ManifestNotUnpacked(extraction))
         return folder + AppConstants::InfoFileName;
     const wxString work = scope.GetPath();
     wxString manifest;
@@ -281,12 +289,10 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
         return;
     }
     // Without the manifest the entries tell what became of the files.
-    RestoreCounts counts = CountEntries(zipPath, extraction);
-    if (result.manifestLoaded)
-        counts = {result.verified, result.notWritten, result.damaged, result.missing, result.notBackedUp};
-    else
-        counts.missing = result.missing;
-    ReportFullRestoreFailed(job, counts);
+    ReportFullRestoreFailed(job, result.manifestLoaded ? RestoreCounts{result.verified, result.notWritten,
+                                                                       result.damaged, result.missing,
+                                                                       result.notBackedUp}
+                                                       : CountEntries(zipPath, extraction));
     EndOperationFailed(operationId, job);
 }
 

@@ -23,6 +23,7 @@
 #include "engine/BackupEngine.h"
 #include "engine/BlockFile.h"
 #include "engine/ChangeRecords.h"
+#include "engine/RestoreFailures.h"
 #include "engine/SnapshotPaths.h"
 #include "engine/TempFolderScope.h"
 #include "engine/WorkerFailure.h"
@@ -102,8 +103,9 @@ wxString SnapshotRestore::SaveTitle(const wxString& filePath)
     return wxString::Format("Select a location to save \"%s\" to: ", wxFileName(filePath).GetFullName());
 }
 
+// A failure shows in the status line too.
 SnapshotRestore::Outcome SnapshotRestore::Run()
-{
+try {
     if (backupType != kFullType && backupType != kDifferentialType && backupType != kIncrementalType)
         return Outcome::UnknownKind;
     TempFolderScope scope;
@@ -133,6 +135,9 @@ SnapshotRestore::Outcome SnapshotRestore::Run()
     TellUser(wxString::Format("Snapshot restored successfully: \"%s\"", target), "Snapshot Restore Complete!",
              RequestPrompts::Icon::Information);
     return Outcome::Saved;
+} catch (const WorkerFailure& failure) {
+    ShowFailureInStatusLine(failure, *job);
+    throw;
 }
 
 void SnapshotRestore::Rebuild(const wxString& folder)
