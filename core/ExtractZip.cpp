@@ -286,8 +286,8 @@ ZipEntryResult ZipArchive::ExtractFolder(const ZipDirectoryEntry& entry, const w
     platform::ConfinedFolder folder;
     int error = 0;
     // The reason is read once the folder was tried.
-    const platform::ConfinedResult opened =
-        platform::ConfinedFolder::Open(root, platform::PathParts(relative), kUnpackedFolderMode, folder, nullptr, &error);
+    const platform::ConfinedResult opened = platform::ConfinedFolder::Open(
+        root, platform::PathParts(relative), kUnpackedFolderMode, folder, nullptr, &error);
     const ZipEntryResult result = FolderResult(opened, error);
     const platform::FileStamp stamp = StampOfEntry(entry);
     if (result == ZipEntryOutcome::Written && stamp.mode != 0)

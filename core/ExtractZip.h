@@ -135,10 +135,10 @@ using ZipEntryReport = std::function<void(size_t index, const StoredZipName& nam
 // parents when missing) on several threads; what became of each entry is
 // reported in archive order, with a thread interruption point before each
 // entry. The partial files of an earlier extraction cut off are removed
-// first from the folders the entries go into (RemovePartialFiles). Entries whose names meet (the same name, or a file's name on the
-// way to another entry) are unpacked one after the other in archive order,
-// so the outcome is that of unpacking the archive from its first entry to
-// its last.
+// first from the folders the entries go into (RemovePartialFiles). Entries
+// whose names meet (the same name, or a file's name on the way to another
+// entry) are unpacked one after the other in archive order, so the outcome
+// is that of unpacking the archive from its first entry to its last.
 ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination,
                                 const ZipEntryReport& report = ZipEntryReport());
 

@@ -114,8 +114,9 @@ void CountUnrecordedFailures(const ChainPoint& point, const PointWriting& writin
 
 // Checks every "File" record of the restored backup against the folder; a
 // file that was not written, or whose data could not be had, was named
-// already and is only counted, also where the records leave it out. Names are shown as full paths (with the per-file progress
-// texts) or as recorded.
+// already and is only counted, also where the records leave it out. Names
+// are shown as full paths (with the per-file progress texts) or as
+// recorded.
 RestoreCounts VerifyRecords(const ChainPoint& point, const PointWriting& writing, const wxString& folder, Job& job,
                             bool fullPaths)
 {

@@ -206,7 +206,8 @@ RestoreCounts CountNothingWritten(Job& job, const wxString& folder, const wxStri
     const wxString work = scope.GetPath();
     wxString manifest;
     Checksums checksums;
-    if (!work.empty() && BackupEngine::ExtractBackupInfo(zipPath, work, manifest) && ReadChecksums(manifest, checksums)) {
+    if (!work.empty() && BackupEngine::ExtractBackupInfo(zipPath, work, manifest) &&
+        ReadChecksums(manifest, checksums)) {
         counts.notBackedUp = LogNotBackedUp(TakeNotBackedUp(checksums), folder, job);
         counts.notWritten = static_cast<int>(checksums.size());
         return counts;

@@ -192,7 +192,8 @@ bool SnapshotRestore::ExtractFile(const wxString& archive, const wxString& folde
         const ZipEntryResult result = zip.Extract(i, folder);
         // Only a failure to read blames the archive.
         if (result == ZipEntryOutcome::NotWritten)
-            throw WorkerFailure(WriteProblem(folder, WithTrailingBackslash(folder) + relativePath, false, result.error));
+            throw WorkerFailure(
+                WriteProblem(folder, WithTrailingBackslash(folder) + relativePath, false, result.error));
         if (result != ZipEntryOutcome::Written)
             FailUnreadable(archive);
         return true;
