@@ -12,7 +12,6 @@
 
 #include "core/AppConstants.h"
 #include "core/ExtractZip.h"
-#include "core/FileUtil.h"
 #include "core/GuiThreadCall.h"
 #include "core/Logger.h"
 #include "core/Manager.h"

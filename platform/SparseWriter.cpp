@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "platform/WriteAll.h"
+
 namespace platform {
 
 namespace {
@@ -19,20 +21,13 @@ bool IsZero(const char* data, size_t size)
 
 bool SparseWriter::WriteAt(const char* data, size_t size, uint64_t offset)
 {
-    while (size > 0) {
-        const ssize_t wrote = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            if (wrote == 0)
-                errno = EIO;
-            return false;
-        }
-        data += wrote;
-        size -= static_cast<size_t>(wrote);
-        offset += static_cast<uint64_t>(wrote);
-    }
-    writtenEnd = std::max(writtenEnd, offset);
+    // The data are appended: the descriptor stands at the end of the last
+    // bytes written, and only a hole moves it on.
+    if (offset != writtenEnd && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+        return false;
+    if (!WriteAll(fd, data, size))
+        return false;
+    writtenEnd = offset + size;
     return true;
 }
 

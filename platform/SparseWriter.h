@@ -18,7 +18,7 @@ public:
     // the ones left out when zero.
     static constexpr size_t kBlock = 4096;
 
-    // `fd` is a new, empty file open for writing; not owned.
+    // `fd` is a new, empty file open for writing, at its start; not owned.
     explicit SparseWriter(int fd) : fd(fd) {}
 
     // Appends the data. False on a failure, errno saying why.
