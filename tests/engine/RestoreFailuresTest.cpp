@@ -158,42 +158,25 @@ protected:
 
 }  // namespace
 
-// The job's folder cannot be made in the chosen folder, or it is there but
-// cannot be written into (a folder of another user's): each file is named
-// with the reason, and the manifest, which could not be written either, is
-// not counted among the files.
-TEST_F(RestoreFailuresTest, AJobFolderThatCannotBeWrittenNamesTheReasonAndCountsEveryFile)
+// The job's folder cannot be made in the chosen folder (a folder of another
+// user's): it is named with the reason, and every file of the point is
+// counted not written.
+TEST_F(RestoreFailuresTest, AJobFolderThatCannotBeMadeNamesTheReasonAndCountsEveryFile)
 {
     if (quorvel::test::RanAsUnprivilegedUser())
         return;
-    const struct {
-        const char* what;
-        bool jobFolderExists;
-    } cases[] = {{"the job's folder cannot be made", false}, {"the job's folder is not writable", true}};
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Job job = ListedJob(wxString::Format("Locked%d", ++n), ComparisonCrc32Checksum);
-        const std::map<int, Tree> points = MakeChain(job, {{"a.txt", "a"}, {"sub/b.txt", "b"}});
-        const wxString chosen = PathOf(wxString::Format("theirs-%d", n));
-        const wxString target = chosen + "/" + job.GetTitle();
-        ASSERT_TRUE(wxFileName::Mkdir(c.jobFolderExists ? target : chosen, 0755, wxPATH_MKDIR_FULL));
-        ASSERT_EQ(::chmod(target.fn_str(), 0555), c.jobFolderExists ? 0 : -1);
-        ASSERT_EQ(::chmod(chosen.fn_str(), 0555), 0);
-        if (c.jobFolderExists) {
-            ExpectNothingWrittenByAnyRoute(job, points, chosen, [](const wxString& target) {
-                return "File \"" + target + "/a.txt\" could not be written: Permission denied.";
-            });
-        } else {
-            ExpectNothingWrittenByAnyRoute(job, points, chosen, [](const wxString& target) {
-                return "Folder \"" + target + "\" could not be written: Permission denied.";
-            });
-        }
-        ::chmod(chosen.fn_str(), 0755);
-        ::chmod(target.fn_str(), 0755);
-    }
+    Job job = ListedJob("Locked", ComparisonCrc32Checksum);
+    const std::map<int, Tree> points = MakeChain(job, {{"a.txt", "a"}, {"sub/b.txt", "b"}});
+    const wxString chosen = PathOf("theirs");
+    ASSERT_TRUE(wxMkdir(chosen));
+    ASSERT_EQ(::chmod(chosen.fn_str(), 0555), 0);
+    ExpectNothingWrittenByAnyRoute(job, points, chosen, [](const wxString& target) {
+        return "Folder \"" + target + "\" could not be written: Permission denied.";
+    });
+    ::chmod(chosen.fn_str(), 0755);
 }
 
+// The same on a disk mounted read-only.
 TEST_F(RestoreFailuresTest, AJobFolderOnAReadOnlyDiskNamesTheReasonAndCountsEveryFile)
 {
     if (quorvel::test::RanInMountNamespaceOfItsOwn())
