@@ -94,22 +94,26 @@ std::vector<wxString> OldestFirst(const BackupChain& chain)
     return archives;
 }
 
-// The files of the point that the restored backup's records leave out (a
-// damaged or made-up chain adds them) and that could not be written or had:
-// counted too, so that no failure goes uncounted. Those written are not
-// counted as restored: no record verifies them.
-void CountUnrecordedFailures(const ChainPoint& point, const PointWriting& writing,
-                             const std::set<std::string>& recorded, RestoreCounts& counts)
+// The files of the point that could not be written or had, the manifest
+// left out: those that the restored backup's records leave out (a damaged
+// or made-up chain adds them) are what remains once the records took
+// theirs.
+std::set<std::string> FailedFiles(const PointWriting& writing)
 {
-    const std::string manifest = platform::BytesOfName(AppConstants::InfoFileName);
-    for (const auto& [key, file] : point.Files()) {
-        if (key == manifest || recorded.count(key))
-            continue;
-        if (writing.notWritten.count(key))
-            ++counts.notWritten;
-        else if (writing.damaged.count(key))
-            ++counts.damaged;
-    }
+    std::set<std::string> failed = writing.notWritten;
+    failed.insert(writing.damaged.begin(), writing.damaged.end());
+    failed.erase(platform::BytesOfName(AppConstants::InfoFileName));
+    return failed;
+}
+
+// Counts the failed files that no record named, so that no failure goes
+// uncounted. Those written are not counted as restored: no record verifies
+// them.
+void CountUnrecordedFailures(const PointWriting& writing, const std::set<std::string>& unrecorded,
+                             RestoreCounts& counts)
+{
+    for (const std::string& key : unrecorded)
+        ++(writing.notWritten.count(key) ? counts.notWritten : counts.damaged);
 }
 
 // Checks every "File" record of the restored backup against the folder; a
@@ -125,7 +129,7 @@ RestoreCounts VerifyRecords(const ChainPoint& point, const PointWriting& writing
     const ChainPoint::FileRecords& records = point.Records();
     const int n = static_cast<int>(records.names.size());
     logger->SetProgressRange(n, &job);
-    std::set<std::string> recorded;
+    std::set<std::string> unrecorded = FailedFiles(writing);
     int k = 0;
     for (size_t i = 0; i < records.names.size(); ++i) {
         boost::this_thread::interruption_point();
@@ -136,7 +140,7 @@ RestoreCounts VerifyRecords(const ChainPoint& point, const PointWriting& writing
         std::string key;
         const bool inside = ChainPoint::KeyOf(name, key);
         if (inside)
-            recorded.insert(key);
+            unrecorded.erase(key);
         const wxString path = inside ? folder + ChainPoint::PathOfKey(key) : folder + name;
         const wxString shown = fullPaths ? path : name;
         if (fullPaths)
@@ -170,7 +174,7 @@ RestoreCounts VerifyRecords(const ChainPoint& point, const PointWriting& writing
             logger->SetStatusText(wxString::Format("Verified So Far: %d, Remaining: %d", k, n - k), &job);
         logger->SetProgressValue(k, &job);
     }
-    CountUnrecordedFailures(point, writing, recorded, result);
+    CountUnrecordedFailures(writing, unrecorded, result);
     return result;
 }
 
