@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,6 +133,20 @@ ChunkBuffers& ThreadBuffers()
 {
     thread_local ChunkBuffers buffers;
     return buffers;
+}
+
+// Removes the partial files that an extraction cut off left in the folders
+// that the archive's entries are unpacked into, before any is written.
+void RemovePartialFilesOfEntries(const ZipArchive& archive, const wxString& root)
+{
+    std::set<wxString> folders{wxString()};
+    for (size_t i = 0; i < archive.Count(); ++i) {
+        const StoredZipName stored = archive.Name(i);
+        const wxString relative = NativeZipName(stored.name);
+        folders.insert(stored.isFolder ? relative : ParentFolder(relative));
+    }
+    for (const wxString& folder : folders)
+        platform::RemovePartialFiles(root, platform::PathParts(folder));
 }
 
 }  // namespace
@@ -286,8 +301,10 @@ ZipEntryResult ZipArchive::ExtractFolder(const ZipDirectoryEntry& entry, const w
 {
     platform::ConfinedFolder folder;
     int error = 0;
-    const ZipEntryResult result =
-        FolderResult(OpenFolderOfEntry(root, platform::PathParts(relative), restored, folder, error), error);
+    // The reason is read once the folder was tried.
+    const platform::ConfinedResult opened =
+        OpenFolderOfEntry(root, platform::PathParts(relative), restored, folder, error);
+    const ZipEntryResult result = FolderResult(opened, error);
     // A folder unpacked for the program's own work keeps the mode it was
     // made with: one its owner may not write into would take no files.
     if (result == ZipEntryOutcome::Written && restored)
@@ -345,9 +362,11 @@ ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination
     ZipExtraction extraction;
     const wxString root = WithTrailingBackslash(destination);
     const bool filled = wxDirExists(root);
-    if (root.empty() || !platform::MakeFolders(root, kUnpackedFolderMode))
-        return extraction;
     extraction.archiveRead = archive.IsOk();
+    if (root.empty() || !platform::MakeFolders(root, kUnpackedFolderMode)) {
+        extraction.destinationError = root.empty() || errno == 0 ? ENOENT : errno;
+        return extraction;
+    }
     // A cancel before the first entry writes nothing.
     boost::this_thread::interruption_point();
     std::unique_ptr<platform::RestoredFolders> folders;
@@ -356,6 +375,7 @@ ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination
         if (filled)
             OpenFoldersOfEntriesToOwner(archive, root);
     }
+    RemovePartialFilesOfEntries(archive, root);
     ParallelExtract unpacked(archive, root, DeflateThreadCount(), nullptr, folders.get());
     for (size_t i = 0; i < archive.Count(); ++i) {
         boost::this_thread::interruption_point();
@@ -439,7 +459,7 @@ bool ExtractZip(const wxString& zipPath, const wxString& destination, std::vecto
     return extraction.Complete();
 }
 
-bool ExtractZipLogged(const wxString& zipPath, const wxString& destination, const Job& job)
+ZipExtraction ExtractZipLogged(const wxString& zipPath, const wxString& destination, const Job& job)
 {
     ZipArchive archive(zipPath);
     const wxString root = WithTrailingBackslash(destination);
@@ -452,5 +472,7 @@ bool ExtractZipLogged(const wxString& zipPath, const wxString& destination, cons
                 logger->Log(problem, &job);
         },
         false);
-    return extraction.Complete();
+    if (extraction.destinationError != 0)
+        logger->Log(WriteProblem(root, root, true, extraction.destinationError), &job);
+    return extraction;
 }

@@ -118,6 +118,7 @@ private:
 // What an extraction did, entry names as shown (StoredZipName::shown).
 struct ZipExtraction {
     bool archiveRead = false;  // the archive's directory could be read
+    int destinationError = 0;  // the system's reason when the destination could not be made
     int filesWritten = 0;
     std::vector<wxString> refused;  // outside the destination, or through a link
     std::vector<wxString> damaged;
@@ -126,7 +127,10 @@ struct ZipExtraction {
     // restore is not failed for them).
     std::vector<platform::RestoredFolders::NotStamped> notStamped;
 
-    bool Complete() const { return archiveRead && refused.empty() && damaged.empty() && notWritten.empty(); }
+    bool Complete() const
+    {
+        return archiveRead && destinationError == 0 && refused.empty() && damaged.empty() && notWritten.empty();
+    }
     // True when reading the archive failed somewhere: its directory, or the
     // data of an entry.
     bool ReadFailed() const { return !archiveRead || !damaged.empty(); }
@@ -138,10 +142,12 @@ using ZipEntryReport = std::function<void(size_t index, const StoredZipName& nam
 // Unpacks every entry of `archive` into `destination` (created with its
 // parents when missing) on several threads; what became of each entry is
 // reported in archive order, with a thread interruption point before each
-// entry. Entries whose names meet (the same name, or a file's name on the
-// way to another entry) are unpacked one after the other in archive order,
-// so the outcome is that of unpacking the archive from its first entry to
-// its last. With `stampFolders`, the folders are those of a restore
+// entry. The partial files of an earlier extraction cut off are removed
+// first from the folders the entries go into (RemovePartialFiles). Entries
+// whose names meet (the same name, or a file's name on the way to another
+// entry) are unpacked one after the other in archive order, so the outcome
+// is that of unpacking the archive from its first entry to its last. With
+// `stampFolders`, the folders are those of a restore
 // (platform/RestoredFolders.h): each takes the mode and time its entry
 // records once every entry is unpacked; without, they keep the default
 // mode.
@@ -155,9 +161,10 @@ bool ExtractZip(const wxString& zipPath, const wxString& destination,
                 std::vector<wxString>* refused = nullptr);
 
 // The same, logging in the job's log window, by name, each entry that was
-// not unpacked whole (ZipEntryProblem); into a work folder, whose folders
-// keep the default mode.
-bool ExtractZipLogged(const wxString& zipPath, const wxString& destination, const Job& job);
+// not unpacked whole (ZipEntryProblem), and a destination that could not
+// be made, with the reason; into a work folder, whose folders keep the
+// default mode.
+ZipExtraction ExtractZipLogged(const wxString& zipPath, const wxString& destination, const Job& job);
 
 // The log line for an entry that was not unpacked whole below `root`;
 // empty for one that was.

@@ -262,16 +262,16 @@ public:
     void StartRestore(const BackupOperation& record, Job& job, int backupType, const wxString& archive);
     // The worker of a full restore.
     void RestoreFullBackupImpl(const wxString& operationId, Job& job, const wxString& zipPath);
-    // Checks every restored file against the manifest in `folder`. The
+    // Checks every restored file below `folder` against the backup's
+    // `manifest` (empty when none could be had: nothing is verified). The
     // files recorded as not backed up are reported as such; the names in
-    // `damagedEntries` (entries the extraction found damaged and reported)
-    // are neither verified nor reported again as missing.
-    VerifyResult VerifyFullBackupRestore(Job& job, const wxString& folder,
-                                         const EntriesNotUnpacked* notUnpacked = nullptr);
+    // `notUnpacked` (entries the extraction did not unpack, reported) are
+    // neither verified nor reported again as missing.
+    VerifyResult VerifyFullBackupRestore(Job& job, const wxString& folder, const EntriesNotUnpacked* notUnpacked,
+                                         const wxString& manifest);
     // Asks where to restore (on the GUI thread; the worker waits). Empty
     // text when the user cancelled or declined to write into an existing
-    // folder; the operation is then ended already. A target that is not a
-    // folder fails the operation (WorkerFailure).
+    // folder; the operation is then ended already.
     wxString ChooseRestoreDestination(const wxString& operationId, Job& job, bool stayOnTop);
 
     // ---- Restore requests (RestoreRequests.cpp) ----

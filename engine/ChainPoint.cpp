@@ -65,6 +65,8 @@ public:
     const size_t index;
     const wxString folder;
     bool patchDataUnpacked = false;
+    // Some of the patch data could not be written in the work folder.
+    bool patchDataNotWritten = false;
 
 private:
     std::unordered_map<std::string, size_t> entries;
@@ -166,8 +168,14 @@ void ChainPoint::ApplyStep(size_t index)
         records.names.Add(name);
         records.checksums.push_back(std::move(checksum));
     };
-    if (!step.Find(AppConstants::InfoFileName, manifestEntry) ||
-        !Unpack(index, manifestEntry, step.folder, AppConstants::InfoFileName) ||
+    if (!step.Find(AppConstants::InfoFileName, manifestEntry))
+        FailUnread(paths[index]);
+    const ZipEntryResult unpacked = Unpack(index, manifestEntry, step.folder, AppConstants::InfoFileName);
+    // Not written into the work folder: the archive is not to blame, and
+    // the line logged names the reason.
+    if (unpacked == ZipEntryOutcome::NotWritten)
+        throw WorkerFailure(wxString());
+    if (unpacked != ZipEntryOutcome::Written ||
         LoadXmlDataFile(manifestPath, manifest, std::numeric_limits<uint64_t>::max(), &kChangesOnly) !=
             XmlFileState::Loaded ||
         (newest && !ReadManifestFiles(manifestPath, takeRecord)))
@@ -252,15 +260,16 @@ void ChainPoint::Patch(Step& step, const std::string& key, const wxString& info)
                                  paths[step.index], shown));
         return;
     }
-    if (file->damaged)
+    if (!file->Available())
         return;
     const ZipArchive& archive = *archives[step.index];
     if (!step.patchDataUnpacked) {
         // A patch whose data could not be unpacked fails below, by name.
         const std::string prefix = ZipEntryName(NativePath(kPatchDataFolder)) + '/';
         for (size_t i = 0; i < archive.Count(); ++i) {
-            if (archive.RawName(i).compare(0, prefix.size(), prefix) == 0)
-                Unpack(step.index, i, step.folder, NativeZipName(archive.Name(i).name));
+            if (archive.RawName(i).compare(0, prefix.size(), prefix) == 0 &&
+                Unpack(step.index, i, step.folder, NativeZipName(archive.Name(i).name)) == ZipEntryOutcome::NotWritten)
+                step.patchDataNotWritten = true;
         }
         step.patchDataUnpacked = true;
     }
@@ -276,8 +285,10 @@ void ChainPoint::Patch(Step& step, const std::string& key, const wxString& info)
     if (file->copy == 0) {
         file->restamped = false;
         const unsigned copy = ++copies;
-        if (!Unpack(static_cast<size_t>(file->archive), file->entry, work, CopyName(copy))) {
-            file->damaged = true;
+        const ZipEntryResult unpacked =
+            Unpack(static_cast<size_t>(file->archive), file->entry, work, CopyName(copy), shown);
+        if (unpacked != ZipEntryOutcome::Written) {
+            RebuildFailed(*file, unpacked == ZipEntryOutcome::NotWritten);
             return;
         }
         file->copy = copy;
@@ -287,12 +298,18 @@ void ChainPoint::Patch(Step& step, const std::string& key, const wxString& info)
     // version's mode and time, which its patch record carries, come last.
     platform::AllowOwnerReadWrite(copyPath);
     wxString why;
-    if (!PatchApplier(copyPath, infoPath, step.folder).Apply(&why)) {
+    PatchApplier applier(copyPath, infoPath, step.folder);
+    if (!applier.Apply(&why)) {
         Problem(wxString::Format("File could not be rebuilt: \"%s\" (%s).", shown, why));
-        file->damaged = true;
+        RebuildFailed(*file, applier.WriteError() != 0 || step.patchDataNotWritten);
         return;
     }
     platform::CopyStamp(infoPath, copyPath);
+}
+
+void ChainPoint::RebuildFailed(FileSource& file, bool writing)
+{
+    (writing ? file.notWritten : file.damaged) = true;
 }
 
 wxString ChainPoint::CopyPath(unsigned copy) const
@@ -314,20 +331,28 @@ bool ChainPoint::TakeStampOnly(const ZipArchive& archive, FileSource& file, cons
     return true;
 }
 
-bool ChainPoint::Unpack(size_t archive, size_t entry, const wxString& folder, const wxString& relative)
+ZipEntryResult ChainPoint::Unpack(size_t archive, size_t entry, const wxString& folder, const wxString& relative,
+                                  const wxString& rebuilt)
 {
     wxLogNull quiet;
     const ZipArchive& zip = *archives[archive];
     if (!platform::MakeFolders(folder, 0700)) {
-        Problem(WriteProblem(work, folder, true, errno));
-        return false;
+        const int error = errno;
+        Problem(WriteProblem(work, folder, true, error));
+        return {ZipEntryOutcome::NotWritten, error};
     }
     const ZipEntryResult result = zip.ExtractAs(entry, folder, relative);
     if (result == ZipEntryOutcome::Written)
-        return true;
+        return result;
     if (result == ZipEntryOutcome::Damaged)
         unread.insert(archive);
-    Problem(result == ZipEntryOutcome::NotWritten ? WriteProblem(folder, folder + relative, false, result.error)
-                                                   : ZipEntryProblem(zip.Name(entry), result, folder));
-    return false;
+    if (result != ZipEntryOutcome::NotWritten)
+        Problem(ZipEntryProblem(zip.Name(entry), result, folder));
+    else if (rebuilt.empty())
+        Problem(WriteProblem(folder, folder + relative, false, result.error));
+    else
+        Problem(wxString::Format("File could not be rebuilt: \"%s\" (its earlier version could not be written in the "
+                                 "work folder \"%s\": %s).",
+                                 rebuilt, folder, wxString::FromUTF8(std::strerror(result.error))));
+    return result;
 }

@@ -38,6 +38,11 @@ public:
         size_t entry = 0;
         unsigned copy = 0;  // a patched copy in the work folder (CopyPath), 0 for none
         bool damaged = false;  // its data cannot be had (named already)
+        // Its data read whole, but its patched copy could not be written in
+        // the work folder (named with the reason already).
+        bool notWritten = false;
+        // Whether the file can be written: neither of the above.
+        bool Available() const { return !damaged && !notWritten; }
         // The mode and time of a later step that changed no byte of the
         // entry's data, which the file takes once written.
         bool restamped = false;
@@ -110,9 +115,14 @@ private:
     // Takes a patch that changes no byte of an entry's data as the new mode
     // and time of its file alone; false for any other patch.
     static bool TakeStampOnly(const ZipArchive& archive, FileSource& file, const wxString& infoPath);
-    // Unpacks an entry under `relative` below `folder`; false, logged, when
-    // it cannot be.
-    bool Unpack(size_t archive, size_t entry, const wxString& folder, const wxString& relative);
+    // Unpacks an entry under `relative` below `folder`; what became of it,
+    // logged when it is not Written: with `rebuilt`, a write that failed is
+    // logged as that file of the point not rebuilt.
+    ZipEntryResult Unpack(size_t archive, size_t entry, const wxString& folder, const wxString& relative,
+                          const wxString& rebuilt = wxString());
+    // Marks a file whose rebuilding failed: not written when writing into
+    // the work folder failed, else damaged.
+    static void RebuildFailed(FileSource& file, bool writing);
     void Problem(const wxString& line);
 
     const Job& job;

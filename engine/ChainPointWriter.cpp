@@ -60,12 +60,15 @@ PointWriting Writer::Write()
     for (const auto& [key, file] : point.Files()) {
         if (file.damaged)
             outcome.damaged.insert(key);
+        else if (file.notWritten)
+            outcome.notWritten.insert(key);
     }
     MakeFolders();
     for (size_t archive = 0; archive < point.ArchiveCount(); ++archive)
         WriteEntries(archive);
     WriteCopies();
     StampFolders();
+    outcome.foldersNotMade = static_cast<int>(blockedFolders.size());
     return outcome;
 }
 
@@ -136,7 +139,7 @@ void Writer::WriteEntries(size_t archive)
     std::vector<const ChainPoint::FileSource*> files(zip.Count(), nullptr);
     bool any = false;
     for (const auto& [key, file] : point.Files()) {
-        if (file.damaged || file.copy != 0 || file.archive != static_cast<int>(archive))
+        if (!file.Available() || file.copy != 0 || file.archive != static_cast<int>(archive))
             continue;
         // A file below a folder that could not be made is not written; the
         // folder was named.
@@ -189,7 +192,7 @@ void Writer::WriteEntries(size_t archive)
 void Writer::WriteCopies()
 {
     for (const auto& [key, file] : point.Files()) {
-        if (file.damaged || file.copy == 0)
+        if (!file.Available() || file.copy == 0)
             continue;
         boost::this_thread::interruption_point();
         if (BelowBlockedFolder(key)) {

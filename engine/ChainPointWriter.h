@@ -21,8 +21,9 @@ class Job;
 // What became of the point's files, by key (ChainPoint::Files).
 struct PointWriting {
     int written = 0;
-    std::set<std::string> notWritten;  // named in the log with the reason
+    std::set<std::string> notWritten;  // named in the log with the reason (or their folder was)
     std::set<std::string> damaged;     // their data could not be had (named)
+    int foldersNotMade = 0;            // folders of the point that could not be made (named)
 };
 
 // Writes `point` into `root` (an existing folder, ending with the

@@ -28,6 +28,7 @@
 #include "engine/ChainPointWriter.h"
 #include "engine/ChangeRecords.h"
 #include "engine/ProgressPulseScope.h"
+#include "engine/RestoreFailures.h"
 #include "engine/TempFolderScope.h"
 #include "jobs/JobEnums.h"
 #include "platform/ExactFileNames.h"
@@ -93,30 +94,42 @@ std::vector<wxString> OldestFirst(const BackupChain& chain)
     return archives;
 }
 
-// What became of the restored backup's files.
-struct Verification {
-    int verified = 0;
-    int notWritten = 0;
-    int damaged = 0;
-    int missing = 0;
-    int notBackedUp = 0;
+// The files of the point that could not be written or had, the manifest
+// left out: those that the restored backup's records leave out (a damaged
+// or made-up chain adds them) are what remains once the records took
+// theirs.
+std::set<std::string> FailedFiles(const PointWriting& writing)
+{
+    std::set<std::string> failed = writing.notWritten;
+    failed.insert(writing.damaged.begin(), writing.damaged.end());
+    failed.erase(platform::BytesOfName(AppConstants::InfoFileName));
+    return failed;
+}
 
-    bool Complete() const { return notWritten == 0 && damaged == 0 && missing == 0; }
-};
+// Counts the failed files that no record named, so that no failure goes
+// uncounted. Those written are not counted as restored: no record verifies
+// them.
+void CountUnrecordedFailures(const PointWriting& writing, const std::set<std::string>& unrecorded,
+                             RestoreCounts& counts)
+{
+    for (const std::string& key : unrecorded)
+        ++(writing.notWritten.count(key) ? counts.notWritten : counts.damaged);
+}
 
 // Checks every "File" record of the restored backup against the folder; a
 // file that was not written, or whose data could not be had, was named
-// already and is only counted. Names are shown as full paths (with the
-// per-file progress texts) or as recorded.
-Verification VerifyRecords(const ChainPoint& point, const PointWriting& writing, const wxString& folder, Job& job,
-                           bool fullPaths)
+// already and is only counted, also where the records leave it out. Names
+// are shown as full paths (with the per-file progress texts) or as
+// recorded.
+RestoreCounts VerifyRecords(const ChainPoint& point, const PointWriting& writing, const wxString& folder, Job& job,
+                            bool fullPaths)
 {
     Logger* logger = &TheLogger();
-    Verification result;
-    logger->Log("Verifying restored backup.", &job);
+    RestoreCounts result;
     const ChainPoint::FileRecords& records = point.Records();
     const int n = static_cast<int>(records.names.size());
     logger->SetProgressRange(n, &job);
+    std::set<std::string> unrecorded = FailedFiles(writing);
     int k = 0;
     for (size_t i = 0; i < records.names.size(); ++i) {
         boost::this_thread::interruption_point();
@@ -126,6 +139,8 @@ Verification VerifyRecords(const ChainPoint& point, const PointWriting& writing,
             continue;
         std::string key;
         const bool inside = ChainPoint::KeyOf(name, key);
+        if (inside)
+            unrecorded.erase(key);
         const wxString path = inside ? folder + ChainPoint::PathOfKey(key) : folder + name;
         const wxString shown = fullPaths ? path : name;
         if (fullPaths)
@@ -146,7 +161,7 @@ Verification VerifyRecords(const ChainPoint& point, const PointWriting& writing,
         } else if (ChecksumsMatch(FileCrc32(path), checksum)) {
             logger->SetTaskText(wxString::Format("File \"%s\" restored successfully. Integrity verified.", shown),
                                 &job);
-            ++result.verified;
+            ++result.restored;
         } else {
             logger->Log(wxString::Format("File \"%s\" restored successfully but its integrity could not be verified. "
                                          "Backup may have been corrupted or modified.",
@@ -159,15 +174,26 @@ Verification VerifyRecords(const ChainPoint& point, const PointWriting& writing,
             logger->SetStatusText(wxString::Format("Verified So Far: %d, Remaining: %d", k, n - k), &job);
         logger->SetProgressValue(k, &job);
     }
+    CountUnrecordedFailures(writing, unrecorded, result);
     return result;
 }
 
-// The restored folder, made when the user's answer removed it.
-void MakeDestination(const wxString& destination)
+// The work folder a silent rebuild writes into.
+void MakeWorkDestination(const wxString& destination)
 {
     wxLogNull quiet;
     if (!platform::MakeFolders(destination, 0777))
         throw WorkerFailure(WriteProblem(destination, destination, true, errno));
+}
+
+// What a restore that could not write into its folder writes: none of the
+// point's files.
+PointWriting NothingWritten(const ChainPoint& point)
+{
+    PointWriting writing;
+    for (const auto& [key, file] : point.Files())
+        (file.damaged ? writing.damaged : writing.notWritten).insert(key);
+    return writing;
 }
 
 // Says which archives could not be read whole, where reading one failed.
@@ -193,15 +219,20 @@ void FailInexactRebuild(const ChainPoint& point, const PointWriting& writing)
 }
 
 // Ends an interactive restore that did not restore everything: the counts,
-// which add up to the backup's files, and the operation Failed.
-void FailIncompleteRestore(const wxString& kind, const ChainPoint& point, const Verification& verified)
+// which add up to the backup's files, in the last line, and the operation
+// Failed.
+[[noreturn]] void FailRestore(const wxString& kind, const RestoreCounts& counts)
 {
-    if (verified.Complete() && !point.HadProblems())
-        return;
-    throw WorkerFailure(wxString::Format("%s backup restore failed: %d file(s) restored, %d not written, %d damaged, "
-                                         "%d missing, %d not backed up.",
-                                         kind, verified.verified, verified.notWritten, verified.damaged,
-                                         verified.missing, verified.notBackedUp));
+    throw WorkerFailure(RestoreFailedLine(kind, counts));
+}
+
+// A folder of the point that could not be made fails the restore too,
+// though no file counts it.
+void FailIncompleteRestore(const wxString& kind, const ChainPoint& point, const PointWriting& writing,
+                           const RestoreCounts& counts)
+{
+    if (!counts.AllRestored() || point.HadProblems() || writing.foldersNotMade > 0)
+        FailRestore(kind, counts);
 }
 
 // Works out the point of the chain and writes it into `destination`; in
@@ -214,22 +245,32 @@ void RestorePoint(const BackupChain& chain, const wxString& destination, Job& jo
     const ChainPoint point(OldestFirst(chain), scope.GetPathOrFail(kind + " backup restore"), destination, job);
     if (beforeWriting)
         beforeWriting();
-    MakeDestination(destination);
-    const PointWriting writing = WriteChainPoint(point, destination, job, interactive);
-    LogUnreadArchives(point, job);
     if (!interactive) {
+        MakeWorkDestination(destination);
+        const PointWriting writing = WriteChainPoint(point, destination, job, false);
+        LogUnreadArchives(point, job);
         FailInexactRebuild(point, writing);
         return;
     }
-    const Verification verified = VerifyRecords(point, writing, destination, job, kind == kDifferentialType);
-    FailIncompleteRestore(kind, point, verified);
+    const wxString unusable = MakeRestoreFolder(destination);
+    if (!unusable.empty()) {
+        TheLogger().Log(unusable, &job);
+        FailRestore(kind, VerifyRecords(point, NothingWritten(point), destination, job, false));
+    }
+    RemovePartialFilesOfRestore(destination, point.Folders());
+    const PointWriting writing = WriteChainPoint(point, destination, job, true);
+    LogUnreadArchives(point, job);
+    TheLogger().Log("Verifying restored backup.", &job);
+    const RestoreCounts counts = VerifyRecords(point, writing, destination, job, kind == kDifferentialType);
+    FailIncompleteRestore(kind, point, writing, counts);
 }
 
 }  // namespace
 
+// A restore's failure shows in the status line too.
 bool BackupEngine::RestoreDifferentialBackupImpl(const wxString& operationId, Job& job, const wxString& zipPath,
                                                  bool reconstructOnly, const wxString& destFolder)
-{
+try {
     const bool interactive = !reconstructOnly;
     const wxString destination =
         interactive ? ChooseRestoreDestination(operationId, job, false) : WithTrailingBackslash(destFolder);
@@ -255,11 +296,15 @@ bool BackupEngine::RestoreDifferentialBackupImpl(const wxString& operationId, Jo
     logger->SetStatusText("Restore from differential backup completed successfully.", &job);
     FinishOperation(operationId, job);
     return true;
+} catch (const WorkerFailure& failure) {
+    if (!reconstructOnly)
+        ShowFailureInStatusLine(failure, job);
+    throw;
 }
 
 bool BackupEngine::RestoreIncrementalBackupImpl(const wxString& operationId, Job& job, const wxString& zipPath,
                                                 bool reconstructOnly, const wxString& destFolder)
-{
+try {
     const bool interactive = !reconstructOnly;
     ProgressPulseScope pulse(&job);
     Logger* logger = &TheLogger();
@@ -297,6 +342,10 @@ bool BackupEngine::RestoreIncrementalBackupImpl(const wxString& operationId, Job
     logger->SetStatusText("Restore from incremental backup completed successfully.", &job);
     FinishOperation(operationId, job);
     return true;
+} catch (const WorkerFailure& failure) {
+    if (!reconstructOnly)
+        ShowFailureInStatusLine(failure, job);
+    throw;
 }
 
 void BackupEngine::RestoreDifferentialBackupFile(Job& job, const wxString& archive)

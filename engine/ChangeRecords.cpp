@@ -3,6 +3,9 @@
 
 #include "engine/ChangeRecords.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include "engine/TempFolderScope.h"
 #include "platform/FileStamps.h"
 #include "platform/Folders.h"
+#include "platform/SparseWriter.h"
 #include "core/RecordedNames.h"
 
 namespace {
@@ -44,30 +48,36 @@ bool IsFolder(const wxString& path)
 }
 
 // Copies `source` to a new file at `target`, replacing a file (or a link)
-// standing there, with the mode and time of `source`; a partial copy is
-// removed.
-bool CopyReplacing(const wxString& source, const wxString& target)
+// standing there, with the mode and time of `source`; runs of zero blocks
+// are left as holes, and a partial copy is removed. 0, or the system's
+// reason why the copy could not be made.
+int CopyReplacing(const wxString& source, const wxString& target)
 {
     BlockFile from(source, BlockFile::Mode::Read);
-    if (!from.IsOpen() || !CreateParentFolders(target))
-        return false;
+    if (!from.IsOpen())
+        return errno != 0 ? errno : EIO;
+    if (!CreateParentFolders(target))
+        return errno != 0 ? errno : EIO;
     if (Exists(target) && !IsFolder(target))
         ::unlink(target.fn_str());
     BlockFile to(target, BlockFile::Mode::CreateNew);
     if (!to.IsOpen())
+        return errno != 0 ? errno : EIO;
+    platform::SparseWriter writer(to.Descriptor());
+    int error = 0;
+    const auto failed = [&error] {
+        error = errno != 0 ? errno : EIO;
         return false;
-    uint64_t written = 0;
-    bool complete = from.ReadWhole([&](const char* data, size_t size) {
-        const bool wrote = to.WriteAt(written, data, size);
-        written += size;
-        return wrote;
-    });
-    complete = to.Close() && complete;
-    if (!complete)
+    };
+    const bool complete =
+        from.ReadWhole([&](const char* data, size_t size) { return writer.Write(data, size) || failed(); }) &&
+        (writer.Finish() || failed()) && (to.Close() || failed());
+    if (!complete) {
         ::unlink(target.fn_str());
-    else
-        platform::CopyStamp(source, target);
-    return complete;
+        return error != 0 ? error : EIO;
+    }
+    platform::CopyStamp(source, target);
+    return 0;
 }
 
 // What ApplyChangeRecords reports for one step.
@@ -213,10 +223,11 @@ bool BackupEngine::ApplyChangeRecords(const ChangeRecords& records, const wxStri
         wxString path;
         if (!run.Source(addition.first, source) || !run.Target(addition.second, path))
             continue;
-        if (CopyReplacing(source, path))
-            run.Task(wxString::Format("File Added: \"%s\".", path));
+        if (const int error = CopyReplacing(source, path))
+            run.Failed(wxString::Format("File could not be added: \"%s\" (%s).", path,
+                                        wxString::FromUTF8(std::strerror(error))));
         else
-            run.Failed(wxString::Format("File could not be added: \"%s\".", path));
+            run.Task(wxString::Format("File Added: \"%s\".", path));
     }
     for (const auto& patch : records.patches) {
         boost::this_thread::interruption_point();

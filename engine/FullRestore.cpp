@@ -1,12 +1,11 @@
 // The restore of a full backup into a folder the user chooses, and the
 // verification of every restored file against the backup's manifest.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include <boost/thread/thread.hpp>
 #include <wx/filefn.h>
@@ -20,11 +19,14 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/ui/RestorePrompts.h"
+#include "engine/BackupChain.h"
 #include "engine/BackupEngine.h"
 #include "engine/Checksums.h"
 #include "engine/ManifestFiles.h"
 #include "engine/ParallelChecksums.h"
 #include "engine/ParallelDeflate.h"
+#include "engine/RestoreFailures.h"
+#include "engine/TempFolderScope.h"
 #include "platform/ExactFileNames.h"
 #include "platform/NativePath.h"
 #include "platform/TreeFiles.h"
@@ -85,12 +87,82 @@ struct Destination {
     bool accepted = false;
 };
 
-// Something other than a folder at the restore's target: nothing can be
-// written into it.
-bool IsNoFolder(const wxString& target)
+// Logs, by name, the files the backup records as not backed up; returns
+// how many.
+int LogNotBackedUp(const std::vector<wxString>& names, const wxString& folder, Job& job)
 {
-    struct stat info {};
-    return ::lstat(NativePath(target).c_str(), &info) == 0 && !wxDirExists(target);
+    for (const wxString& name : names)
+        TheLogger().Log(wxString::Format("File: \"%s\" was not backed up: it could not be read when the backup was "
+                                         "made.",
+                                         folder + name),
+                        &job);
+    return static_cast<int>(names.size());
+}
+
+bool Holds(const std::vector<wxString>& names, const wxString& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The backup's manifest, which is none of the files it restores.
+bool IsManifest(const wxString& name)
+{
+    return name == AppConstants::InfoFileName;
+}
+
+int CountWithoutManifest(const std::vector<wxString>& names)
+{
+    return static_cast<int>(std::count_if(names.begin(), names.end(), [](const wxString& name) {
+        return !IsManifest(name);
+    }));
+}
+
+// Whether the extraction failed to unpack the archive's manifest: what
+// stands at its name is not this backup's.
+bool ManifestNotUnpacked(const ZipExtraction& extraction)
+{
+    for (const auto* names : {&extraction.damaged, &extraction.notWritten, &extraction.refused}) {
+        if (Holds(*names, AppConstants::InfoFileName))
+            return true;
+    }
+    return false;
+}
+
+// Whether the extraction unpacked the archive's own manifest.
+bool ManifestUnpacked(const wxString& zipPath, const ZipExtraction& extraction)
+{
+    if (ManifestNotUnpacked(extraction))
+        return false;
+    ZipArchive zip(zipPath);
+    for (size_t i = 0; i < zip.Count(); ++i) {
+        if (zip.RawName(i) == AppConstants::InfoFileName.utf8_string())
+            return true;
+    }
+    return false;
+}
+
+// What became of the files when no manifest could be read: the entries
+// tell.
+RestoreCounts CountEntries(const wxString& zipPath, const ZipExtraction& extraction)
+{
+    RestoreCounts counts;
+    counts.restored = extraction.filesWritten - (ManifestUnpacked(zipPath, extraction) ? 1 : 0);
+    counts.notWritten = CountWithoutManifest(extraction.notWritten) + CountWithoutManifest(extraction.refused);
+    counts.damaged = CountWithoutManifest(extraction.damaged);
+    return counts;
+}
+
+// The manifest the restored files are verified against: the one unpacked
+// with them, or, when it was not, the archive's own, unpacked into `scope`'s
+// work folder; empty when neither can be had.
+wxString ManifestToVerifyWith(const wxString& zipPath, const wxString& folder, const ZipExtraction& extraction,
+                              TempFolderScope& scope)
+{
+    if (!ManifestNotUnpacked(extraction))
+        return folder + AppConstants::InfoFileName;
+    const wxString work = scope.GetPath();
+    wxString manifest;
+    return !work.empty() && BackupEngine::ExtractBackupInfo(zipPath, work, manifest) ? manifest : wxString();
 }
 
 // On the GUI thread: the folder dialog, then, for a folder that exists,
@@ -116,6 +188,40 @@ Destination AskDestination(const wxString& jobTitle, bool stayOnTop)
     return destination;
 }
 
+// The last line of a full restore that did not restore everything, in the
+// log and the status line.
+void ReportFullRestoreFailed(Job& job, const RestoreCounts& counts)
+{
+    const wxString summary = RestoreFailedLine(kFullType, counts);
+    TheLogger().Log(summary, &job);
+    TheLogger().SetStatusText(summary, &job);
+}
+
+// The counts of a restore that wrote nothing: every file of the backup not
+// written, but those it records as not backed up (named).
+RestoreCounts CountNothingWritten(Job& job, const wxString& folder, const wxString& zipPath)
+{
+    RestoreCounts counts;
+    TempFolderScope scope;
+    const wxString work = scope.GetPath();
+    wxString manifest;
+    Checksums checksums;
+    if (!work.empty() && BackupEngine::ExtractBackupInfo(zipPath, work, manifest) &&
+        ReadChecksums(manifest, checksums)) {
+        counts.notBackedUp = LogNotBackedUp(TakeNotBackedUp(checksums), folder, job);
+        counts.notWritten = static_cast<int>(checksums.size());
+        return counts;
+    }
+    // Without the manifest, the archive's files.
+    ZipArchive zip(zipPath);
+    for (size_t i = 0; i < zip.Count(); ++i) {
+        const StoredZipName name = zip.Name(i);
+        if (!name.isFolder && !IsManifest(name.shown))
+            ++counts.notWritten;
+    }
+    return counts;
+}
+
 }  // namespace
 
 wxString BackupEngine::ChooseRestoreDestination(const wxString& operationId, Job& job, bool stayOnTop)
@@ -123,12 +229,8 @@ wxString BackupEngine::ChooseRestoreDestination(const wxString& operationId, Job
     const wxString title = job.GetTitle().Clone();
     const Destination destination =
         CallOnGuiThreadAndWait([title, stayOnTop] { return AskDestination(title, stayOnTop); }, Destination());
-    if (destination.accepted) {
-        const wxString target = destination.folder.Left(destination.folder.length() - 1);
-        if (IsNoFolder(target))
-            throw WorkerFailure(wxString::Format("The restore target \"%s\" is a file, not a folder.", target));
+    if (destination.accepted)
         return destination.folder;
-    }
     // A cancelled dialog, or an overwrite question not answered Yes: nothing
     // is written, and the user's cancel is no failure of the job.
     TheLogger().HideLogDialog(&job);
@@ -147,7 +249,16 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
     logger->Log(wxString::Format("Full backup restore: \"%s\" beginning.", job.GetTitle()), &job);
     logger->Log("Restoring backup...", &job);
     if (zipPath.empty() || !wxFileExists(zipPath)) {
-        logger->Log(wxString::Format("Full backup: \"%s\" missing. Full Backup Restore Failed.", zipPath), &job);
+        const wxString missing = wxString::Format("Full backup: \"%s\" missing. Full Backup Restore Failed.", zipPath);
+        logger->Log(missing, &job);
+        logger->SetStatusText(missing, &job);
+        EndOperationFailed(operationId, job);
+        return;
+    }
+    const wxString unusable = MakeRestoreFolder(destination);
+    if (!unusable.empty()) {
+        logger->Log(unusable, &job);
+        ReportFullRestoreFailed(job, CountNothingWritten(job, destination, zipPath));
         EndOperationFailed(operationId, job);
         return;
     }
@@ -166,7 +277,9 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
         for (const wxString& name : *names)
             notUnpacked.notWritten.insert(NativeZipName(name));
     }
-    const VerifyResult result = VerifyFullBackupRestore(job, destination, &notUnpacked);
+    TempFolderScope manifestScope;
+    const wxString manifest = ManifestToVerifyWith(zipPath, destination, extraction, manifestScope);
+    const VerifyResult result = VerifyFullBackupRestore(job, destination, &notUnpacked, manifest);
     if (extracted && result.IsComplete()) {
         if (result.notBackedUp > 0)
             logger->Log(wxString::Format("%d file(s) of the source were not in the backup.", result.notBackedUp),
@@ -177,26 +290,21 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
         return;
     }
     // Without the manifest the entries tell what became of the files.
-    const bool byManifest = result.manifestLoaded;
-    const int restored = byManifest ? result.verified : extraction.filesWritten;
-    const int notWritten =
-        byManifest ? result.notWritten : static_cast<int>(extraction.notWritten.size() + extraction.refused.size());
-    const int damaged = byManifest ? result.damaged : static_cast<int>(extraction.damaged.size());
-    const wxString summary = wxString::Format("Full backup restore failed: %d file(s) restored, %d not written, %d "
-                                              "damaged, %d missing, %d not backed up.",
-                                              restored, notWritten, damaged, result.missing, result.notBackedUp);
-    logger->Log(summary, &job);
-    logger->SetStatusText(summary, &job);
+    ReportFullRestoreFailed(job, result.manifestLoaded ? RestoreCounts{result.verified, result.notWritten,
+                                                                       result.damaged, result.missing,
+                                                                       result.notBackedUp}
+                                                       : CountEntries(zipPath, extraction));
     EndOperationFailed(operationId, job);
 }
 
 BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const wxString& folder,
-                                                                 const EntriesNotUnpacked* notUnpacked)
+                                                                 const EntriesNotUnpacked* notUnpacked,
+                                                                 const wxString& manifest)
 {
     VerifyResult result;
     Logger* logger = &TheLogger();
     Checksums checksums;
-    result.manifestLoaded = ReadChecksums(folder + AppConstants::InfoFileName, checksums);
+    result.manifestLoaded = !manifest.empty() && ReadChecksums(manifest, checksums);
     if (!result.manifestLoaded) {
         logger->Log(wxString::Format("The backup information \"%s\" could not be read: no file was verified.",
                                      folder + AppConstants::InfoFileName),
@@ -251,12 +359,7 @@ BackupEngine::VerifyResult BackupEngine::VerifyFullBackupRestore(Job& job, const
     }
     logger->SetProgressValue(static_cast<int>(files.size()), &job);
 
-    for (const wxString& name : notBackedUp) {
-        logger->Log(wxString::Format("File: \"%s\" was not backed up: it could not be read when the backup was made.",
-                                     folder + name),
-                    &job);
-        ++result.notBackedUp;
-    }
+    result.notBackedUp = LogNotBackedUp(notBackedUp, folder, job);
     // What the manifest holds but the folder does not.
     for (const auto& entry : checksums) {
         const wxString name = platform::NameOfBytes(entry.first);

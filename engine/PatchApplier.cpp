@@ -1,7 +1,9 @@
 #include "engine/PatchApplier.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "core/Paths.h"
@@ -45,8 +47,15 @@ PatchApplier::PatchApplier(const wxString& targetFile, const wxString& patchInfo
 {
 }
 
+bool PatchApplier::WriteFailed(wxString* why, const wxString& what)
+{
+    writeError = errno != 0 ? errno : EIO;
+    return Refuse(why, what + ": " + wxString::FromUTF8(std::strerror(writeError)));
+}
+
 bool PatchApplier::Apply(wxString* why)
 {
+    writeError = 0;
     PatchInfo info;
     if (!info.Load(patchInfoFile, why))
         return false;
@@ -63,10 +72,10 @@ bool PatchApplier::Apply(wxString* why)
     if (kind == PatchKind::ReductionEqual) {
         if (finalSize > current)
             return Refuse(why, "the final size is larger than the file");
-        return (target.SetLength(finalSize) && target.Close()) || Refuse(why, "the file cannot be cut");
+        return (target.SetLength(finalSize) && target.Close()) || WriteFailed(why, "the file cannot be cut");
     }
     if (info.ChangesNoByte())
-        return target.Close() || Refuse(why, "the file could not be written");
+        return target.Close() || WriteFailed(why, "the file could not be written");
     if ((kind == PatchKind::ReductionNotEqual && finalSize > current) ||
         (kind == PatchKind::IncreaseEqual && finalSize < current))
         return Refuse(why, "the final size does not match the kind of patch");
@@ -85,11 +94,13 @@ bool PatchApplier::Apply(wxString* why)
             return Refuse(why, "the patch data is shorter than the file's new end");
         for (uint64_t done = 0; done < tail;) {
             const size_t k = static_cast<size_t>(std::min<uint64_t>(kPatchBlockSize, tail - done));
-            if (!data.ReadAt(done, buffer.data(), k) || !target.WriteAt(current + done, buffer.data(), k))
-                return Refuse(why, "the file's new end could not be written");
+            if (!data.ReadAt(done, buffer.data(), k))
+                return Refuse(why, "the patch data could not be read");
+            if (!target.WriteAt(current + done, buffer.data(), k))
+                return WriteFailed(why, "the file's new end could not be written");
             done += k;
         }
-        return target.Close() || Refuse(why, "the file could not be written");
+        return target.Close() || WriteFailed(why, "the file could not be written");
     }
 
     uint64_t total = 0;
@@ -103,15 +114,17 @@ bool PatchApplier::Apply(wxString* why)
     if (data.Length() < total)
         return Refuse(why, "the patch data is shorter than its blocks");
     if (kind == PatchKind::IncreaseNotEqual && !target.SetLength(finalSize))
-        return Refuse(why, "the file cannot be extended");
+        return WriteFailed(why, "the file cannot be extended");
     uint64_t dataOffset = 0;
     for (const PatchBlock& block : info.blocks) {
         const size_t k = static_cast<size_t>(block.size);
-        if (!data.ReadAt(dataOffset, buffer.data(), k) || !target.WriteAt(block.pos, buffer.data(), k))
-            return Refuse(why, "a block could not be written");
+        if (!data.ReadAt(dataOffset, buffer.data(), k))
+            return Refuse(why, "the patch data could not be read");
+        if (!target.WriteAt(block.pos, buffer.data(), k))
+            return WriteFailed(why, "a block could not be written");
         dataOffset += block.size;
     }
     if (kind == PatchKind::ReductionNotEqual && !target.SetLength(finalSize))
-        return Refuse(why, "the file cannot be cut");
-    return target.Close() || Refuse(why, "the file could not be written");
+        return WriteFailed(why, "the file cannot be cut");
+    return target.Close() || WriteFailed(why, "the file could not be written");
 }

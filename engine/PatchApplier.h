@@ -29,10 +29,16 @@ public:
     // Applies the patch once. False, with the reason in `why`, when the
     // records are not sound or the target could not be rewritten whole.
     bool Apply(wxString* why = nullptr);
+    // The system's reason (an errno value) when Apply failed because the
+    // target could not be written; 0 otherwise.
+    int WriteError() const { return writeError; }
 
 private:
+    bool WriteFailed(wxString* why, const wxString& what);
+
     wxString targetFile;
     wxString patchInfoFile;
     wxString baseFolder;
     std::vector<char> buffer;
+    int writeError = 0;
 };

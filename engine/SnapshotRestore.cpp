@@ -1,5 +1,7 @@
 #include "engine/SnapshotRestore.h"
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -10,7 +12,6 @@
 
 #include "core/AppConstants.h"
 #include "core/ExtractZip.h"
-#include "core/FileUtil.h"
 #include "core/GuiThreadCall.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
@@ -19,11 +20,14 @@
 #include "core/ui/RequestPrompts.h"
 #include "engine/BackupChain.h"
 #include "engine/BackupEngine.h"
+#include "engine/BlockFile.h"
 #include "engine/ChangeRecords.h"
+#include "engine/RestoreFailures.h"
 #include "engine/SnapshotPaths.h"
 #include "engine/TempFolderScope.h"
 #include "engine/WorkerFailure.h"
 #include "jobs/Job.h"
+#include "platform/ConfinedFiles.h"
 #include "platform/FileStamps.h"
 
 namespace {
@@ -52,24 +56,27 @@ void TellUser(const wxString& text, const wxString& caption, RequestPrompts::Ico
 }
 
 // Copies `source` to `target` through a new file beside the target, which
-// takes the target's place, with the mode and time of `source`, only when it
-// is complete.
-bool CopyInPlaceOf(const wxString& source, const wxString& target)
+// takes the target's place (a link there is replaced, not followed), with
+// the mode and time of `source`, only when it is complete. 0, or the
+// system's reason why it could not be written. The partial files of an
+// earlier save cut off in the target's folder go first.
+int CopyInPlaceOf(const wxString& source, const wxString& target)
 {
-    const int64_t size = FileSize(source);
-    if (size < 0)
-        return false;
-    const wxString temporary = CreateTempFileIn(ParentFolder(target));
-    if (temporary.empty())
-        return false;
-    if (CopyFilePrefix(temporary, source, size)) {
-        platform::CopyStamp(source, temporary);
-        if (ReplaceFile(target, temporary))
-            return true;
-    }
-    wxLogNull quiet;
-    wxRemoveFile(temporary);
-    return false;
+    const wxString folderPath = ParentFolder(target);
+    platform::RemovePartialFiles(folderPath, {});
+    platform::ConfinedFolder folder;
+    int error = 0;
+    if (platform::ConfinedFolder::Open(folderPath, {}, 0777, folder, nullptr, &error) != platform::ConfinedResult::Ok)
+        return error != 0 ? error : ENOENT;
+    BlockFile from(source, BlockFile::Mode::Read);
+    if (!from.IsOpen())
+        return errno != 0 ? errno : EIO;
+    platform::ConfinedNewFile to(folder, LastPathComponent(target));
+    platform::FileStamp stamp;
+    if (!to.IsOpen() || !from.ReadWhole([&to](const char* data, size_t size) { return to.Write(data, size); }) ||
+        (platform::StampOf(source, stamp) && !to.SetStamp(stamp)) || !to.Commit())
+        return to.Error() != 0 ? to.Error() : EIO;
+    return 0;
 }
 
 }  // namespace
@@ -98,8 +105,9 @@ wxString SnapshotRestore::SaveTitle(const wxString& filePath)
     return wxString::Format("Select a location to save \"%s\" to: ", wxFileName(filePath).GetFullName());
 }
 
+// A failure shows in the status line too.
 SnapshotRestore::Outcome SnapshotRestore::Run()
-{
+try {
     if (backupType != kFullType && backupType != kDifferentialType && backupType != kIncrementalType)
         return Outcome::UnknownKind;
     TempFolderScope scope;
@@ -116,16 +124,21 @@ SnapshotRestore::Outcome SnapshotRestore::Run()
         wxString());
     if (target.empty())
         return Outcome::SaveCanceled;
-    if (!CopyInPlaceOf(rebuilt, target)) {
-        Manager::Instance()->GetLogger()->Log(
-            wxString::Format("The snapshot could not be saved to \"%s\".", target), job);
-        TellUser(wxString::Format("The snapshot could not be saved to \"%s\".", target), "Quorvel",
-                 RequestPrompts::Icon::Error);
+    if (const int error = CopyInPlaceOf(rebuilt, target)) {
+        const wxString line = wxString::Format("The snapshot could not be saved to \"%s\": %s.", target,
+                                               wxString::FromUTF8(std::strerror(error)));
+        Logger* logger = Manager::Instance()->GetLogger();
+        logger->Log(line, job);
+        logger->SetStatusText(line, job);
+        TellUser(line, "Quorvel", RequestPrompts::Icon::Error);
         return Outcome::NotSaved;
     }
     TellUser(wxString::Format("Snapshot restored successfully: \"%s\"", target), "Snapshot Restore Complete!",
              RequestPrompts::Icon::Information);
     return Outcome::Saved;
+} catch (const WorkerFailure& failure) {
+    ShowFailureInStatusLine(failure, *job);
+    throw;
 }
 
 void SnapshotRestore::Rebuild(const wxString& folder)
@@ -177,7 +190,12 @@ bool SnapshotRestore::ExtractFile(const wxString& archive, const wxString& folde
         if (name.isFolder || NativeZipName(name.name) != relativePath)
             continue;
         boost::this_thread::interruption_point();
-        if (zip.Extract(i, folder) != ZipEntryOutcome::Written)
+        const ZipEntryResult result = zip.Extract(i, folder);
+        // Only a failure to read blames the archive.
+        if (result == ZipEntryOutcome::NotWritten)
+            throw WorkerFailure(
+                WriteProblem(folder, WithTrailingBackslash(folder) + relativePath, false, result.error));
+        if (result != ZipEntryOutcome::Written)
             FailUnreadable(archive);
         return true;
     }
@@ -224,8 +242,11 @@ void SnapshotRestore::ApplyStep(const wxString& archive, const wxString& folder)
         return;  // the step left the file as it was
     TempFolderScope archiveScope;
     const wxString work = archiveScope.GetPathOrFail("Snapshot restore");
-    if (!ExtractZipLogged(archive, work, *job))
+    const ZipExtraction extraction = ExtractZipLogged(archive, work, *job);
+    if (extraction.ReadFailed())
         FailUnreadable(archive);
-    if (!BackupEngine::ApplyChangeRecords(records, work, folder, *job, false))
-        FailUnreadable(archive);
+    // What could not be written, or applied, was named with the reason; the
+    // archive read whole.
+    if (!extraction.Complete() || !BackupEngine::ApplyChangeRecords(records, work, folder, *job, false))
+        throw WorkerFailure(wxString());
 }

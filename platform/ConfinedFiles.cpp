@@ -1,11 +1,12 @@
 #include "platform/ConfinedFiles.h"
 #include "platform/NativePath.h"
-#include "platform/WriteAll.h"
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,14 +62,41 @@ bool NativeName(const wxString& part, std::string& native)
            native.find('/') == std::string::npos;
 }
 
+constexpr char kPartialPrefix[] = ".qv-partial-";
+constexpr size_t kPartialLetters = 12;
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
 std::string TemporaryName()
 {
     thread_local std::mt19937_64 random{std::random_device{}()};
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string name = ".qv-partial-";
-    for (int i = 0; i < 12; ++i)
-        name += letters[random() % (sizeof(letters) - 1)];
+    std::string name = kPartialPrefix;
+    for (size_t i = 0; i < kPartialLetters; ++i)
+        name += kLetters[random() % (sizeof(kLetters) - 1)];
     return name;
+}
+
+// Exactly a name that TemporaryName gives.
+bool IsPartialName(const char* name)
+{
+    const size_t prefix = sizeof(kPartialPrefix) - 1;
+    if (std::strncmp(name, kPartialPrefix, prefix) != 0 || std::strlen(name) != prefix + kPartialLetters)
+        return false;
+    return std::strspn(name + prefix, kLetters) == kPartialLetters;
+}
+
+// The folder `parts` below `root`, opened without following links below it
+// and without making anything; -1 when it cannot be.
+int OpenExistingBelow(const wxString& root, const std::vector<wxString>& parts)
+{
+    int fd = ::open(NativePath(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const wxString& part : parts) {
+        std::string native;
+        const int next = fd >= 0 && NativeName(part, native) ? ::openat(fd, native.c_str(), kFolderFlags) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        fd = next;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -164,6 +192,8 @@ ConfinedNewFile::ConfinedNewFile(const ConfinedFolder& folder, const wxString& n
     if (fd < 0) {
         Failed();
         temporaryName.clear();  // nothing of ours to remove
+    } else {
+        data = SparseWriter(fd);
     }
 }
 
@@ -182,26 +212,57 @@ bool ConfinedNewFile::Failed()
     return false;
 }
 
-bool ConfinedNewFile::Write(const char* data, size_t size)
+bool ConfinedNewFile::Write(const char* bytes, size_t size)
 {
-    return fd >= 0 && (WriteAll(fd, data, size) || Failed());
+    return fd >= 0 && (data.Write(bytes, size) || Failed());
+}
+
+bool ConfinedNewFile::FinishData()
+{
+    return data.Finish() || Failed();
 }
 
 bool ConfinedNewFile::SetStamp(const FileStamp& stamp)
 {
-    return fd >= 0 && (ApplyStampToDescriptor(fd, stamp) || Failed());
+    // Writing the held-back data later would change the time again.
+    return fd >= 0 && FinishData() && (ApplyStampToDescriptor(fd, stamp) || Failed());
 }
 
 bool ConfinedNewFile::Commit()
 {
     if (fd < 0)
         return false;
-    const bool closed = ::close(fd) == 0 || Failed();
+    const bool finished = FinishData();
+    const bool closed = (::close(fd) == 0 || Failed()) && finished;
     fd = -1;
     if (!closed || ::renameat(folderFd, temporaryName.c_str(), folderFd, name.c_str()) != 0)
         return Failed();
     temporaryName.clear();
     return true;
+}
+
+void RemovePartialFiles(const wxString& root, const std::vector<wxString>& parts)
+{
+    const int fd = OpenExistingBelow(root, parts);
+    if (fd < 0)
+        return;
+    // The listing takes a descriptor of its own; `fd` stays for the removals.
+    const int listed = ::dup(fd);
+    DIR* folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!folder && listed >= 0)
+        ::close(listed);
+    while (folder) {
+        const dirent* entry = ::readdir(folder);
+        if (!entry)
+            break;
+        struct stat info {};
+        if (IsPartialName(entry->d_name) && ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    if (folder)
+        ::closedir(folder);
+    ::close(fd);
 }
 
 std::vector<wxString> PathParts(const wxString& relative)

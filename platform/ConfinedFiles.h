@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include "platform/FileStamps.h"
+#include "platform/SparseWriter.h"
 
 namespace platform {
 
@@ -56,11 +57,13 @@ private:
     int fd = -1;
 };
 
-// A new file in a confined folder: written under a temporary name, then put
-// in the place of `name` in one step by Commit (a file or a link standing
-// there is replaced; a link is never written through). Dropped when not
-// committed, leaving what stood at `name` untouched. A `name` that is not
-// one plain name in the file system's encoding is never opened.
+// A new file in a confined folder: written under a temporary name (a hidden
+// partial file, ".qv-partial-" and 12 letters or digits), then put in the
+// place of `name` in one step by Commit (a file or a link standing there is
+// replaced; a link is never written through). Dropped when not committed,
+// leaving what stood at `name` untouched. A `name` that is not one plain
+// name in the file system's encoding is never opened. Whole blocks of zero
+// bytes are left as holes (platform/SparseWriter.h).
 class ConfinedNewFile {
 public:
     ConfinedNewFile(const ConfinedFolder& folder, const wxString& name);
@@ -69,9 +72,10 @@ public:
     ConfinedNewFile& operator=(const ConfinedNewFile&) = delete;
 
     bool IsOpen() const { return fd >= 0; }
+    // Appends the data.
     bool Write(const char* data, size_t size);
-    // Gives the file the permission bits and modification time of `stamp`,
-    // once its data are written.
+    // Gives the file the permission bits and modification time of `stamp`;
+    // its data are complete then.
     bool SetStamp(const FileStamp& stamp);
     // Closes the file and gives it its name; false when that fails.
     bool Commit();
@@ -81,13 +85,23 @@ public:
 
 private:
     bool Failed();
+    bool FinishData();
 
     int folderFd;
     int error = 0;
     std::string name;
     std::string temporaryName;
     int fd = -1;
+    SparseWriter data{-1};
 };
+
+// Removes from the folder `parts` below `root` the hidden partial files that
+// new files cut off before their Commit (the program killed) left there:
+// regular files named exactly as ConfinedNewFile names them. The folder is
+// reached without following links below `root` and never made; nothing else
+// is touched. Call it before writing into the folder starts: it cannot tell
+// another writer's file in progress from one cut off.
+void RemovePartialFiles(const wxString& root, const std::vector<wxString>& parts);
 
 // The parts of a relative path written with the platform's separator
 // (empty parts and "." dropped).

@@ -263,7 +263,8 @@ TEST_F(SnapshotRestoreTest, ASnapshotThatCannotBeWrittenIsReportedAsAFailure)
     EXPECT_FALSE(wxFileExists(requestPrompts.saveTo));
     ASSERT_EQ(requestPrompts.messages.size(), 1u);
     EXPECT_EQ(requestPrompts.messages[0].text,
-              wxString::Format("The snapshot could not be saved to \"%s\".", requestPrompts.saveTo));
+              wxString::Format("The snapshot could not be saved to \"%s\": No such file or directory.",
+                               requestPrompts.saveTo));
     EXPECT_EQ(requestPrompts.messages[0].icon, RequestPrompts::Icon::Error);
     EXPECT_FALSE(LogHas(job, "Performing post-backup actions."));
     EXPECT_TRUE(Notifications().back().StartsWith("Job: \"Docs\" Snapshot Restore Failed."));

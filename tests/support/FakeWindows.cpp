@@ -22,6 +22,36 @@ void FakeLogWindow::SetTaskText(const wxString& message)
         onTask(message);
 }
 
+void FakeLogWindow::SetStatusText(const wxString& text)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    status = text;
+}
+
+void FakeLogWindow::SetProgressRange(int range)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    progress.push_back("range " + std::to_string(range));
+}
+
+void FakeLogWindow::SetProgressValue(int value)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    progress.push_back("value " + std::to_string(value));
+}
+
+wxString FakeLogWindow::StatusText() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return status;
+}
+
+std::vector<std::string> FakeLogWindow::Progress() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return progress;
+}
+
 void FakeLogWindow::DisableCancel()
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -38,6 +68,8 @@ void FakeLogWindow::Clear()
 {
     std::lock_guard<std::mutex> lock(mutex);
     lines.clear();
+    status.clear();
+    progress.clear();
     cancelDisabled = false;
 }
 

@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
@@ -19,6 +20,9 @@ class FakeLogWindow : public LogWindow {
 public:
     void AddLog(const wxString& message) override;
     void SetTaskText(const wxString& message) override;
+    void SetStatusText(const wxString& text) override;
+    void SetProgressRange(int range) override;
+    void SetProgressValue(int value) override;
     void DisableCancel() override;
     std::list<wxString> GetLogLines() const override;
     void Clear() override;
@@ -27,6 +31,11 @@ public:
 
     wxString Title() const;
     bool CancelDisabled() const;
+    // The status line's text last set.
+    wxString StatusText() const;
+    // The progress calls since the window was cleared, in order: "range N"
+    // and "value N".
+    std::vector<std::string> Progress() const;
 
     // Called with every added line, outside the window's lock, on the
     // thread that logs it (a test can hold a worker here).
@@ -38,6 +47,8 @@ private:
     mutable std::mutex mutex;
     std::list<wxString> lines;
     wxString title;
+    wxString status;
+    std::vector<std::string> progress;
     bool cancelDisabled = false;
 };
 

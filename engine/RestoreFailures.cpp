@@ -1,0 +1,68 @@
+#include "engine/RestoreFailures.h"
+
+#include <cerrno>
+#include <list>
+
+#include <sys/stat.h>
+
+#include <wx/log.h>
+
+#include "core/ExtractZip.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "core/Paths.h"
+#include "engine/WorkerFailure.h"
+#include "platform/ConfinedFiles.h"
+#include "platform/ExactFileNames.h"
+#include "platform/Folders.h"
+#include "platform/NativePath.h"
+
+wxString RestoreFailedLine(const wxString& kind, const RestoreCounts& counts)
+{
+    return wxString::Format("%s backup restore failed: %d file(s) restored, %d not written, %d damaged, %d missing, "
+                            "%d not backed up.",
+                            kind, counts.restored, counts.notWritten, counts.damaged, counts.missing,
+                            counts.notBackedUp);
+}
+
+wxString MakeRestoreFolder(const wxString& folder)
+{
+    wxLogNull quiet;
+    const wxString target = WithoutTrailingSeparator(folder);
+    const wxString chosen = ParentFolder(target);
+    wxString why;
+    if (!platform::MakeFoldersOrSayWhy(chosen, kUnpackedFolderMode, &why))
+        return wxString::Format("Folder \"%s\" could not be written: %s.", target, why);
+    // The chosen folder may be reached through links: the user chose it.
+    platform::ConfinedFolder made;
+    int error = 0;
+    const platform::ConfinedResult result = platform::ConfinedFolder::Open(
+        chosen, {LastPathComponent(target)}, kUnpackedFolderMode, made, nullptr, &error);
+    if (result == platform::ConfinedResult::Ok)
+        return wxString();
+    if (result == platform::ConfinedResult::LinkOnTheWay)
+        return wxString::Format("The restore target \"%s\" is a symbolic link, which is not followed.", target);
+    struct stat info {};
+    if (::lstat(NativePath(target).c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        return wxString::Format("The restore target \"%s\" is a file, not a folder.", target);
+    return WriteProblem(chosen, target, true, error);
+}
+
+void RemovePartialFilesOfRestore(const wxString& root, const std::set<std::string>& folders)
+{
+    platform::RemovePartialFiles(root, {});
+    for (const std::string& folder : folders)
+        platform::RemovePartialFiles(root, platform::PathParts(platform::NameOfBytes(folder)));
+}
+
+void ShowFailureInStatusLine(const WorkerFailure& failure, const Job& job)
+{
+    Logger& logger = TheLogger();
+    wxString line = failure.LogLine();
+    if (line.empty()) {
+        const std::list<wxString> lines = logger.GetLogLines(&job);
+        if (!lines.empty())
+            line = lines.back();
+    }
+    logger.SetStatusText(line, &job);
+}

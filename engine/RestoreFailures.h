@@ -1,0 +1,48 @@
+#pragma once
+
+// What the restores of every kind share when they cannot restore
+// everything: the job's folder inside the chosen folder made without ever
+// following a link in its place, the partial files of a restore cut off
+// removed, and the last line, whose counts add up to the restored point's
+// files (the backup's manifest is none of them).
+
+#include <set>
+#include <string>
+
+#include <wx/string.h>
+
+class Job;
+class WorkerFailure;
+
+// What became of the files of the point a restore gives.
+struct RestoreCounts {
+    int restored = 0;
+    int notWritten = 0;  // named with the reason
+    int damaged = 0;     // their data could not be read whole, or do not match their checksum
+    int missing = 0;     // recorded, but the backups do not hold them
+    int notBackedUp = 0; // recorded as not read when the backup was made: no failure
+
+    bool AllRestored() const { return notWritten == 0 && damaged == 0 && missing == 0; }
+};
+
+// The last line of a restore that did not restore everything; `kind` is
+// "Full", "Differential" or "Incremental".
+wxString RestoreFailedLine(const wxString& kind, const RestoreCounts& counts);
+
+// Makes the job's folder `folder` (ending with the separator) inside the
+// folder the user chose, that one too when it is missing. Empty when the
+// restore may write into it; otherwise the line that names it and why not:
+// a symbolic link in its place is never followed, a file there is no
+// folder, and a folder that cannot be made is named with the system's
+// reason.
+wxString MakeRestoreFolder(const wxString& folder);
+
+// Removes the partial files that a restore cut off (the program killed) left
+// in `root` and in each of `folders` below it (relative, native
+// separators), before anything is written there.
+void RemovePartialFilesOfRestore(const wxString& root, const std::set<std::string>& folders);
+
+// Shows in the job's status line the line that ends a restore failing with
+// `failure`: its own, or the last line logged when the reason was logged
+// already.
+void ShowFailureInStatusLine(const WorkerFailure& failure, const Job& job);

@@ -1,0 +1,107 @@
+#include "platform/SparseWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "platform/WriteAll.h"
+
+namespace platform {
+
+namespace {
+
+bool IsZero(const char* data, size_t size)
+{
+    return size == 0 || (data[0] == 0 && std::memcmp(data, data + 1, size - 1) == 0);
+}
+
+}  // namespace
+
+bool SparseWriter::WriteAt(const char* data, size_t size, uint64_t offset)
+{
+    // The data are appended: the descriptor stands at the end of the last
+    // bytes written, and only a hole moves it on.
+    if (offset != writtenEnd && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+        return false;
+    if (!WriteAll(fd, data, size))
+        return false;
+    writtenEnd = offset + size;
+    return true;
+}
+
+bool SparseWriter::WriteBlocks(const char* data, size_t size)
+{
+    while (size > 0) {
+        const bool zero = IsZero(data, kBlock);
+        size_t run = kBlock;
+        while (run < size && IsZero(data + run, kBlock) == zero)
+            run += kBlock;
+        if (!zero && !WriteAt(data, run, blocksEnd))
+            return false;
+        blocksEnd += run;
+        data += run;
+        size -= run;
+    }
+    return true;
+}
+
+bool SparseWriter::Failed()
+{
+    failure = errno != 0 ? errno : EIO;
+    return false;
+}
+
+bool SparseWriter::StillSound() const
+{
+    if (failure != 0)
+        errno = failure;
+    return failure == 0;
+}
+
+bool SparseWriter::Write(const char* data, size_t size)
+{
+    if (!StillSound())
+        return false;
+    if (finished) {
+        errno = EINVAL;
+        return false;
+    }
+    if (!partial.empty()) {
+        const size_t taken = std::min(size, kBlock - partial.size());
+        partial.insert(partial.end(), data, data + taken);
+        data += taken;
+        size -= taken;
+        if (partial.size() < kBlock)
+            return true;
+        if (!WriteBlocks(partial.data(), kBlock))
+            return Failed();
+        partial.clear();
+    }
+    const size_t whole = size - size % kBlock;
+    if (!WriteBlocks(data, whole))
+        return Failed();
+    partial.assign(data + whole, data + size);
+    return true;
+}
+
+bool SparseWriter::Finish()
+{
+    if (!StillSound())
+        return false;
+    if (finished)
+        return true;
+    const uint64_t length = Length();
+    if (!IsZero(partial.data(), partial.size()) && !WriteAt(partial.data(), partial.size(), blocksEnd))
+        return Failed();
+    // A file that ends in a hole gets its length here.
+    while (writtenEnd < length && ::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        if (errno != EINTR)
+            return Failed();
+    }
+    finished = true;
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,153 @@
+// Files written back with their runs of zero blocks left as holes: the
+// bytes read back are exactly those written, whatever the pieces they came
+// in, and the holes take no room on the disk.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/filefn.h>
+
+#include "platform/ConfinedFiles.h"
+#include "platform/SparseWriter.h"
+#include "support/TempDirTest.h"
+
+namespace {
+
+constexpr size_t kBlock = platform::SparseWriter::kBlock;
+
+class SparseWriterTest : public quorvel::test::TempDirTest {};
+
+std::string Data(size_t size, char seed)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(seed + i % 251 + 1);
+    return bytes;
+}
+
+struct Written {
+    std::string bytes;
+    uint64_t allocated = 0;
+};
+
+Written StatOf(const wxString& path)
+{
+    Written written;
+    written.bytes = quorvel::test::ReadBytes(path);
+    struct stat info {};
+    if (::stat(path.fn_str(), &info) == 0)
+        written.allocated = static_cast<uint64_t>(info.st_blocks) * 512;
+    return written;
+}
+
+}  // namespace
+
+// Every case is written in pieces of several sizes (whole blocks, pieces
+// that end inside a block, single bytes at the edges), through the writer
+// alone and through a new confined file.
+TEST_F(SparseWriterTest, TheBytesComeBackExactlyAndRunsOfZeroBlocksTakeNoRoom)
+{
+    const size_t hole = 8 << 20;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool sparse;  // most of it is a hole
+    };
+    const std::vector<Case> cases = {
+        {"data, a hole, data", Data(3000, 1) + std::string(hole, '\0') + Data(5000, 2), true},
+        {"ends in a hole", Data(kBlock + 7, 3) + std::string(hole, '\0'), true},
+        {"begins with a hole", std::string(hole + 13, '\0') + Data(100, 4), true},
+        {"only zero bytes", std::string(hole, '\0'), true},
+        {"zeros shorter than a block", std::string(kBlock - 1, '\0'), false},
+        {"zeros inside a block stay", Data(10, 5) + std::string(kBlock - 20, '\0') + Data(10, 6), false},
+        {"real data", Data(3 * kBlock + 123, 7), false},
+        {"empty", std::string(), false},
+    };
+    const std::vector<size_t> pieces = {256 * 1024, 1000, 1, 3 * kBlock + 5};
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const size_t piece : pieces) {
+            for (const bool confined : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece) +
+                             (confined ? ", confined" : ", writer alone"));
+                const wxString name = wxString::Format("file%d", ++n);
+                bool wrote = true;
+                if (confined) {
+                    platform::ConfinedFolder folder;
+                    ASSERT_EQ(platform::ConfinedFolder::Open(Root(), {}, 0777, folder), platform::ConfinedResult::Ok);
+                    platform::ConfinedNewFile file(folder, name);
+                    for (size_t at = 0; at < c.bytes.size(); at += piece)
+                        wrote = file.Write(c.bytes.data() + at, std::min(piece, c.bytes.size() - at)) && wrote;
+                    wrote = file.Commit() && wrote;
+                } else {
+                    const int fd = ::open(PathOf(name).fn_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                    ASSERT_GE(fd, 0);
+                    platform::SparseWriter writer(fd);
+                    for (size_t at = 0; at < c.bytes.size(); at += piece)
+                        wrote = writer.Write(c.bytes.data() + at, std::min(piece, c.bytes.size() - at)) && wrote;
+                    EXPECT_EQ(writer.Length(), c.bytes.size());
+                    wrote = writer.Finish() && wrote;
+                    ::close(fd);
+                }
+                ASSERT_TRUE(wrote);
+                const Written written = StatOf(PathOf(name));
+                EXPECT_TRUE(written.bytes == c.bytes) << written.bytes.size() << " bytes, expected " << c.bytes.size();
+                if (c.sparse) {
+                    EXPECT_LT(written.allocated, 256u * 1024) << "the hole took room";
+                }
+            }
+        }
+    }
+}
+
+// A failure is never forgotten: the bytes held back for the last block are
+// written only at the end, and a file whose last bytes could not be written
+// never takes its name.
+TEST_F(SparseWriterTest, AFailureToWriteSaysWhyAndIsNotForgotten)
+{
+    const int fd = ::open(PathOf("read-only").fn_str(), O_RDONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    platform::SparseWriter writer(fd);
+    const std::string bytes = Data(100, 9);
+    EXPECT_TRUE(writer.Write(bytes.data(), bytes.size())) << "held back";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        errno = 0;
+        EXPECT_FALSE(writer.Finish());
+        EXPECT_EQ(errno, EBADF);
+    }
+    EXPECT_FALSE(writer.Write(bytes.data(), bytes.size()));
+    ::close(fd);
+
+    // Files may not grow beyond 50 bytes: the last bytes fail when the
+    // file's stamp is set, and again when it takes its name.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 50;
+    platform::ConfinedFolder folder;
+    ASSERT_EQ(platform::ConfinedFolder::Open(Root(), {}, 0777, folder), platform::ConfinedResult::Ok);
+    platform::ConfinedNewFile file(folder, "too-large.txt");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool wrote = file.Write(bytes.data(), bytes.size());
+    platform::FileStamp stamp;
+    stamp.mode = S_IFREG | 0644;
+    stamp.modified = 1234567891;
+    const bool stamped = file.SetStamp(stamp);
+    const bool committed = file.Commit();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_TRUE(wrote);
+    EXPECT_FALSE(stamped);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(file.Error(), EFBIG);
+    EXPECT_FALSE(wxFileExists(PathOf("too-large.txt")));
+}
