@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <unordered_map>
+#include <vector>
 
 #include <boost/thread/thread.hpp>
 #include <wx/log.h>
@@ -17,6 +19,9 @@
 #include "engine/BackupEngine.h"
 #include "engine/ChangeRecords.h"
 #include "engine/ManifestFiles.h"
+#include "engine/ParallelDeflate.h"
+#include "engine/ParallelExtract.h"
+#include "engine/ParallelTasks.h"
 #include "engine/PatchApplier.h"
 #include "engine/PatchInfo.h"
 #include "engine/WorkerFailure.h"
@@ -64,7 +69,6 @@ public:
 
     const size_t index;
     const wxString folder;
-    bool patchDataUnpacked = false;
     // Some of the patch data could not be written in the work folder.
     bool patchDataNotWritten = false;
 
@@ -183,13 +187,7 @@ void ChainPoint::ApplyStep(size_t index)
     const ChangeRecords changes = BackupEngine::ReadChangeRecords(manifest);
     manifest = wxXmlDocument();
 
-    const auto keyOf = [this](const wxString& relative, std::string& key) {
-        if (KeyOf(relative, key))
-            return true;
-        Problem(wxString::Format("Refused change record \"%s\": it names a place outside the restored folder.",
-                                 relative));
-        return false;
-    };
+    const auto keyOf = [this](const wxString& relative, std::string& key) { return RecordKey(relative, key); };
     const auto notApplied = [&](const char* change, const wxString& relative) {
         Problem(wxString::Format("The backup \"%s\" %s \"%s\", which the backups before it do not allow.",
                                  paths[index], change, relative));
@@ -224,17 +222,26 @@ void ChainPoint::ApplyStep(size_t index)
         if (!state.AddFile(key, added))
             notApplied("adds the file", destination);
     }
-    for (const auto& [destination, info] : changes.patches) {
-        boost::this_thread::interruption_point();
-        if (keyOf(destination, key))
-            Patch(step, key, info);
-    }
+    PatchFiles(step, changes.patches);
     for (const auto& [folder, source] : changes.folderStamps) {
         boost::this_thread::interruption_point();
         if (keyOf(folder, key))
             StampFolder(step, key, source);
     }
     platform::RemoveTreeWithoutFollowingLinks(step.folder);
+}
+
+bool ChainPoint::RecordKey(const wxString& relative, std::string& key)
+{
+    if (KeyOf(relative, key))
+        return true;
+    RefusedRecord(relative);
+    return false;
+}
+
+void ChainPoint::RefusedRecord(const wxString& relative)
+{
+    Problem(wxString::Format("Refused change record \"%s\": it names a place outside the restored folder.", relative));
 }
 
 void ChainPoint::StampFolder(const Step& step, const std::string& key, const wxString& source)
@@ -251,60 +258,132 @@ void ChainPoint::StampFolder(const Step& step, const std::string& key, const wxS
                                  paths[step.index], PathOfKey(key)));
 }
 
-void ChainPoint::Patch(Step& step, const std::string& key, const wxString& info)
+// One file's patch of a step, and what became of it.
+struct ChainPoint::PatchJob {
+    FileSource* file = nullptr;
+    std::string key;
+    wxString infoPath;
+    unsigned copy = 0;  // the copy to make when the file has none yet
+    // What the rebuild found wrong, to log, and whether reading an archive
+    // failed.
+    std::vector<wxString> problems;
+    bool readFailed = false;
+};
+
+void ChainPoint::PatchFiles(Step& step, const std::vector<std::pair<wxString, wxString>>& patches)
 {
-    const wxString shown = PathOfKey(key);
+    std::vector<PatchJob> jobs;
+    std::set<std::string> keys;
+    bool distinct = true;
+    for (const auto& [destination, info] : patches) {
+        boost::this_thread::interruption_point();
+        std::string key;
+        PatchJob job;
+        if (!RecordKey(destination, key) || !PreparePatch(step, key, info, job))
+            continue;
+        distinct = keys.insert(key).second && distinct;
+        jobs.push_back(std::move(job));
+    }
+    if (jobs.empty())
+        return;
+    UnpackPatchData(step);
+    // A file patched twice by one step (no backup records that) takes its
+    // patches one after the other.
+    RunTasks(jobs.size(), distinct ? DeflateThreadCount() : 1, [&](size_t i) { RunPatch(step, jobs[i]); });
+    for (const PatchJob& job : jobs) {
+        for (const wxString& line : job.problems)
+            Problem(line);
+        if (job.readFailed)
+            unread.insert(static_cast<size_t>(job.file->archive));
+    }
+}
+
+bool ChainPoint::PreparePatch(const Step& step, const std::string& key, const wxString& info, PatchJob& job)
+{
     FileSource* file = state.FindFile(key);
     if (!file) {
         Problem(wxString::Format("The backup \"%s\" changes \"%s\", which the backups before it do not hold.",
-                                 paths[step.index], shown));
-        return;
+                                 paths[step.index], PathOfKey(key)));
+        return false;
     }
     if (!file->Available())
-        return;
-    const ZipArchive& archive = *archives[step.index];
-    if (!step.patchDataUnpacked) {
-        // A patch whose data could not be unpacked fails below, by name.
-        const std::string prefix = ZipEntryName(NativePath(kPatchDataFolder)) + '/';
-        for (size_t i = 0; i < archive.Count(); ++i) {
-            if (archive.RawName(i).compare(0, prefix.size(), prefix) == 0 &&
-                Unpack(step.index, i, step.folder, NativeZipName(archive.Name(i).name)) == ZipEntryOutcome::NotWritten)
-                step.patchDataNotWritten = true;
-        }
-        step.patchDataUnpacked = true;
-    }
-    wxString infoPath;
-    if (!JoinRecordedPath(step.folder, info, infoPath)) {
-        Problem(wxString::Format("Refused change record \"%s\": it names a place outside the restored folder.", info));
+        return false;
+    if (!JoinRecordedPath(step.folder, info, job.infoPath)) {
+        RefusedRecord(info);
         file->damaged = true;
+        return false;
+    }
+    job.file = file;
+    job.key = key;
+    if (file->copy == 0)
+        job.copy = ++copies;
+    return true;
+}
+
+void ChainPoint::UnpackPatchData(Step& step)
+{
+    // A patch whose data could not be unpacked fails when it is applied,
+    // by name.
+    const ZipArchive& archive = *archives[step.index];
+    const std::string prefix = ZipEntryName(NativePath(kPatchDataFolder)) + '/';
+    ZipEntryTargets targets;
+    targets.wanted.assign(archive.Count(), false);
+    for (size_t i = 0; i < archive.Count(); ++i)
+        targets.wanted[i] = archive.RawName(i).compare(0, prefix.size(), prefix) == 0;
+    wxLogNull quiet;
+    if (!platform::MakeFolders(step.folder, 0700)) {
+        Problem(WriteProblem(work, step.folder, true, errno));
+        step.patchDataNotWritten = true;
         return;
     }
+    ParallelExtract unpacked(archive, step.folder, DeflateThreadCount(), &targets);
+    for (size_t i = 0; i < archive.Count(); ++i) {
+        if (!targets.wanted[i])
+            continue;
+        boost::this_thread::interruption_point();
+        const ZipEntryResult result = unpacked.Take(i);
+        if (result == ZipEntryOutcome::Written)
+            continue;
+        if (result == ZipEntryOutcome::NotWritten)
+            step.patchDataNotWritten = true;
+        if (result == ZipEntryOutcome::Damaged)
+            unread.insert(step.index);
+        Problem(UnpackProblem(step.index, i, step.folder, NativeZipName(archive.Name(i).name), wxString(), result));
+    }
+}
+
+void ChainPoint::RunPatch(const Step& step, PatchJob& job) const
+{
+    FileSource& file = *job.file;
     // A change of mode or time alone needs no copy of the data.
-    if (file->copy == 0 && TakeStampOnly(*archives[static_cast<size_t>(file->archive)], *file, infoPath))
+    if (file.copy == 0 && TakeStampOnly(*archives[static_cast<size_t>(file.archive)], file, job.infoPath))
         return;
-    if (file->copy == 0) {
-        file->restamped = false;
-        const unsigned copy = ++copies;
+    const wxString shown = PathOfKey(job.key);
+    if (file.copy == 0) {
+        file.restamped = false;
+        wxString problem;
         const ZipEntryResult unpacked =
-            Unpack(static_cast<size_t>(file->archive), file->entry, work, CopyName(copy), shown);
+            UnpackTold(static_cast<size_t>(file.archive), file.entry, work, CopyName(job.copy), shown, problem);
         if (unpacked != ZipEntryOutcome::Written) {
-            RebuildFailed(*file, unpacked == ZipEntryOutcome::NotWritten);
+            job.problems.push_back(problem);
+            job.readFailed = unpacked == ZipEntryOutcome::Damaged;
+            RebuildFailed(file, unpacked == ZipEntryOutcome::NotWritten);
             return;
         }
-        file->copy = copy;
+        file.copy = job.copy;
     }
-    const wxString copyPath = CopyPath(file->copy);
+    const wxString copyPath = CopyPath(file.copy);
     // The earlier version's mode may forbid the rebuilding; the new
     // version's mode and time, which its patch record carries, come last.
     platform::AllowOwnerReadWrite(copyPath);
     wxString why;
-    PatchApplier applier(copyPath, infoPath, step.folder);
+    PatchApplier applier(copyPath, job.infoPath, step.folder);
     if (!applier.Apply(&why)) {
-        Problem(wxString::Format("File could not be rebuilt: \"%s\" (%s).", shown, why));
-        RebuildFailed(*file, applier.WriteError() != 0 || step.patchDataNotWritten);
+        job.problems.push_back(wxString::Format("File could not be rebuilt: \"%s\" (%s).", shown, why));
+        RebuildFailed(file, applier.WriteError() != 0 || step.patchDataNotWritten);
         return;
     }
-    platform::CopyStamp(infoPath, copyPath);
+    platform::CopyStamp(job.infoPath, copyPath);
 }
 
 void ChainPoint::RebuildFailed(FileSource& file, bool writing)
@@ -334,25 +413,39 @@ bool ChainPoint::TakeStampOnly(const ZipArchive& archive, FileSource& file, cons
 ZipEntryResult ChainPoint::Unpack(size_t archive, size_t entry, const wxString& folder, const wxString& relative,
                                   const wxString& rebuilt)
 {
-    wxLogNull quiet;
-    const ZipArchive& zip = *archives[archive];
-    if (!platform::MakeFolders(folder, 0700)) {
-        const int error = errno;
-        Problem(WriteProblem(work, folder, true, error));
-        return {ZipEntryOutcome::NotWritten, error};
-    }
-    const ZipEntryResult result = zip.ExtractAs(entry, folder, relative);
-    if (result == ZipEntryOutcome::Written)
-        return result;
+    wxString problem;
+    const ZipEntryResult result = UnpackTold(archive, entry, folder, relative, rebuilt, problem);
     if (result == ZipEntryOutcome::Damaged)
         unread.insert(archive);
-    if (result != ZipEntryOutcome::NotWritten)
-        Problem(ZipEntryProblem(zip.Name(entry), result, folder));
-    else if (rebuilt.empty())
-        Problem(WriteProblem(folder, folder + relative, false, result.error));
-    else
-        Problem(wxString::Format("File could not be rebuilt: \"%s\" (its earlier version could not be written in the "
-                                 "work folder \"%s\": %s).",
-                                 rebuilt, folder, wxString::FromUTF8(std::strerror(result.error))));
+    if (!problem.empty())
+        Problem(problem);
     return result;
+}
+
+ZipEntryResult ChainPoint::UnpackTold(size_t archive, size_t entry, const wxString& folder, const wxString& relative,
+                                      const wxString& rebuilt, wxString& problem) const
+{
+    wxLogNull quiet;
+    if (!platform::MakeFolders(folder, 0700)) {
+        const int error = errno;
+        problem = WriteProblem(work, folder, true, error);
+        return {ZipEntryOutcome::NotWritten, error};
+    }
+    const ZipEntryResult result = archives[archive]->ExtractAs(entry, folder, relative);
+    problem = UnpackProblem(archive, entry, folder, relative, rebuilt, result);
+    return result;
+}
+
+wxString ChainPoint::UnpackProblem(size_t archive, size_t entry, const wxString& folder, const wxString& relative,
+                                   const wxString& rebuilt, const ZipEntryResult& result) const
+{
+    if (result == ZipEntryOutcome::Written)
+        return wxString();
+    if (result != ZipEntryOutcome::NotWritten)
+        return ZipEntryProblem(archives[archive]->Name(entry), result, folder);
+    if (rebuilt.empty())
+        return WriteProblem(folder, folder + relative, false, result.error);
+    return wxString::Format("File could not be rebuilt: \"%s\" (its earlier version could not be written in the work "
+                            "folder \"%s\": %s).",
+                            rebuilt, folder, wxString::FromUTF8(std::strerror(result.error)));
 }

@@ -107,8 +107,24 @@ private:
     void RefuseOutsideNames(const ZipArchive& archive);
     void TakeFullBackup();
     void ApplyStep(size_t index);
-    // Patches the file at `key` with the step's patch information `info`.
-    void Patch(Step& step, const std::string& key, const wxString& info);
+    // The key of a change record's relative path; false, logged, for one
+    // that would land outside the restored folder.
+    bool RecordKey(const wxString& relative, std::string& key);
+    void RefusedRecord(const wxString& relative);
+    struct PatchJob;
+    // Applies the step's patches (destination, patch information): the
+    // records are checked in order, then the files rebuilt on several
+    // threads, each file by one; what went wrong is logged in the records'
+    // order.
+    void PatchFiles(Step& step, const std::vector<std::pair<wxString, wxString>>& patches);
+    // The job for the patch of the file at `key`; false, logged, when there
+    // is nothing to rebuild.
+    bool PreparePatch(const Step& step, const std::string& key, const wxString& info, PatchJob& job);
+    // Unpacks the step's patch data into its folder, on several threads.
+    void UnpackPatchData(Step& step);
+    // Rebuilds one file (a job of PatchFiles): touches only its file and
+    // its job, so that jobs of distinct files run at once.
+    void RunPatch(const Step& step, PatchJob& job) const;
     // Gives the folder at `key` the mode and time of the step's folder
     // entry `source`.
     void StampFolder(const Step& step, const std::string& key, const wxString& source);
@@ -120,6 +136,13 @@ private:
     // logged as that file of the point not rebuilt.
     ZipEntryResult Unpack(size_t archive, size_t entry, const wxString& folder, const wxString& relative,
                           const wxString& rebuilt = wxString());
+    // The same, giving the line to log in `problem` (empty for none).
+    ZipEntryResult UnpackTold(size_t archive, size_t entry, const wxString& folder, const wxString& relative,
+                              const wxString& rebuilt, wxString& problem) const;
+    // The line for an entry unpacked below `folder` under `relative` that
+    // came out as `result`; empty for one written.
+    wxString UnpackProblem(size_t archive, size_t entry, const wxString& folder, const wxString& relative,
+                           const wxString& rebuilt, const ZipEntryResult& result) const;
     // Marks a file whose rebuilding failed: not written when writing into
     // the work folder failed, else damaged.
     static void RebuildFailed(FileSource& file, bool writing);

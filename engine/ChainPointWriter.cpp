@@ -1,5 +1,6 @@
 #include "engine/ChainPointWriter.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <boost/thread/thread.hpp>
@@ -14,6 +15,7 @@
 #include "engine/ChainPoint.h"
 #include "engine/ParallelDeflate.h"
 #include "engine/ParallelExtract.h"
+#include "engine/ParallelTasks.h"
 #include "platform/ConfinedFiles.h"
 #include "platform/FileStamps.h"
 #include "platform/RestoredFolders.h"
@@ -191,22 +193,40 @@ void Writer::WriteEntries(size_t archive)
 
 void Writer::WriteCopies()
 {
-    for (const auto& [key, file] : point.Files()) {
-        if (!file.Available() || file.copy == 0)
-            continue;
-        boost::this_thread::interruption_point();
-        if (BelowBlockedFolder(key)) {
-            NotWritten(key, wxString());
-            continue;
-        }
+    // The copies are written on several threads, a batch at a time, and
+    // what became of each is told in the files' order.
+    struct Copy {
+        const std::string* key;
+        unsigned copy;
+        bool blocked;  // below a folder that could not be made (named)
+        bool written = false;
         int error = 0;
-        if (WriteCopy(point.CopyPath(file.copy), key, error))
-            Written(key);
-        else
-            NotWritten(key, error < 0 ? wxString::Format("File \"%s\" was not written: a folder on its way is a "
-                                                         "symbolic link, which is not followed.",
-                                                         TargetOf(key))
-                                      : WriteProblem(root, TargetOf(key), false, error));
+    };
+    std::vector<Copy> copies;
+    for (const auto& [key, file] : point.Files()) {
+        if (file.Available() && file.copy != 0)
+            copies.push_back({&key, file.copy, BelowBlockedFolder(key)});
+    }
+    constexpr size_t kBatch = 256;
+    for (size_t first = 0; first < copies.size(); first += kBatch) {
+        const size_t count = std::min(kBatch, copies.size() - first);
+        RunTasks(count, DeflateThreadCount(), [&](size_t i) {
+            Copy& copy = copies[first + i];
+            if (!copy.blocked)
+                copy.written = WriteCopy(point.CopyPath(copy.copy), *copy.key, copy.error);
+        });
+        for (size_t i = first; i < first + count; ++i) {
+            const Copy& copy = copies[i];
+            if (copy.written)
+                Written(*copy.key);
+            else if (copy.blocked)
+                NotWritten(*copy.key, wxString());
+            else
+                NotWritten(*copy.key, copy.error < 0 ? wxString::Format("File \"%s\" was not written: a folder on its "
+                                                                        "way is a symbolic link, which is not followed.",
+                                                                        TargetOf(*copy.key))
+                                                     : WriteProblem(root, TargetOf(*copy.key), false, copy.error));
+        }
     }
 }
 
