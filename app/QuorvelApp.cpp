@@ -34,6 +34,7 @@
 #include "gui/Bitmaps.h"
 #include "gui/dialogs/BackupChoiceDialogs.h"
 #include "gui/dialogs/RequestDialogs.h"
+#include "gui/ModalDialogActivation.h"
 #include "gui/dialogs/RestoreQuestions.h"
 #include "platform/CommandListener.h"
 #include "platform/CommandListenerClient.h"
@@ -50,6 +51,7 @@ struct QuorvelApp::Services {
     BackupChoiceDialogs backupPicker;
     RestoreQuestions restorePrompts;
     RequestDialogs requestPrompts;
+    ModalDialogActivation dialogActivation;
 
     Installed<SystemActions> systemActionsInstalled{systemActions};
     Installed<BackupPicker> backupPickerInstalled{backupPicker};

@@ -1,5 +1,7 @@
 #include "gui/ShownFolderPicker.h"
 
+#include <wx/textctrl.h>
+
 ShownFolderPicker::ShownFolderPicker(wxDirPickerCtrl* picker) : picker(picker)
 {
     picker->GetPickerCtrl()->Bind(wxEVT_DIRPICKER_CHANGED, &ShownFolderPicker::OnPicked, this);

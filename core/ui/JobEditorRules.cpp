@@ -253,3 +253,8 @@ bool IsRefusedPreBackupAction(const wxString& action)
 {
     return action.Contains(BackupAction::FilePlaceholder);
 }
+
+bool IsFolderHintShown(const wxString& typedFolder)
+{
+    return typedFolder.Strip(wxString::both).empty();
+}

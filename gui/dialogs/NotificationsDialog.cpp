@@ -7,6 +7,7 @@
 #include "core/Manager.h"
 #include "core/ui/NotificationExport.h"
 #include "platform/ExactFileNames.h"
+#include "gui/DialogKeys.h"
 
 NotificationsDialog::NotificationsDialog(wxWindow* parent, NotificationQueue& queue)
     : NotificationsDialogBase(parent, wxID_ANY, "Notifications", wxDefaultPosition, wxSize(656, 369)),
@@ -16,6 +17,8 @@ NotificationsDialog::NotificationsDialog(wxWindow* parent, NotificationQueue& qu
     for (const wxString& text : CopyOfQueue())
         m_notificationsList->InsertItem(m_notificationsList->GetItemCount(), text);
     m_notificationsList->SetColumnWidth(0, m_notificationsList->GetClientSize().GetWidth());
+    FocusWhenShown(*this, m_notificationsList);
+    CloseOnEscape(*this);
 }
 
 void NotificationsDialog::ShowWindow()

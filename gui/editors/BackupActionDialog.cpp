@@ -9,6 +9,7 @@
 #include "jobs/BackupAction.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
+#include "gui/DialogKeys.h"
 
 BackupActionDialog::BackupActionDialog(wxWindow* parent, const wxString& caption, Job* job, const wxString& action)
     : BackupActionDialogBase(parent, wxID_ANY, "Backup Action", wxDefaultPosition, wxSize(536, 178)),
@@ -28,6 +29,8 @@ BackupActionDialog::BackupActionDialog(wxWindow* parent, const wxString& caption
     fitting.IncTo(GetBestSize());
     SetSize(fitting);
     Centre(wxBOTH);
+    FocusWhenShown(*this, m_actionRadioBox);
+    CloseOnEscape(*this, m_buttonSizerCancel);
 }
 
 void BackupActionDialog::ParseBackupAction()

@@ -15,6 +15,7 @@
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
 #include "platform/ExactFileNames.h"
+#include "gui/DialogKeys.h"
 
 JobDialog::JobDialog(wxWindow* parent, Job* job, bool editing)
     : JobDialogBase(parent, wxID_ANY, "New Job", wxDefaultPosition, wxSize(833, 468)),
@@ -30,8 +31,8 @@ JobDialog::JobDialog(wxWindow* parent, Job* job, bool editing)
     LoadJobIntoControls();
     PresetCompressionForDataType();
     SelectPage(0);
-    // Escape presses Cancel.
-    SetEscapeId(m_cancelButton->GetId());
+    FocusWhenShown(*this, m_listbook->GetListView());
+    CloseOnEscape(*this, m_cancelButton);
 }
 
 void JobDialog::SelectPage(int page)
@@ -282,7 +283,11 @@ void JobDialog::OnFiltersPageUpdateUI(wxUpdateUIEvent&)
     m_deleteFolderButton->Enable(m_excludedFoldersList->GetSelection() != wxNOT_FOUND);
 }
 
-void JobDialog::OnLocationsPageUpdateUI(wxUpdateUIEvent&) {}
+void JobDialog::OnLocationsPageUpdateUI(wxUpdateUIEvent&)
+{
+    m_sourceLabel->Show(IsFolderHintShown(m_sourceFolder.GetPath()));
+    m_destinationLabel->Show(IsFolderHintShown(m_destinationFolder.GetPath()));
+}
 
 void JobDialog::OnlyComparisonBox(wxCheckBox* clicked)
 {
