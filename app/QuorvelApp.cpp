@@ -35,6 +35,7 @@
 #include "gui/dialogs/BackupChoiceDialogs.h"
 #include "gui/dialogs/RequestDialogs.h"
 #include "gui/ModalDialogActivation.h"
+#include "gui/WholeMessagesLog.h"
 #include "gui/dialogs/RestoreQuestions.h"
 #include "platform/CommandListener.h"
 #include "platform/CommandListenerClient.h"
@@ -179,6 +180,7 @@ bool QuorvelApp::OnInit()
     const bool markerExisted = TakeStartupMarker();
 
     Services::InstallOnce();
+    delete wxLog::SetActiveTarget(new WholeMessagesLog);
 
     m_mainFrame = new QuorvelFrame();
     // From here on an end requested by the system goes through the main
