@@ -5,6 +5,7 @@
 
 #include "DialogTesting.h"
 #include "DisplayKeyboard.h"
+#include "WindowManagerDisplay.h"
 
 #include <functional>
 #include <list>
@@ -170,6 +171,9 @@ protected:
         quorvel::test::DrainEventLoop();
     }
 
+    // Every dialog of the program in turn.
+    void RunEveryOpening();
+
     wxFrame* mainWindow = nullptr;
     // What the dialogs show.
     BackupCatalogue backups;
@@ -182,7 +186,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DialogKeysKeyboard, EveryDialogTakesTheKeyboardOnOpeningAndEscapeDoesWhatItsCancelDoes)
+void DialogKeysKeyboard::RunEveryOpening()
 {
     const Opening openings[] = {
         {"day picker",
@@ -219,4 +223,18 @@ TEST_F(DialogKeysKeyboard, EveryDialogTakesTheKeyboardOnOpeningAndEscapeDoesWhat
     const ModalDialogActivation activation;
     for (const Opening& opening : openings)
         Run(opening);
+}
+
+TEST_F(DialogKeysKeyboard, EveryDialogTakesTheKeyboardOnOpeningAndEscapeDoesWhatItsCancelDoes)
+{
+    RunEveryOpening();
+}
+
+// A window manager activates the windows as they appear: the dialogs' own
+// asking comes on top of it.
+TEST_F(DialogKeysKeyboard, UnderAWindowManagerEveryDialogTakesTheKeyboardOnOpeningAndEscapeDoesWhatItsCancelDoes)
+{
+    if (quorvel::test::RanUnderWindowManager())
+        return;
+    RunEveryOpening();
 }

@@ -25,6 +25,7 @@
 
 #include "ForeignFocus.h"
 #include "PopupFrame.h"
+#include "WindowManagerDisplay.h"
 #include "QuestionExpectations.h"
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
@@ -276,9 +277,12 @@ protected:
 };
 
 // Tests that type on the display's keyboard.
-class QuorvelFrameBackupsKeyboard : public QuorvelFrameBackupsTest {};
+class QuorvelFrameBackupsKeyboard : public QuorvelFrameBackupsTest {
+protected:
+    void DeleteAnsweringByKeyboard();
+};
 
-// Remembers the modal dialogs as they open, in order.
+// Remembers the modal dialogs as they open, each once, in order.
 class OpenedDialogs : public wxModalDialogHook {
 public:
     OpenedDialogs() { Register(); }
@@ -288,7 +292,9 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
-        opened.emplace_back(dialog);
+        // The toolkit's rich message box enters twice.
+        if (opened.empty() || opened.back() != dialog)
+            opened.emplace_back(dialog);
         return wxID_NONE;
     }
     void Exit(wxDialog*) override {}
@@ -435,7 +441,7 @@ TEST_F(QuorvelFrameBackupsTest, ABackupThatLaterBackupsNeedIsDeletedOnlyAfterAWa
 // While the user works in the main window, the question and the warning that
 // later backups need the backup each take the keyboard as they open: Enter
 // answers the question's Yes, Escape the warning's No, and the backup stays.
-TEST_F(QuorvelFrameBackupsKeyboard, BothConfirmationsOfADeleteTakeTheKeyboardAndEscapeKeepsTheBackup)
+void QuorvelFrameBackupsKeyboard::DeleteAnsweringByKeyboard()
 {
     MakeChain();
     const Texts archives = Archives();
@@ -472,6 +478,18 @@ TEST_F(QuorvelFrameBackupsKeyboard, BothConfirmationsOfADeleteTakeTheKeyboardAnd
     EXPECT_EQ(tookTheKeyboard, (std::vector<bool>{true, true}));
     EXPECT_TRUE(wxFileExists(archives[0]));
     EXPECT_EQ(Column(2), archives);
+}
+
+TEST_F(QuorvelFrameBackupsKeyboard, BothConfirmationsOfADeleteTakeTheKeyboardAndEscapeKeepsTheBackup)
+{
+    DeleteAnsweringByKeyboard();
+}
+
+TEST_F(QuorvelFrameBackupsKeyboard, UnderAWindowManagerBothConfirmationsOfADeleteTakeTheKeyboard)
+{
+    if (quorvel::test::RanUnderWindowManager())
+        return;
+    DeleteAnsweringByKeyboard();
 }
 
 // An archive that cannot be removed stays listed, and the user is told.
