@@ -197,6 +197,7 @@ TEST_F(NotificationsDialogTest, ALongNotificationIsShownWholeAndTheListScrollsTo
     wxListCtrl* list = window->m_notificationsList;
     ASSERT_LT(list->GetClientSize().GetWidth(), list->GetTextExtent(longest).GetWidth()) << "the window is narrower";
     EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent(longest).GetWidth());
+    EXPECT_GT(list->GetScrollRange(wxHORIZONTAL), list->GetScrollThumb(wxHORIZONTAL)) << "the list scrolls sideways";
 
     window->SetSize(wxSize(list->GetTextExtent(longest).GetWidth() + 300, 500));
     window->SendSizeEvent();
