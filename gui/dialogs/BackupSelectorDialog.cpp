@@ -1,9 +1,10 @@
 #include "gui/dialogs/BackupSelectorDialog.h"
-#include "gui/DialogKeys.h"
 
 #include <algorithm>
 
 #include <wx/settings.h>
+
+#include "gui/DialogKeys.h"
 
 wxBEGIN_EVENT_TABLE(BackupSelectorDialog, BackupSelectorDialogBase)
     EVT_CALENDAR_DAY(wxID_ANY, BackupSelectorDialog::OnCalendarChanged)

@@ -7,8 +7,8 @@
 
 #include "core/ui/SystemActions.h"
 #include "gui/Bitmaps.h"
-#include "platform/ExactFileNames.h"
 #include "gui/DialogKeys.h"
+#include "platform/ExactFileNames.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/ui/NotificationExport.h"
-#include "platform/ExactFileNames.h"
 #include "gui/DialogKeys.h"
+#include "platform/ExactFileNames.h"
 
 NotificationsDialog::NotificationsDialog(wxWindow* parent, NotificationQueue& queue)
     : NotificationsDialogBase(parent, wxID_ANY, "Notifications", wxDefaultPosition, wxSize(656, 369)),

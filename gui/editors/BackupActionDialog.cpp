@@ -6,10 +6,10 @@
 #include "core/ui/JobEditorRules.h"
 #include "gui/Bitmaps.h"
 #include "gui/DialogEnd.h"
+#include "gui/DialogKeys.h"
 #include "jobs/BackupAction.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
-#include "gui/DialogKeys.h"
 
 BackupActionDialog::BackupActionDialog(wxWindow* parent, const wxString& caption, Job* job, const wxString& action)
     : BackupActionDialogBase(parent, wxID_ANY, "Backup Action", wxDefaultPosition, wxSize(536, 178)),

@@ -9,13 +9,13 @@
 #include "core/Paths.h"
 #include "core/ui/JobEditorRules.h"
 #include "gui/Bitmaps.h"
+#include "gui/DialogKeys.h"
 #include "gui/editors/BackupActionDialog.h"
 #include "gui/editors/SchedulesDialog.h"
 #include "jobs/BackupAction.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
 #include "platform/ExactFileNames.h"
-#include "gui/DialogKeys.h"
 
 JobDialog::JobDialog(wxWindow* parent, Job* job, bool editing)
     : JobDialogBase(parent, wxID_ANY, "New Job", wxDefaultPosition, wxSize(833, 468)),

@@ -4,9 +4,9 @@
 
 #include "gui/DialogEnd.h"
 #include "gui/Bitmaps.h"
+#include "gui/DialogKeys.h"
 #include "gui/editors/IntervalPickerCtrl.h"
 #include "gui/editors/TimePickerCtrl.h"
-#include "gui/DialogKeys.h"
 
 namespace {
 
