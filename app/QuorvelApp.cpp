@@ -36,6 +36,8 @@
 #include "gui/Bitmaps.h"
 #include "gui/dialogs/BackupChoiceDialogs.h"
 #include "gui/dialogs/RequestDialogs.h"
+#include "gui/ModalDialogActivation.h"
+#include "gui/WholeMessagesLog.h"
 #include "gui/dialogs/RestoreQuestions.h"
 #include "platform/CommandListener.h"
 #include "platform/CommandListenerClient.h"
@@ -52,6 +54,7 @@ struct QuorvelApp::Services {
     BackupChoiceDialogs backupPicker;
     RestoreQuestions restorePrompts;
     RequestDialogs requestPrompts;
+    ModalDialogActivation dialogActivation;
 
     Installed<SystemActions> systemActionsInstalled{systemActions};
     Installed<BackupPicker> backupPickerInstalled{backupPicker};
@@ -199,6 +202,7 @@ bool QuorvelApp::OnInit()
     const bool markerExisted = TakeStartupMarker();
 
     Services::InstallOnce();
+    delete wxLog::SetActiveTarget(new WholeMessagesLog);
 
     m_mainFrame = new QuorvelFrame();
     // From here on an end requested by the system goes through the main

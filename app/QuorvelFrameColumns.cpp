@@ -11,6 +11,7 @@
 #include "core/Manager.h"
 #include "core/ui/Clock.h"
 #include "core/ui/ListColumns.h"
+#include "gui/GtkFunction.h"
 #include "jobs/Job.h"
 #include "jobs/JobListRow.h"
 
@@ -25,6 +26,20 @@ wxSize DesktopSize()
             return display.GetGeometry().GetSize();
     }
     return wxGetDisplaySize();
+}
+
+// The width the column has of its own (given, or dragged to by the user),
+// 0 where the toolkit does not tell it apart from the width it shows.
+int OwnWidth(const wxDataViewColumn* column)
+{
+#ifdef __WXGTK__
+    using FixedWidth = int (*)(void*);
+    static const auto fixedWidth = LookUpGtk<FixedWidth>("gtk_tree_view_column_get_fixed_width");
+    if (fixedWidth && column->GetGtkHandle())
+        return fixedWidth(column->GetGtkHandle());
+#endif
+    (void)column;
+    return 0;
 }
 
 }  // namespace
@@ -171,10 +186,11 @@ void QuorvelFrame::SaveWindowSettings()
     config.SetInt("WindowSizeX", placement.width);
     config.SetInt("WindowSizeY", placement.height);
 
-    // A column that was never laid out (the window was never shown, or the
-    // column is hidden) reports no width: its stored width stays.
+    // The list stretches its last shown column to fill the space left: that
+    // column is saved at its own width, so that a smaller window shows every
+    // column again. One whose width is not known keeps its stored width.
     const auto storeWidth = [&config](wxDataViewColumn* column, const char* widthKey) {
-        const int width = column->GetWidth();
+        const int width = ListColumns::SavedWidth(column->GetWidth(), OwnWidth(column));
         if (width > 0)
             config.SetInt(widthKey, width);
     };

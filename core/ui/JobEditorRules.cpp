@@ -245,3 +245,8 @@ bool IsRefusedPreBackupAction(const wxString& action)
 {
     return action.Contains(BackupAction::FilePlaceholder);
 }
+
+bool IsFolderHintShown(const wxString& typedFolder)
+{
+    return typedFolder.Strip(wxString::both).empty();
+}

@@ -101,3 +101,8 @@ void CopySchedulesInto(Job& target, const std::vector<Schedule>& schedules);
 
 // The pre-backup action refused for naming the archive of the backup.
 bool IsRefusedPreBackupAction(const wxString& action);
+
+// The Locations page's red hint above a folder field ("Provide a backup
+// source.") is shown while the field names no folder, and goes once it is
+// filled in.
+bool IsFolderHintShown(const wxString& typedFolder);

@@ -32,6 +32,13 @@ int StoredWidth(const ConfigManager& config, const wxString& widthKey)
     return width <= 0 ? defaultWidth : width;
 }
 
+int SavedWidth(int shownWidth, int ownWidth)
+{
+    if (ownWidth > 0)
+        return ownWidth;
+    return shownWidth > 0 ? shownWidth : 0;
+}
+
 bool StoredVisibility(const ConfigManager& config, const wxString& visibleKey)
 {
     bool shown = true;

@@ -36,6 +36,12 @@ int StoredWidth(const ConfigManager& config, const wxString& widthKey);
 // shows every column and a stored choice survives a restart.
 bool StoredVisibility(const ConfigManager& config, const wxString& visibleKey);
 
+// The width saved for a column: its own width, the one it was given or the
+// user dragged it to, where the list knows it; else the width it shows,
+// which for the last column shown includes what the list stretched it by to
+// fill its space. 0 (nothing to save) when the column was never laid out.
+int SavedWidth(int shownWidth, int ownWidth);
+
 // A saved window coordinate: beyond the desktop's edge (its width or height)
 // it becomes half of that edge; anything else, negatives included, is kept.
 int SavedCoordinate(int value, int desktopEdge);

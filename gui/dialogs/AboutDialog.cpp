@@ -1,6 +1,7 @@
 #include "gui/dialogs/AboutDialog.h"
 
 #include "core/AppConstants.h"
+#include "gui/DialogKeys.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ AboutDialog::AboutDialog(wxWindow* parent) : AboutDialogBase(parent, wxID_ANY, "
     SetSize(size);
     Layout();
     Centre(wxBOTH);
+    FocusWhenShown(*this, m_okButton);
+    CloseOnEscape(*this, m_okButton);
 }
 
 wxString AboutDialog::VersionLine()

@@ -4,6 +4,7 @@
 #include <wx/vector.h>
 
 #include "core/ui/BackupDays.h"
+#include "gui/DialogKeys.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ AvailableBackupsDialog::AvailableBackupsDialog(wxWindow* /*parent*/, const Backu
     m_timeColumn->SetWidth(150);
     m_fileColumn->SetWidth(150);
     FillAvailableBackups();
+    FocusWhenShown(*this, m_backupsList);
+    CloseOnEscape(*this, m_cancelButton);
 }
 
 AvailableBackupsDialog::~AvailableBackupsDialog() = default;

@@ -1,6 +1,7 @@
 #include "gui/dialogs/BackupNotesDialog.h"
 
 #include "gui/DialogEnd.h"
+#include "gui/DialogKeys.h"
 
 BackupNotesDialog::BackupNotesDialog(wxWindow* parent, const wxString& title, const wxString& note)
     : BackupNotesDialogBase(parent, wxID_ANY, "Backup Notes", wxDefaultPosition, wxSize(511, 328))
@@ -8,6 +9,8 @@ BackupNotesDialog::BackupNotesDialog(wxWindow* parent, const wxString& title, co
     SetTitle(title);
     if (note != "No Notes Saved")
         noteText->ChangeValue(note);
+    FocusWhenShown(*this, noteText);
+    CloseOnEscape(*this, cancelButton);
 }
 
 void BackupNotesDialog::OnSave(wxCommandEvent& /*event*/)

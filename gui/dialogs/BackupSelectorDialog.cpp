@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <wx/settings.h>
+
+#include "gui/DialogKeys.h"
+
 wxBEGIN_EVENT_TABLE(BackupSelectorDialog, BackupSelectorDialogBase)
     EVT_CALENDAR_DAY(wxID_ANY, BackupSelectorDialog::OnCalendarChanged)
     EVT_CALENDAR_MONTH(wxID_ANY, BackupSelectorDialog::OnCalendarChanged)
@@ -21,6 +25,8 @@ BackupSelectorDialog::BackupSelectorDialog(wxWindow* /*parent*/, const std::list
     SetCalendarRange();
     HighlightBackupDays(m_calendar->GetDate());
     Bind(wxEVT_CHAR_HOOK, &BackupSelectorDialog::OnCharHook, this);
+    FocusWhenShown(*this, m_calendar);
+    CloseOnEscape(*this, m_cancelButton);
 }
 
 BackupSelectorDialog::~BackupSelectorDialog() = default;
@@ -37,7 +43,30 @@ void BackupSelectorDialog::CreateCalendar()
     m_calendarSizer->Add(0, 0, 1, wxEXPAND, 5);
     // The keyboard reaches the calendar before the buttons.
     m_calendar->MoveBeforeInTabOrder(m_okButton);
+    ShowFocusOnCalendar();
     GrowToFit();
+}
+
+// The calendar draws no focus of its own: its chosen day is drawn in the
+// selection's colours while it has the keyboard, and greyed without it, so
+// that Tab shows where the arrow keys go.
+void BackupSelectorDialog::ShowFocusOnCalendar()
+{
+    const auto showFocus = [this](bool focused) {
+        m_calendar->SetHighlightColours(
+            wxSystemSettings::GetColour(focused ? wxSYS_COLOUR_HIGHLIGHTTEXT : wxSYS_COLOUR_BTNTEXT),
+            wxSystemSettings::GetColour(focused ? wxSYS_COLOUR_HIGHLIGHT : wxSYS_COLOUR_BTNSHADOW));
+        m_calendar->Refresh();
+    };
+    showFocus(false);
+    m_calendar->Bind(wxEVT_SET_FOCUS, [showFocus](wxFocusEvent& event) {
+        showFocus(true);
+        event.Skip();
+    });
+    m_calendar->Bind(wxEVT_KILL_FOCUS, [showFocus](wxFocusEvent& event) {
+        showFocus(false);
+        event.Skip();
+    });
 }
 
 // The dialog's client area is the form's size, larger where the calendar

@@ -34,6 +34,7 @@ protected:
 
 private:
     void CreateCalendar();
+    void ShowFocusOnCalendar();
     void GrowToFit();
     void FitClientArea();
     void SetCalendarRange();

@@ -5,12 +5,15 @@
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
 #include "gui/DialogEnd.h"
+#include "gui/DialogKeys.h"
 
 ColumnSettingsDialog::ColumnSettingsDialog(wxWindow* parent) : ColumnSettingsDialogBase(parent)
 {
     const ColumnChoices::Checks checks = ColumnChoices::Load(TheConfig());
     for (size_t index = 0; index < checks.size(); ++index)
         m_columnsList->Check(static_cast<unsigned>(index), checks[index]);
+    FocusWhenShown(*this, m_columnsList);
+    CloseOnEscape(*this, m_cancelButton);
 }
 
 ColumnChoices::Checks ColumnSettingsDialog::CheckedColumns() const

@@ -1,6 +1,7 @@
 #include "gui/dialogs/ImportExportDialog.h"
 
 #include "gui/DialogEnd.h"
+#include "gui/DialogKeys.h"
 
 ImportExportDialog::ImportExportDialog(wxWindow* /*parent*/, const wxArrayString& jobTitles, wxArrayInt* selections,
                                        bool import)
@@ -12,6 +13,8 @@ ImportExportDialog::ImportExportDialog(wxWindow* /*parent*/, const wxArrayString
     m_jobsList->Clear();
     if (!m_jobTitles.empty())
         m_jobsList->Append(m_jobTitles);
+    FocusWhenShown(*this, m_jobsList);
+    CloseOnEscape(*this, m_cancelButton);
 }
 
 ImportExportDialog::~ImportExportDialog() = default;

@@ -3,6 +3,7 @@
 #include <wx/msgdlg.h>
 
 #include "core/InterfaceManager.h"
+#include "gui/DialogKeys.h"
 
 LayoutsDialog::LayoutsDialog(wxWindow* parent)
     : LayoutsDialogBase(parent, wxID_ANY, "Manage Layouts", wxDefaultPosition, wxSize(336, 321))
@@ -11,6 +12,8 @@ LayoutsDialog::LayoutsDialog(wxWindow* parent)
         for (const InterfaceManager::Layout& layout : ui->GetLayouts())
             layoutList->Append(layout.first);
     }
+    FocusWhenShown(*this, layoutList);
+    CloseOnEscape(*this);
 }
 
 void LayoutsDialog::OnUpdateUI(wxUpdateUIEvent& /*event*/)

@@ -11,6 +11,7 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/ui/OperationCanceller.h"
+#include "gui/DialogKeys.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ LogDialog::LogDialog(wxWindow* parent, const wxString& title)
         closed = true;
         event.Skip();
     });
+    FocusWhenShown(*this, logList);
+    CloseOnEscape(*this, closeButton);
 }
 
 LogDialog::~LogDialog()

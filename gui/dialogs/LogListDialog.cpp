@@ -7,6 +7,7 @@
 
 #include "core/ui/SystemActions.h"
 #include "gui/Bitmaps.h"
+#include "gui/DialogKeys.h"
 #include "platform/ExactFileNames.h"
 
 namespace {
@@ -58,6 +59,8 @@ LogListDialog::LogListDialog(wxWindow* /*parent*/, const Job& listedJob)
     // Centred at the size it is shown at.
     Centre(wxBOTH);
     FillWithLogs();
+    FocusWhenShown(*this, m_logsList);
+    CloseOnEscape(*this, m_okButton);
 }
 
 LogListDialog::~LogListDialog()

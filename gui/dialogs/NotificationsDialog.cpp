@@ -1,11 +1,14 @@
 #include "gui/dialogs/NotificationsDialog.h"
 
+#include <algorithm>
+
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/ui/NotificationExport.h"
+#include "gui/DialogKeys.h"
 #include "gui/ExactPathDialogs.h"
 #include "platform/ExactFileNames.h"
 
@@ -16,7 +19,9 @@ NotificationsDialog::NotificationsDialog(wxWindow* parent, NotificationQueue& qu
     m_notificationsList->InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT, -1);
     for (const wxString& text : CopyOfQueue())
         m_notificationsList->InsertItem(m_notificationsList->GetItemCount(), text);
-    m_notificationsList->SetColumnWidth(0, m_notificationsList->GetClientSize().GetWidth());
+    FitColumn();
+    FocusWhenShown(*this, m_notificationsList);
+    CloseOnEscape(*this);
 }
 
 void NotificationsDialog::ShowWindow()
@@ -31,9 +36,18 @@ NotificationQueue NotificationsDialog::CopyOfQueue() const
     return *m_notifications;
 }
 
+// The one column fills the list, and is wider where a notification needs
+// more: the list then scrolls sideways instead of cutting its text.
+void NotificationsDialog::FitColumn()
+{
+    m_notificationsList->SetColumnWidth(0, wxLIST_AUTOSIZE);
+    const int needed = m_notificationsList->GetColumnWidth(0);
+    m_notificationsList->SetColumnWidth(0, std::max(needed, m_notificationsList->GetClientSize().GetWidth()));
+}
+
 void NotificationsDialog::OnListSize(wxSizeEvent& event)
 {
-    m_notificationsList->SetColumnWidth(0, m_notificationsList->GetClientSize().GetWidth());
+    FitColumn();
     // The list lays out its own parts on its size event too.
     event.Skip();
 }
@@ -47,6 +61,7 @@ void NotificationsDialog::OnClear(wxCommandEvent& /*event*/)
         m_notifications->clear();
     }
     m_notificationsList->DeleteAllItems();
+    FitColumn();
 }
 
 bool NotificationsDialog::ChooseExportFile(wxString& path)

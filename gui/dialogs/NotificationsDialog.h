@@ -26,6 +26,7 @@ protected:
 
 private:
     NotificationQueue CopyOfQueue() const;
+    void FitColumn();
 
     NotificationQueue* m_notifications;
     // The lock that guards the queue (the logger's).

@@ -6,6 +6,7 @@
 #include "core/Manager.h"
 #include "core/ui/Installed.h"
 #include "gui/Bitmaps.h"
+#include "gui/DialogKeys.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ SettingsDialog::SettingsDialog(wxWindow* parent)
     // turn on, but its setting is kept as stored.
     m_runUpdateCheckAtStartCheck->Disable();
     ShowValues(SettingsModel::Load(*Manager::Instance()->GetConfigManager()));
+    FocusWhenShown(*this, m_listbook->GetListView());
+    CloseOnEscape(*this, m_cancelButton);
 }
 
 void SettingsDialog::SelectPage(int page)

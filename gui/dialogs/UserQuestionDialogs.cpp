@@ -15,6 +15,8 @@ wxRichMessageDialog* UserQuestionDialogs::NewQuestionDialog(wxWindow* parent, co
                                            wxYES_NO | wxICON_INFORMATION | wxCENTRE);
     dialog->SetIcons(LoadMainIcon());
     dialog->ShowCheckBox("Don't show this again.");
+    // Without a Cancel the toolkit's box would take Escape for Yes.
+    dialog->SetEscapeId(wxID_NO);
     return dialog;
 }
 

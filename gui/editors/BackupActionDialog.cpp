@@ -6,6 +6,7 @@
 #include "core/ui/JobEditorRules.h"
 #include "gui/Bitmaps.h"
 #include "gui/DialogEnd.h"
+#include "gui/DialogKeys.h"
 #include "jobs/BackupAction.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
@@ -28,6 +29,8 @@ BackupActionDialog::BackupActionDialog(wxWindow* parent, const wxString& caption
     fitting.IncTo(GetBestSize());
     SetSize(fitting);
     Centre(wxBOTH);
+    FocusWhenShown(*this, m_actionRadioBox);
+    CloseOnEscape(*this, m_buttonSizerCancel);
 }
 
 void BackupActionDialog::ParseBackupAction()

@@ -9,6 +9,7 @@
 #include "core/Paths.h"
 #include "core/ui/JobEditorRules.h"
 #include "gui/Bitmaps.h"
+#include "gui/DialogKeys.h"
 #include "gui/ExactPathDialogs.h"
 #include "gui/editors/BackupActionDialog.h"
 #include "gui/editors/SchedulesDialog.h"
@@ -31,8 +32,8 @@ JobDialog::JobDialog(wxWindow* parent, Job* job, bool editing)
     LoadJobIntoControls();
     PresetCompressionForDataType();
     SelectPage(0);
-    // Escape presses Cancel.
-    SetEscapeId(m_cancelButton->GetId());
+    FocusWhenShown(*this, m_listbook->GetListView());
+    CloseOnEscape(*this, m_cancelButton);
 }
 
 void JobDialog::SelectPage(int page)
@@ -283,7 +284,11 @@ void JobDialog::OnFiltersPageUpdateUI(wxUpdateUIEvent&)
     m_deleteFolderButton->Enable(m_excludedFoldersList->GetSelection() != wxNOT_FOUND);
 }
 
-void JobDialog::OnLocationsPageUpdateUI(wxUpdateUIEvent&) {}
+void JobDialog::OnLocationsPageUpdateUI(wxUpdateUIEvent&)
+{
+    m_sourceLabel->Show(IsFolderHintShown(m_sourceFolder.GetPath()));
+    m_destinationLabel->Show(IsFolderHintShown(m_destinationFolder.GetPath()));
+}
 
 void JobDialog::OnlyComparisonBox(wxCheckBox* clicked)
 {

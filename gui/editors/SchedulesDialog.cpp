@@ -4,6 +4,7 @@
 
 #include "gui/DialogEnd.h"
 #include "gui/Bitmaps.h"
+#include "gui/DialogKeys.h"
 #include "gui/editors/IntervalPickerCtrl.h"
 #include "gui/editors/TimePickerCtrl.h"
 
@@ -26,6 +27,8 @@ SchedulesDialog::SchedulesDialog(wxWindow* parent, Schedule* schedule, bool edit
     for (int kind = 0; kind < 3; ++kind)
         LoadBackupKindPage(kind);
     SelectPage(BasicsPage);
+    FocusWhenShown(*this, m_listbook->GetListView());
+    CloseOnEscape(*this, m_buttonSizerCancel);
 }
 
 SchedulesDialogBase::KindPageFields SchedulesDialog::Fields(int kind)

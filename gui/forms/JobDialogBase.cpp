@@ -293,7 +293,8 @@ void JobDialogBase::BuildLocationsPage()
     auto* sourceBox = new wxStaticBoxSizer(new wxStaticBox(m_locationsPage, wxID_ANY, "Sources"), wxVERTICAL);
     wxWindow* sourceParent = sourceBox->GetStaticBox();
     m_sourceLabel = Hint(sourceParent, "Provide a backup source.");
-    sourceBox->Add(m_sourceLabel, 0, wxALL, 5);
+    // The hints go once their fields are filled in; the fields stay where they are.
+    sourceBox->Add(m_sourceLabel, 0, wxALL | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 5);
     auto* sourceGrid = new wxFlexGridSizer(1, 2, 0, 0);
     sourceGrid->AddGrowableCol(0);
     sourceGrid->AddGrowableRow(0);
@@ -312,7 +313,7 @@ void JobDialogBase::BuildLocationsPage()
         new wxStaticBoxSizer(new wxStaticBox(m_locationsPage, wxID_ANY, "Destination"), wxVERTICAL);
     wxWindow* destinationParent = destinationBox->GetStaticBox();
     m_destinationLabel = Hint(destinationParent, "Provide a backup destination.");
-    destinationBox->Add(m_destinationLabel, 0, wxALL, 5);
+    destinationBox->Add(m_destinationLabel, 0, wxALL | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 5);
     auto* destinationGrid = new wxFlexGridSizer(0, 2, 0, 0);
     destinationGrid->AddGrowableCol(0);
     destinationGrid->SetFlexibleDirection(wxBOTH);

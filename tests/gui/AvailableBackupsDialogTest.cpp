@@ -98,19 +98,18 @@ TEST_F(AvailableBackupsDialogTest, RestoreGivesTheSelectedRowsFileAndKind)
     EXPECT_EQ(list.GetBackupType(), "Incremental");
 }
 
-TEST_F(AvailableBackupsDialogTest, CancelAndTheCloseBoxGiveNothingEscapeAndEnterDoNotEndIt)
+TEST_F(AvailableBackupsDialogTest, CancelEscapeAndTheCloseBoxGiveNothingEnterDoesNotEndIt)
 {
     const std::function<void(TestList&)> ways[] = {
         [](TestList& list) { Press(list.m_cancelButton); },
         [](TestList& list) { list.Close(); },
+        [](TestList& list) { quorvel::test::PressEscape(list.m_backupsList); },
         [](TestList& list) {
-            for (int key : {WXK_ESCAPE, WXK_RETURN}) {
-                wxKeyEvent event(wxEVT_CHAR_HOOK);
-                event.m_keyCode = key;
-                event.SetEventObject(&list);
-                list.ProcessWindowEvent(event);
-                EXPECT_TRUE(list.IsModal()) << key;
-            }
+            wxKeyEvent event(wxEVT_CHAR_HOOK);
+            event.m_keyCode = WXK_RETURN;
+            event.SetEventObject(&list);
+            list.ProcessWindowEvent(event);
+            EXPECT_TRUE(list.IsModal());
             Press(list.m_cancelButton);
         },
     };

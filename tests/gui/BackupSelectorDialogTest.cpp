@@ -6,8 +6,10 @@
 #include <vector>
 
 #include <wx/calctrl.h>
+#include <wx/settings.h>
 
 #include "DialogLayout.h"
+#include "DisplayKeyboard.h"
 #include "WindowManagerDisplay.h"
 #include "gui/dialogs/BackupSelectorDialog.h"
 #include "support/EventLoop.h"
@@ -134,6 +136,9 @@ protected:
     };
 };
 
+// Tests that type on the display's keyboard.
+class BackupSelectorDialogKeyboard : public BackupSelectorDialogTest {};
+
 }  // namespace
 
 TEST_F(BackupSelectorDialogTest, OpensOnTodayWithOkOnlyWhenTodayHoldsABackup)
@@ -245,6 +250,35 @@ TEST_F(BackupSelectorDialogTest, TheKeyboardReachesTheCalendarFirstThenOkAndCanc
     EXPECT_EQ(reached, (std::vector<wxWindow*>{selector.m_calendar, selector.m_okButton, selector.m_cancelButton}));
 }
 
+// The calendar has the keyboard as the dialog opens, so that the arrow keys
+// move the day at once; its chosen day is drawn in the selection's colours
+// only while it has the keyboard, so that Tab shows where the keys go.
+TEST_F(BackupSelectorDialogKeyboard, TheArrowKeysMoveTheDayAtOnceAndTabShowsWhereTheKeysGo)
+{
+    TestSelector selector(nullptr, days, false);
+    selector.TurnTo(At(2016, wxDateTime::May, 12));
+    const wxColour focused = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    RunModal(selector, [&] {
+        quorvel::test::DisplayKeyboard keyboard;
+        keyboard.Activate(&selector);
+        EXPECT_EQ(wxWindow::FindFocus(), selector.m_calendar) << quorvel::test::NameOf(wxWindow::FindFocus());
+        EXPECT_EQ(selector.m_calendar->GetHighlightColourBg(), focused);
+        keyboard.Type(WXK_LEFT);
+        EXPECT_TRUE(selector.m_calendar->GetDate().IsSameDate(At(2016, wxDateTime::May, 11)))
+            << selector.m_calendar->GetDate().FormatISODate();
+
+        keyboard.Type(WXK_TAB);
+        EXPECT_EQ(wxWindow::FindFocus(), selector.m_okButton) << quorvel::test::NameOf(wxWindow::FindFocus());
+        EXPECT_NE(selector.m_calendar->GetHighlightColourBg(), focused);
+        keyboard.Type(WXK_TAB, wxMOD_SHIFT);
+        EXPECT_EQ(wxWindow::FindFocus(), selector.m_calendar) << quorvel::test::NameOf(wxWindow::FindFocus());
+        EXPECT_EQ(selector.m_calendar->GetHighlightColourBg(), focused);
+        keyboard.Type(WXK_RIGHT);
+        EXPECT_TRUE(selector.m_calendar->GetDate().IsSameDate(At(2016, wxDateTime::May, 12)));
+        Press(selector.m_cancelButton);
+    });
+}
+
 TEST_F(BackupSelectorDialogTest, TheUserReachesOnlyTheDaysFromTheFirstBackupToTheLast)
 {
     const std::list<wxDateTime> morning = {At(2016, wxDateTime::May, 3, 9)};
@@ -288,19 +322,12 @@ TEST_F(BackupSelectorDialogTest, WithoutDatesNothingCanBeChosen)
     EXPECT_FALSE(selector.IsOkEnabled());
 }
 
-TEST_F(BackupSelectorDialogTest, CancelAndTheCloseBoxEndItCancelledButEscapeDoesNot)
+TEST_F(BackupSelectorDialogTest, CancelEscapeAndTheCloseBoxEndItCancelled)
 {
     const std::function<void(TestSelector&)> ways[] = {
         [](TestSelector& selector) { Press(selector.m_cancelButton); },
         [](TestSelector& selector) { selector.Close(); },
-        [](TestSelector& selector) {
-            wxKeyEvent escape(wxEVT_CHAR_HOOK);
-            escape.m_keyCode = WXK_ESCAPE;
-            escape.SetEventObject(&selector);
-            selector.ProcessWindowEvent(escape);
-            EXPECT_TRUE(selector.IsModal());
-            Press(selector.m_cancelButton);
-        },
+        [](TestSelector& selector) { quorvel::test::PressEscape(selector.m_calendar); },
     };
     for (const auto& way : ways) {
         TestSelector selector(nullptr, days, false);

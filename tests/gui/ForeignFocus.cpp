@@ -1,5 +1,9 @@
 #include "ForeignFocus.h"
 
+#include <dlfcn.h>
+
+#include <wx/window.h>
+
 // Only here: the X headers define names (None, Status, Bool) that other
 // headers use.
 #include <X11/Xlib.h>
@@ -24,6 +28,48 @@ bool AnotherProgramTakesTheFocusAndGoes()
     // Its window goes with its connection.
     XCloseDisplay(display);
     return shown;
+}
+
+namespace {
+
+// The X window of a shown top-level window, through the toolkit's own
+// functions (the program has no headers of its own for them).
+Window WindowOf(const wxWindow& window)
+{
+    using WindowOfWidget = void* (*)(void*);
+    using Xid = unsigned long (*)(void*);
+    static const auto windowOf = reinterpret_cast<WindowOfWidget>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto xid = reinterpret_cast<Xid>(::dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    void* shown = windowOf && window.GetHandle() ? windowOf(window.GetHandle()) : nullptr;
+    return shown && xid ? xid(shown) : 0;
+}
+
+}  // namespace
+
+bool HoldsTheDisplaysFocus(const wxWindow& window)
+{
+    const Window own = WindowOf(window);
+    Display* display = XOpenDisplay(nullptr);
+    if (!own || !display)
+        return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    // The toolkit may give the focus to a window of its own inside the
+    // top-level one.
+    bool inside = false;
+    while (focus && focus != PointerRoot && focus != DefaultRootWindow(display) && !inside) {
+        inside = focus == own;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, focus, &root, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        focus = parent;
+    }
+    XCloseDisplay(display);
+    return inside;
 }
 
 }  // namespace quorvel::test

@@ -67,6 +67,8 @@ public:
     using JobDialogBase::m_saveJobButton;
     using JobDialogBase::m_sha1Check;
     using JobDialogBase::m_sourcePicker;
+    using JobDialogBase::m_sourceLabel;
+    using JobDialogBase::m_destinationLabel;
     using JobDialogBase::m_titleText;
     using JobDialog::m_schedulesList;
 
@@ -643,6 +645,55 @@ TEST_F(JobDialogTest, DeleteRemovesTheSelectedRowAlsoBesideOneDifferingInCaseOnl
             shown.push_back(row);
         EXPECT_EQ(shown, left) << each.what << ": the list shows what the job holds";
     }
+}
+
+// The red "Provide a backup source." and "Provide a backup destination."
+// go once their fields are filled in, however they were filled, and come
+// back when a field is emptied; the fields stay where they are.
+TEST_F(JobDialogTest, AFolderFieldsRedHintGoesOnceTheFieldIsFilledIn)
+{
+    Job job;
+    TestJobDialog editor(nullptr, &job, false);
+    editor.SelectPage(5);
+    editor.Show();
+    wxTextCtrl* const sourceField = editor.m_sourcePicker->GetTextCtrl();
+    wxTextCtrl* const destinationField = editor.m_destinationPicker->GetTextCtrl();
+    ASSERT_TRUE(sourceField && destinationField);
+    const auto hintsShown = [&] {
+        editor.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return std::make_pair(editor.m_sourceLabel->IsShown(), editor.m_destinationLabel->IsShown());
+    };
+    EXPECT_EQ(editor.m_sourceLabel->GetLabel(), "Provide a backup source.");
+    EXPECT_EQ(editor.m_destinationLabel->GetLabel(), "Provide a backup destination.");
+    EXPECT_EQ(hintsShown(), std::make_pair(true, true));
+    const wxPoint sourceAt = editor.m_sourcePicker->GetPosition();
+
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        std::pair<bool, bool> shown;
+    } steps[] = {
+        {"typed into the source", [&] { sourceField->SetValue("/ho"); }, {false, true}},
+        {"picked as destination", [&] { editor.m_destinationPicker->SetPath(destination); }, {false, false}},
+        {"source emptied", [&] { sourceField->SetValue(wxString()); }, {true, false}},
+        {"source only blanks", [&] { sourceField->SetValue("  "); }, {true, false}},
+        {"destination emptied", [&] { destinationField->SetValue(wxString()); }, {true, true}},
+        {"source picked", [&] { editor.m_sourcePicker->SetPath(source); }, {false, true}},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(hintsShown(), step.shown) << step.step;
+        editor.Layout();
+        EXPECT_EQ(editor.m_sourcePicker->GetPosition(), sourceAt) << step.step;
+    }
+
+    // A job that names both folders opens without the hints.
+    job.SetSource(source + "/");
+    job.SetDestination(destination + "/");
+    TestJobDialog editing(nullptr, &job, true);
+    editing.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(editing.m_sourceLabel->IsShown());
+    EXPECT_FALSE(editing.m_destinationLabel->IsShown());
 }
 
 TEST_F(JobDialogTest, EscapeCancelsAsCancelDoes)

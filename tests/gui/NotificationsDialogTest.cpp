@@ -181,3 +181,27 @@ TEST_F(NotificationsDialogTest, TheListAndItsColumnFollowTheWindowsSize)
     EXPECT_EQ(list->GetColumnWidth(0), list->GetClientSize().GetWidth());
     window->Destroy();
 }
+
+// A reason longer than the window is shown whole: the column is as wide as
+// the longest notification, and the list scrolls sideways to it, instead of
+// cutting it short; the column still fills a wider window.
+TEST_F(NotificationsDialogTest, ALongNotificationIsShownWholeAndTheListScrollsToIt)
+{
+    const wxString longest = "Job: \"Photos\" Full Backup Creation Failed: the destination folder "
+                             "/media/backups/external-drive-2016/Quorvel/Photos/ is missing, and the job's backups "
+                             "fail until it is there again. Time taken: 00:00:01.";
+    Queue() = {"short", longest, "Job: \"Docs\" Incremental Backup Creation Completed Successfully."};
+    auto* window = new TestNotifications(nullptr, Queue());
+    window->Show();
+    wxYield();
+    wxListCtrl* list = window->m_notificationsList;
+    ASSERT_LT(list->GetClientSize().GetWidth(), list->GetTextExtent(longest).GetWidth()) << "the window is narrower";
+    EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent(longest).GetWidth());
+    EXPECT_GT(list->GetScrollRange(wxHORIZONTAL), list->GetScrollThumb(wxHORIZONTAL)) << "the list scrolls sideways";
+
+    window->SetSize(wxSize(list->GetTextExtent(longest).GetWidth() + 300, 500));
+    window->SendSizeEvent();
+    wxYield();
+    EXPECT_EQ(list->GetColumnWidth(0), list->GetClientSize().GetWidth());
+    window->Destroy();
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,17 +17,25 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/modalhook.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
 
+#include "ForeignFocus.h"
 #include "PopupFrame.h"
+#include "WindowManagerDisplay.h"
 #include "QuestionExpectations.h"
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
 #include "core/ui/RestorePrompts.h"
 #include "engine/BackupEngine.h"
+#include "gui/ModalDialogActivation.h"
 #include "gui/dialogs/BackupNotesDialog.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
+#include "support/DisplayFocus.h"
 #include "support/EventLoop.h"
 #include "support/Unprivileged.h"
 #include "support/WaitLimits.h"
@@ -267,6 +276,30 @@ protected:
     int restores = 0;
 };
 
+// Tests that type on the display's keyboard.
+class QuorvelFrameBackupsKeyboard : public QuorvelFrameBackupsTest {
+protected:
+    void DeleteAnsweringByKeyboard();
+};
+
+// Remembers the modal dialogs as they open, each once, in order.
+class OpenedDialogs : public wxModalDialogHook {
+public:
+    OpenedDialogs() { Register(); }
+    ~OpenedDialogs() override { Unregister(); }
+    std::vector<wxWeakRef<wxDialog>> opened;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        // The toolkit's rich message box enters twice.
+        if (opened.empty() || opened.back() != dialog)
+            opened.emplace_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
 }  // namespace
 
 TEST_F(QuorvelFrameBackupsTest, WithoutASelectedBackupTheCommandsDoNothingAndSayNothing)
@@ -405,6 +438,60 @@ TEST_F(QuorvelFrameBackupsTest, ABackupThatLaterBackupsNeedIsDeletedOnlyAfterAWa
     for (const auto& [created, entry] : reread.GetBackups())
         left.push_back(entry.first);
     EXPECT_EQ(left, Texts{archives[1]});
+}
+
+// While the user works in the main window, the question and the warning that
+// later backups need the backup each take the keyboard as they open: Enter
+// answers the question's Yes, Escape the warning's No, and the backup stays.
+void QuorvelFrameBackupsKeyboard::DeleteAnsweringByKeyboard()
+{
+    MakeChain();
+    const Texts archives = Archives();
+    Config().SetBool("AskBackupDelete", true);
+    frame->Show();
+    ASSERT_TRUE(quorvel::test::GiveKeyboardFocus(*frame));
+    SelectBackup(0);
+
+    // As the program has it for its whole run.
+    const ModalDialogActivation activation;
+    OpenedDialogs dialogs;
+    const quorvel::test::ModalOnPurpose confirmations([](const wxDialog& dialog) {
+        return dialog.GetTitle() == "Confirm Action:";
+    });
+    // Inside the confirmations' own loops: each is answered once it has the
+    // keyboard, or when the wait is over.
+    std::vector<bool> tookTheKeyboard;
+    const auto start = std::chrono::steady_clock::now();
+    wxTimer answering;
+    answering.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const size_t answered = tookTheKeyboard.size();
+        if (dialogs.opened.size() <= answered || !dialogs.opened[answered])
+            return;
+        const bool holds = quorvel::test::HoldsTheDisplaysFocus(*dialogs.opened[answered]);
+        if (!holds && std::chrono::steady_clock::now() - start < quorvel::test::EventWaitLimit())
+            return;
+        tookTheKeyboard.push_back(holds);
+        wxUIActionSimulator().Char(answered == 0 ? WXK_RETURN : WXK_ESCAPE);
+    });
+    answering.Start(20);
+    DeleteByMenu();
+    answering.Stop();
+
+    EXPECT_EQ(tookTheKeyboard, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(wxFileExists(archives[0]));
+    EXPECT_EQ(Column(2), archives);
+}
+
+TEST_F(QuorvelFrameBackupsKeyboard, BothConfirmationsOfADeleteTakeTheKeyboardAndEscapeKeepsTheBackup)
+{
+    DeleteAnsweringByKeyboard();
+}
+
+TEST_F(QuorvelFrameBackupsKeyboard, UnderAWindowManagerBothConfirmationsOfADeleteTakeTheKeyboard)
+{
+    if (quorvel::test::RanUnderWindowManager())
+        return;
+    DeleteAnsweringByKeyboard();
 }
 
 // An archive that cannot be removed stays listed, and the user is told.

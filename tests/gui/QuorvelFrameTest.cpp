@@ -568,6 +568,47 @@ TEST_F(QuorvelFrameTest, AGrantedCloseWritesTheGeometryAndColumnsAndTakesTheWind
     delete Manager::Instance()->RemoveInterfaceManager();
 }
 
+// Each list stretches its last shown column to fill the space left. Saved at
+// that width, the column would lie out of view in a smaller window until
+// the list scrolls: it is saved at its own width, and after a restart in a
+// smaller window every column shows whole.
+TEST_F(QuorvelFrameTest, ALastColumnStretchedToFillItsListIsSavedAtItsOwnWidth)
+{
+    SetAllViewSettings(true);
+    Config().SetBool("AlwaysOnTop", false);
+    const auto open = [&](int width) {
+        MakeFrame();
+        frame->SetSize(0, 0, width, 620);
+        frame->Show();
+        const auto laidOut = [&] {
+            return testing->JobColumns().back()->GetWidth() > 0 && testing->BackupColumns().back()->GetWidth() > 0;
+        };
+        ASSERT_TRUE(RunEventLoopUntil(laidOut));
+    };
+    // The right edge of the last column of `list` and the width the list shows.
+    const auto lastEdgeAndRoom = [](const std::vector<wxDataViewColumn*>& columns, wxDataViewListCtrl& list) {
+        int edge = 0;
+        for (wxDataViewColumn* column : columns)
+            edge += column->IsHidden() ? 0 : column->GetWidth();
+        return std::make_pair(edge, list.GetClientSize().GetWidth());
+    };
+
+    ASSERT_NO_FATAL_FAILURE(open(1100));
+    const int stretched = testing->JobColumns().back()->GetWidth();
+    EXPECT_GT(stretched, 100) << "the list fills its width";
+    frame->SaveWindowSettings();
+    int32_t saved = 0;
+    EXPECT_TRUE(Config().GetInt("StatusColumnWidth", saved) && saved == 100) << saved;
+    EXPECT_TRUE(Config().GetInt("BackupNotesColumnWidth", saved) && saved == 100) << saved;
+    DestroyFrame();
+
+    ASSERT_NO_FATAL_FAILURE(open(900));
+    const auto [jobsEdge, jobsRoom] = lastEdgeAndRoom(testing->JobColumns(), testing->Jobs());
+    EXPECT_LE(jobsEdge, jobsRoom) << "the Status column lies out of view";
+    const auto [backupsEdge, backupsRoom] = lastEdgeAndRoom(testing->BackupColumns(), testing->Backups());
+    EXPECT_LE(backupsEdge, backupsRoom) << "the Notes column lies out of view";
+}
+
 TEST_F(QuorvelFrameTest, AWindowNeverShownKeepsTheStoredColumnWidths)
 {
     Config().SetInt("DescriptionColumnWidth", 240);

@@ -23,6 +23,7 @@
 #include "gui/DialogLayout.h"
 #include "gui/DialogTesting.h"
 #include "gui/ResourcePaths.h"
+#include "gui/WholeMessagesLog.h"
 #include "gui/dialogs/SettingsDialog.h"
 #include "platform/ExactFileNames.h"
 #include "platform/FileManagerIntegration.h"
@@ -491,6 +492,42 @@ TEST_F(SettingsDialogTest, TheFileManagerBoxInstallsTheActionsAndClearingItRemov
         EXPECT_FALSE(wxFileExists(action)) << action;
     for (const char* folder : {"nautilus", "kio", "nemo"})
         EXPECT_FALSE(wxDirExists(dataHome + folder)) << folder;
+}
+
+// Both boxes cleared, both files left in place: the two messages of one Save
+// come in one box, each whole with the file it names.
+TEST_F(SettingsDialogTest, TheMessagesOfOneSaveAreShownWholeInOneBox)
+{
+    const wxString home = wxString::FromUTF8(std::getenv("HOME"));
+    const wxString keptEntry = "The autostart entry " + home +
+                               "/.config/autostart/quorvel.desktop does not hold what Quorvel wrote there and is "
+                               "left in place.";
+    const wxString keptAction = "The file manager's action " + home +
+                                "/.local/share/nemo/actions/quorvel-createbackupjob.nemo_action was changed since "
+                                "Quorvel wrote it and is left in place.";
+    SettingsEffects effects{[&](bool, wxString& error) { return error = keptEntry, true; },
+                            [&](bool, wxString& error) { return error = keptAction, true; }};
+    Installed<SettingsEffects> installed(effects);
+    Config().SetBool("AutoStartMinimized", true);
+    Config().SetBool("IntegrateIntoWindowsExplorer", true);
+    // The program's log target for what it tells the user.
+    WholeMessagesLog log;
+    wxLog* const previous = wxLog::SetActiveTarget(&log);
+
+    // Shown when the log is next flushed, here once the dialog has ended.
+    wxLog::Suspend();
+    const int saved = Run(
+        [](TestSettingsDialog& dialog) {
+            dialog.Boxes()[0].check->SetValue(false);
+            dialog.Boxes()[1].check->SetValue(false);
+        },
+        &TestSettingsDialog::m_saveButton);
+    wxLog::Resume();
+    wxTEST_DIALOG(wxLog::FlushActive(),
+                  quorvel::test::ExpectMessage(keptEntry + "\n\n" + keptAction,
+                                               wxTheApp->GetAppDisplayName() + " Error"));
+    wxLog::SetActiveTarget(previous);
+    EXPECT_EQ(saved, wxID_OK);
 }
 
 TEST_F(SettingsDialogTest, TheTwoFolderPickersStandInOneLine)

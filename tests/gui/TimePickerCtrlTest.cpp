@@ -1,21 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 
 #include <wx/button.h>
 #include <wx/dialog.h>
-#include <wx/eventfilter.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
-#include <wx/uiaction.h>
 
+#include "DisplayKeyboard.h"
 #include "gui/DialogTesting.h"
 #include "gui/editors/IntervalPickerCtrl.h"
 #include "gui/editors/TimePickerCtrl.h"
-#include "support/DisplayFocus.h"
 #include "support/EventLoop.h"
+
+using quorvel::test::DisplayKeyboard;
+using quorvel::test::Focus;
+using quorvel::test::NameOf;
 
 namespace {
 
@@ -95,68 +96,6 @@ int WhereCharacterIsDrawn(FieldPickerCtrl* picker, int character)
         return textStart + widthOf(shown.length()) + 4;
     const size_t at = static_cast<size_t>(character);
     return textStart + (widthOf(at) + widthOf(at + 1)) / 2;
-}
-
-// Keys typed on the display's keyboard, as a user types them: the toolkit
-// handles each key itself after the picker (the native entry's editing, the
-// dialog's moving of the focus). Each key is waited for until its release
-// has been handled.
-class DisplayKeyboard {
-public:
-    DisplayKeyboard() { wxEvtHandler::AddFilter(&releases); }
-    ~DisplayKeyboard() { wxEvtHandler::RemoveFilter(&releases); }
-    DisplayKeyboard(const DisplayKeyboard&) = delete;
-    DisplayKeyboard& operator=(const DisplayKeyboard&) = delete;
-
-    // The keyboard reaches the window that has the display's input focus.
-    static void Activate(wxTopLevelWindow* window)
-    {
-        ASSERT_TRUE(quorvel::test::GiveKeyboardFocus(*window)) << "the window did not get the keyboard";
-    }
-
-    void Type(int key, int modifiers = wxMOD_NONE)
-    {
-        const int before = releases.Of(key);
-        ASSERT_TRUE(simulator.Char(key, modifiers));
-        ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return releases.Of(key) > before; }))
-            << "the key " << key << " did not arrive";
-        // Whatever the key left queued for later is carried out too.
-        quorvel::test::DrainEventLoop();
-    }
-
-private:
-    class ReleaseCounter : public wxEventFilter {
-    public:
-        int FilterEvent(wxEvent& event) override
-        {
-            if (event.GetEventType() == wxEVT_KEY_UP)
-                ++counts[static_cast<wxKeyEvent&>(event).GetKeyCode()];
-            return Event_Skip;
-        }
-        int Of(int key) const
-        {
-            const auto found = counts.find(key);
-            return found == counts.end() ? 0 : found->second;
-        }
-
-    private:
-        std::map<int, int> counts;
-    };
-
-    ReleaseCounter releases;
-    wxUIActionSimulator simulator;
-};
-
-// Gives `window` the keyboard focus.
-void Focus(wxWindow* window)
-{
-    window->SetFocus();
-    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([window] { return wxWindow::FindFocus() == window; }));
-}
-
-std::string NameOf(wxWindow* window)
-{
-    return window ? window->GetName().utf8_string() + " \"" + window->GetLabel().utf8_string() + "\"" : "none";
 }
 
 class PickerTest : public quorvel::test::DialogTest {

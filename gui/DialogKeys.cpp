@@ -1,0 +1,42 @@
+#include "gui/DialogKeys.h"
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+
+void AskToBeActive(wxTopLevelWindow& window)
+{
+    // The toolkit stamps the request with the time of the user's last key
+    // or click, which a window manager checks against its own last change.
+    window.Raise();
+}
+
+void FocusWhenShown(wxTopLevelWindow& window, wxWindow* control)
+{
+    window.Bind(wxEVT_SHOW, [&window, control](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown())
+            return;
+        if (control)
+            control->SetFocus();
+        // Once the toolkit has shown the window; a call still queued when
+        // the window goes is dropped with it.
+        window.CallAfter([&window] {
+            if (window.IsShown())
+                AskToBeActive(window);
+        });
+    });
+}
+
+void CloseOnEscape(wxDialog& dialog, wxButton* button)
+{
+    if (button) {
+        dialog.SetEscapeId(button->GetId());
+        return;
+    }
+    dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE)
+            dialog.Close();
+        else
+            event.Skip();
+    });
+}

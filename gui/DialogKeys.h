@@ -1,0 +1,23 @@
+#pragma once
+
+// How the program's windows take the keyboard when they open and give
+// Escape its meaning.
+
+class wxButton;
+class wxDialog;
+class wxTopLevelWindow;
+class wxWindow;
+
+// Each time `window` is shown, `control` (one of its controls, or none)
+// gets the keyboard focus in it, and the window asks to be the active window
+// as of the user's last action: a window manager that activated another
+// window meanwhile, or no window manager at all, would leave the keys there.
+void FocusWhenShown(wxTopLevelWindow& window, wxWindow* control);
+
+// Escape typed in `dialog` presses `button` (its Cancel or Close); without
+// a button it closes the dialog as its close box does.
+void CloseOnEscape(wxDialog& dialog, wxButton* button = nullptr);
+
+// Asks the shown `window` to be the active window, as of the user's last
+// action.
+void AskToBeActive(wxTopLevelWindow& window);
