@@ -135,7 +135,8 @@ TEST_F(RestoreRequestsTest, AJobThatBecameBusyWhileThePickerWasOpenIsNotStartedT
 
     Job listed = Listed(job);
     engine->RestoreFullBackup(listed);
-    EXPECT_EQ(engine->GetActiveOperationCount(), 1u) << "only the backup runs";
+    // The backup of one small file may have ended already.
+    EXPECT_LE(engine->GetActiveOperationCount(), 1u) << "only the backup runs";
     ASSERT_TRUE(WaitForIdle(SourceBytes(job)));
     EXPECT_FALSE(wxDirExists(prompts.folder)) << "the restore did not run";
     EXPECT_TRUE(Notified("Docs: Full Backup Restore was not started: another operation of the job is running."));
