@@ -150,6 +150,9 @@ size_t ExactFileNameConv::FromWChar(char* dst, size_t dstLen, const wchar_t* src
 void InstallExactFileNames()
 {
     wxConvFileName = const_cast<ExactFileNameConv*>(&Conversion());
+    // The toolkit makes its UTF-8 conversion on first use, without a lock:
+    // it is made here, at start, before any thread could be the first.
+    static_cast<void>(wxGet_wxConvUTF8());
 }
 
 wxString NameOfBytes(std::string_view bytes)

@@ -34,7 +34,8 @@ public:
     wxMBConv* Clone() const override { return new ExactFileNameConv(); }
 };
 
-// Makes the conversion above wx's file-name conversion, for the process.
+// Makes the conversion above wx's file-name conversion, for the process,
+// and the toolkit's own UTF-8 conversion (once, before any thread starts).
 void InstallExactFileNames();
 
 // The text of a name or path given by its bytes.
