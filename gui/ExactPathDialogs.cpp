@@ -1,7 +1,28 @@
 #include "gui/ExactPathDialogs.h"
 
+#include <wx/msgdlg.h>
+
+#include "core/ui/ChosenPaths.h"
+#include "gui/Bitmaps.h"
 #include "gui/GtkFunction.h"
 #include "platform/ExactFileNames.h"
+
+namespace {
+
+// True, with the user told over `dialog`, when `dialog` may not end with
+// the chosen `path` because it names no folder (`folder`) or nothing.
+bool RefusesMissing(wxDialog& dialog, const wxString& path, bool folder)
+{
+    if (path.empty() || IsChosenPathThere(path, folder))
+        return false;
+    wxMessageDialog message(&dialog, platform::ShownText(MissingChosenPathText(path, folder)), "Quorvel",
+                            wxOK | wxICON_ERROR);
+    message.SetIcons(LoadMainIcon());
+    message.ShowModal();
+    return true;
+}
+
+}  // namespace
 
 wxString ExactChosenPath(const wxDialog& dialog, const wxString& toolkitPath)
 {
@@ -23,12 +44,37 @@ wxString ExactChosenPath(const wxDialog& dialog, const wxString& toolkitPath)
     return toolkitPath;
 }
 
+ExactFileDialog::ExactFileDialog(wxWindow* parent, const wxString& message, const wxString& defaultDir,
+                                 const wxString& defaultFile, const wxString& wildcard, long style,
+                                 const wxPoint& pos, const wxSize& size, const wxString& name)
+    : wxFileDialog(parent, message, defaultDir, defaultFile, wildcard, style, pos, size, name),
+      fileMustExist((style & wxFD_FILE_MUST_EXIST) != 0)
+{
+    // Read by the toolkit as the user accepts a file, so that its check
+    // comes before this dialog's own.
+    SetWindowStyleFlag(GetWindowStyleFlag() & ~wxFD_FILE_MUST_EXIST);
+}
+
 wxString ExactFileDialog::GetPath() const
 {
     return ExactChosenPath(*this, wxFileDialog::GetPath());
 }
 
+void ExactFileDialog::EndModal(int code)
+{
+    if (code == wxID_OK && fileMustExist && RefusesMissing(*this, GetPath(), false))
+        return;
+    wxFileDialog::EndModal(code);
+}
+
 wxString ExactDirDialog::GetPath() const
 {
     return ExactChosenPath(*this, wxDirDialog::GetPath());
+}
+
+void ExactDirDialog::EndModal(int code)
+{
+    if (code == wxID_OK && HasFlag(wxDD_DIR_MUST_EXIST) && RefusesMissing(*this, GetPath(), true))
+        return;
+    wxDirDialog::EndModal(code);
 }

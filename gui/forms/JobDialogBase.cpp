@@ -288,7 +288,7 @@ void JobDialogBase::BuildLocationsPage()
 {
     m_locationsPage = NewPage();
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
-    const long pickerStyle = wxDIRP_DEFAULT_STYLE | wxDIRP_USE_TEXTCTRL | wxDIRP_SMALL;
+    const long pickerStyle = wxDIRP_USE_TEXTCTRL | wxDIRP_SMALL;
 
     auto* sourceBox = new wxStaticBoxSizer(new wxStaticBox(m_locationsPage, wxID_ANY, "Sources"), wxVERTICAL);
     wxWindow* sourceParent = sourceBox->GetStaticBox();
@@ -300,7 +300,7 @@ void JobDialogBase::BuildLocationsPage()
     sourceGrid->AddGrowableRow(0);
     sourceGrid->SetFlexibleDirection(wxHORIZONTAL);
     sourceGrid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
-    m_sourcePicker = new ExactFolderPickerCtrl(sourceParent, "Select a folder", pickerStyle);
+    m_sourcePicker = new ExactFolderPickerCtrl(sourceParent, "Select a folder", pickerStyle | wxDIRP_DIR_MUST_EXIST);
     sourceGrid->Add(m_sourcePicker, 1, wxEXPAND | wxALL, 5);
     sourceBox->Add(sourceGrid, 1, wxEXPAND, 10);
     auto* lockedRow = new wxBoxSizer(wxVERTICAL);
@@ -318,6 +318,7 @@ void JobDialogBase::BuildLocationsPage()
     destinationGrid->AddGrowableCol(0);
     destinationGrid->SetFlexibleDirection(wxBOTH);
     destinationGrid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+    // The editor offers to make a destination that does not exist yet.
     m_destinationPicker = new ExactFolderPickerCtrl(destinationParent, "Select a backup folder location:", pickerStyle);
     destinationGrid->Add(m_destinationPicker, 1, wxEXPAND | wxALL, 5);
     // In line with its hint, as the source's picker.
