@@ -4,6 +4,7 @@
 #include <wx/settings.h>
 
 #include "gui/ExactFolderPickerCtrl.h"
+#include "gui/ShownClientSize.h"
 #include "gui/forms/ListbookPages.h"
 
 namespace {
@@ -17,10 +18,12 @@ wxStaticText* Hint(wxWindow* parent, const wxString& text)
     return hint;
 }
 
+// A list of paths or actions: as wide as its page lets it be, whatever it
+// holds; a longer row scrolls sideways.
 wxListBox* ItemList(wxWindow* parent)
 {
-    return new wxListBox(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 150), 0, nullptr,
-                         wxLB_SINGLE | wxLB_ALWAYS_SB);
+    return new wxListBox(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 150), 0, nullptr,
+                         wxLB_SINGLE | wxLB_ALWAYS_SB | wxLB_HSCROLL);
 }
 
 // A list with its column of buttons beside it, inside `box`.
@@ -68,9 +71,13 @@ JobDialogBase::JobDialogBase(wxWindow*, wxWindowID, const wxString& title, const
     dialogSizer->Add(buttonRow, 0, wxALIGN_CENTER, 5);
 
     SetSizer(dialogSizer);
+    // The form's size is its client area's, whatever the toolkit takes the
+    // window manager's decorations for.
+    SetClientSize(size);
     Layout();
     MakeRoomForEveryPage(this, m_listbook);
     MakeRoomForLargestPage(this, m_listbook);
+    KeepClientSizeWhenShown(*this);
     Centre(wxBOTH);
     Connections(true);
 }
