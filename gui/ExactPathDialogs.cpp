@@ -44,17 +44,6 @@ wxString ExactChosenPath(const wxDialog& dialog, const wxString& toolkitPath)
     return toolkitPath;
 }
 
-ExactFileDialog::ExactFileDialog(wxWindow* parent, const wxString& message, const wxString& defaultDir,
-                                 const wxString& defaultFile, const wxString& wildcard, long style,
-                                 const wxPoint& pos, const wxSize& size, const wxString& name)
-    : wxFileDialog(parent, message, defaultDir, defaultFile, wildcard, style, pos, size, name),
-      fileMustExist((style & wxFD_FILE_MUST_EXIST) != 0)
-{
-    // Read by the toolkit as the user accepts a file, so that its check
-    // comes before this dialog's own.
-    SetWindowStyleFlag(GetWindowStyleFlag() & ~wxFD_FILE_MUST_EXIST);
-}
-
 wxString ExactFileDialog::GetPath() const
 {
     return ExactChosenPath(*this, wxFileDialog::GetPath());
@@ -62,9 +51,14 @@ wxString ExactFileDialog::GetPath() const
 
 void ExactFileDialog::EndModal(int code)
 {
-    if (code == wxID_OK && fileMustExist && RefusesMissing(*this, GetPath(), false))
+    if (code == wxID_OK && HasFlag(wxFD_FILE_MUST_EXIST) && RefusesMissing(*this, GetPath(), false))
         return;
     wxFileDialog::EndModal(code);
+}
+
+long ExactFileDialog::GetWindowStyleFlag() const
+{
+    return wxFileDialog::GetWindowStyleFlag() & ~wxFD_FILE_MUST_EXIST;
 }
 
 wxString ExactDirDialog::GetPath() const

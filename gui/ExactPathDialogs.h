@@ -22,20 +22,14 @@ wxString ExactChosenPath(const wxDialog& dialog, const wxString& toolkitPath);
 
 class ExactFileDialog : public wxFileDialog {
 public:
-    ExactFileDialog(wxWindow* parent, const wxString& message = wxFileSelectorPromptStr,
-                    const wxString& defaultDir = wxEmptyString, const wxString& defaultFile = wxEmptyString,
-                    const wxString& wildcard = wxFileSelectorDefaultWildcardStr, long style = wxFD_DEFAULT_STYLE,
-                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                    const wxString& name = wxFileDialogNameStr);
-
+    using wxFileDialog::wxFileDialog;
     wxString GetPath() const override;
     void EndModal(int code) override;
-
-private:
-    // The style's wxFD_FILE_MUST_EXIST, which this dialog checks itself:
-    // the toolkit's own check says no more than "Please choose an existing
-    // file.".
-    bool fileMustExist;
+    // The style without wxFD_FILE_MUST_EXIST, as the toolkit reads it when
+    // the user accepts a file: this dialog checks that itself, since the
+    // toolkit's own check says no more than "Please choose an existing
+    // file.". HasFlag still tells the style whole.
+    long GetWindowStyleFlag() const override;
 };
 
 class ExactDirDialog : public wxDirDialog {
