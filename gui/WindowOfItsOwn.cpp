@@ -2,10 +2,12 @@
 
 #include <wx/toplevel.h>
 
+#include "gui/Bitmaps.h"
 #include "gui/GtkFunction.h"
 
 void MakeWindowOfItsOwn(wxTopLevelWindow& window)
 {
+    window.SetIcons(LoadMainIcon());
 #ifdef __WXGTK__
     // GDK_WINDOW_TYPE_HINT_NORMAL in place of the dialog's.
     constexpr int kNormalWindow = 0;
