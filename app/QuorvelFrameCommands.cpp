@@ -2,7 +2,6 @@
 // (after asking, where the settings say so) through JobManager or the
 // engine's launchers, which do the work and report their own failures.
 
-#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
@@ -13,6 +12,7 @@
 #include "core/ui/BackupLauncher.h"
 #include "core/ui/RestoreLauncher.h"
 #include "core/ui/UserQuestions.h"
+#include "gui/DialogKeys.h"
 #include "gui/ExactPathDialogs.h"
 #include "gui/dialogs/LogListDialog.h"
 #include "jobs/Job.h"
@@ -24,19 +24,11 @@ namespace {
 const char* const kAskBackupCreate = "AskBackupCreate";
 const char* const kAskBackupRestore = "AskBackupRestore";
 
-// Draws the user's eye to the window that is active now, once. Looked up
-// among the live top-level windows: the toolkit's idea of the focused
-// window may still name one that is being destroyed.
+// Draws the user's eye to the window that is active now, once.
 void FlashActiveWindow()
 {
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* topLevel = wxDynamicCast(window, wxTopLevelWindow);
-        if (topLevel && topLevel->IsShown() && topLevel->IsActive() &&
-            !wxTheApp->IsScheduledForDestruction(topLevel)) {
-            topLevel->RequestUserAttention(wxUSER_ATTENTION_INFO);
-            return;
-        }
-    }
+    if (wxTopLevelWindow* active = ActiveTopLevelWindow())
+        active->RequestUserAttention(wxUSER_ATTENTION_INFO);
 }
 
 // The start of every confirmed command: a selected job, the active window

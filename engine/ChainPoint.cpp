@@ -13,6 +13,7 @@
 
 #include "core/AppConstants.h"
 #include "core/Logger.h"
+#include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "core/ZipNames.h"

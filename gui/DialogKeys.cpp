@@ -1,7 +1,9 @@
 #include "gui/DialogKeys.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/toplevel.h>
 
 void AskToBeActive(wxTopLevelWindow& window)
 {
@@ -39,4 +41,16 @@ void CloseOnEscape(wxDialog& dialog, wxButton* button)
         else
             event.Skip();
     });
+}
+
+wxTopLevelWindow* ActiveTopLevelWindow()
+{
+    // Looked up among the live top-level windows: the toolkit's idea of the
+    // focused window may still name one that is being destroyed.
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* topLevel = wxDynamicCast(window, wxTopLevelWindow);
+        if (topLevel && topLevel->IsShown() && topLevel->IsActive() && !wxTheApp->IsScheduledForDestruction(topLevel))
+            return topLevel;
+    }
+    return nullptr;
 }

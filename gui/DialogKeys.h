@@ -21,3 +21,8 @@ void CloseOnEscape(wxDialog& dialog, wxButton* button = nullptr);
 // Asks the shown `window` to be the active window, as of the user's last
 // action.
 void AskToBeActive(wxTopLevelWindow& window);
+
+// The program's shown top-level window that is active now, one that is
+// being destroyed left out; none while a window of another program, or a
+// message box of the toolkit, is active.
+wxTopLevelWindow* ActiveTopLevelWindow();

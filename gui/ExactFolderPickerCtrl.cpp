@@ -7,7 +7,7 @@
 namespace {
 
 // The picker's button: with the picker's text field, the toolkit's generic
-// button, which opens a folder dialog of the toolkit and takes its folder.
+// button, which opens a folder dialog and takes its folder.
 class ExactFolderButton : public wxDirPickerWidget {
 public:
     ExactFolderButton(wxWindow* parent, const wxString& path, const wxString& message, long style)
@@ -16,11 +16,18 @@ public:
     {
     }
 
-protected:
-    void UpdatePathFromDialog(wxDialog* dialog) override
+    // The toolkit's GTK button asks for a folder that exists whatever the
+    // picker's style.
+    long GetDialogStyle() const override { return wxGenericDirButton::GetDialogStyle(); }
+
+    wxDialog* CreateDialog() override
     {
-        m_path = ExactChosenPath(*dialog, wxStaticCast(dialog, wxDirDialog)->GetPath());
+        return new ExactDirDialog(GetDialogParent(), m_message, m_path.empty() ? m_initialDir : m_path,
+                                  GetDialogStyle());
     }
+
+protected:
+    void UpdatePathFromDialog(wxDialog* dialog) override { m_path = wxStaticCast(dialog, wxDirDialog)->GetPath(); }
 };
 
 }  // namespace

@@ -4,7 +4,8 @@
 // the folder chosen exactly, whatever the bytes of its name: the toolkit's
 // own button reads the dialog's folder as UTF-8 text, and a name that is
 // not UTF-8 comes back empty (gui/ExactPathDialogs.h). ShownFolderPicker
-// shows its folder in the field.
+// shows its folder in the field. The dialog's folder must exist only where
+// the picker's style says so (wxDIRP_DIR_MUST_EXIST).
 
 #include <wx/filepicker.h>
 

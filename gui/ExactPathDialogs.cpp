@@ -1,7 +1,28 @@
 #include "gui/ExactPathDialogs.h"
 
+#include <wx/msgdlg.h>
+
+#include "core/ui/ChosenPaths.h"
+#include "gui/Bitmaps.h"
 #include "gui/GtkFunction.h"
 #include "platform/ExactFileNames.h"
+
+namespace {
+
+// True, with the user told over `dialog`, when `dialog` may not end with
+// the chosen `path` because it names no folder (`folder`) or nothing.
+bool RefusesMissing(wxDialog& dialog, const wxString& path, bool folder)
+{
+    if (path.empty() || IsChosenPathThere(path, folder))
+        return false;
+    wxMessageDialog message(&dialog, platform::ShownText(MissingChosenPathText(path, folder)), "Quorvel",
+                            wxOK | wxICON_ERROR);
+    message.SetIcons(LoadMainIcon());
+    message.ShowModal();
+    return true;
+}
+
+}  // namespace
 
 wxString ExactChosenPath(const wxDialog& dialog, const wxString& toolkitPath)
 {
@@ -28,7 +49,26 @@ wxString ExactFileDialog::GetPath() const
     return ExactChosenPath(*this, wxFileDialog::GetPath());
 }
 
+void ExactFileDialog::EndModal(int code)
+{
+    if (code == wxID_OK && HasFlag(wxFD_FILE_MUST_EXIST) && RefusesMissing(*this, GetPath(), false))
+        return;
+    wxFileDialog::EndModal(code);
+}
+
+long ExactFileDialog::GetWindowStyleFlag() const
+{
+    return wxFileDialog::GetWindowStyleFlag() & ~wxFD_FILE_MUST_EXIST;
+}
+
 wxString ExactDirDialog::GetPath() const
 {
     return ExactChosenPath(*this, wxDirDialog::GetPath());
+}
+
+void ExactDirDialog::EndModal(int code)
+{
+    if (code == wxID_OK && HasFlag(wxDD_DIR_MUST_EXIST) && RefusesMissing(*this, GetPath(), true))
+        return;
+    wxDirDialog::EndModal(code);
 }

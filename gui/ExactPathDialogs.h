@@ -5,6 +5,12 @@
 // empty path. These dialogs give back the chosen path as the program holds
 // names (platform/ExactFileNames.h): read from the chooser as its bytes.
 // Every file and folder dialog of the program is one of them.
+//
+// The chooser also takes a path the user typed that names nothing (GTK
+// completes a name that is no text to its readable form, which no file
+// has). A dialog whose style says that its folder (wxDD_DIR_MUST_EXIST) or
+// file (wxFD_FILE_MUST_EXIST) must exist never ends with such a path: it
+// names the path in a message and stays open for another choice or Cancel.
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -18,10 +24,17 @@ class ExactFileDialog : public wxFileDialog {
 public:
     using wxFileDialog::wxFileDialog;
     wxString GetPath() const override;
+    void EndModal(int code) override;
+    // The style without wxFD_FILE_MUST_EXIST, as the toolkit reads it when
+    // the user accepts a file: this dialog checks that itself, since the
+    // toolkit's own check says no more than "Please choose an existing
+    // file.". HasFlag still tells the style whole.
+    long GetWindowStyleFlag() const override;
 };
 
 class ExactDirDialog : public wxDirDialog {
 public:
     using wxDirDialog::wxDirDialog;
     wxString GetPath() const override;
+    void EndModal(int code) override;
 };

@@ -8,6 +8,7 @@
 #include "core/ui/SystemActions.h"
 #include "gui/Bitmaps.h"
 #include "gui/DialogKeys.h"
+#include "gui/WindowOfItsOwn.h"
 #include "platform/ExactFileNames.h"
 
 namespace {
@@ -40,6 +41,7 @@ LogListDialog::LogListDialog(wxWindow* /*parent*/, const Job& listedJob)
     : LogListDialogBase(nullptr), job(listedJob), index(RecentIndexCleaner::JobLogFolder(listedJob.GetTitle()))
 {
     SetTitle(wxString::Format("Logs: \"%s\"", job.GetTitle()));
+    MakeWindowOfItsOwn(*this);
     Connect(ID_OPEN_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnOpenLog));
     Connect(ID_DELETE_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnDeleteLog));
     // The columns cannot be resized: each is made wide enough for its texts

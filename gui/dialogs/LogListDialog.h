@@ -7,8 +7,8 @@
 // The list of a job's past operations, read from the job's index of past
 // operations: each log file can be opened or deleted. Filling the list also
 // cleans up the log files that are older or larger than the settings allow.
-// A modeless window of its own (no parent), which its opener shows and
-// forgets; OK destroys it.
+// A modeless window of its own (no parent), below the windows opened after
+// it, which its opener shows and forgets; OK destroys it.
 class LogListDialog : public LogListDialogBase {
 public:
     enum { ID_OPEN_LOG = 432, ID_DELETE_LOG = 433 };

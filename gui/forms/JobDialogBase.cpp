@@ -4,6 +4,7 @@
 #include <wx/settings.h>
 
 #include "gui/ExactFolderPickerCtrl.h"
+#include "gui/ShownClientSize.h"
 #include "gui/forms/ListbookPages.h"
 
 namespace {
@@ -17,10 +18,12 @@ wxStaticText* Hint(wxWindow* parent, const wxString& text)
     return hint;
 }
 
+// A list of paths or actions: as wide as its page lets it be, whatever it
+// holds; a longer row scrolls sideways.
 wxListBox* ItemList(wxWindow* parent)
 {
-    return new wxListBox(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 150), 0, nullptr,
-                         wxLB_SINGLE | wxLB_ALWAYS_SB);
+    return new wxListBox(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 150), 0, nullptr,
+                         wxLB_SINGLE | wxLB_ALWAYS_SB | wxLB_HSCROLL);
 }
 
 // A list with its column of buttons beside it, inside `box`.
@@ -68,9 +71,13 @@ JobDialogBase::JobDialogBase(wxWindow*, wxWindowID, const wxString& title, const
     dialogSizer->Add(buttonRow, 0, wxALIGN_CENTER, 5);
 
     SetSizer(dialogSizer);
+    // The form's size is its client area's, whatever the toolkit takes the
+    // window manager's decorations for.
+    SetClientSize(size);
     Layout();
     MakeRoomForEveryPage(this, m_listbook);
     MakeRoomForLargestPage(this, m_listbook);
+    KeepClientSizeWhenShown(*this);
     Centre(wxBOTH);
     Connections(true);
 }
@@ -288,7 +295,7 @@ void JobDialogBase::BuildLocationsPage()
 {
     m_locationsPage = NewPage();
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
-    const long pickerStyle = wxDIRP_DEFAULT_STYLE | wxDIRP_USE_TEXTCTRL | wxDIRP_SMALL;
+    const long pickerStyle = wxDIRP_USE_TEXTCTRL | wxDIRP_SMALL;
 
     auto* sourceBox = new wxStaticBoxSizer(new wxStaticBox(m_locationsPage, wxID_ANY, "Sources"), wxVERTICAL);
     wxWindow* sourceParent = sourceBox->GetStaticBox();
@@ -300,7 +307,7 @@ void JobDialogBase::BuildLocationsPage()
     sourceGrid->AddGrowableRow(0);
     sourceGrid->SetFlexibleDirection(wxHORIZONTAL);
     sourceGrid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
-    m_sourcePicker = new ExactFolderPickerCtrl(sourceParent, "Select a folder", pickerStyle);
+    m_sourcePicker = new ExactFolderPickerCtrl(sourceParent, "Select a folder", pickerStyle | wxDIRP_DIR_MUST_EXIST);
     sourceGrid->Add(m_sourcePicker, 1, wxEXPAND | wxALL, 5);
     sourceBox->Add(sourceGrid, 1, wxEXPAND, 10);
     auto* lockedRow = new wxBoxSizer(wxVERTICAL);
@@ -318,6 +325,7 @@ void JobDialogBase::BuildLocationsPage()
     destinationGrid->AddGrowableCol(0);
     destinationGrid->SetFlexibleDirection(wxBOTH);
     destinationGrid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+    // The editor offers to make a destination that does not exist yet.
     m_destinationPicker = new ExactFolderPickerCtrl(destinationParent, "Select a backup folder location:", pickerStyle);
     destinationGrid->Add(m_destinationPicker, 1, wxEXPAND | wxALL, 5);
     // In line with its hint, as the source's picker.

@@ -23,6 +23,7 @@ class JobDialogBase : public wxDialog {
 public:
     // The parent, id, position and style given are not used: the dialog is
     // a top-level window, resizable and minimisable, at the default place.
+    // `size` is its client area's, larger where a page needs more.
     JobDialogBase(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = "New Job",
                   const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(833, 468),
                   long style = wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX | wxRESIZE_BORDER);

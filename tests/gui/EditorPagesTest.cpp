@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,10 @@
 #include <wx/sizer.h>
 
 #include "gui/DialogTesting.h"
+#include "gui/ManagedWindows.h"
 #include "gui/ResourcePaths.h"
+#include "gui/WindowManagerDisplay.h"
+#include "gui/dialogs/LogDialog.h"
 #include "gui/editors/JobDialog.h"
 #include "gui/editors/SchedulesDialog.h"
 #include "gui/forms/ListbookPages.h"
@@ -27,6 +31,7 @@ namespace {
 class TestJobDialog : public JobDialog {
 public:
     using JobDialog::JobDialog;
+    using JobDialogBase::m_cancelButton;
     using JobDialogBase::m_destinationPicker;
     using JobDialogBase::m_listbook;
     using JobDialogBase::m_sourcePicker;
@@ -105,6 +110,35 @@ private:
     std::optional<std::string> previous;
 };
 
+// The first page of `book` whose content does not fit in its room, with
+// what it needs and what it has; empty when every page fits whole.
+std::string PageCutOff(wxListbook* book)
+{
+    for (size_t page = 0; page < book->GetPageCount(); ++page) {
+        wxWindow* shown = book->GetPage(page);
+        const wxSize needs = shown->GetSizer()->GetMinSize();
+        const wxSize room = shown->GetClientSize();
+        if (room.GetWidth() < needs.GetWidth() || room.GetHeight() < needs.GetHeight())
+            return "\"" + PageName(book, page) + "\" needs " + std::to_string(needs.x) + "x" +
+                   std::to_string(needs.y) + ", has " + std::to_string(room.x) + "x" + std::to_string(room.y);
+    }
+    return std::string();
+}
+
+// A live log window shown and closed, as after an operation: Close hides
+// it, and the window manager reports no decorations for a window it no
+// longer shows.
+void CloseALiveLogWindow()
+{
+    auto* log = new LogDialog(nullptr, "Docs: Full Backup Creation");
+    log->Show();
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return quorvel::test::IsFramed(*log); }));
+    log->Close();
+    EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] { return !quorvel::test::IsFramed(*log); }));
+    quorvel::test::DrainEventLoop();
+    log->Destroy();
+}
+
 class EditorPagesTest : public quorvel::test::DialogTest {};
 
 }  // namespace
@@ -167,6 +201,72 @@ TEST_F(EditorPagesTest, EveryPageOfTheJobEditorIsWholeInSightAsOpenedAndItsPicke
     EXPECT_EQ(source.GetLeft(), destination.GetLeft());
     EXPECT_EQ(source.GetRight(), destination.GetRight());
     jobEditor.Hide();
+}
+
+// Under a window manager the toolkit learns the size of a kind of window's
+// decorations only as the first such window appears, and takes it for none
+// again once the window manager reports none for a window the program hid:
+// every opening of the job editor has the same size all the same, and every
+// page shows whole, with nothing to scroll.
+TEST_F(EditorPagesTest, UnderAWindowManagerEveryOpeningOfTheJobEditorIsAlikeAndShowsEveryPageWhole)
+{
+    if (quorvel::test::RanUnderWindowManager())
+        return;
+    const wxString source = PathOf("source");
+    ASSERT_TRUE(wxFileName::Mkdir(source + "/skip", 0700, wxPATH_MKDIR_FULL));
+    Job newJob;
+    Job withFolders;
+    withFolders.SetTitle("Docs");
+    withFolders.SetSource(source + "/");
+    withFolders.SetDestination(PathOf("backups/"));
+    // Rows far wider than a page.
+    const wxString deep = source + "/" + wxString('d', 200);
+    ASSERT_TRUE(wxFileName::Mkdir(deep, 0700, wxPATH_MKDIR_FULL));
+    withFolders.AddExcludedFolder(deep + "/");
+    withFolders.AddExcludedFile(WriteFile("source/" + wxString('f', 200) + ".tmp", "x"));
+    withFolders.AddPreBackupAction("command:notify-send " + wxString('p', 200));
+    withFolders.AddPostBackupAction("command:notify-send " + wxString('q', 200));
+    Schedule nightly;
+    nightly.SetTitle("Nightly " + wxString('n', 100));
+    nightly.SetDescription("Every night " + wxString('e', 200));
+    withFolders.AddSchedule(nightly);
+    Job withoutFolders;
+    withoutFolders.SetTitle("Docs");
+    const struct {
+        const char* name;
+        Job* job;
+        bool editing;
+        bool afterALogWindow;
+    } openings[] = {
+        {"the first new job", &newJob, false, false},
+        {"a job with its folders, after a live log window", &withFolders, true, true},
+        {"a job without folders, after a live log window", &withoutFolders, true, true},
+        {"a new job, after a live log window", &newJob, false, true},
+        {"a new job again", &newJob, false, false},
+    };
+    std::vector<std::string> sizes;
+    for (const auto& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        if (opening.afterALogWindow)
+            ASSERT_NO_FATAL_FAILURE(CloseALiveLogWindow());
+        TestJobDialog editor(nullptr, opening.job, opening.editing);
+        // The toolkit tells that a window is shown once it is on the screen.
+        bool onScreen = false;
+        editor.Bind(wxEVT_SHOW, [&](wxShowEvent& event) {
+            event.Skip();
+            onScreen = event.IsShown();
+        });
+        quorvel::test::RunModal(editor, [&] {
+            const bool whole = quorvel::test::RunEventLoopUntil([&] {
+                return onScreen && quorvel::test::IsFramed(editor) && PageCutOff(editor.m_listbook).empty();
+            });
+            EXPECT_TRUE(whole) << PageCutOff(editor.m_listbook);
+            sizes.push_back(std::to_string(editor.GetClientSize().x) + "x" +
+                            std::to_string(editor.GetClientSize().y));
+            quorvel::test::Press(editor.m_cancelButton);
+        });
+    }
+    EXPECT_EQ(sizes, std::vector<std::string>(std::size(openings), sizes.front()));
 }
 
 TEST_F(EditorPagesTest, APagePictureIsAPictureOrADrawingAndAMissingOneLeavesItsPageWithout)

@@ -41,14 +41,16 @@ std::string ChooserText(const wxDialog& dialog, const char* function)
     return get ? Taken(get(dialog.GetHandle())) : std::string();
 }
 
+// The start of GLib's list, as GTK's functions hand it over.
+struct List {
+    void* data;
+    List* next;
+};
+
 // Closes, as its window's close button does, each message box that GTK
 // shows for `chooser` on its own, and fails the test with its text.
 void CloseMessagesOf(const wxDialog& chooser)
 {
-    struct List {
-        void* data;
-        List* next;
-    };
     static const auto toplevels = LookUpGtk<List* (*)()>("gtk_window_list_toplevels");
     static const auto freeList = LookUpGtk<void (*)(List*)>("g_list_free");
     static const auto parentOf = LookUpGtk<void* (*)(void*)>("gtk_window_get_transient_for");
@@ -68,6 +70,25 @@ void CloseMessagesOf(const wxDialog& chooser)
         respond(window, kGtkResponseDeleteEvent);
     }
     freeList(windows);
+}
+
+// The widget of GTK type `type` at or below `widget`; null when none is.
+void* WidgetOfType(void* widget, unsigned long type)
+{
+    static const auto isA = LookUpGtk<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+    static const auto containerType = LookUpGtk<unsigned long (*)()>("gtk_container_get_type");
+    static const auto children = LookUpGtk<List* (*)(void*)>("gtk_container_get_children");
+    static const auto freeList = LookUpGtk<void (*)(List*)>("g_list_free");
+    if (isA(widget, type))
+        return widget;
+    if (!isA(widget, containerType()))
+        return nullptr;
+    List* const below = children(widget);
+    void* found = nullptr;
+    for (List* each = below; each && !found; each = each->next)
+        found = WidgetOfType(each->data, type);
+    freeList(below);
+    return found;
 }
 
 // Looks for the chooser's own messages while it lives.
@@ -113,7 +134,26 @@ bool FileChooser::Select(const wxString& path)
            RunEventLoopUntil([&] { return Chosen() == bytes; });
 }
 
+bool FileChooser::TypeLocation(const wxString& text)
+{
+    static const auto chooserType = LookUpGtk<unsigned long (*)()>("gtk_file_chooser_widget_get_type");
+    static const auto emit = LookUpGtk<void (*)(void*, const char*, ...)>("g_signal_emit_by_name");
+    void* const chooser = chooserType ? WidgetOfType(dialog.GetHandle(), chooserType()) : nullptr;
+    if (!chooser || !emit)
+        return false;
+    // The signal that Ctrl+L and a typed "/" raise, with the text typed.
+    emit(chooser, "location-popup", text.utf8_str().data());
+    DrainEventLoop();
+    return true;
+}
+
 bool FileChooser::Accept()
+{
+    // The chooser may look at the file system first, and answer later.
+    return PressAccept() && RunEventLoopUntil([&] { return !dialog.IsModal(); });
+}
+
+bool FileChooser::PressAccept()
 {
     const auto buttonFor = LookUpGtk<void* (*)(void*, int)>("gtk_dialog_get_widget_for_response");
     const auto click = LookUpGtk<void (*)(void*)>("gtk_button_clicked");
@@ -121,8 +161,7 @@ bool FileChooser::Accept()
     if (!button || !click)
         return false;
     click(button);
-    // The chooser may look at the file system first, and answer later.
-    return RunEventLoopUntil([&] { return !dialog.IsModal(); });
+    return true;
 }
 
 ChoosersShownForReal::ChoosersShownForReal(std::function<void(FileChooser&)> whileShown)

@@ -35,9 +35,15 @@ public:
     // Selects `path` in the list of its folder, as a click on its row does;
     // true once it is chosen.
     bool Select(const wxString& path);
+    // Types `text` into the chooser's location field, as Ctrl+L and typing
+    // does: it takes the text as it is, also a path of nothing.
+    bool TypeLocation(const wxString& text);
     // Presses the dialog's Open, Select or Save button; true once the
     // dialog has ended.
     bool Accept();
+    // Presses that button and returns: the dialog ends, or says why not,
+    // once the chooser has looked at the file system.
+    bool PressAccept();
 
 private:
     wxDialog& dialog;

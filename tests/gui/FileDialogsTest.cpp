@@ -20,6 +20,7 @@
 #include "QuestionExpectations.h"
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
+#include "core/ui/ChosenPaths.h"
 #include "core/ui/Installed.h"
 #include "engine/SnapshotRestore.h"
 #include "gui/dialogs/JobsExchangeDialogs.h"
@@ -108,6 +109,59 @@ ChoosersShownForReal Choosing(const wxString& path)
 {
     return ChoosersShownForReal([path](FileChooser& chooser) {
         EXPECT_TRUE(chooser.Select(path)) << chooser.Chosen();
+        EXPECT_TRUE(chooser.Accept());
+    });
+}
+
+// The message of a dialog that refuses the path chosen, answered OK;
+// `shown` is set as it comes.
+class ExpectRefusal : public wxExpectModalBase<wxMessageDialog, ExpectRefusal> {
+public:
+    ExpectRefusal(const wxString& text, bool& shown) : text(text), shown(&shown) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage(), text);
+        EXPECT_EQ(dialog->GetTitle(), "Quorvel");
+        *shown = true;
+        return wxID_OK;
+    }
+
+private:
+    wxString text;
+    bool* shown;
+};
+
+// Presses the chooser's button and waits until the dialog has said why it
+// stays open.
+bool PressUntilRefused(FileChooser& chooser, const bool& shown)
+{
+    return chooser.PressAccept() && quorvel::test::RunEventLoopUntil([&] { return shown; });
+}
+
+// Each chooser shown: `typed`, typed into its location field, names
+// nothing; the dialog says so, naming `named` (the path the chooser makes
+// of it), and stays open; then `existing` is typed there.
+ChoosersShownForReal RefusingThenTaking(const wxString& typed, const wxString& named, bool folder,
+                                        const wxString& existing)
+{
+    return ChoosersShownForReal([=](FileChooser& chooser) {
+        bool shown = false;
+        EXPECT_TRUE(chooser.TypeLocation(typed));
+        wxTEST_DIALOG(EXPECT_TRUE(PressUntilRefused(chooser, shown)),
+                      ExpectRefusal(MissingChosenPathText(named, folder), shown));
+        EXPECT_TRUE(chooser.Dialog().IsModal()) << "the dialog stays open";
+        EXPECT_TRUE(chooser.TypeLocation(existing));
+        EXPECT_TRUE(chooser.Accept());
+    });
+}
+
+// Each chooser shown takes `typed`, typed into its location field.
+ChoosersShownForReal Typing(const wxString& typed)
+{
+    return ChoosersShownForReal([=](FileChooser& chooser) {
+        EXPECT_TRUE(chooser.TypeLocation(typed));
         EXPECT_TRUE(chooser.Accept());
     });
 }
@@ -306,4 +360,81 @@ TEST_F(FileDialogsTest, TheJobsAndNotificationsFileDialogsGiveTheChosenFileExact
         EXPECT_EQ(BytesOfName(wxFileName(path).GetPath()), BytesOfName(odd));
         notifications->Destroy();
     }
+}
+
+// GTK's chooser completes a name that is no text to its readable form,
+// which names nothing, and takes it; a path typed by hand may name nothing
+// too. A dialog whose folder or file must exist refuses such a path,
+// naming it, and lets the user choose again.
+TEST_F(FileDialogsTest, EveryDialogWhoseFolderOrFileMustExistRefusesATypedPathOfNothingAndStaysOpen)
+{
+    const wxString source = Folder("source");
+    Folder("source/" + kSub);
+    const wxString kept = Folder("source/kept");
+    const wxString file = File("source/kept.txt");
+    const wxString jobs = File("Fotos.quorveljobs");
+    // GTK's readable form of the name "sub\xE9".
+    const wxString completed = source + wxString::FromUTF8("/sub\xEF\xBF\xBD (invalid encoding)");
+    const wxString missingFile = PathOf("source/missing.txt");
+    Manager::Instance()->AddConfigManager(&settings);
+    Job job;
+    job.SetSource(source + "/");
+    PickersJobDialog editor(nullptr, &job, false);
+    PickersSettingsDialog settingsDialog(nullptr);
+
+    {
+        SCOPED_TRACE("Filters: Add Folder");
+        const ChoosersShownForReal picking = RefusingThenTaking(completed + "/", completed, true, kept);
+        Press(editor.m_addFolderButton);
+        EXPECT_EQ(picking.Shown(), 1);
+        EXPECT_EQ(job.GetExcludedFolders(), std::vector<wxString>{kept + "/"});
+    }
+    {
+        SCOPED_TRACE("Filters: Add File");
+        const ChoosersShownForReal picking = RefusingThenTaking(missingFile, missingFile, false, file);
+        Press(editor.m_addFileButton);
+        EXPECT_EQ(picking.Shown(), 1);
+        EXPECT_EQ(job.GetExcludedFiles(), std::vector<wxString>{file});
+    }
+    const struct {
+        const char* name;
+        wxDirPickerCtrl* picker;
+    } pickers[] = {{"the job's source", editor.m_sourcePicker},
+                   {"Settings: Temporary Files", settingsDialog.m_tempFolderPicker}};
+    for (const auto& each : pickers) {
+        SCOPED_TRACE(each.name);
+        const ChoosersShownForReal picking = RefusingThenTaking(completed + "/", completed, true, kept);
+        Press(ButtonOf(each.picker));
+        EXPECT_EQ(picking.Shown(), 1);
+        EXPECT_EQ(each.picker->GetTextCtrl()->GetValue(), kept);
+    }
+    {
+        SCOPED_TRACE("Import");
+        const wxString missingJobs = PathOf("missing.quorveljobs");
+        const ChoosersShownForReal picking = RefusingThenTaking(missingJobs, missingJobs, false, jobs);
+        JobsExchangeDialogs exchange;
+        EXPECT_EQ(exchange.ChooseImportFile(), jobs);
+        EXPECT_EQ(picking.Shown(), 1);
+    }
+}
+
+// The editor offers to make a destination that does not exist yet, and a
+// restore makes its folder.
+TEST_F(FileDialogsTest, TheDestinationAndRestoreFolderDialogsTakeAFolderThatDoesNotExistYet)
+{
+    Job job;
+    PickersJobDialog editor(nullptr, &job, false);
+    {
+        const ChoosersShownForReal picking = Typing(PathOf("new-destination/"));
+        Press(ButtonOf(editor.m_destinationPicker));
+        EXPECT_EQ(picking.Shown(), 1);
+    }
+    EXPECT_EQ(editor.m_destinationPicker->GetTextCtrl()->GetValue(), PathOf("new-destination"));
+
+    const ChoosersShownForReal picking = Typing(PathOf("restored here/"));
+    RestoreQuestions questions;
+    EXPECT_EQ(questions.ChooseFolder("Select a destination for the restore:", false), PathOf("restored here"));
+    EXPECT_EQ(picking.Shown(), 1);
+    EXPECT_FALSE(wxDirExists(PathOf("new-destination")));
+    EXPECT_FALSE(wxDirExists(PathOf("restored here")));
 }

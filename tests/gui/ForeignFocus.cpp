@@ -1,8 +1,6 @@
 #include "ForeignFocus.h"
 
-#include <dlfcn.h>
-
-#include <wx/window.h>
+#include "ManagedWindows.h"
 
 // Only here: the X headers define names (None, Status, Bool) that other
 // headers use.
@@ -30,25 +28,9 @@ bool AnotherProgramTakesTheFocusAndGoes()
     return shown;
 }
 
-namespace {
-
-// The X window of a shown top-level window, through the toolkit's own
-// functions (the program has no headers of its own for them).
-Window WindowOf(const wxWindow& window)
-{
-    using WindowOfWidget = void* (*)(void*);
-    using Xid = unsigned long (*)(void*);
-    static const auto windowOf = reinterpret_cast<WindowOfWidget>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    static const auto xid = reinterpret_cast<Xid>(::dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
-    void* shown = windowOf && window.GetHandle() ? windowOf(window.GetHandle()) : nullptr;
-    return shown && xid ? xid(shown) : 0;
-}
-
-}  // namespace
-
 bool HoldsTheDisplaysFocus(const wxWindow& window)
 {
-    const Window own = WindowOf(window);
+    const Window own = XWindowOf(window);
     Display* display = XOpenDisplay(nullptr);
     if (!own || !display)
         return false;

@@ -115,6 +115,7 @@ TEST_F(LogListDialogTest, ShowsTheJobsPastOperationsInAWindowOfItsOwn)
 
     EXPECT_EQ(list->GetTitle(), "Logs: \"Docs\"");
     EXPECT_EQ(list->GetParent(), nullptr);
+    EXPECT_FALSE(list->GetIcons().IsEmpty()) << "it has the program's icon";
     EXPECT_GE(list->GetSize().GetWidth(), 1120);
     const char* headers[] = {"Began", "Execution", "Duration", "Status", "Log File"};
     ASSERT_EQ(list->m_logsList->GetColumnCount(), 5u);
