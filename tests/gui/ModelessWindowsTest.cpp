@@ -111,7 +111,9 @@ TEST_F(ModelessWindowsTest, UnderAWindowManagerDialogsAndMessagesOpenedLaterCome
         SCOPED_TRACE(each.name);
         wxDialog* const window = each.open();
         window->Show();
-        ASSERT_TRUE(RunEventLoopUntil([&] { return IsFramed(*window); }));
+        // The window asks to be active once shown; the window manager may
+        // grant that late, after the main window below took the focus back.
+        ASSERT_TRUE(RunEventLoopUntil([&] { return IsFramed(*window) && window->IsActive(); }));
 
         // Back in the main window, the user opens a dialog there, as File >
         // Restore does.
