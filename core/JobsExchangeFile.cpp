@@ -8,10 +8,10 @@
 #include <wx/xml/xml.h>
 
 #include "core/DataFileLimits.h"
+#include "core/ImportedJobs.h"
 #include "core/JobFileSteps.h"
 #include "core/SettingsFileParser.h"
 #include "core/XmlFile.h"
-#include "core/ui/JobEditorRules.h"
 #include "core/ui/JobsExchangePrompts.h"
 #include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
@@ -22,8 +22,6 @@ namespace {
 const char kRootName[] = "QuorvelJobs";
 const char kNotReadText[] = "The jobs file could not be read: %s";
 const char kJobsFileNotWrittenText[] = "The jobs file could not be written: %s";
-const char kFailedJobText[] = "\"%s\": %s";
-const char kNotListedText[] = "the job could not be listed";
 
 std::vector<wxString> TitlesOf(const std::vector<Job>& jobs)
 {
@@ -44,41 +42,27 @@ std::vector<Job> TickedJobs(const std::vector<Job>& jobs, const std::vector<int>
     return result;
 }
 
-// A title alike a listed job's ignoring case (JobTitleTakenBy), or borne
-// by a job file that was not loaded (one left as it was after a correction
-// was cancelled): the import would write over that file.
-bool IsTitleTaken(const wxString& title)
-{
-    return !JobTitleTakenBy(job_files::ListedJobs(), wxString(), title).empty() ||
-           SettingsFileParser::JobFileExists(title);
-}
-
-void CountFailure(SettingsFileParser::ImportCounts& counts, const Job& job, const wxString& why)
-{
-    ++counts.failed;
-    counts.failures.push_back(wxString::Format(kFailedJobText, job.GetTitle(), why));
-}
-
 // Imports one job and counts it. A job joins the list only when it passes
-// the check a job file passes at start and its file is written, so that the
-// list stays equal to the job files.
+// the check a job file passes at start (ImportAsNewJob for the rest).
 void ImportJob(Job& job, SettingsFileParser::ImportCounts& counts)
 {
-    if (HoldsInvalidValues(job) || IsTitleTaken(job.GetTitle())) {
+    if (HoldsInvalidValues(job)) {
         ++counts.skipped;
         return;
     }
-    wxString why;
-    if (!SettingsFileParser::SaveJobFile(job, &why)) {
-        CountFailure(counts, job, why);
-        return;
+    wxString failure;
+    switch (ImportAsNewJob(job, failure)) {
+    case ImportedJob::Listed:
+        ++counts.imported;
+        break;
+    case ImportedJob::TitleTaken:
+        ++counts.skipped;
+        break;
+    case ImportedJob::Failed:
+        ++counts.failed;
+        counts.failures.push_back(failure);
+        break;
     }
-    if (!job_files::AddToJobList(job)) {
-        SettingsFileParser::DeleteJobFile(job);
-        CountFailure(counts, job, kNotListedText);
-        return;
-    }
-    ++counts.imported;
 }
 
 void ReadJobsElement(const wxXmlNode& jobsElement, std::vector<Job>& jobs)

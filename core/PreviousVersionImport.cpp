@@ -10,10 +10,10 @@
 #include <wx/config.h>
 
 #include "core/ConfigManager.h"
+#include "core/ImportedJobs.h"
 #include "core/JobFileSteps.h"
 #include "core/Manager.h"
 #include "core/SettingsFileParser.h"
-#include "core/ui/JobEditorRules.h"
 #include "core/ui/RequestPrompts.h"
 #include "jobs/Job.h"
 
@@ -33,6 +33,8 @@ const char kJobsSkippedText[] =
     "%d job(s) of the previous version were not imported: a job's title was already used (titles that differ only "
     "in case count as one) or cannot name a file, or its destination is not a full path. They stay where the "
     "previous version kept them.";
+const char kJobsFailedText[] =
+    "These jobs of the previous version could not be imported. They stay where the previous version kept them.";
 const char kScheduleDescription[] = "Import From Previous Version";
 
 SettingsFileParser::PreviousVersionStore& Store()
@@ -209,19 +211,6 @@ Job ReadOldJob(wxConfigBase& store, const wxString& name)
     return job;
 }
 
-// Lists the job and writes its file; false, changing nothing, when the job
-// cannot be listed without taking the place (and file) of a listed one, or
-// of one whose title is alike ignoring case (JobTitleTakenBy).
-bool TakeOverJob(Job& job, bool& fileWritten)
-{
-    if (!job_files::CanJoinList(job) || !JobTitleTakenBy(job_files::ListedJobs(), wxString(), job.GetTitle()).empty())
-        return false;
-    if (!job_files::AddToJobList(job))
-        return false;
-    fileWritten = SettingsFileParser::SaveJobFile(job);
-    return true;
-}
-
 }  // namespace
 
 void SettingsFileParser::ImportSettingsFromPreviousVersion()
@@ -254,16 +243,27 @@ void SettingsFileParser::ImportJobsFromPreviousVersion()
         return;
     store->SetPath("/Jobs/");
     int skipped = 0;
+    wxString failures;
     for (const wxString& name : GroupNames(*store)) {
         Job job = ReadOldJob(*store, name);
         store->SetPath("/Jobs/");
-        // A job that was not taken over, or whose file could not be written
-        // (it would be gone at the next start), stays in the store.
-        bool fileWritten = false;
-        if (!TakeOverJob(job, fileWritten))
+        // A job that was not taken over stays in the store.
+        if (!job_files::CanJoinList(job)) {
             ++skipped;
-        else if (fileWritten)
+            continue;
+        }
+        wxString failure;
+        switch (ImportAsNewJob(job, failure)) {
+        case ImportedJob::Listed:
             store->DeleteGroup(name);
+            break;
+        case ImportedJob::TitleTaken:
+            ++skipped;
+            break;
+        case ImportedJob::Failed:
+            failures << "\n" << failure;
+            break;
+        }
     }
     const bool allTakenOver = GroupNames(*store).empty();
     store->SetPath("/");
@@ -273,6 +273,8 @@ void SettingsFileParser::ImportJobsFromPreviousVersion()
     if (skipped > 0)
         RequestPrompts::ShowMessageWithCurrent(wxString::Format(kJobsSkippedText, skipped), "Quorvel",
                                                RequestPrompts::Icon::Information);
+    if (!failures.empty())
+        RequestPrompts::ShowMessageWithCurrent(kJobsFailedText + failures, "Quorvel", RequestPrompts::Icon::Error);
 }
 
 SettingsFileParser::PreviousVersionStore SettingsFileParser::ReplacePreviousVersionStore(PreviousVersionStore store)

@@ -19,8 +19,10 @@
 #include "core/ui/Installed.h"
 #include "core/ui/RequestPrompts.h"
 #include "jobs/Job.h"
+#include "support/ModeScope.h"
 #include "support/RecordedJobList.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 using Texts = std::vector<wxString>;
 
@@ -236,7 +238,10 @@ TEST_F(PreviousVersionImportTest, OldValuesAreReadByTheirRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.values);
+        // Neither listed nor filed: the file of an unlisted job is never
+        // written over.
         listed.clear();
+        wxRemoveFile(SettingsFileParser::JobFilePath("Old"));
         const Job job = ImportOneJob(c.values);
         EXPECT_EQ(job.GetCompressionLevel(), c.level);
         EXPECT_EQ(job.GetDataType(), c.type);
@@ -276,17 +281,45 @@ TEST_F(PreviousVersionImportTest, JobsThatCannotBeListedStayInTheStoreAndAreCoun
     EXPECT_FALSE(StoreHas("Jobs/New"));
 }
 
-TEST_F(PreviousVersionImportTest, AJobWhoseFileCannotBeWrittenStaysInTheStore)
+// A job file left unloaded at start (its correction cancelled, say) is the
+// user's: a job of the previous version with its title, in any case, does
+// not write over it.
+TEST_F(PreviousVersionImportTest, AJobFileThatWasNotLoadedIsNotWrittenOver)
 {
-    OldStore("[Jobs/Unwritten]\nBackupLocation=/media/backup/\n[Jobs/Written]\nBackupLocation=/media/backup/\n");
-    // A folder stands where the job file would go.
-    ASSERT_TRUE(wxFileName::Mkdir(SettingsFileParser::JobFilePath("Unwritten"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    const wxString unloaded = SettingsFileParser::JobFilePath("Kept");
+    quorvel::test::WriteBytes(unloaded, "<Job>what the user keeps</Job>");
+    OldStore("[Jobs/Kept]\nBackupLocation=/media/backup/\n[Jobs/New]\nBackupLocation=/media/new/\n");
 
     SettingsFileParser::ImportJobsFromPreviousVersion();
 
-    EXPECT_EQ(listed.size(), 2u);
-    EXPECT_TRUE(StoreHas("Jobs/Unwritten")) << "offered again at the next start, when it has no file";
-    EXPECT_FALSE(StoreHas("Jobs/Written"));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].GetTitle(), "New");
+    EXPECT_EQ(quorvel::test::ReadBytes(unloaded), "<Job>what the user keeps</Job>");
+    EXPECT_TRUE(StoreHas("Jobs/Kept"));
+    EXPECT_FALSE(StoreHas("Jobs/New"));
+    EXPECT_EQ(prompts.messages.size(), 1u) << "counted among the jobs not imported";
+}
+
+TEST_F(PreviousVersionImportTest, AJobWhoseFileCannotBeWrittenStaysInTheStoreAndIsTold)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    OldStore("[Jobs/Unwritten]\nBackupLocation=/media/backup/\n");
+    const wxString folder = wxPathOnly(SettingsFileParser::JobFilePath("Unwritten"));
+    ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    {
+        const quorvel::test::ModeScope readOnly(folder, 0500);
+        SettingsFileParser::ImportJobsFromPreviousVersion();
+    }
+
+    // Listed only with its file, which it would need at the next start;
+    // the failure is told with its reason.
+    EXPECT_TRUE(listed.empty());
+    EXPECT_TRUE(StoreHas("Jobs/Unwritten")) << "offered again at the next start";
+    EXPECT_EQ(prompts.messages,
+              Texts{"These jobs of the previous version could not be imported. They stay where the previous version "
+                    "kept them.\n\"Unwritten\": cannot create a file beside " +
+                    SettingsFileParser::JobFilePath("Unwritten") + ": Permission denied"});
 }
 
 }  // namespace
