@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <string>
-
 #include "jobs/JobTitle.h"
+#include "support/LocaleScope.h"
 
 TEST(JobTitleTest, ATitleMustBeOneFileName)
 {
@@ -100,25 +98,6 @@ TEST(JobTitleTest, TheMessageNamesWhatWasRefused)
     }
 }
 
-namespace {
-
-// Switches the process to another locale for a scope.
-class LocaleScope {
-public:
-    explicit LocaleScope(const char* name) : before(std::setlocale(LC_ALL, nullptr))
-    {
-        switched = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~LocaleScope() { std::setlocale(LC_ALL, before.c_str()); }
-    bool Switched() const { return switched; }
-
-private:
-    std::string before;
-    bool switched = false;
-};
-
-}  // namespace
-
 // Titles that differ only in case name one folder on a drive that ignores
 // case, whatever the letters and whatever locale the program runs in (the
 // tests run in the C locale, which folds only ASCII on its own).
@@ -146,8 +125,8 @@ TEST(JobTitleTest, TitlesThatDifferOnlyInCaseAreAlikeInEveryLocale)
         {"a", "b", false},
     };
     for (const char* locale : {"C", "tr_TR.UTF-8"}) {
-        LocaleScope scope(locale);
-        ASSERT_TRUE(scope.Switched()) << locale;
+        quorvel::test::LocaleScope scope(locale);
+        ASSERT_TRUE(scope.IsActive()) << locale;
         for (const auto& c : cases) {
             const wxString first = wxString::FromUTF8(c.first);
             const wxString second = wxString::FromUTF8(c.second);

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 #include <wx/datetime.h>
@@ -11,24 +10,11 @@
 #include "jobs/Job.h"
 #include "jobs/ScheduleCalculator.h"
 #include "ScheduleTestSupport.h"
+#include "support/LocaleScope.h"
 
 using namespace quorvel::test;
 
 namespace {
-
-class LocaleScope {
-public:
-    explicit LocaleScope(const char* name) : previous(std::setlocale(LC_ALL, nullptr))
-    {
-        active = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~LocaleScope() { std::setlocale(LC_ALL, previous.c_str()); }
-    bool IsActive() const { return active; }
-
-private:
-    std::string previous;
-    bool active = false;
-};
 
 void ExpectEnglishDayNames()
 {
