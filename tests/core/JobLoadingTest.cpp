@@ -475,6 +475,32 @@ TEST_F(JobLoadingTest, JobsAreListedInTheJobManagerInFileOrder)
         EXPECT_EQ(JobStatusDisabled, job.GetStatus()) << job.GetTitle();
 }
 
+// Job files written before titles had to differ in more than case: each
+// job is loaded into the job list and keeps its title and its own file when
+// it is saved again.
+TEST_F(JobLoadingTest, JobsStoredWithTitlesThatDifferOnlyInCaseAreLoadedAndSavedEachToItsFile)
+{
+    const Installed<UserMessages> told(messages);
+    WriteJob("Photos.quorveljob", JobDocument("Photos", "2", "upper"));
+    WriteJob("photos.quorveljob", JobDocument("photos", "2", "lower"));
+
+    SettingsFileParser::LoadJobs();
+
+    EXPECT_EQ((std::vector<wxString>{"Photos", "photos"}), TitlesOf(JobManager::Instance()->GetJobs()));
+    EXPECT_TRUE(TakeNotifications().empty()) << "both loaded";
+    for (const char* title : {"Photos", "photos"}) {
+        SCOPED_TRACE(title);
+        Job job = JobManager::Instance()->FindJobByTitle(title);
+        EXPECT_TRUE(JobManager::Instance()->ReplaceJob(job, title));
+        EXPECT_EQ(job.GetTitle(), title);
+    }
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(JobsFolderFiles("*.quorveljob").size(), 2u);
+    Job reread;
+    ASSERT_TRUE(SettingsFileParser::ReadJobFile(JobsFolder() + "photos.quorveljob", reread));
+    EXPECT_EQ(reread.GetDescription(), "lower");
+}
+
 TEST_F(JobLoadingTest, WithoutAJobEditorAnInvalidFileIsToldAndLeftAlone)
 {
     quorvel::test::RecordingErrors recorded;
