@@ -12,6 +12,7 @@
 #include <wx/filefn.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/ExactFileNames.h"
 #include "platform/FilledTemplates.h"
 #include "platform/Folders.h"
 #include "platform/ProgramFolder.h"
@@ -160,12 +161,19 @@ bool ReplaceEntry(const wxString& executable, wxString& error)
     return WriteFileAtomically(SessionAutostartEntryPath(), SessionAutostartEntry(executable).utf8_string(), &error);
 }
 
+// Whether an entry can name `executable`: a full path, and UTF-8 text as
+// the entry is (another path would be written as bytes that name nothing).
 bool IsProgramPath(const wxString& executable, wxString& error)
 {
-    if (!executable.empty() && wxIsAbsolutePath(executable))
-        return true;
-    error = "the program's own path is not known";
-    return false;
+    if (executable.empty() || !wxIsAbsolutePath(executable)) {
+        error = "the program's own path is not known";
+        return false;
+    }
+    if (!IsUtf8(BytesOfName(executable))) {
+        error = "the program's path " + executable + " is not UTF-8 text, which an autostart entry cannot name";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -244,15 +252,13 @@ bool RemoveSessionAutostartEntry(const wxString& executable, wxString& error)
 
 bool RenewMovedSessionAutostartEntry(const wxString& executable, wxString& error)
 {
-    if (!IsProgramPath(executable, error))
-        return false;
     std::string held;
     if (ExamineEntry(SessionAutostartEntryPath(), executable, held) != EntryState::Own)
         return true;
     const std::optional<wxString> named = KeyedEntryProgram(held);
     if (!named || *named == executable || IsRunnableProgram(*named))
         return true;
-    return ReplaceEntry(executable, error);
+    return IsProgramPath(executable, error) && ReplaceEntry(executable, error);
 }
 
 bool SetSessionAutostart(bool enable, wxString& error)

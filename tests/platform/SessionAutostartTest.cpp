@@ -14,6 +14,7 @@
 #include <wx/dir.h>
 #include <wx/filefn.h>
 
+#include "platform/ExactFileNames.h"
 #include "platform/Folders.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SessionAutostart.h"
@@ -468,4 +469,33 @@ TEST_F(SessionAutostartTest, AnEntryAfterAMoveThatCannotBeRewrittenIsAFailureWit
     EXPECT_FALSE(renewed);
     EXPECT_TRUE(error.Contains(EntryPath())) << error;
     EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), gone);
+}
+
+// An entry is UTF-8 text: a program path with bytes that are no UTF-8
+// cannot be named in it, so that an entry for it would start nothing. It
+// is refused, naming the path, and nothing is written; after a move there,
+// an entry for a copy still in place is left without a word.
+TEST_F(SessionAutostartTest, AProgramPathThatIsNotUtf8IsRefusedAndNoEntryWritten)
+{
+    const wxString executable = platform::NameOfBytes(PathOf("caf").utf8_string() + "\xE9/quorvel");
+    const wxString refused =
+        "the program's path " + executable + " is not UTF-8 text, which an autostart entry cannot name";
+    wxString error;
+    EXPECT_FALSE(platform::WriteSessionAutostartEntry(executable, error));
+    EXPECT_EQ(error, refused);
+    EXPECT_FALSE(wxFileExists(EntryPath()));
+
+    const std::string gone = platform::SessionAutostartEntry(PathOf("old place/quorvel")).utf8_string();
+    quorvel::test::WriteBytes(EntryPath(), gone);
+    error.clear();
+    EXPECT_FALSE(platform::RenewMovedSessionAutostartEntry(executable, error));
+    EXPECT_EQ(error, refused);
+    EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), gone);
+
+    const std::string stillThere = platform::SessionAutostartEntry(platform::ProgramPath()).utf8_string();
+    quorvel::test::WriteBytes(EntryPath(), stillThere);
+    error.clear();
+    EXPECT_TRUE(platform::RenewMovedSessionAutostartEntry(executable, error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), stillThere);
 }
