@@ -18,6 +18,7 @@
 
 #include "core/Paths.h"
 #include "platform/AtomicFile.h"
+#include "platform/ExactFileNames.h"
 #include "platform/FileEntries.h"
 #include "platform/FilledTemplates.h"
 #include "platform/Folders.h"
@@ -168,6 +169,12 @@ bool QuotedClient(const wxString& client, Format format, wxString& quoted, wxStr
     if (HoldsControlCharacter(client)) {
         error = "The request program's path holds a control character, which no file manager action can run: " +
                 Printable(client);
+        return false;
+    }
+    // The actions are UTF-8 text: another path would be written as bytes
+    // that name nothing.
+    if (!IsUtf8(BytesOfName(client))) {
+        error = "The request program's path is not UTF-8 text, which no file manager action can name: " + client;
         return false;
     }
     switch (format) {

@@ -25,6 +25,7 @@
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
 #include "platform/CommandListener.h"
+#include "platform/ExactFileNames.h"
 #include "platform/FileManagerIntegration.h"
 #include "platform/Folders.h"
 #include "platform/SessionAutostart.h"
@@ -251,6 +252,29 @@ TEST_F(FileManagerActionsTest, TheDolphinAndNemoActionsNameTheClientQuotedForThe
                                    Root() + "tab?here/client"))
             << error;
     }
+}
+
+// The actions are UTF-8 text: a client path with bytes that are no UTF-8
+// cannot be named in them, so that an action for it would run nothing. It
+// leaves out every file manager, naming the path, and nothing is written.
+TEST_F(FileManagerActionsTest, AClientPathThatIsNotUtf8LeavesOutEveryFileManager)
+{
+    const auto before = TreeOf(dataHome);
+    const std::string folder = PathOf("caf").utf8_string() + "\xE9";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string bytes = folder + "/client";
+    std::ofstream(bytes) << "#!/bin/sh\n";
+    ASSERT_EQ(::chmod(bytes.c_str(), 0755), 0);
+    const wxString client = platform::NameOfBytes(bytes);
+    wxString error;
+    EXPECT_FALSE(platform::InstallFileManagerActions({QUORVEL_FILEMANAGER_TEMPLATES, client}, error));
+    for (const char* fileManager : {"Nautilus", "Dolphin", "Nemo"}) {
+        EXPECT_TRUE(error.Contains(wxString("The actions for ") + fileManager +
+                                   " were left out: The request program's path is not UTF-8 text, which no file "
+                                   "manager action can name: " + client))
+            << error;
+    }
+    EXPECT_EQ(TreeOf(dataHome), before);
 }
 
 TEST_F(FileManagerActionsTest, AFileQuorvelDidNotWriteIsNeverWrittenOverNorRemovedAndLeavesOutOnlyItsFileManager)
