@@ -76,6 +76,7 @@ std::vector<RestoredFolders::NotStamped> RestoredFolders::Apply() const
         order.push_back(&entry);
     std::stable_sort(order.begin(), order.end(),
                      [](const auto* a, const auto* b) { return Depth(a->first) > Depth(b->first); });
+    const uint32_t defaultMode = DefaultFolderMode();
     std::vector<NotStamped> notStamped;
     for (const auto* entry : order) {
         const Folder& folder = entry->second;
@@ -87,10 +88,10 @@ std::vector<RestoredFolders::NotStamped> RestoredFolders::Apply() const
         bool set = true;
         if (folder.recorded) {
             if (stamp.mode == 0)
-                stamp.mode = folder.made ? S_IFDIR | DefaultFolderMode() : folder.modeBefore;
+                stamp.mode = folder.made ? S_IFDIR | defaultMode : folder.modeBefore;
             set = opened.SetStamp(stamp);
         } else {
-            set = ::fchmod(opened.Descriptor(), static_cast<mode_t>(DefaultFolderMode())) == 0;
+            set = ::fchmod(opened.Descriptor(), static_cast<mode_t>(defaultMode)) == 0;
         }
         if (!set)
             notStamped.push_back({entry->first, errno});
