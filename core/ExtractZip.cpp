@@ -341,17 +341,16 @@ platform::FileStamp ZipArchive::Stamp(size_t index) const
 namespace {
 
 // Gives the owner of each folder of the archive's folder entries that stands
-// below `root` already every right it lacks, before anything is
-// written into it; its recorded mode is set once everything is written.
-void OpenFoldersOfEntriesToOwner(const ZipArchive& archive, const wxString& root)
+// below the root of `folders` already every right it lacks, before anything
+// is written into it; its recorded mode is set once everything is written.
+void OpenFoldersOfEntriesToOwner(const ZipArchive& archive, platform::RestoredFolders& folders)
 {
-    platform::RestoredFolders existing(root);
     for (size_t i = 0; i < archive.Count(); ++i) {
         const StoredZipName stored = archive.Name(i);
         if (stored.isFolder && !stored.name.empty())
-            existing.Record(NativeZipName(stored.name), archive.Stamp(i));
+            folders.Record(NativeZipName(stored.name), archive.Stamp(i));
     }
-    existing.OpenRecordedToOwner();
+    folders.OpenRecordedToOwner();
 }
 
 }  // namespace
@@ -373,7 +372,7 @@ ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination
     if (stampFolders) {
         folders = std::make_unique<platform::RestoredFolders>(root);
         if (filled)
-            OpenFoldersOfEntriesToOwner(archive, root);
+            OpenFoldersOfEntriesToOwner(archive, *folders);
     }
     RemovePartialFilesOfEntries(archive, root);
     ParallelExtract unpacked(archive, root, DeflateThreadCount(), nullptr, folders.get());

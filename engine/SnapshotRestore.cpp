@@ -148,7 +148,7 @@ void SnapshotRestore::Rebuild(const wxString& folder)
             wxString::Format("The file \"%s\" does not lie inside the job's source folder \"%s\".", filePath,
                              job->GetSource()));
     const std::vector<wxString> chain = ResolveChain();
-    ExtractFile(chain.front(), folder);
+    ExtractFile(chain.front(), folder, relativePath);
     for (size_t i = 1; i < chain.size(); ++i)
         ApplyStep(chain[i], folder);
 }
@@ -179,7 +179,7 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
     }
 }
 
-bool SnapshotRestore::ExtractFile(const wxString& archive, const wxString& folder) const
+bool SnapshotRestore::ExtractFile(const wxString& archive, const wxString& folder, const wxString& relative)
 {
     wxLogNull quiet;
     ZipArchive zip(archive);
@@ -187,14 +187,12 @@ bool SnapshotRestore::ExtractFile(const wxString& archive, const wxString& folde
         FailUnreadable(archive);
     for (size_t i = 0; i < zip.Count(); ++i) {
         const StoredZipName& name = zip.Name(i);
-        if (name.isFolder || NativeZipName(name.name) != relativePath)
+        if (name.isFolder || NativeZipName(name.name) != relative)
             continue;
         boost::this_thread::interruption_point();
         const ZipEntryResult result = zip.Extract(i, folder);
-        // Only a failure to read blames the archive.
         if (result == ZipEntryOutcome::NotWritten)
-            throw WorkerFailure(
-                WriteProblem(folder, WithTrailingBackslash(folder) + relativePath, false, result.error));
+            throw WorkerFailure(WriteProblem(folder, WithTrailingBackslash(folder) + relative, false, result.error));
         if (result != ZipEntryOutcome::Written)
             FailUnreadable(archive);
         return true;
@@ -231,10 +229,9 @@ void SnapshotRestore::ApplyStep(const wxString& archive, const wxString& folder)
     {
         TempFolderScope manifestScope;
         const wxString manifestFolder = manifestScope.GetPathOrFail("Snapshot restore");
-        wxString infoPath;
         wxXmlDocument manifest;
-        if (!BackupEngine::ExtractBackupInfo(archive, manifestFolder, infoPath) ||
-            !LoadXmlFile(infoPath, manifest))
+        if (!ExtractFile(archive, manifestFolder, AppConstants::InfoFileName) ||
+            !LoadXmlFile(WithTrailingBackslash(manifestFolder) + AppConstants::InfoFileName, manifest))
             FailUnreadable(archive);
         records = RecordsOfFile(BackupEngine::ReadChangeRecords(manifest));
     }

@@ -54,9 +54,11 @@ public:
     std::vector<wxString> ResolveChain() const;
 
 private:
-    // Writes the archive's entry of the file below `folder`; false when the
-    // archive has no such entry.
-    bool ExtractFile(const wxString& archive, const wxString& folder) const;
+    // Writes the archive's entry of the file at `relative` below `folder`;
+    // false when the archive has no such entry. Throws when it cannot be
+    // had: a write that failed names the system's reason, and only a
+    // failure to read blames the archive.
+    static bool ExtractFile(const wxString& archive, const wxString& folder, const wxString& relative);
     // Applies the records of one differential or incremental step that
     // concern the file to `folder`.
     void ApplyStep(const wxString& archive, const wxString& folder) const;

@@ -48,20 +48,22 @@ void RestoredFolders::Record(const wxString& relative, const FileStamp& stamp)
     folder.stamp = stamp;
 }
 
-void RestoredFolders::OpenRecordedToOwner() const
+void RestoredFolders::OpenRecordedToOwner()
 {
     std::lock_guard<std::mutex> lock(mutex);
     // Sorted by path: a folder comes before the folders below it, which
     // can only be reached once it is open to its owner.
-    for (const auto& [relative, folder] : folders) {
+    for (auto& [relative, folder] : folders) {
         ConfinedFolder opened;
         struct stat status {};
         if (!folder.recorded || folder.made ||
             ConfinedFolder::OpenExisting(root, PathParts(relative), opened) != ConfinedResult::Ok ||
             ::fstat(opened.Descriptor(), &status) != 0)
             continue;
-        if ((status.st_mode & S_IRWXU) != S_IRWXU && status.st_uid == ::geteuid())
-            ::fchmod(opened.Descriptor(), (status.st_mode & 07777) | S_IRWXU);
+        if ((status.st_mode & S_IRWXU) == S_IRWXU || status.st_uid != ::geteuid())
+            continue;
+        folder.modeBefore = status.st_mode;
+        ::fchmod(opened.Descriptor(), (status.st_mode & 07777) | S_IRWXU);
     }
 }
 
@@ -74,6 +76,7 @@ std::vector<RestoredFolders::NotStamped> RestoredFolders::Apply() const
         order.push_back(&entry);
     std::stable_sort(order.begin(), order.end(),
                      [](const auto* a, const auto* b) { return Depth(a->first) > Depth(b->first); });
+    const uint32_t defaultMode = DefaultFolderMode();
     std::vector<NotStamped> notStamped;
     for (const auto* entry : order) {
         const Folder& folder = entry->second;
@@ -84,11 +87,11 @@ std::vector<RestoredFolders::NotStamped> RestoredFolders::Apply() const
             continue;
         bool set = true;
         if (folder.recorded) {
-            if (stamp.mode == 0 && folder.made)
-                stamp.mode = S_IFDIR | DefaultFolderMode();
+            if (stamp.mode == 0)
+                stamp.mode = folder.made ? S_IFDIR | defaultMode : folder.modeBefore;
             set = opened.SetStamp(stamp);
         } else {
-            set = ::fchmod(opened.Descriptor(), static_cast<mode_t>(DefaultFolderMode())) == 0;
+            set = ::fchmod(opened.Descriptor(), static_cast<mode_t>(defaultMode)) == 0;
         }
         if (!set)
             notStamped.push_back({entry->first, errno});

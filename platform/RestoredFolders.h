@@ -44,8 +44,9 @@ public:
 
     // Before anything is written: gives the owner every right on each
     // folder recorded so far that already stands below the root and lacks
-    // one, so that the point's files can be written into it.
-    void OpenRecordedToOwner() const;
+    // one, so that the point's files can be written into it. A folder whose
+    // record carries no mode takes back the mode it had (Apply).
+    void OpenRecordedToOwner();
 
     // A folder whose mode and time could not be set, and the system's
     // reason (an errno value).
@@ -66,6 +67,9 @@ private:
         bool made = false;
         bool recorded = false;
         FileStamp stamp;
+        // The mode of a folder that stood there before it was opened to its
+        // owner; 0 when it was not.
+        uint32_t modeBefore = 0;
     };
 
     wxString root;

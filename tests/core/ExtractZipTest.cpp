@@ -254,3 +254,21 @@ TEST_F(ExtractZipTest, FilesTakeTheModeAndTimeTheirEntriesRecord)
     ASSERT_EQ(::lstat((destination + "sub").fn_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 07777, 0777 & ~mask) << "folders keep the default mode";
 }
+
+// A folder of the user's that already stands in the destination is opened
+// to its owner while the entries are written into it; where its entry
+// records no mode (an archive made elsewhere), it gets its own mode back.
+TEST_F(ExtractZipTest, AFolderAlreadyThereWhoseEntryRecordsNoModeKeepsItsOwnMode)
+{
+    const wxString destination = PathOf("dest/");
+    quorvel::test::WriteBytes(destination + "kept/older.txt", "the user's");
+    ASSERT_EQ(::chmod((destination + "kept").fn_str(), 0500), 0);
+    quorvel::test::ZipBuilder builder;
+    builder.Add("kept/", "").Add("kept/new.txt", "restored");
+    ASSERT_TRUE(ExtractZip(MakeZip(builder), destination));
+
+    EXPECT_EQ(quorvel::test::ReadBytes(destination + "kept/new.txt"), "restored");
+    struct stat folder {};
+    ASSERT_EQ(::lstat((destination + "kept").fn_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0500u);
+}

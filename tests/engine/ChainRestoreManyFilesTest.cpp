@@ -1,6 +1,7 @@
 // Restores of chains in which every file of the full backup was replaced:
 // the full backup's entries are then passed over, but for its manifest at
-// the end. They end, on one processor as on more, and give the point.
+// the end. They end, on one processor as on two or eight, and give the
+// point.
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,9 @@ protected:
 
 }  // namespace
 
-TEST_F(ChainRestoreManyFilesTest, EveryFileReplacedOnOneOrTwoProcessorsRestoresThePoint)
+TEST_F(ChainRestoreManyFilesTest, EveryFileReplacedOnOneTwoOrEightProcessorsRestoresThePoint)
 {
-    for (const int cores : {1, 2}) {
+    for (const int cores : {1, 2, 8}) {
         for (const int type : {BackupTypeDifferential, BackupTypeIncremental}) {
             const wxString kind = type == BackupTypeDifferential ? "differential" : "incremental";
             SCOPED_TRACE(wxString::Format("%s, %d processor(s)", kind, cores).utf8_string());

@@ -484,3 +484,38 @@ TEST_F(RestoreFailuresTest, ASnapshotSavedOntoAFullDiskNamesTheReason)
     EXPECT_EQ(StatusOf(job), JobStatusFailed);
     EXPECT_TRUE(TreeOf(disk).empty()) << "no partial file is left";
 }
+
+// A single file whose earlier version fills the work folder's disk: the
+// change records of the backup after it cannot be unpacked there, which is
+// named with the system's reason, and no archive is blamed.
+TEST_F(RestoreFailuresTest, ASnapshotWhoseWorkFolderFillsBeforeAStepsRecordsBlamesNoArchive)
+{
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    Job job = ListedJob("SnapshotNoRoom", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    // Exactly the disk's size: it fits, and nothing else does.
+    const std::string first = Pattern(1 << 20, 8);
+    WriteBytes(src + "big.bin", first);
+    chain[BackupTypeFull] = BackUp(job, BackupTypeFull);
+    WriteBytes(src + "big.bin", std::string(first).replace(100, 1, "x"));
+    chain[BackupTypeDifferential] = BackUp(job, BackupTypeDifferential);
+    ASSERT_FALSE(chain[BackupTypeDifferential].empty());
+
+    const wxString work = PathOf("work");
+    const SmallDisk disk(work, "1m");
+    Manager::Instance()->GetConfigManager()->SetString("TempFolder", work + "/");
+    picker.pick = chain[BackupTypeDifferential];
+    requestPrompts.saveTo = PathOf("saved.bin");
+    engine->ShowSnapshots(src + "big.bin");
+    ASSERT_TRUE(WaitForIdle());
+
+    EXPECT_FALSE(wxFileExists(requestPrompts.saveTo));
+    const std::vector<wxString> lines = LinesOf(job);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().EndsWith(".quorvelinfo\" could not be written: No space left on device."))
+        << lines.back();
+    EXPECT_EQ(LogWindowOf(job)->StatusText(), lines.back());
+    EXPECT_FALSE(AnyLine(job, [](const wxString& line) { return line.Contains("could not be read whole"); }));
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+}
