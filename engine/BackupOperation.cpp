@@ -98,7 +98,11 @@ void BackupOperation::ReportEnd(const LogLines& lines, const wxString& reason) c
 
 void BackupOperation::SaveLog(const LogLines& lines) const
 {
-    const wxString logFile = trace ? trace->WriteLog(lines) : OperationTrace::WriteNewLog(JobLogFolder(job), lines);
+    wxString why;
+    const wxString logFile =
+        trace ? trace->WriteLog(lines, why) : OperationTrace::WriteNewLog(JobLogFolder(job), lines, &why);
+    if (!why.empty())
+        TellNotSaved(wxString::Format("The log file \"%s\" could not be written: %s.", logFile, why));
     AddToRecent(logFile);
     if (trace)
         trace->Close();
@@ -108,4 +112,9 @@ void BackupOperation::AddToRecent(const wxString& logFile) const
 {
     RecentIndexCleaner::AddEntry(RecentLogsPath(job),
                                  {began, caption, FormatDuration(durationSeconds), status, logFile});
+}
+
+void BackupOperation::TellNotSaved(const wxString& text)
+{
+    Manager::Instance()->GetLogger()->AddNotification(text, true);
 }
