@@ -110,8 +110,12 @@ void BackupOperation::SaveLog(const LogLines& lines) const
 
 void BackupOperation::AddToRecent(const wxString& logFile) const
 {
-    RecentIndexCleaner::AddEntry(RecentLogsPath(job),
-                                 {began, caption, FormatDuration(durationSeconds), status, logFile});
+    wxString why;
+    if (!RecentIndexCleaner::AddEntry(RecentLogsPath(job),
+                                      {began, caption, FormatDuration(durationSeconds), status, logFile}, &why) &&
+        !why.empty())
+        TellNotSaved(wxString::Format("The operation could not be listed among the past operations of \"%s\": %s.",
+                                      job.GetTitle(), why));
 }
 
 void BackupOperation::TellNotSaved(const wxString& text)

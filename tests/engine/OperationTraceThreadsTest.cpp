@@ -277,8 +277,8 @@ TEST_F(OperationTraceThreads, EveryMarkerLeftIsReportedInOneNotificationAndThisR
 }
 
 // The log file's disk is full: the lines flushed as it ran could be written
-// in part only, and the end cannot write the rest.
-// That is told in the notifications, with the system's reason.
+// in part only, and the end cannot write the rest nor list the operation.
+// Each is told in the notifications, with the system's reason.
 TEST_F(OperationTraceThreads, ALogThatCannotBeWrittenIsToldAtTheEnd)
 {
     if (quorvel::test::RanInMountNamespaceOfItsOwn())
@@ -301,10 +301,13 @@ TEST_F(OperationTraceThreads, ALogThatCannotBeWrittenIsToldAtTheEnd)
     quorvel::test::DrainEventLoop();
 
     const std::vector<wxString> notifications = Notifications();
-    ASSERT_EQ(notifications.size(), notificationsBefore + 2);
+    ASSERT_EQ(notifications.size(), notificationsBefore + 3);
     EXPECT_TRUE(notifications[notificationsBefore].StartsWith("Job: \"Docs\" Full Backup Creation Completed"));
     EXPECT_EQ(notifications[notificationsBefore + 1],
               "The log file \"" + log + "\" could not be written: " + std::strerror(ENOSPC) + ".");
+    EXPECT_EQ(notifications[notificationsBefore + 2],
+              "The operation could not be listed among the past operations of \"Docs\": cannot write " +
+                  BackupOperation::RecentLogsPath(docs) + ": " + std::strerror(ENOSPC) + ".");
     EXPECT_TRUE(Markers().empty()) << "it ended";
 }
 
