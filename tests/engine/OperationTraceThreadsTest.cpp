@@ -364,7 +364,8 @@ TEST_F(OperationTraceThreads, AFlushThatFailedPartWayIsMadeGoodByTheEnd)
         logger->Log(line, &docs);
         whole += line + "\r\n";
     }
-    ASSERT_TRUE(RunEventLoopUntil([&] { return !ReadBytes(log).empty(); }));
+    // The disk's last page is filled: a flush failed part way.
+    ASSERT_TRUE(RunEventLoopUntil([&] { return ReadBytes(log).size() >= 4096; }));
     EXPECT_LT(ReadBytes(log).size(), whole.size());
     ASSERT_EQ(::unlink(filler.fn_str()), 0);
     const size_t notificationsBefore = Notifications().size();
