@@ -268,7 +268,20 @@ protected:
         ExpectEntries(TreeEntries(restored), point, !into.empty());
     }
 
+    // Makes a backup of the job's source and notes it, with the source's
+    // tree as it stands, as the next point.
+    void BackUpPoint(const Job& job, int type)
+    {
+        backups.emplace_back(type, BackUp(job, type));
+        ASSERT_FALSE(backups.back().second.empty());
+        points.push_back(TreeEntries(job.GetSource()));
+    }
+
     int manifests = 0;
+    // The backups made by BackUpPoint, with their kinds, and the source's
+    // tree at each.
+    std::vector<std::pair<int, wxString>> backups;
+    std::vector<Entries> points;
 };
 
 }  // namespace
@@ -280,14 +293,7 @@ TEST_F(FolderStampsRoundTripTest, EveryFolderOfEveryPointComesBackWithItsModeAnd
     Job job = ListedJob("Folders", ComparisonCrc32Checksum);
     const wxString src = job.GetSource();
     MakeSource(src);
-    std::vector<std::pair<int, wxString>> backups;
-    std::vector<Entries> points;
-    const auto backUp = [&](int type) {
-        backups.emplace_back(type, BackUp(job, type));
-        ASSERT_FALSE(backups.back().second.empty());
-        points.push_back(TreeEntries(src));
-    };
-    backUp(BackupTypeFull);
+    BackUpPoint(job, BackupTypeFull);
     ASSERT_GT(points[0].size(), 400u);
 
     // The full backup holds an entry of every folder, made on Unix with the
@@ -328,7 +334,7 @@ TEST_F(FolderStampsRoundTripTest, EveryFolderOfEveryPointComesBackWithItsModeAnd
         RemoveFolder(src + "g03");
         RemoveFolder(src + "g04/sub");
     }
-    backUp(BackupTypeDifferential);
+    BackUpPoint(job, BackupTypeDifferential);
     EXPECT_EQ(StampedFolders(backups[1].second, points[1]),
               (std::set<std::string>{"g00", "g02", "added", "added/inner", "added-empty", "g04"}));
 
@@ -344,7 +350,7 @@ TEST_F(FolderStampsRoundTripTest, EveryFolderOfEveryPointComesBackWithItsModeAnd
         tree.Folder("added", 0750, kThirdTime + 3);
         RemoveFolder(src + "added-empty");
     }
-    backUp(BackupTypeIncremental);
+    BackUpPoint(job, BackupTypeIncremental);
     EXPECT_EQ(StampedFolders(backups[2].second, points[2]),
               (std::set<std::string>{"g05", "a/b", "grp", "added", "added/more"}));
     // A backup of a source that did not change records no folder.
@@ -471,14 +477,7 @@ TEST_F(FolderStampsRoundTripTest, AFolderWhoseNameIsNotUtf8KeepsItsModeAndTimeOn
         tree.Folder(platform::NameOfBytes(latin), 0750, kFirstTime);
         tree.File(platform::NameOfBytes(latin + "/menu.txt"), "menu", 0640, kFirstTime + 1);
     }
-    std::vector<std::pair<int, wxString>> backups;
-    std::vector<Entries> points;
-    const auto backUp = [&](int type) {
-        backups.emplace_back(type, BackUp(job, type));
-        ASSERT_FALSE(backups.back().second.empty());
-        points.push_back(TreeEntries(src));
-    };
-    backUp(BackupTypeFull);
+    BackUpPoint(job, BackupTypeFull);
     std::vector<ZipDirectoryEntry> directory;
     ASSERT_TRUE(ReadZipDirectory(backups[0].second, directory));
     const auto stored = std::find_if(directory.begin(), directory.end(),
@@ -493,13 +492,13 @@ TEST_F(FolderStampsRoundTripTest, AFolderWhoseNameIsNotUtf8KeepsItsModeAndTimeOn
         tree.Folder(platform::NameOfBytes(latin), 0705, kSecondTime);
         tree.Folder(platform::NameOfBytes(added), 0711, kSecondTime + 1);
     }
-    backUp(BackupTypeDifferential);
+    BackUpPoint(job, BackupTypeDifferential);
     EXPECT_EQ(StampedFolders(backups[1].second, points[1]), (std::set<std::string>{latin, added}));
     {
         TreeMaker tree(src);
         tree.Folder(platform::NameOfBytes(added), 0700, kThirdTime);
     }
-    backUp(BackupTypeIncremental);
+    BackUpPoint(job, BackupTypeIncremental);
     EXPECT_EQ(StampedFolders(backups[2].second, points[2]), (std::set<std::string>{added}));
 
     for (size_t i = 0; i < backups.size(); ++i) {
