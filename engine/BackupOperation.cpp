@@ -98,7 +98,11 @@ void BackupOperation::ReportEnd(const LogLines& lines, const wxString& reason) c
 
 void BackupOperation::SaveLog(const LogLines& lines) const
 {
-    const wxString logFile = trace ? trace->WriteLog(lines) : OperationTrace::WriteNewLog(JobLogFolder(job), lines);
+    wxString why;
+    const wxString logFile =
+        trace ? trace->WriteLog(lines, why) : OperationTrace::WriteNewLog(JobLogFolder(job), lines, &why);
+    if (!why.empty())
+        TellNotSaved(wxString::Format("The log file \"%s\" could not be written: %s.", logFile, why));
     AddToRecent(logFile);
     if (trace)
         trace->Close();
@@ -106,6 +110,15 @@ void BackupOperation::SaveLog(const LogLines& lines) const
 
 void BackupOperation::AddToRecent(const wxString& logFile) const
 {
-    RecentIndexCleaner::AddEntry(RecentLogsPath(job),
-                                 {began, caption, FormatDuration(durationSeconds), status, logFile});
+    wxString why;
+    if (!RecentIndexCleaner::AddEntry(RecentLogsPath(job),
+                                      {began, caption, FormatDuration(durationSeconds), status, logFile}, &why) &&
+        !why.empty())
+        TellNotSaved(wxString::Format("The operation could not be listed among the past operations of \"%s\": %s.",
+                                      job.GetTitle(), why));
+}
+
+void BackupOperation::TellNotSaved(const wxString& text)
+{
+    Manager::Instance()->GetLogger()->AddNotification(text, true);
 }

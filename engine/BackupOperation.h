@@ -67,8 +67,11 @@ public:
 
 private:
     void ReportEnd(const LogLines& lines, const wxString& reason) const;
+    // The log file and the index entry; what could not be written is told
+    // in a notification of its own.
     void SaveLog(const LogLines& lines) const;
     void AddToRecent(const wxString& logFile) const;
+    static void TellNotSaved(const wxString& text);
 
     Job job;
     wxString id;

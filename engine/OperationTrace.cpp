@@ -1,13 +1,14 @@
 #include "engine/OperationTrace.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <set>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <wx/filefn.h>
-#include <wx/log.h>
 #include <wx/xml/xml.h>
 
 #include "core/Format.h"
@@ -17,6 +18,8 @@
 #include "core/XmlFile.h"
 #include "core/ui/RecentIndexCleaner.h"
 #include "platform/Folders.h"
+#include "platform/NativePath.h"
+#include "platform/WriteAll.h"
 
 namespace {
 
@@ -41,8 +44,9 @@ std::set<wxString>& OwnMarkers()
 }
 
 // Appends the lines from `first` on, each ending with CR LF, a block at a
-// time: the lines are not copied whole.
-void AppendLines(wxFile& file, const LogLines& lines, size_t first)
+// time: the lines are not copied whole. 0, or the system's reason why they
+// could not all be written.
+int AppendLines(wxFile& file, const LogLines& lines, size_t first)
 {
     constexpr size_t kBlock = 1 << 20;
     std::string bytes;
@@ -50,10 +54,26 @@ void AppendLines(wxFile& file, const LogLines& lines, size_t first)
         bytes += lines.Utf8(i);
         bytes += "\r\n";
         if (bytes.size() >= kBlock || i + 1 == lines.Count()) {
-            file.Write(bytes.data(), bytes.size());
+            if (!platform::WriteAll(file.fd(), bytes.data(), bytes.size()))
+                return errno;
             bytes.clear();
         }
     }
+    return 0;
+}
+
+// Closes the file; 0, or the system's reason why it could not be (its
+// last writes may then be lost).
+int CloseLog(wxFile& file)
+{
+    const int fd = file.fd();
+    file.Detach();
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+wxString ReasonOf(int error)
+{
+    return wxString::FromUTF8(std::strerror(error));
 }
 
 }  // namespace
@@ -85,17 +105,31 @@ void OperationTrace::StopFlushing()
         flusher.join();
 }
 
-wxString OperationTrace::WriteLog(const LogLines& lines)
+wxString OperationTrace::WriteLog(const LogLines& lines, wxString& why)
 {
     StopFlushing();
+    why.clear();
     if (!logFile.IsOpened())
-        return logPath = WriteNewLog(RecentIndexCleaner::JobLogFolder(job.GetTitle()), lines);
-    // Written whole: the lines flushed while it ran may differ from the
-    // end's by a line logged meanwhile.
-    wxLogNull quiet;
-    if (::ftruncate(logFile.fd(), 0) == 0 && logFile.Seek(0) == 0)
-        AppendLines(logFile, lines, 0);
-    logFile.Close();
+        return logPath = WriteNewLog(RecentIndexCleaner::JobLogFolder(job.GetTitle()), lines, &why);
+    int error = writeError;
+    if (error == 0) {
+        // The window only adds lines while its operation runs: those
+        // flushed are the first of the end's, and only the few logged since
+        // the last flush are left to write.
+        if (lines.Count() > written)
+            error = AppendLines(logFile, lines, written);
+    } else {
+        // A flush failed part way: the file is written whole again, the
+        // disk may have room by now.
+        error = ::ftruncate(logFile.fd(), 0) == 0 && ::lseek(logFile.fd(), 0, SEEK_SET) == 0
+                    ? AppendLines(logFile, lines, 0)
+                    : errno;
+    }
+    const int closeError = CloseLog(logFile);
+    if (error == 0)
+        error = closeError;
+    if (error != 0)
+        why = ReasonOf(error);
     return logPath;
 }
 
@@ -140,28 +174,37 @@ bool OperationTrace::ReadMarker(const wxString& path, Marker& marker)
     return !marker.jobTitle.empty();
 }
 
-bool OperationTrace::CreateLogFile(const wxString& folder, wxFile& file, wxString& path)
+int OperationTrace::CreateLogFile(const wxString& folder, wxFile& file, wxString& path)
 {
     platform::MakeFolders(folder, 0777);
     const wxString stamp = TimestampName();
-    wxLogNull quiet;
-    for (int n = 1; n < 1000; ++n) {
+    int error = EEXIST;
+    for (int n = 1; n < 1000 && error == EEXIST; ++n) {
         path = folder + stamp + (n == 1 ? wxString() : wxString::Format("-%d", n)) + ".txt";
-        if (file.Create(path, false))
-            return true;
-        if (!wxDirExists(folder))
-            break;
+        const int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            file.Attach(fd);
+            return 0;
+        }
+        error = errno;
     }
     path = folder + stamp + ".txt";
-    return false;
+    return error;
 }
 
-wxString OperationTrace::WriteNewLog(const wxString& folder, const LogLines& lines)
+wxString OperationTrace::WriteNewLog(const wxString& folder, const LogLines& lines, wxString* why)
 {
     wxFile file;
     wxString path;
-    if (CreateLogFile(folder, file, path))
-        AppendLines(file, lines, 0);
+    int error = CreateLogFile(folder, file, path);
+    if (error == 0) {
+        error = AppendLines(file, lines, 0);
+        const int closeError = CloseLog(file);
+        if (error == 0)
+            error = closeError;
+    }
+    if (error != 0 && why)
+        *why = ReasonOf(error);
     return path;
 }
 
@@ -177,13 +220,15 @@ void OperationTrace::FlushUntilStopped()
 
 void OperationTrace::FlushNewLines()
 {
-    if (!logFile.IsOpened())
+    // After a failed write the file holds part of a block: the end writes
+    // it whole.
+    if (!logFile.IsOpened() || writeError != 0)
         return;
     const LogLines lines = Manager::Instance()->GetLogger()->GetSavedLines(&job);
     // Fewer lines: the window was cleared for the job's next operation.
     if (lines.Count() <= written)
         return;
-    AppendLines(logFile, lines, written);
+    writeError = AppendLines(logFile, lines, written);
     written = lines.Count();
 }
 
@@ -203,6 +248,9 @@ void OperationTrace::WriteMarker(const wxString& jobTitle, const wxString& execu
         std::lock_guard<std::mutex> lock(OwnMarkersLock());
         OwnMarkers().insert(markerName);
     }
-    if (SaveXmlFile(document, path))
+    wxString why;
+    if (SaveXmlFile(document, path, &why))
         markerPath = path;
+    else
+        Manager::Instance()->GetLogger()->Log("This operation could not be noted as running: " + why + ".", &job);
 }

@@ -10,8 +10,8 @@
 // - a marker in the program's folder of running operations (MarkersFolder),
 //   one small file per operation, naming the job, the operation, when it
 //   began and its log file.
-// The operation's normal end stops the flushing, writes the log file whole
-// (WriteLog) and removes the marker (Close). A trace that goes without
+// The operation's normal end stops the flushing, writes the lines the log
+// file lacks (WriteLog) and removes the marker (Close). A trace that goes without
 // that end (a record dropped when the program ends) keeps its marker: the
 // next start reports the operation as cut off.
 //
@@ -45,7 +45,8 @@ public:
     // Makes the log file (in the job's log folder) and the marker, and
     // starts flushing the lines of the job's log window. A log file or a
     // marker that cannot be made is gone without: the operation runs all
-    // the same.
+    // the same (the marker's failure is a line in the job's window; the log
+    // file is tried again at the end).
     OperationTrace(const wxString& operationId, const Job& job, const wxString& execution, const wxString& began);
     // Stops the flushing; the marker stays unless Close removed it.
     ~OperationTrace();
@@ -55,11 +56,13 @@ public:
     // Ends the flushing, once the flush under way is written; a line logged
     // after it is left to WriteLog.
     void StopFlushing();
-    // Stops the flushing and writes `lines` as the whole log file: the one
-    // made at the start or, when that could not be made, a new one in the
-    // job's log folder. Returns its path (the path it was to have, when it
-    // could not be made).
-    wxString WriteLog(const LogLines& lines);
+    // Stops the flushing and makes the log file hold `lines`, the window's
+    // lines at the end, whose first ones were flushed: the one made at the
+    // start or, when that could not be made, a new one in the job's log
+    // folder. Returns its path (the path it was to have, when it could not
+    // be made); `why` is the system's reason when the file could not be
+    // made or written whole, empty otherwise.
+    wxString WriteLog(const LogLines& lines, wxString& why);
     // Removes the marker: the operation ended.
     void Close();
 
@@ -77,12 +80,13 @@ public:
 
     // Makes a new log file in `folder` (made when missing), named by the
     // current time, with a counter when two operations of one job start in
-    // the same second. False, with `path` the name it was to have, when it
-    // could not be made.
-    static bool CreateLogFile(const wxString& folder, wxFile& file, wxString& path);
+    // the same second. 0, or the system's reason (errno) why it could not
+    // be made, with `path` the name it was to have.
+    static int CreateLogFile(const wxString& folder, wxFile& file, wxString& path);
     // Writes `lines` into a new log file in `folder` (CreateLogFile);
-    // returns its path.
-    static wxString WriteNewLog(const wxString& folder, const LogLines& lines);
+    // returns its path. `why`, when given, gets the system's reason when
+    // the file could not be made or written whole.
+    static wxString WriteNewLog(const wxString& folder, const LogLines& lines, wxString* why = nullptr);
 
 private:
     void FlushUntilStopped();
@@ -97,6 +101,8 @@ private:
     wxString logPath;
     // Lines of the window in the log file.
     size_t written = 0;
+    // Why a flush could not write the log file (errno); 0 while none failed.
+    int writeError = 0;
 
     std::mutex flushing;
     std::condition_variable wakeUp;

@@ -50,13 +50,11 @@ wxString Attribute(const wxXmlNode* node, const char* name)
     return node->GetAttribute(name, wxString());
 }
 
-bool SaveEmptyIndex(const wxString& path)
+void MakeEmptyIndex(wxXmlDocument& document)
 {
-    wxXmlDocument document;
     auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "RecentLogs");
     root->AddChild(new wxXmlNode(wxXML_ELEMENT_NODE, "Logs"));
     document.SetRoot(root);
-    return SaveXmlFile(document, path);
 }
 
 bool LogsListFile(const wxXmlNode& logs, const wxString& file)
@@ -105,14 +103,14 @@ bool RecentIndexCleaner::BreaksLimits(const LogCleanupLimits& limits, int64_t no
     return limits.largerThanMegabytes > 0 && size > static_cast<uint64_t>(limits.largerThanMegabytes) * kMegabyte;
 }
 
-bool RecentIndexCleaner::AddEntry(const wxString& indexPath, const PastOperationRow& entry)
+bool RecentIndexCleaner::AddEntry(const wxString& indexPath, const PastOperationRow& entry, wxString* why)
 {
     std::lock_guard<std::mutex> lock(RecentLogsLock());
     wxLogNull quiet;
-    if (!wxFileExists(indexPath) && !SaveEmptyIndex(indexPath))
-        return false;
     wxXmlDocument document;
-    if (LoadXmlDataFile(indexPath, document, kLargestIndex) != XmlFileState::Loaded)
+    if (!wxFileExists(indexPath))
+        MakeEmptyIndex(document);
+    else if (LoadXmlDataFile(indexPath, document, kLargestIndex) != XmlFileState::Loaded)
         return false;
     for (wxXmlNode* logs = document.GetRoot()->GetChildren(); logs; logs = logs->GetNext()) {
         if (!IsElement(logs, "Logs"))
@@ -128,7 +126,7 @@ bool RecentIndexCleaner::AddEntry(const wxString& indexPath, const PastOperation
         logs->AddChild(log);
         break;
     }
-    return SaveXmlFile(document, indexPath);
+    return SaveXmlFile(document, indexPath, why);
 }
 
 bool RecentIndexCleaner::ListsLogFile(const wxString& indexPath, const wxString& logFile)

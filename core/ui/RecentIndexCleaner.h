@@ -77,8 +77,9 @@ public:
 
     // Appends the entry to the index at `indexPath`, which is made when it
     // is not there, unless the index lists its log file already. False when
-    // the index could not be read or written.
-    static bool AddEntry(const wxString& indexPath, const PastOperationRow& entry);
+    // the index could not be read (left as it is) or written (`why`, when
+    // given, then names the file and the reason).
+    static bool AddEntry(const wxString& indexPath, const PastOperationRow& entry, wxString* why = nullptr);
     // True when the index at `indexPath` can be read and lists `logFile`.
     static bool ListsLogFile(const wxString& indexPath, const wxString& logFile);
 

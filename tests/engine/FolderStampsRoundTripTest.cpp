@@ -28,6 +28,7 @@
 #include "core/ZipNames.h"
 #include "engine/BackupEngine.h"
 #include "engine/ChangeRecords.h"
+#include "platform/ExactFileNames.h"
 #include "support/Unprivileged.h"
 #include "support/ZipBuilder.h"
 #include "RequestsFixture.h"
@@ -79,7 +80,7 @@ void Collect(const std::string& root, const std::string& relative, Entries& entr
         if (entry.folder)
             Collect(root, name + "/", entries);
         else
-            entry.content = ReadBytes(wxString::FromUTF8(root + name));
+            entry.content = ReadBytes(platform::NameOfBytes(root + name));
     }
 }
 
@@ -87,7 +88,7 @@ void Collect(const std::string& root, const std::string& relative, Entries& entr
 Entries TreeEntries(const wxString& folder)
 {
     Entries entries;
-    Collect(folder.utf8_string(), std::string(), entries);
+    Collect(platform::BytesOfName(folder), std::string(), entries);
     entries.erase(".quorvelinfo");
     return entries;
 }
@@ -243,9 +244,9 @@ protected:
             entries[entry.name] = entry;
         std::set<std::string> stamped;
         for (const auto& [name, entryName] : records.folderStamps) {
-            const std::string key = name.utf8_string();
+            const std::string key = platform::BytesOfName(name);
             stamped.insert(key);
-            const auto entry = entries.find(entryName.utf8_string() + "/");
+            const auto entry = entries.find(platform::BytesOfName(entryName) + "/");
             if (entry == entries.end()) {
                 ADD_FAILURE() << "no entry for " << key;
                 continue;
@@ -267,7 +268,20 @@ protected:
         ExpectEntries(TreeEntries(restored), point, !into.empty());
     }
 
+    // Makes a backup of the job's source and notes it, with the source's
+    // tree as it stands, as the next point.
+    void BackUpPoint(const Job& job, int type)
+    {
+        backups.emplace_back(type, BackUp(job, type));
+        ASSERT_FALSE(backups.back().second.empty());
+        points.push_back(TreeEntries(job.GetSource()));
+    }
+
     int manifests = 0;
+    // The backups made by BackUpPoint, with their kinds, and the source's
+    // tree at each.
+    std::vector<std::pair<int, wxString>> backups;
+    std::vector<Entries> points;
 };
 
 }  // namespace
@@ -279,14 +293,7 @@ TEST_F(FolderStampsRoundTripTest, EveryFolderOfEveryPointComesBackWithItsModeAnd
     Job job = ListedJob("Folders", ComparisonCrc32Checksum);
     const wxString src = job.GetSource();
     MakeSource(src);
-    std::vector<std::pair<int, wxString>> backups;
-    std::vector<Entries> points;
-    const auto backUp = [&](int type) {
-        backups.emplace_back(type, BackUp(job, type));
-        ASSERT_FALSE(backups.back().second.empty());
-        points.push_back(TreeEntries(src));
-    };
-    backUp(BackupTypeFull);
+    BackUpPoint(job, BackupTypeFull);
     ASSERT_GT(points[0].size(), 400u);
 
     // The full backup holds an entry of every folder, made on Unix with the
@@ -327,7 +334,7 @@ TEST_F(FolderStampsRoundTripTest, EveryFolderOfEveryPointComesBackWithItsModeAnd
         RemoveFolder(src + "g03");
         RemoveFolder(src + "g04/sub");
     }
-    backUp(BackupTypeDifferential);
+    BackUpPoint(job, BackupTypeDifferential);
     EXPECT_EQ(StampedFolders(backups[1].second, points[1]),
               (std::set<std::string>{"g00", "g02", "added", "added/inner", "added-empty", "g04"}));
 
@@ -343,7 +350,7 @@ TEST_F(FolderStampsRoundTripTest, EveryFolderOfEveryPointComesBackWithItsModeAnd
         tree.Folder("added", 0750, kThirdTime + 3);
         RemoveFolder(src + "added-empty");
     }
-    backUp(BackupTypeIncremental);
+    BackUpPoint(job, BackupTypeIncremental);
     EXPECT_EQ(StampedFolders(backups[2].second, points[2]),
               (std::set<std::string>{"g05", "a/b", "grp", "added", "added/more"}));
     // A backup of a source that did not change records no folder.
@@ -452,6 +459,52 @@ TEST_F(FolderStampsRoundTripTest, AnEmptyFolderLastInTheWalkIsStored)
     const std::vector<wxString> names = ChangesFixture::EntriesOf(full);
     EXPECT_EQ(names, (std::vector<wxString>{"a/", "a/f.txt", "z-empty/", ".quorvelinfo"}));
     ExpectRestored(job, BackupTypeFull, full, TreeEntries(src));
+}
+
+// A folder whose name is not UTF-8 is stored, recorded and restored with its
+// mode and time like any other: the full backup's entry of its exact bytes,
+// the changes' record when it is added or its mode or time change.
+TEST_F(FolderStampsRoundTripTest, AFolderWhoseNameIsNotUtf8KeepsItsModeAndTimeOnEveryRoute)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    Job job = ListedJob("Latin", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    const std::string latin = "caf\xE9";
+    const std::string added = "\xE9t\xE9 \xFF";
+    {
+        TreeMaker tree(src);
+        tree.Folder(platform::NameOfBytes(latin), 0750, kFirstTime);
+        tree.File(platform::NameOfBytes(latin + "/menu.txt"), "menu", 0640, kFirstTime + 1);
+    }
+    BackUpPoint(job, BackupTypeFull);
+    std::vector<ZipDirectoryEntry> directory;
+    ASSERT_TRUE(ReadZipDirectory(backups[0].second, directory));
+    const auto stored = std::find_if(directory.begin(), directory.end(),
+                                     [&](const ZipDirectoryEntry& entry) { return entry.name == latin + "/"; });
+    ASSERT_NE(stored, directory.end());
+    EXPECT_EQ(stored->madeBy >> 8, 3);
+    EXPECT_EQ(StampOfEntry(*stored).mode, S_IFDIR | 0750u);
+    EXPECT_EQ(StampOfEntry(*stored).modified, kFirstTime);
+
+    {
+        TreeMaker tree(src);
+        tree.Folder(platform::NameOfBytes(latin), 0705, kSecondTime);
+        tree.Folder(platform::NameOfBytes(added), 0711, kSecondTime + 1);
+    }
+    BackUpPoint(job, BackupTypeDifferential);
+    EXPECT_EQ(StampedFolders(backups[1].second, points[1]), (std::set<std::string>{latin, added}));
+    {
+        TreeMaker tree(src);
+        tree.Folder(platform::NameOfBytes(added), 0700, kThirdTime);
+    }
+    BackUpPoint(job, BackupTypeIncremental);
+    EXPECT_EQ(StampedFolders(backups[2].second, points[2]), (std::set<std::string>{added}));
+
+    for (size_t i = 0; i < backups.size(); ++i) {
+        SCOPED_TRACE(backups[i].second.utf8_string());
+        ExpectRestored(job, backups[i].first, backups[i].second, points[i]);
+    }
 }
 
 // Folders take their modes once everything is written, the deepest first: a

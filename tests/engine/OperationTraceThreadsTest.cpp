@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +30,8 @@
 #include "jobs/JobManager.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
+#include "support/MountNamespace.h"
+#include "platform/Folders.h"
 
 namespace {
 
@@ -267,4 +274,105 @@ TEST_F(OperationTraceThreads, EveryMarkerLeftIsReportedInOneNotificationAndThisR
                                                 OperationTrace::MarkersFolder() + running.GetId() + ".xml"}));
     running.Finish(BackupOperation::Canceled);
     quorvel::test::DrainEventLoop();
+}
+
+// The log file's disk is full: the lines flushed as it ran could be written
+// in part only, and the end cannot write the rest nor list the operation.
+// Each is told in the notifications, with the system's reason.
+TEST_F(OperationTraceThreads, ALogThatCannotBeWrittenIsToldAtTheEnd)
+{
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    const Job docs = ListedJob("Docs");
+    const wxString logFolder = BackupOperation::JobLogFolder(docs);
+    ASSERT_TRUE(platform::MakeFolders(logFolder));
+    ASSERT_EQ(::mount("tmpfs", logFolder.fn_str(), "tmpfs", 0, "size=4k"), 0) << std::strerror(errno);
+    Logger* logger = Manager::Instance()->GetLogger();
+    BackupOperation record("Full Backup", docs, true);
+    const wxString log = LogFileOf(record);
+    const std::string line(200, 'x');
+    for (int i = 0; i < 100; ++i)
+        logger->Log(line, &docs);
+    // A flush fills the disk.
+    ASSERT_TRUE(RunEventLoopUntil([&] { return ReadBytes(log).size() >= 4096; }));
+    const size_t notificationsBefore = Notifications().size();
+
+    record.Finish(BackupOperation::Completed);
+    quorvel::test::DrainEventLoop();
+
+    const std::vector<wxString> notifications = Notifications();
+    ASSERT_EQ(notifications.size(), notificationsBefore + 3);
+    EXPECT_TRUE(notifications[notificationsBefore].StartsWith("Job: \"Docs\" Full Backup Creation Completed"));
+    EXPECT_EQ(notifications[notificationsBefore + 1],
+              "The log file \"" + log + "\" could not be written: " + std::strerror(ENOSPC) + ".");
+    EXPECT_EQ(notifications[notificationsBefore + 2],
+              "The operation could not be listed among the past operations of \"Docs\": cannot write " +
+                  BackupOperation::RecentLogsPath(docs) + ": " + std::strerror(ENOSPC) + ".");
+    EXPECT_TRUE(Markers().empty()) << "it ended";
+}
+
+// The marker cannot be written: the operation runs all the same, and its
+// window says that a cut-off would go unreported.
+TEST_F(OperationTraceThreads, AMarkerThatCannotBeWrittenIsToldInTheOperationsWindow)
+{
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    const Job docs = ListedJob("Docs");
+    const wxString markers = OperationTrace::MarkersFolder();
+    ASSERT_EQ(::mount("tmpfs", markers.fn_str(), "tmpfs", MS_RDONLY, "size=4k"), 0) << std::strerror(errno);
+
+    BackupOperation record("Full Backup", docs, true);
+
+    ASSERT_NE(LogWindowOf(docs), nullptr);
+    const std::list<wxString> lines = LogWindowOf(docs)->GetLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines.front().StartsWith("This operation could not be noted as running: ")) << lines.front();
+    EXPECT_TRUE(lines.front().Contains(markers + record.GetId() + ".xml")) << lines.front();
+    EXPECT_TRUE(lines.front().EndsWith(wxString(": ") + std::strerror(EROFS) + ".")) << lines.front();
+    record.Finish(BackupOperation::Completed);
+    quorvel::test::DrainEventLoop();
+    EXPECT_EQ(Notifications().size(), 1u) << "the log was written";
+}
+
+// A flush failed part way, the disk full, and the disk has room again at
+// the end: the log file holds every line once, the failure is not told.
+TEST_F(OperationTraceThreads, AFlushThatFailedPartWayIsMadeGoodByTheEnd)
+{
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    const Job docs = ListedJob("Docs");
+    const wxString logFolder = BackupOperation::JobLogFolder(docs);
+    ASSERT_TRUE(platform::MakeFolders(logFolder));
+    ASSERT_EQ(::mount("tmpfs", logFolder.fn_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+    // All but a page of the disk is taken.
+    const wxString filler = logFolder + "filler";
+    const int fd = ::open(filler.fn_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    off_t size = 0;
+    for (ssize_t wrote = 0; (wrote = ::write(fd, block.data(), block.size())) > 0;)
+        size += wrote;
+    ASSERT_EQ(::ftruncate(fd, size - 4096), 0);
+    ::close(fd);
+
+    Logger* logger = Manager::Instance()->GetLogger();
+    BackupOperation record("Full Backup", docs, true);
+    const wxString log = LogFileOf(record);
+    std::string whole;
+    for (int i = 0; i < 100; ++i) {
+        const std::string line = std::to_string(i) + std::string(100, 'x');
+        logger->Log(line, &docs);
+        whole += line + "\r\n";
+    }
+    // The disk's last page is filled: a flush failed part way.
+    ASSERT_TRUE(RunEventLoopUntil([&] { return ReadBytes(log).size() >= 4096; }));
+    EXPECT_LT(ReadBytes(log).size(), whole.size());
+    ASSERT_EQ(::unlink(filler.fn_str()), 0);
+    const size_t notificationsBefore = Notifications().size();
+
+    record.Finish(BackupOperation::Completed);
+    quorvel::test::DrainEventLoop();
+
+    EXPECT_EQ(ReadBytes(log), whole);
+    EXPECT_EQ(Notifications().size(), notificationsBefore + 1) << Notifications().back();
 }
