@@ -72,6 +72,21 @@ std::unique_ptr<ReferenceTree> ReferenceInPlace(const std::vector<wxString>& cha
     return ReferenceTree::OfChain(chain, WorkFolderOf(scope, kind), DeflateThreadCount(), progress);
 }
 
+// Unpacks the full backup `archive` into `folder` as the reference, each
+// entry it could not unpack logged with the reason. Fails the backup, naming
+// the archive as unread only when reading it failed: a refused entry or a
+// work folder that could not take the files is no fault of the archive.
+void UnpackReference(const wxString& archive, const wxString& folder, const Job& job)
+{
+    ZipExtraction extraction;
+    if (BackupEngine::ExtractBackupZip(archive, folder, job, &extraction))
+        return;
+    throw WorkerFailure(wxString::Format(extraction.ReadFailed()
+                                             ? "The backup \"%s\" could not be read whole. Backup Creation Failed."
+                                             : "The backup \"%s\" could not be unpacked. Backup Creation Failed.",
+                                         archive));
+}
+
 // Compares `root` with the reference and writes the archive; returns what
 // it could not read and left out (empty when nothing).
 wxString CompareAndSave(Job& job, std::unique_ptr<ReferenceTree> referenceTree, const wxString& root,
@@ -171,9 +186,7 @@ void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job
         });
     if (!referenceTree) {
         const wxString referenceFolder = WorkFolderOf(first, kind);
-        if (!ExtractBackupZip(reference, referenceFolder, job))
-            throw WorkerFailure(wxString::Format(
-                                    "The backup \"%s\" could not be read whole. Backup Creation Failed.", reference));
+        UnpackReference(reference, referenceFolder, job);
         referenceTree = ReferenceTree::OfFolder(referenceFolder, job);
     }
     TheLogger().SetTaskText("Analyzing the Job source. Detecting changes made.", &job);
@@ -229,11 +242,7 @@ void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job&
             } else if (recentType == "Incremental") {
                 RestoreIncrementalBackupImpl(operationId, job, recent, true, referenceFolder);
             } else {
-                std::vector<wxString> refused;
-                if (!ExtractZip(recent, referenceFolder, &refused) || !refused.empty())
-                    throw WorkerFailure(
-                        wxString::Format("The backup \"%s\" could not be read whole. Backup Creation Failed.",
-                                         recent));
+                UnpackReference(recent, referenceFolder, job);
             }
             referenceTree = ReferenceTree::OfFolder(referenceFolder, job);
         }

@@ -680,3 +680,47 @@ TEST_F(ChainFailuresTest, ABackupOfASourceFolderThatIsGoneNamesItAndEndsFailed)
         }
     }
 }
+
+// A full backup holding an entry that would land outside its folder is
+// refused as the reference of the next differential or incremental backup:
+// the entry is named, no archive is made, and the backup, read whole, is not
+// blamed.
+TEST_F(ChainFailuresTest, AReferenceWithAnEntryOutsideItsFolderIsNamedAndNotBlamed)
+{
+    const struct {
+        const char* name;
+        int type;
+        const char* failed;
+    } cases[] = {
+        {"differential", BackupTypeDifferential, "Differential backup completed successfully."},
+        {"incremental", BackupTypeIncremental, "Incremental backup completed successfully."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = ListedJob(wxString::Format("Reference%d", ++n), ComparisonCrc32Checksum);
+        WriteBytes(job.GetSource() + "a.txt", "first");
+        const wxString full = BackUp(job, BackupTypeFull);
+        ASSERT_FALSE(full.empty());
+        ASSERT_TRUE(wxRemoveFile(full));
+        WriteBytes(full, quorvel::test::ZipBuilder()
+                             .Add("a.txt", "first")
+                             .Add("../../escaped.txt", "out")
+                             .Add(".quorvelinfo", FullManifest(job))
+                             .Bytes());
+        WriteBytes(job.GetSource() + "b.txt", "added");
+
+        EXPECT_TRUE(BackUp(job, c.type).empty());
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        EXPECT_FALSE(LogHas(job, c.failed));
+        const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const wxString& line) {
+            return line.StartsWith("Refused archive entry \"../../escaped.txt\": it would be written outside");
+        }));
+        for (const wxString& line : lines)
+            EXPECT_FALSE(line.Contains("could not be read whole")) << line;
+        wxArrayString anywhere;
+        wxDir::GetAllFiles(Root(), &anywhere, "escaped.txt", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+        EXPECT_TRUE(anywhere.empty());
+    }
+}
