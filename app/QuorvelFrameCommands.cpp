@@ -160,7 +160,8 @@ void QuorvelFrame::OnViewLogs(wxCommandEvent& /*event*/)
         ShowNotifications();
         return;
     }
-    // Modeless; a child of the main window, it goes with it at the latest.
+    // Modeless, a window of its own; closed with the main window at the
+    // latest.
     (new LogListDialog(this, TheJobManager().GetSelectedJob()))->Show();
 }
 

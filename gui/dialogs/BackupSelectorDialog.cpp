@@ -5,6 +5,7 @@
 #include <wx/settings.h>
 
 #include "gui/DialogKeys.h"
+#include "gui/ShownClientSize.h"
 
 wxBEGIN_EVENT_TABLE(BackupSelectorDialog, BackupSelectorDialogBase)
     EVT_CALENDAR_DAY(wxID_ANY, BackupSelectorDialog::OnCalendarChanged)
@@ -70,30 +71,22 @@ void BackupSelectorDialog::ShowFocusOnCalendar()
 }
 
 // The dialog's client area is the form's size, larger where the calendar
-// and the texts need more in the system's fonts, so that nothing is cut off.
-// It is set again each time the dialog is shown: until a window of its kind
-// has been shown, the toolkit knows no size of a window manager's
-// decorations and takes the form's size for the client area, later for the
-// window with its decorations.
+// and the texts need more in the system's fonts, so that nothing is cut off;
+// the same at every opening, whatever the toolkit takes the window
+// manager's decorations for (gui/ShownClientSize.h).
 void BackupSelectorDialog::GrowToFit()
 {
     const wxSize needed = GetSizer()->GetMinSize();
     const wxSize form = GetSize();
-    m_clientSize = wxSize(std::max(form.x, needed.x), std::max(form.y, needed.y));
-    FitClientArea();
-    Centre(wxBOTH);
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        event.Skip();
-        if (event.IsShown())
-            FitClientArea();
-    });
-}
-
-void BackupSelectorDialog::FitClientArea()
-{
-    if (GetClientSize() != m_clientSize)
-        SetClientSize(m_clientSize);
+    const wxSize fitting(std::max(form.x, needed.x), std::max(form.y, needed.y));
+    // Only where it differs: the toolkit shows a window whose client size
+    // was set without waiting to learn the decorations, and the calendar
+    // came out cut short.
+    if (GetClientSize() != fitting)
+        SetClientSize(fitting);
     Layout();
+    Centre(wxBOTH);
+    KeepClientSizeWhenShown(*this);
 }
 
 void BackupSelectorDialog::SetCalendarRange()

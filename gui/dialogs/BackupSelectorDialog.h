@@ -36,15 +36,12 @@ private:
     void CreateCalendar();
     void ShowFocusOnCalendar();
     void GrowToFit();
-    void FitClientArea();
     void SetCalendarRange();
     void HighlightBackupDays(const wxDateTime& shown);
     void OnCalendarChanged(wxCalendarEvent& event);
     void OnCharHook(wxKeyEvent& event);
 
     BackupDays m_days;
-    // The client area the dialog has at every opening.
-    wxSize m_clientSize;
 
     wxDECLARE_EVENT_TABLE();
 };

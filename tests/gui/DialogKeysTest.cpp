@@ -5,6 +5,7 @@
 
 #include "DialogTesting.h"
 #include "DisplayKeyboard.h"
+#include "WindowCommands.h"
 #include "WindowManagerDisplay.h"
 
 #include <functional>
@@ -55,23 +56,11 @@ using quorvel::test::RunEventLoopUntil;
 
 namespace {
 
-// The first control of type T in `window`, at any depth.
-template <class T>
-T* FirstOf(wxWindow* window)
-{
-    for (wxWindow* child : window->GetChildren()) {
-        if (auto* found = dynamic_cast<T*>(child))
-            return found;
-        if (T* below = FirstOf<T>(child))
-            return below;
-    }
-    return nullptr;
-}
-
+// The first control of type T in the dialog, at any depth.
 template <class T>
 std::function<wxWindow*(wxWindow*)> The()
 {
-    return [](wxWindow* dialog) -> wxWindow* { return FirstOf<T>(dialog); };
+    return [](wxWindow* dialog) -> wxWindow* { return quorvel::test::FindChild<T>(dialog); };
 }
 
 // The button labelled `label`.

@@ -406,6 +406,16 @@ TEST_F(QuorvelFrameBackupsTest, ABackupThatLaterBackupsNeedIsDeletedOnlyAfterAWa
     SelectBackup(0);
     wxTEST_DIALOG(DeleteByMenu(), ExpectYesNo(warning, wxID_NO));
     EXPECT_TRUE(wxFileExists(archives[0]));
+    // The differential: the next differential backups still build on the
+    // full one.
+    SelectBackup(1);
+    wxTEST_DIALOG(DeleteByMenu(),
+                  ExpectYesNo("1 later backup(s) of this job need this backup to be restored. If you delete it, they "
+                              "can no longer be restored, and the job's next incremental backups fail until a full "
+                              "or differential backup is made. Delete it anyway?",
+                              wxID_NO));
+    EXPECT_TRUE(wxFileExists(archives[1]));
+    SelectBackup(0);
     EXPECT_EQ(Column(2), archives);
     EXPECT_EQ(Archives(), archives);
 
