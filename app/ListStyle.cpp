@@ -16,12 +16,22 @@ int GridLinesOf(long style)
     return ((style & wxDV_HORIZ_RULES) ? 1 : 0) | ((style & wxDV_VERT_RULES) ? 2 : 0);
 }
 
+// Sets the grid lines, and has the rows drawn again: the toolkit's refresh
+// of the control does not reach the tree view's rows, so a change of the
+// stripes alone was shown only when the rows were next drawn for another
+// reason.
 void PassToGtk(wxDataViewCtrl& list, long style)
 {
+    using QueueDraw = void (*)(void* widget);
     static const SetGridLines setGridLines = LookUpGtk<SetGridLines>("gtk_tree_view_set_grid_lines");
+    static const QueueDraw queueDraw = LookUpGtk<QueueDraw>("gtk_widget_queue_draw");
     void* treeView = list.GtkGetTreeView();
-    if (treeView && setGridLines)
+    if (!treeView)
+        return;
+    if (setGridLines)
         setGridLines(treeView, GridLinesOf(style));
+    if (queueDraw)
+        queueDraw(treeView);
 }
 #endif
 
