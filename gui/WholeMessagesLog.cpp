@@ -2,6 +2,13 @@
 
 #include <wx/msgdlg.h>
 
+#include "platform/ExactFileNames.h"
+
+void WholeMessagesLog::DoShowSingleLogMessage(const wxString& message, const wxString& title, int style)
+{
+    wxMessageBox(platform::ShownText(message), title, wxOK | style);
+}
+
 void WholeMessagesLog::DoShowMultipleLogMessages(const wxArrayString& messages, const wxArrayInt& /*severities*/,
                                                  const wxArrayLong& /*times*/, const wxString& title, int style)
 {
@@ -11,5 +18,5 @@ void WholeMessagesLog::DoShowMultipleLogMessages(const wxArrayString& messages, 
             text += "\n\n";
         text += message;
     }
-    wxMessageBox(text, title, wxOK | style);
+    DoShowSingleLogMessage(text, title, style);
 }

@@ -530,6 +530,28 @@ TEST_F(SettingsDialogTest, TheMessagesOfOneSaveAreShownWholeInOneBox)
     EXPECT_EQ(saved, wxID_OK);
 }
 
+// A name that is no text in a message told through the log is shown as
+// every message box shows names, alone as with another message.
+TEST_F(SettingsDialogTest, AMessageToldThroughTheLogShowsANameThatIsNoTextReadably)
+{
+    const wxString entry = "The autostart entry " + platform::NameOfBytes("/home/u/dest\xE9\x01/quorvel.desktop") +
+                           " does not hold what Quorvel wrote there and is left in place.";
+    const wxString shownEntry = "The autostart entry /home/u/dest\\xE9\\x01/quorvel.desktop does not hold what "
+                                "Quorvel wrote there and is left in place.";
+    const wxString other = "The file manager actions could not be installed.";
+    WholeMessagesLog log;
+    wxLog* const previous = wxLog::SetActiveTarget(&log);
+    const wxString caption = wxTheApp->GetAppDisplayName() + " Error";
+
+    wxLogError("%s", entry);
+    wxTEST_DIALOG(wxLog::FlushActive(), quorvel::test::ExpectMessage(shownEntry, caption));
+
+    wxLogError("%s", entry);
+    wxLogError("%s", other);
+    wxTEST_DIALOG(wxLog::FlushActive(), quorvel::test::ExpectMessage(shownEntry + "\n\n" + other, caption));
+    wxLog::SetActiveTarget(previous);
+}
+
 TEST_F(SettingsDialogTest, TheTwoFolderPickersStandInOneLine)
 {
     TestSettingsDialog dialog(nullptr);
