@@ -447,8 +447,9 @@ TEST_F(SessionAutostartTest, AfterAMoveOnlyTheProgramsOwnEntryForAProgramNoLonge
         EXPECT_TRUE(platform::RenewMovedSessionAutostartEntry(executable, error)) << error;
         EXPECT_EQ(error, "");
         EXPECT_EQ(quorvel::test::ReadBytes(EntryPath()), each.rewritten ? renewed : each.content);
-        if (!each.rewritten)
+        if (!each.rewritten) {
             EXPECT_TRUE(WrittenAt(EntryPath()) == before) << "left untouched";
+        }
     }
     ::unlink(EntryPath().fn_str());
     wxString error;
