@@ -28,7 +28,7 @@
 //       the full backup (its end records, with 65,535 entries or more) is
 //       named, and its time kept when it unpacked every file.
 //   backup_bench --backup|--differential|--incremental ENV SOURCE DESTINATION
-//   backup_bench --restore|--restore-incremental ENV SOURCE DESTINATION ARCHIVE TARGET
+//   backup_bench --restore|--restore-differential|--restore-incremental ENV SOURCE DESTINATION ARCHIVE TARGET
 //       One operation of the engine in this process (HOME and the rest in
 //       ENV), as the bench starts them in processes of their own so that
 //       each one's peak memory is its own.
@@ -362,6 +362,10 @@ const ChildOperation kChildOperations[] = {
      [](BackupEngine& engine, Job& job, const wxString&) { engine.CreateIncrementalBackup(job); }},
     {"--restore", true, "Restore from full backup completed successfully.",
      [](BackupEngine& engine, Job& job, const wxString& archive) { engine.RestoreFullBackupFile(job, archive); }},
+    {"--restore-differential", true, "Restore from differential backup completed successfully.",
+     [](BackupEngine& engine, Job& job, const wxString& archive) {
+         engine.RestoreDifferentialBackupFile(job, archive);
+     }},
     {"--restore-incremental", true, "Restore from incremental backup completed successfully.",
      [](BackupEngine& engine, Job& job, const wxString& archive) {
          engine.RestoreIncrementalBackupFile(job, archive);
@@ -1341,7 +1345,7 @@ struct Options {
                  "usage: %s [--runs N] [--diff] [--small-files] [--cores N] [--changes-only] [--work FOLDER] "
                  "[SOURCE]\n"
                  "       %s --backup|--differential|--incremental ENV SOURCE DESTINATION\n"
-                 "       %s --restore|--restore-incremental ENV SOURCE DESTINATION ARCHIVE TARGET\n",
+                 "       %s --restore|--restore-differential|--restore-incremental ENV SOURCE DESTINATION ARCHIVE TARGET\n",
                  program, program, program);
     std::exit(2);
 }
