@@ -17,6 +17,7 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "core/ZipEntryReader.h"
 #include "engine/ParallelDeflate.h"
 #include "engine/ParallelExtract.h"
 #include "platform/ConfinedFiles.h"
@@ -24,15 +25,6 @@
 #include "platform/NativePath.h"
 
 namespace {
-
-constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr size_t kLocalHeaderSize = 30;
-constexpr uint16_t kStored = 0;
-constexpr uint16_t kDeflated = 8;
-constexpr uint16_t kEncryptedFlag = 1;
-// What one thread reads and inflates at a time: memory stays flat whatever
-// the size of an entry.
-constexpr size_t kChunkSize = 256 * 1024;
 
 ZipEntryResult FolderResult(platform::ConfinedResult result, int error)
 {
@@ -74,14 +66,6 @@ wxString NoFolderOnTheWay(const wxString& root, const wxString& target, bool tar
     return wxString();
 }
 
-uint32_t LocalHeaderField(const unsigned char* bytes, int count)
-{
-    uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
 // Opens the folder `parts` below `root`, making the missing ones: for a
 // restore's `restored` open to their owner alone, and noted there.
 platform::ConfinedResult OpenFolderOfEntry(const wxString& root, const std::vector<wxString>& parts,
@@ -95,44 +79,6 @@ platform::ConfinedResult OpenFolderOfEntry(const wxString& root, const std::vect
         root, parts, platform::kFolderModeWhileWriting, folder, nullptr, &error, &firstMade);
     restored->Made(parts, firstMade);
     return result;
-}
-
-bool Stopped(const std::atomic<bool>* stop)
-{
-    return stop && stop->load(std::memory_order_relaxed);
-}
-
-// The inflate state of one entry's raw deflate data.
-class RawInflater {
-public:
-    RawInflater() { ok = inflateInit2(&stream, -MAX_WBITS) == Z_OK; }
-    ~RawInflater()
-    {
-        if (ok)
-            inflateEnd(&stream);
-    }
-    RawInflater(const RawInflater&) = delete;
-    RawInflater& operator=(const RawInflater&) = delete;
-
-    bool IsOk() const { return ok; }
-    z_stream& Stream() { return stream; }
-
-private:
-    z_stream stream{};
-    bool ok = false;
-};
-
-// One chunk of data read from the archive and one of data unpacked, per
-// thread.
-struct ChunkBuffers {
-    std::vector<char> in = std::vector<char>(kChunkSize);
-    std::vector<char> out = std::vector<char>(kChunkSize);
-};
-
-ChunkBuffers& ThreadBuffers()
-{
-    thread_local ChunkBuffers buffers;
-    return buffers;
 }
 
 // Removes the partial files that an extraction cut off left in the folders
@@ -204,68 +150,8 @@ bool ZipArchive::ReadAt(uint64_t offset, char* data, size_t size) const
     return true;
 }
 
-ZipEntryOutcome ZipArchive::CopyData(const ZipDirectoryEntry& entry, platform::ConfinedNewFile& out,
-                                     const std::atomic<bool>* stop) const
-{
-    if ((entry.flags & kEncryptedFlag) || (entry.method != kStored && entry.method != kDeflated))
-        return ZipEntryOutcome::Damaged;
-    unsigned char header[kLocalHeaderSize];
-    if (!ReadAt(entry.localHeader, reinterpret_cast<char*>(header), sizeof header) ||
-        LocalHeaderField(header, 4) != kLocalSignature)
-        return ZipEntryOutcome::Damaged;
-    uint64_t at =
-        entry.localHeader + kLocalHeaderSize + LocalHeaderField(header + 26, 2) + LocalHeaderField(header + 28, 2);
-    uint64_t left = entry.compressedSize;
-    uint64_t written = 0;
-    uLong crc = crc32(0, Z_NULL, 0);
-    ChunkBuffers& buffers = ThreadBuffers();
-    RawInflater inflater;
-    z_stream& stream = inflater.Stream();
-    if (!inflater.IsOk())
-        return ZipEntryOutcome::Damaged;
-    bool ended = false;
-    while (!ended) {
-        if (Stopped(stop))
-            return ZipEntryOutcome::Damaged;
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(left, kChunkSize));
-        if (want > 0 && stream.avail_in == 0) {
-            if (!ReadAt(at, buffers.in.data(), want))
-                return ZipEntryOutcome::Damaged;
-            at += want;
-            left -= want;
-            stream.next_in = reinterpret_cast<Bytef*>(buffers.in.data());
-            stream.avail_in = static_cast<uInt>(want);
-        }
-        size_t produced = 0;
-        const char* data = buffers.out.data();
-        if (entry.method == kStored) {
-            produced = stream.avail_in;
-            data = reinterpret_cast<const char*>(stream.next_in);
-            stream.avail_in = 0;
-            ended = left == 0;
-        } else {
-            stream.next_out = reinterpret_cast<Bytef*>(buffers.out.data());
-            stream.avail_out = static_cast<uInt>(buffers.out.size());
-            const int result = inflate(&stream, Z_NO_FLUSH);
-            produced = buffers.out.size() - stream.avail_out;
-            ended = result == Z_STREAM_END;
-            const bool starved = result == Z_BUF_ERROR && stream.avail_in == 0 && left == 0;
-            if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || starved)
-                return ZipEntryOutcome::Damaged;
-        }
-        written += produced;
-        if (written > entry.size)
-            return ZipEntryOutcome::Damaged;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(produced));
-        if (produced > 0 && !out.Write(data, produced))
-            return ZipEntryOutcome::NotWritten;
-    }
-    return written == entry.size && crc == entry.crc ? ZipEntryOutcome::Written : ZipEntryOutcome::Damaged;
-}
-
-ZipEntryResult ZipArchive::ExtractFile(const ZipDirectoryEntry& entry, const wxString& root,
-                                       const wxString& relative, const std::atomic<bool>* stop,
-                                       ZipFolderCache* folders, platform::RestoredFolders* restored) const
+ZipEntryResult WriteFileBelow(const wxString& root, const wxString& relative, ZipFolderCache* folders,
+                              platform::RestoredFolders* restored, const NewFileFill& fill)
 {
     std::vector<wxString> parts = platform::PathParts(relative);
     if (parts.empty())
@@ -286,11 +172,9 @@ ZipEntryResult ZipArchive::ExtractFile(const ZipDirectoryEntry& entry, const wxS
     platform::ConfinedNewFile out(*folder, name);
     if (!out.IsOpen())
         return {ZipEntryOutcome::NotWritten, out.Error()};
-    const ZipEntryOutcome copied = CopyData(entry, out, stop);
-    if (copied != ZipEntryOutcome::Written)
-        return {copied, copied == ZipEntryOutcome::NotWritten ? out.Error() : 0};
-    // The file takes its name with the mode and time the entry records.
-    out.SetStamp(StampOfEntry(entry));
+    const ZipEntryResult filled = fill(out);
+    if (filled != ZipEntryOutcome::Written)
+        return filled;
     if (!out.Commit())
         return {ZipEntryOutcome::NotWritten, out.Error()};
     return {ZipEntryOutcome::Written};
@@ -330,7 +214,21 @@ ZipEntryResult ZipArchive::ExtractAs(size_t index, const wxString& root, const w
     const ZipDirectoryEntry& entry = entries[index];
     if (!entry.name.empty() && entry.name.back() == '/')
         return ExtractFolder(entry, root, relative, restored);
-    return ExtractFile(entry, root, relative, stop, folders, restored);
+    return WriteFileBelow(root, relative, folders, restored, [&](platform::ConfinedNewFile& out) -> ZipEntryResult {
+        ZipEntryReader reader(*this, index, ZipEntryReader::ThreadBuffers(), stop);
+        const char* data = nullptr;
+        size_t size = 0;
+        while (reader.Next(data, size)) {
+            if (!out.Write(data, size))
+                return {ZipEntryOutcome::NotWritten, out.Error()};
+        }
+        const ZipEntryOutcome read = reader.Finish();
+        if (read != ZipEntryOutcome::Written)
+            return {read};
+        // The file takes its name with the mode and time the entry records.
+        out.SetStamp(StampOfEntry(entry));
+        return {ZipEntryOutcome::Written};
+    });
 }
 
 platform::FileStamp ZipArchive::Stamp(size_t index) const

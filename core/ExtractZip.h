@@ -101,19 +101,26 @@ public:
     platform::FileStamp Stamp(size_t index) const;
 
 private:
-    ZipEntryResult ExtractFile(const ZipDirectoryEntry& entry, const wxString& root, const wxString& relative,
-                               const std::atomic<bool>* stop, ZipFolderCache* folders,
-                               platform::RestoredFolders* restored) const;
+    friend class ZipEntryReader;
+
     ZipEntryResult ExtractFolder(const ZipDirectoryEntry& entry, const wxString& root, const wxString& relative,
                                  platform::RestoredFolders* restored) const;
-    ZipEntryOutcome CopyData(const ZipDirectoryEntry& entry, platform::ConfinedNewFile& out,
-                             const std::atomic<bool>* stop) const;
     bool ReadAt(uint64_t offset, char* data, size_t size) const;
 
     int fd = -1;
     bool directoryRead = false;
     std::vector<ZipDirectoryEntry> entries;
 };
+
+// Writes a new file at `relative` below `root` (native separators, not
+// checked: the caller joined it inside `root`), reaching its folder without
+// following a link and making the missing folders as ZipArchive::Extract
+// does: `fill` writes its data and gives it its mode and time, and the file
+// then replaces what stands at its name in one step. What `fill` tells
+// other than Written leaves that untouched.
+using NewFileFill = std::function<ZipEntryResult(platform::ConfinedNewFile& file)>;
+ZipEntryResult WriteFileBelow(const wxString& root, const wxString& relative, ZipFolderCache* folders,
+                              platform::RestoredFolders* restored, const NewFileFill& fill);
 
 // What an extraction did, entry names as shown (StoredZipName::shown).
 struct ZipExtraction {

@@ -1,5 +1,6 @@
 #include "engine/ChainPoint.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
+#include "core/ZipEntryReader.h"
 #include "core/ZipNames.h"
 #include "engine/BackupEngine.h"
 #include "engine/ChangeRecords.h"
@@ -23,7 +25,6 @@
 #include "engine/ParallelDeflate.h"
 #include "engine/ParallelExtract.h"
 #include "engine/ParallelTasks.h"
-#include "engine/PatchApplier.h"
 #include "engine/PatchInfo.h"
 #include "engine/WorkerFailure.h"
 #include "platform/ExactFileNames.h"
@@ -33,12 +34,11 @@
 
 namespace {
 
-const wxString kPatchDataFolder = ".patchdata";
-
-wxString CopyName(unsigned copy)
-{
-    return wxString::Format("copy%u", copy);
-}
+// A patch record is a few hundred bytes: one far larger is no record of
+// the program's.
+constexpr uint64_t kLargestPatchRecord = 64 << 20;
+// The patch records read at once, on several threads.
+constexpr size_t kPatchRecordBatch = 4096;
 
 [[noreturn]] void FailUnread(const wxString& archive)
 {
@@ -47,11 +47,10 @@ wxString CopyName(unsigned copy)
 
 }  // namespace
 
-// A step of the chain after the full backup: its archive's entries by name
-// and the folder its manifest and patch data are unpacked into.
+// A step of the chain after the full backup: its archive's entries by name.
 class ChainPoint::Step {
 public:
-    Step(size_t index, const ZipArchive& archive, const wxString& folder) : index(index), folder(folder)
+    Step(size_t index, const ZipArchive& archive) : index(index)
     {
         for (size_t i = 0; i < archive.Count(); ++i)
             entries.emplace(archive.RawName(i), i);
@@ -68,18 +67,25 @@ public:
         return true;
     }
 
+    // The entry of a path, by its key (KeyOf), that a patch record gives
+    // relative to the step's unpacked archive; false when it has none.
+    bool FindKey(const std::string& key, size_t& entry) const
+    {
+        const auto found = entries.find(ZipEntryName(key));
+        if (found == entries.end())
+            return false;
+        entry = found->second;
+        return true;
+    }
+
     const size_t index;
-    const wxString folder;
-    // Some of the patch data could not be written in the work folder.
-    bool patchDataNotWritten = false;
 
 private:
     std::unordered_map<std::string, size_t> entries;
 };
 
-ChainPoint::ChainPoint(const std::vector<wxString>& chain, const wxString& work, const wxString& destination,
-                       const Job& job)
-    : job(job), work(WithTrailingBackslash(work)), destination(destination), paths(chain)
+ChainPoint::ChainPoint(const std::vector<wxString>& chain, const wxString& destination, const Job& job)
+    : job(job), destination(destination), paths(chain)
 {
     for (const wxString& path : chain) {
         archives.push_back(std::make_unique<ZipArchive>(path));
@@ -88,6 +94,8 @@ ChainPoint::ChainPoint(const std::vector<wxString>& chain, const wxString& work,
     }
     if (archives.empty())
         return;
+    for (const auto& archive : archives)
+        archiveViews.push_back(archive.get());
     TakeFullBackup();
     for (size_t index = 1; index < archives.size(); ++index)
         ApplyStep(index);
@@ -160,33 +168,26 @@ void ChainPoint::TakeFullBackup()
 void ChainPoint::ApplyStep(size_t index)
 {
     const ZipArchive& archive = *archives[index];
-    Step step(index, archive, work + wxString::Format("step%zu", index) + kPathSeparator);
+    const Step step(index, archive);
     RefuseOutsideNames(archive);
-    size_t manifestEntry = 0;
-    wxXmlDocument manifest;
-    // The change records are loaded as a document; the files' records, of
-    // the newest step only, are read as the file is parsed, compactly.
-    static const XmlRootChildFilter kChangesOnly = [](const char* name) { return std::strcmp(name, "File") != 0; };
-    const wxString manifestPath = step.folder + AppConstants::InfoFileName;
+    // The manifest is read straight from the archive, in one pass: the
+    // change records into memory, the files' records (of the newest step
+    // only) compactly.
     const bool newest = index + 1 == archives.size();
-    const auto takeRecord = [this](std::string name, std::string checksum) {
+    const ManifestFileHandler takeRecord = [this](std::string name, std::string checksum) {
         records.names.Add(name);
         records.checksums.push_back(std::move(checksum));
     };
+    size_t manifestEntry = 0;
     if (!step.Find(AppConstants::InfoFileName, manifestEntry))
         FailUnread(paths[index]);
-    const ZipEntryResult unpacked = Unpack(index, manifestEntry, step.folder, AppConstants::InfoFileName);
-    // Not written into the work folder: the archive is not to blame, and
-    // the line logged names the reason.
-    if (unpacked == ZipEntryOutcome::NotWritten)
-        throw WorkerFailure(wxString());
-    if (unpacked != ZipEntryOutcome::Written ||
-        LoadXmlDataFile(manifestPath, manifest, std::numeric_limits<uint64_t>::max(), &kChangesOnly) !=
-            XmlFileState::Loaded ||
-        (newest && !ReadManifestFiles(manifestPath, takeRecord)))
+    ChangeRecords changes;
+    ZipEntryReader::Buffers buffers = ZipEntryReader::BuffersFor(archive, manifestEntry);
+    ZipEntryReader manifest(archive, manifestEntry, buffers);
+    const bool read = ReadManifest([&manifest](const char*& data, size_t& size) { return manifest.Next(data, size); },
+                                   newest ? &takeRecord : nullptr, &changes);
+    if (manifest.Finish() != ZipEntryOutcome::Written || !read)
         FailUnread(paths[index]);
-    const ChangeRecords changes = BackupEngine::ReadChangeRecords(manifest);
-    manifest = wxXmlDocument();
 
     const auto keyOf = [this](const wxString& relative, std::string& key) { return RecordKey(relative, key); };
     const auto notApplied = [&](const char* change, const wxString& relative) {
@@ -229,7 +230,6 @@ void ChainPoint::ApplyStep(size_t index)
         if (keyOf(folder, key))
             StampFolder(step, key, source);
     }
-    platform::RemoveTreeWithoutFollowingLinks(step.folder);
 }
 
 bool ChainPoint::RecordKey(const wxString& relative, std::string& key)
@@ -259,48 +259,70 @@ void ChainPoint::StampFolder(const Step& step, const std::string& key, const wxS
                                  paths[step.index], PathOfKey(key)));
 }
 
-// One file's patch of a step, and what became of it.
-struct ChainPoint::PatchJob {
-    FileSource* file = nullptr;
-    std::string key;
-    wxString infoPath;
-    unsigned copy = 0;  // the copy to make when the file has none yet
-    // What the rebuild found wrong, to log, and whether reading an archive
-    // failed.
-    std::vector<wxString> problems;
-    bool readFailed = false;
+// A patch record of a step, read from its archive, and the names it
+// gives, checked: all that needs no other record, found on several threads
+// at once.
+struct ChainPoint::ReadPatch {
+    std::string key;                 // of the file patched
+    bool inside = false;             // whether `key` is one (the record's destination leads inside)
+    bool infoInside = false;         // whether the record's patch information lies inside the archive
+    bool found = false;              // the archive has an entry of that name
+    ZipEntryOutcome read = ZipEntryOutcome::Damaged;
+    bool parsed = false;
+    wxString why;                    // why it could not be read or parsed
+    size_t entry = 0;                // of the patch information
+    PatchInfo info;
+    wxString dataProblem;            // why its patch data cannot be had; empty when found
+    size_t dataEntry = 0;
 };
 
-void ChainPoint::PatchFiles(Step& step, const std::vector<std::pair<wxString, wxString>>& patches)
+void ChainPoint::PatchFiles(const Step& step, const std::vector<std::pair<wxString, wxString>>& patches)
 {
-    std::vector<PatchJob> jobs;
-    std::set<std::string> keys;
-    bool distinct = true;
-    for (const auto& [destination, info] : patches) {
-        boost::this_thread::interruption_point();
-        std::string key;
-        PatchJob job;
-        if (!RecordKey(destination, key) || !PreparePatch(step, key, info, job))
-            continue;
-        distinct = keys.insert(key).second && distinct;
-        jobs.push_back(std::move(job));
-    }
-    if (jobs.empty())
-        return;
-    UnpackPatchData(step);
-    // A file patched twice by one step (no backup records that) takes its
-    // patches one after the other.
-    RunTasks(jobs.size(), distinct ? DeflateThreadCount() : 1, [&](size_t i) { RunPatch(step, jobs[i]); });
-    for (const PatchJob& job : jobs) {
-        for (const wxString& line : job.problems)
-            Problem(line);
-        if (job.readFailed)
-            unread.insert(static_cast<size_t>(job.file->archive));
+    for (size_t first = 0; first < patches.size(); first += kPatchRecordBatch) {
+        const size_t count = std::min(kPatchRecordBatch, patches.size() - first);
+        std::vector<ReadPatch> read(count);
+        RunTasks(count, DeflateThreadCount(), [&](size_t i) { ReadPatchRecord(step, patches[first + i], read[i]); });
+        for (size_t i = 0; i < count; ++i) {
+            boost::this_thread::interruption_point();
+            if (!read[i].inside)
+                RefusedRecord(patches[first + i].first);
+            else
+                AddPatch(step, patches[first + i].second, read[i]);
+        }
     }
 }
 
-bool ChainPoint::PreparePatch(const Step& step, const std::string& key, const wxString& info, PatchJob& job)
+void ChainPoint::ReadPatchRecord(const Step& step, const std::pair<wxString, wxString>& record, ReadPatch& read) const
 {
+    const auto& [destination, info] = record;
+    read.inside = KeyOf(destination, read.key);
+    std::string infoKey;
+    read.infoInside = KeyOf(info, infoKey);
+    read.found = read.inside && read.infoInside && step.FindKey(infoKey, read.entry);
+    if (!read.found)
+        return;
+    std::string bytes;
+    const ZipArchive& archive = *archives[step.index];
+    read.read = ReadZipEntry(archive, read.entry, kLargestPatchRecord, bytes);
+    if (read.read != ZipEntryOutcome::Written)
+        return;
+    read.parsed = read.info.Parse(bytes, &read.why);
+    std::string dataKey;
+    if (!read.info.dataFile || !KeyOf(*read.info.dataFile, dataKey))
+        read.dataProblem = "the patch data file is missing or lies outside the backup";
+    else if (!step.FindKey(dataKey, read.dataEntry) || archive.RawName(read.dataEntry).back() == '/')
+        read.dataProblem = "the patch data file cannot be read";
+}
+
+void ChainPoint::NotRebuilt(FileSource& file, const std::string& key, const wxString& why)
+{
+    Problem(wxString::Format("File could not be rebuilt: \"%s\" (%s).", PathOfKey(key), why));
+    file.damaged = true;
+}
+
+bool ChainPoint::AddPatch(const Step& step, const wxString& info, const ReadPatch& read)
+{
+    const std::string& key = read.key;
     FileSource* file = state.FindFile(key);
     if (!file) {
         Problem(wxString::Format("The backup \"%s\" changes \"%s\", which the backups before it do not hold.",
@@ -309,144 +331,47 @@ bool ChainPoint::PreparePatch(const Step& step, const std::string& key, const wx
     }
     if (!file->Available())
         return false;
-    if (!JoinRecordedPath(step.folder, info, job.infoPath)) {
+    if (!read.infoInside) {
         RefusedRecord(info);
         file->damaged = true;
         return false;
     }
-    job.file = file;
-    job.key = key;
-    if (file->copy == 0)
-        job.copy = ++copies;
-    return true;
-}
-
-void ChainPoint::UnpackPatchData(Step& step)
-{
-    // A patch whose data could not be unpacked fails when it is applied,
-    // by name.
-    const ZipArchive& archive = *archives[step.index];
-    const std::string prefix = ZipEntryName(NativePath(kPatchDataFolder)) + '/';
-    ZipEntryTargets targets;
-    targets.wanted.assign(archive.Count(), false);
-    for (size_t i = 0; i < archive.Count(); ++i)
-        targets.wanted[i] = archive.RawName(i).compare(0, prefix.size(), prefix) == 0;
-    wxLogNull quiet;
-    if (!platform::MakeFolders(step.folder, 0700)) {
-        Problem(WriteProblem(work, step.folder, true, errno));
-        step.patchDataNotWritten = true;
-        return;
-    }
-    ParallelExtract unpacked(archive, step.folder, DeflateThreadCount(), &targets);
-    for (size_t i = 0; i < archive.Count(); ++i) {
-        if (!targets.wanted[i])
-            continue;
-        boost::this_thread::interruption_point();
-        const ZipEntryResult result = unpacked.Take(i);
-        if (result == ZipEntryOutcome::Written)
-            continue;
-        if (result == ZipEntryOutcome::NotWritten)
-            step.patchDataNotWritten = true;
-        if (result == ZipEntryOutcome::Damaged)
+    if (!read.found || read.read != ZipEntryOutcome::Written) {
+        if (read.found)
             unread.insert(step.index);
-        Problem(UnpackProblem(step.index, i, step.folder, NativeZipName(archive.Name(i).name), wxString(), result));
-    }
-}
-
-void ChainPoint::RunPatch(const Step& step, PatchJob& job) const
-{
-    FileSource& file = *job.file;
-    // A change of mode or time alone needs no copy of the data.
-    if (file.copy == 0 && TakeStampOnly(*archives[static_cast<size_t>(file.archive)], file, job.infoPath))
-        return;
-    const wxString shown = PathOfKey(job.key);
-    if (file.copy == 0) {
-        file.restamped = false;
-        wxString problem;
-        const ZipEntryResult unpacked =
-            UnpackTold(static_cast<size_t>(file.archive), file.entry, work, CopyName(job.copy), shown, problem);
-        if (unpacked != ZipEntryOutcome::Written) {
-            job.problems.push_back(problem);
-            job.readFailed = unpacked == ZipEntryOutcome::Damaged;
-            RebuildFailed(file, unpacked == ZipEntryOutcome::NotWritten);
-            return;
-        }
-        file.copy = job.copy;
-    }
-    const wxString copyPath = CopyPath(file.copy);
-    // The earlier version's mode may forbid the rebuilding; the new
-    // version's mode and time, which its patch record carries, come last.
-    platform::AllowOwnerReadWrite(copyPath);
-    wxString why;
-    PatchApplier applier(copyPath, job.infoPath, step.folder);
-    if (!applier.Apply(&why)) {
-        job.problems.push_back(wxString::Format("File could not be rebuilt: \"%s\" (%s).", shown, why));
-        RebuildFailed(file, applier.WriteError() != 0 || step.patchDataNotWritten);
-        return;
-    }
-    platform::CopyStamp(job.infoPath, copyPath);
-}
-
-void ChainPoint::RebuildFailed(FileSource& file, bool writing)
-{
-    (writing ? file.notWritten : file.damaged) = true;
-}
-
-wxString ChainPoint::CopyPath(unsigned copy) const
-{
-    return work + CopyName(copy);
-}
-
-bool ChainPoint::TakeStampOnly(const ZipArchive& archive, FileSource& file, const wxString& infoPath)
-{
-    PatchInfo info;
-    platform::FileStamp stamp;
-    // As the patch's applier takes it: a constant patch keeps the length.
-    if (!info.Load(infoPath) || !info.ChangesNoByte() || info.finalSize.value_or(archive.Size(file.entry)) !=
-                                                             archive.Size(file.entry) ||
-        !platform::StampOf(infoPath, stamp))
+        NotRebuilt(*file, key, "the patch information cannot be read");
         return false;
-    file.restamped = true;
-    file.stamp = stamp;
-    return true;
-}
-
-ZipEntryResult ChainPoint::Unpack(size_t archive, size_t entry, const wxString& folder, const wxString& relative,
-                                  const wxString& rebuilt)
-{
-    wxString problem;
-    const ZipEntryResult result = UnpackTold(archive, entry, folder, relative, rebuilt, problem);
-    if (result == ZipEntryOutcome::Damaged)
-        unread.insert(archive);
-    if (!problem.empty())
-        Problem(problem);
-    return result;
-}
-
-ZipEntryResult ChainPoint::UnpackTold(size_t archive, size_t entry, const wxString& folder, const wxString& relative,
-                                      const wxString& rebuilt, wxString& problem) const
-{
-    wxLogNull quiet;
-    if (!platform::MakeFolders(folder, 0700)) {
-        const int error = errno;
-        problem = WriteProblem(work, folder, true, error);
-        return {ZipEntryOutcome::NotWritten, error};
     }
-    const ZipEntryResult result = archives[archive]->ExtractAs(entry, folder, relative);
-    problem = UnpackProblem(archive, entry, folder, relative, rebuilt, result);
-    return result;
-}
-
-wxString ChainPoint::UnpackProblem(size_t archive, size_t entry, const wxString& folder, const wxString& relative,
-                                   const wxString& rebuilt, const ZipEntryResult& result) const
-{
-    if (result == ZipEntryOutcome::Written)
-        return wxString();
-    if (result != ZipEntryOutcome::NotWritten)
-        return ZipEntryProblem(archives[archive]->Name(entry), result, folder);
-    if (rebuilt.empty())
-        return WriteProblem(folder, folder + relative, false, result.error);
-    return wxString::Format("File could not be rebuilt: \"%s\" (its earlier version could not be written in the work "
-                            "folder \"%s\": %s).",
-                            rebuilt, folder, wxString::FromUTF8(std::strerror(result.error)));
+    if (!read.parsed) {
+        NotRebuilt(*file, key, read.why);
+        return false;
+    }
+    PatchedFile* patched = file->patched == 0 ? nullptr : &patchedFiles[file->patched - 1];
+    const uint64_t size = patched ? patched->size : archives[static_cast<size_t>(file->archive)]->Size(file->entry);
+    const ZipArchive& archive = *archives[step.index];
+    PlannedPatch patch;
+    patch.archive = step.index;
+    patch.dataEntry = read.dataEntry;
+    wxString why;
+    if (!PlanPatch(read.info, size, patch.plan, &why)) {
+        NotRebuilt(*file, key, why);
+        return false;
+    }
+    if (patch.plan.needsData && !read.dataProblem.empty()) {
+        NotRebuilt(*file, key, read.dataProblem);
+        return false;
+    }
+    if (patch.plan.needsData && archive.Size(patch.dataEntry) < patch.plan.dataNeeded) {
+        NotRebuilt(*file, key, PatchDataTooShort(read.info));
+        return false;
+    }
+    if (!patched) {
+        file->patched = patchedFiles.size() + 1;
+        patched = &patchedFiles.emplace_back();
+    }
+    patched->size = patch.plan.finalSize;
+    patched->stamp = archive.Stamp(read.entry);
+    if (!patch.plan.ChangesNoByte(size))
+        patched->patches.push_back(std::move(patch));
+    return true;
 }

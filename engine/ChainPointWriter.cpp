@@ -11,11 +11,10 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/ZipNames.h"
-#include "engine/BlockFile.h"
 #include "engine/ChainPoint.h"
 #include "engine/ParallelDeflate.h"
 #include "engine/ParallelExtract.h"
-#include "engine/ParallelTasks.h"
+#include "engine/PatchedFile.h"
 #include "platform/ConfinedFiles.h"
 #include "platform/FileStamps.h"
 #include "platform/RestoredFolders.h"
@@ -32,13 +31,24 @@ public:
     PointWriting Write();
 
 private:
+    // Where the entry of a patched file, or one of the entries its patches
+    // read, could not be read whole.
+    struct DamagedSource {
+        size_t archive = 0;
+        size_t entry = 0;
+    };
+
     void MakeFolders();
     void WriteEntries(size_t archive);
-    void WriteCopies();
+    // Writes the patched file at `key` whose earlier version is `entry` of
+    // `archive` (on a worker's thread); where a source of it was damaged,
+    // says which in `damaged`.
+    ZipEntryResult WritePatched(size_t archive, size_t entry, const std::string& key, const PatchedFile& file,
+                                const std::atomic<bool>* stop, ZipFolderCache* folders,
+                                platform::RestoredFolders* restored, DamagedSource& damaged) const;
+    void Damaged(const std::string& key, const ZipArchive& zip, size_t entry, const DamagedSource* source,
+                 size_t archive);
     void StampFolders();
-    // Writes a patched copy at `key`; false, with the system's reason, when
-    // it could not be written.
-    bool WriteCopy(const wxString& copy, const std::string& key, int& error) const;
     bool BelowBlockedFolder(const std::string& key) const;
     void Written(const std::string& key);
     void NotWritten(const std::string& key, const wxString& line);
@@ -62,13 +72,10 @@ PointWriting Writer::Write()
     for (const auto& [key, file] : point.Files()) {
         if (file.damaged)
             outcome.damaged.insert(key);
-        else if (file.notWritten)
-            outcome.notWritten.insert(key);
     }
     MakeFolders();
     for (size_t archive = 0; archive < point.ArchiveCount(); ++archive)
         WriteEntries(archive);
-    WriteCopies();
     StampFolders();
     outcome.foldersNotMade = static_cast<int>(blockedFolders.size());
     return outcome;
@@ -141,7 +148,7 @@ void Writer::WriteEntries(size_t archive)
     std::vector<const ChainPoint::FileSource*> files(zip.Count(), nullptr);
     bool any = false;
     for (const auto& [key, file] : point.Files()) {
-        if (!file.Available() || file.copy != 0 || file.archive != static_cast<int>(archive))
+        if (!file.Available() || file.archive != static_cast<int>(archive))
             continue;
         // A file below a folder that could not be made is not written; the
         // folder was named.
@@ -157,9 +164,19 @@ void Writer::WriteEntries(size_t archive)
         // step's added files lie below a folder of its own.
         if (archive > 0)
             targets.renamed.emplace(file.entry, ZipEntryName(key));
+        if (point.Patched(file)) {
+            targets.made.resize(zip.Count(), false);
+            targets.made[file.entry] = true;
+        }
     }
     if (!any)
         return;
+    std::vector<DamagedSource> damagedSources(targets.made.size());
+    targets.make = [&](size_t index, const std::atomic<bool>* stop, ZipFolderCache* folders,
+                       platform::RestoredFolders* restored) {
+        return WritePatched(archive, index, *keys[index], *point.Patched(*files[index]), stop, folders, restored,
+                            damagedSources[index]);
+    };
     ParallelExtract unpacked(zip, root, DeflateThreadCount(), &targets, &restoredFolders);
     for (size_t i = 0; i < zip.Count(); ++i) {
         if (!targets.wanted[i])
@@ -167,16 +184,13 @@ void Writer::WriteEntries(size_t archive)
         boost::this_thread::interruption_point();
         const ZipEntryResult result = unpacked.Take(i);
         const std::string& key = *keys[i];
-        const ChainPoint::FileSource* file = files[i];
         switch (result.outcome) {
         case ZipEntryOutcome::Written:
-            if (file->restamped)
-                platform::ApplyStamp(TargetOf(key), file->stamp);
             Written(key);
             break;
         case ZipEntryOutcome::Damaged:
-            outcome.damaged.insert(key);
-            TheLogger().Log(ZipEntryProblem(zip.Name(i), result, root), &job);
+            Damaged(key, zip, i, i < damagedSources.size() && targets.made[i] ? &damagedSources[i] : nullptr,
+                    archive);
             break;
         case ZipEntryOutcome::NotWritten:
             NotWritten(key, WriteProblem(root, TargetOf(key), false, result.error));
@@ -191,76 +205,36 @@ void Writer::WriteEntries(size_t archive)
     }
 }
 
-void Writer::WriteCopies()
+ZipEntryResult Writer::WritePatched(size_t archive, size_t entry, const std::string& key, const PatchedFile& file,
+                                    const std::atomic<bool>* stop, ZipFolderCache* folders,
+                                    platform::RestoredFolders* restored, DamagedSource& damaged) const
 {
-    // The copies are written on several threads, a batch at a time, and
-    // what became of each is told in the files' order.
-    struct Copy {
-        const std::string* key;
-        unsigned copy;
-        bool blocked;  // below a folder that could not be made (named)
-        bool written = false;
-        int error = 0;
-    };
-    std::vector<Copy> copies;
-    for (const auto& [key, file] : point.Files()) {
-        if (file.Available() && file.copy != 0)
-            copies.push_back({&key, file.copy, BelowBlockedFolder(key)});
-    }
-    constexpr size_t kBatch = 256;
-    for (size_t first = 0; first < copies.size(); first += kBatch) {
-        const size_t count = std::min(kBatch, copies.size() - first);
-        RunTasks(count, DeflateThreadCount(), [&](size_t i) {
-            Copy& copy = copies[first + i];
-            if (!copy.blocked)
-                copy.written = WriteCopy(point.CopyPath(copy.copy), *copy.key, copy.error);
-        });
-        for (size_t i = first; i < first + count; ++i) {
-            const Copy& copy = copies[i];
-            if (copy.written)
-                Written(*copy.key);
-            else if (copy.blocked)
-                NotWritten(*copy.key, wxString());
-            else
-                NotWritten(*copy.key, copy.error < 0 ? wxString::Format("File \"%s\" was not written: a folder on its "
-                                                                        "way is a symbolic link, which is not followed.",
-                                                                        TargetOf(*copy.key))
-                                                     : WriteProblem(root, TargetOf(*copy.key), false, copy.error));
-        }
-    }
+    return WriteFileBelow(root, ChainPoint::PathOfKey(key), folders, restored,
+                          [&](platform::ConfinedNewFile& out) {
+                              const PatchedWrite written =
+                                  WritePatchedData(point.Archives(), archive, entry, file, out, stop);
+                              if (written.result == ZipEntryOutcome::Written)
+                                  out.SetStamp(file.stamp);
+                              damaged = {written.archive, written.entry};
+                              return written.result;
+                          });
 }
 
-bool Writer::WriteCopy(const wxString& copy, const std::string& key, int& error) const
+void Writer::Damaged(const std::string& key, const ZipArchive& zip, size_t entry, const DamagedSource* source,
+                     size_t archive)
 {
-    std::vector<wxString> parts = platform::PathParts(ChainPoint::PathOfKey(key));
-    const wxString name = parts.back();
-    parts.pop_back();
-    platform::ConfinedFolder folder;
-    const platform::ConfinedResult opened =
-        platform::ConfinedFolder::Open(root, parts, kUnpackedFolderMode, folder, nullptr, &error);
-    if (opened != platform::ConfinedResult::Ok) {
-        if (opened == platform::ConfinedResult::LinkOnTheWay)
-            error = -1;
-        return false;
+    outcome.damaged.insert(key);
+    if (!source) {
+        outcome.unreadArchives.insert(archive);
+        TheLogger().Log(ZipEntryProblem(zip.Name(entry), {ZipEntryOutcome::Damaged}, root), &job);
+        return;
     }
-    BlockFile from(copy, BlockFile::Mode::Read);
-    platform::ConfinedNewFile to(folder, name);
-    if (!from.IsOpen() || !to.IsOpen()) {
-        error = to.Error();
-        return false;
-    }
-    if (!from.ReadWhole([&to](const char* data, size_t size) { return to.Write(data, size); })) {
-        error = to.Error();
-        return false;
-    }
-    platform::FileStamp stamp;
-    if (platform::StampOf(copy, stamp))
-        to.SetStamp(stamp);
-    if (!to.Commit()) {
-        error = to.Error();
-        return false;
-    }
-    return true;
+    outcome.unreadArchives.insert(source->archive);
+    TheLogger().Log(wxString::Format("File could not be rebuilt: \"%s\" (the archive entry \"%s\" of \"%s\" could "
+                                     "not be read whole).",
+                                     ChainPoint::PathOfKey(key), point.Archive(source->archive).Name(source->entry).shown,
+                                     point.ArchivePath(source->archive)),
+                    &job);
 }
 
 void Writer::StampFolders()

@@ -1,10 +1,10 @@
 #pragma once
 
 // Writes the point of a backup chain (engine/ChainPoint.h) into a folder:
-// its folders, then each of its files once, from the archive entry or the
-// patched copy that holds it, replacing what stands at its name (a file or
-// a link; never through a link), with the mode and time the backup
-// recorded; then, deepest first, the mode and time the chain recorded of
+// its folders, then each of its files once, from the archive entry that
+// holds it and the patches of later steps, replacing what stands at its
+// name (a file or a link; never through a link), with the mode and time the
+// backup recorded; then, deepest first, the mode and time the chain recorded of
 // each folder (platform/RestoredFolders.h): until then the folders it makes
 // are open to their owner alone. Nothing else in the folder is touched. A name where the folder
 // holds a folder and the point a file, or the reverse, is not replaced: it
@@ -24,6 +24,7 @@ struct PointWriting {
     std::set<std::string> notWritten;  // named in the log with the reason (or their folder was)
     std::set<std::string> damaged;     // their data could not be had (named)
     int foldersNotMade = 0;            // folders of the point that could not be made (named)
+    std::set<size_t> unreadArchives;   // the chain's archives an entry of which could not be read whole
 };
 
 // Writes `point` into `root` (an existing folder, ending with the

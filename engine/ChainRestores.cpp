@@ -7,6 +7,7 @@
 // rebuild, silent, gives an incremental backup its reference.
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -27,12 +28,16 @@
 #include "engine/ChainPoint.h"
 #include "engine/ChainPointWriter.h"
 #include "engine/ChangeRecords.h"
+#include "engine/Checksums.h"
+#include "engine/ParallelChecksums.h"
+#include "engine/ParallelDeflate.h"
 #include "engine/ProgressPulseScope.h"
 #include "engine/RestoreFailures.h"
 #include "engine/TempFolderScope.h"
 #include "jobs/JobEnums.h"
 #include "platform/ExactFileNames.h"
 #include "platform/Folders.h"
+#include "platform/NativePath.h"
 
 namespace {
 
@@ -116,11 +121,21 @@ void CountUnrecordedFailures(const PointWriting& writing, const std::set<std::st
         ++(writing.notWritten.count(key) ? counts.notWritten : counts.damaged);
 }
 
+// A "File" record of the restored backup as the folder is checked against
+// it.
+struct CheckedRecord {
+    wxString name;
+    std::string key;
+    bool inside = false;  // its name lands inside the folder (key)
+    size_t readIndex = SIZE_MAX;  // where its file's checksum is read, when it is
+};
+
 // Checks every "File" record of the restored backup against the folder; a
 // file that was not written, or whose data could not be had, was named
 // already and is only counted, also where the records leave it out. Names
 // are shown as full paths (with the per-file progress texts) or as
-// recorded.
+// recorded. The files are read on every core, a little ahead of the order
+// in which they are reported.
 RestoreCounts VerifyRecords(const ChainPoint& point, const PointWriting& writing, const wxString& folder, Job& job,
                             bool fullPaths)
 {
@@ -130,35 +145,50 @@ RestoreCounts VerifyRecords(const ChainPoint& point, const PointWriting& writing
     const int n = static_cast<int>(records.names.size());
     logger->SetProgressRange(n, &job);
     std::set<std::string> unrecorded = FailedFiles(writing);
+    std::vector<CheckedRecord> checked(records.names.size());
+    std::vector<std::string> toRead;
+    for (size_t i = 0; i < records.names.size(); ++i) {
+        CheckedRecord& record = checked[i];
+        record.name = platform::NameOfBytes(records.names[i]);
+        record.inside = ChainPoint::KeyOf(record.name, record.key);
+        if (record.inside && record.name != AppConstants::InfoFileName &&
+            wxString::FromUTF8(records.checksums[i]) != kUnreadableChecksum && !writing.notWritten.count(record.key) &&
+            !writing.damaged.count(record.key) && point.Files().count(record.key)) {
+            record.readIndex = toRead.size();
+            toRead.push_back(NativePath(folder + ChainPoint::PathOfKey(record.key)));
+        }
+    }
+    ParallelChecksums read(std::move(toRead), DeflateThreadCount());
     int k = 0;
     for (size_t i = 0; i < records.names.size(); ++i) {
         boost::this_thread::interruption_point();
-        const wxString name = platform::NameOfBytes(records.names[i]);
+        const CheckedRecord& record = checked[i];
         const wxString checksum = wxString::FromUTF8(records.checksums[i]);
-        if (name == AppConstants::InfoFileName)
+        if (record.name == AppConstants::InfoFileName)
             continue;
-        std::string key;
-        const bool inside = ChainPoint::KeyOf(name, key);
-        if (inside)
-            unrecorded.erase(key);
-        const wxString path = inside ? folder + ChainPoint::PathOfKey(key) : folder + name;
-        const wxString shown = fullPaths ? path : name;
+        if (record.inside)
+            unrecorded.erase(record.key);
+        const wxString path = record.inside ? folder + ChainPoint::PathOfKey(record.key) : folder + record.name;
+        const wxString shown = fullPaths ? path : record.name;
         if (fullPaths)
             logger->SetTaskText(wxString::Format("Verifying restored file: \"%s\"", shown), &job);
+        uint32_t crc = 0;
         if (checksum == kUnreadableChecksum) {
             logger->Log(wxString::Format("File \"%s\" was not backed up: it could not be read when the backup was "
                                          "made.",
                                          shown),
                         &job);
             ++result.notBackedUp;
-        } else if (writing.notWritten.count(key)) {
+        } else if (writing.notWritten.count(record.key)) {
             ++result.notWritten;
-        } else if (writing.damaged.count(key)) {
+        } else if (writing.damaged.count(record.key)) {
             ++result.damaged;
-        } else if (!inside || !point.Files().count(key)) {
+        } else if (record.readIndex == SIZE_MAX) {
             logger->Log(wxString::Format("File \"%s\" is missing from the restored backup.", shown), &job);
             ++result.missing;
-        } else if (ChecksumsMatch(FileCrc32(path), checksum)) {
+        } else if (ChecksumsMatch(read.Take(record.readIndex, crc) ? wxString(Crc32ToHex(crc))
+                                                                    : wxString(kUnreadableChecksum),
+                                  checksum)) {
             logger->SetTaskText(wxString::Format("File \"%s\" restored successfully. Integrity verified.", shown),
                                 &job);
             ++result.restored;
@@ -196,10 +226,19 @@ PointWriting NothingWritten(const ChainPoint& point)
     return writing;
 }
 
-// Says which archives could not be read whole, where reading one failed.
-void LogUnreadArchives(const ChainPoint& point, const Job& job)
+// The archives of the chain that could not be read whole: while the point
+// was worked out or while it was written.
+std::set<size_t> UnreadArchives(const ChainPoint& point, const PointWriting& writing)
 {
-    for (size_t archive : point.UnreadArchives())
+    std::set<size_t> unread = point.UnreadArchives();
+    unread.insert(writing.unreadArchives.begin(), writing.unreadArchives.end());
+    return unread;
+}
+
+// Says which archives could not be read whole, where reading one failed.
+void LogUnreadArchives(const ChainPoint& point, const PointWriting& writing, const Job& job)
+{
+    for (size_t archive : UnreadArchives(point, writing))
         TheLogger().Log(wxString::Format("The backup \"%s\" could not be read whole.", point.ArchivePath(archive)),
                         &job);
 }
@@ -210,12 +249,12 @@ void FailInexactRebuild(const ChainPoint& point, const PointWriting& writing)
 {
     if (!point.HadProblems() && writing.notWritten.empty() && writing.damaged.empty())
         return;
+    const std::set<size_t> unread = UnreadArchives(point, writing);
     const size_t newest = point.ArchiveCount() - 1;
-    const wxString archive = point.UnreadArchives().empty() ? point.ArchivePath(newest)
-                                                            : point.ArchivePath(*point.UnreadArchives().begin());
-    throw WorkerFailure(point.UnreadArchives().empty()
-                            ? wxString::Format("The state of the backup \"%s\" could not be rebuilt.", archive)
-                            : wxString::Format("The backup \"%s\" could not be read whole.", archive));
+    throw WorkerFailure(unread.empty() ? wxString::Format("The state of the backup \"%s\" could not be rebuilt.",
+                                                          point.ArchivePath(newest))
+                                       : wxString::Format("The backup \"%s\" could not be read whole.",
+                                                          point.ArchivePath(*unread.begin())));
 }
 
 // Ends an interactive restore that did not restore everything: the counts,
@@ -241,14 +280,13 @@ void FailIncompleteRestore(const wxString& kind, const ChainPoint& point, const 
 void RestorePoint(const BackupChain& chain, const wxString& destination, Job& job, bool interactive,
                   const wxString& kind, const std::function<void()>& beforeWriting)
 {
-    TempFolderScope scope;
-    const ChainPoint point(OldestFirst(chain), scope.GetPathOrFail(kind + " backup restore"), destination, job);
+    const ChainPoint point(OldestFirst(chain), destination, job);
     if (beforeWriting)
         beforeWriting();
     if (!interactive) {
         MakeWorkDestination(destination);
         const PointWriting writing = WriteChainPoint(point, destination, job, false);
-        LogUnreadArchives(point, job);
+        LogUnreadArchives(point, writing, job);
         FailInexactRebuild(point, writing);
         return;
     }
@@ -259,7 +297,7 @@ void RestorePoint(const BackupChain& chain, const wxString& destination, Job& jo
     }
     RemovePartialFilesOfRestore(destination, point.Folders());
     const PointWriting writing = WriteChainPoint(point, destination, job, true);
-    LogUnreadArchives(point, job);
+    LogUnreadArchives(point, writing, job);
     TheLogger().Log("Verifying restored backup.", &job);
     const RestoreCounts counts = VerifyRecords(point, writing, destination, job, kind == kDifferentialType);
     FailIncompleteRestore(kind, point, writing, counts);
@@ -277,6 +315,7 @@ try {
     if (destination.empty())
         return false;
     Logger* logger = &TheLogger();
+    // The manifests that lead to the chain's parents are read there.
     CheckWorkFolderOrFail("Differential backup restore");
     const BackupChain chain = ResolveChain(job, zipPath, kDifferentialType, interactive);
     if (interactive) {

@@ -149,6 +149,26 @@ bool JoinRecordedPath(const wxString& folder, const wxString& relative, wxString
     return true;
 }
 
+void AddChangeRecord(ChangeRecords& records, const char* name,
+                     const std::function<wxString(const char* attribute)>& attribute)
+{
+    const auto path = [&attribute](const char* key) { return NameOfRecord(attribute(key)); };
+    if (std::strcmp(name, "File") == 0)
+        records.files.push_back({path("name"), attribute("checksum")});
+    else if (std::strcmp(name, "FolderForAddition") == 0)
+        records.folderAdditions.push_back(path("folder"));
+    else if (std::strcmp(name, "FileForAddition") == 0)
+        records.fileAdditions.emplace_back(path("source"), path("destination"));
+    else if (std::strcmp(name, "FileForDeletion") == 0)
+        records.fileDeletions.push_back(path("file"));
+    else if (std::strcmp(name, "FolderForDeletion") == 0)
+        records.folderDeletions.push_back(path("folder"));
+    else if (std::strcmp(name, "FileToBePatched") == 0)
+        records.patches.emplace_back(path("destination"), path("patchdata"));
+    else if (std::strcmp(name, "FolderToBeStamped") == 0)
+        records.folderStamps.emplace_back(path("folder"), path("source"));
+}
+
 ChangeRecords BackupEngine::ReadChangeRecords(const wxXmlDocument& manifest)
 {
     ChangeRecords records;
@@ -158,23 +178,8 @@ ChangeRecords BackupEngine::ReadChangeRecords(const wxXmlDocument& manifest)
         boost::this_thread::interruption_point();
         if (child->GetType() != wxXML_ELEMENT_NODE)
             continue;
-        const wxString name = child->GetName();
-        // Paths are read back from their recorded form (core/RecordedNames.h).
-        const auto path = [child](const char* key) { return NameOfRecord(child->GetAttribute(key, wxString())); };
-        if (name == "File")
-            records.files.push_back({path("name"), child->GetAttribute("checksum", wxString())});
-        else if (name == "FolderForAddition")
-            records.folderAdditions.push_back(path("folder"));
-        else if (name == "FileForAddition")
-            records.fileAdditions.emplace_back(path("source"), path("destination"));
-        else if (name == "FileForDeletion")
-            records.fileDeletions.push_back(path("file"));
-        else if (name == "FolderForDeletion")
-            records.folderDeletions.push_back(path("folder"));
-        else if (name == "FileToBePatched")
-            records.patches.emplace_back(path("destination"), path("patchdata"));
-        else if (name == "FolderToBeStamped")
-            records.folderStamps.emplace_back(path("folder"), path("source"));
+        AddChangeRecord(records, child->GetName().utf8_str(),
+                        [child](const char* key) { return child->GetAttribute(key, wxString()); });
     }
     return records;
 }

@@ -4,6 +4,7 @@
 // read into memory, and the checked joins through which every path they
 // name reaches the disk.
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,13 @@ struct ChangeRecords {
     // `source` (its name without the trailing '/').
     std::vector<std::pair<wxString, wxString>> folderStamps;
 };
+
+// Adds to `records` the change record of an element named `name` below a
+// manifest's root, whose attributes `attribute` gives (empty text for one
+// it lacks); other elements are passed over. Paths are read back from their
+// recorded form (core/RecordedNames.h).
+void AddChangeRecord(ChangeRecords& records, const char* name,
+                     const std::function<wxString(const char* attribute)>& attribute);
 
 // Joins a recorded relative path onto `folder` (JoinInside) and refuses it
 // when a folder on the way below `folder` is a link, so that nothing is

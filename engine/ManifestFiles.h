@@ -1,10 +1,11 @@
 #pragma once
 
-// Reading the "File" records of a backup's manifest while the file is
-// parsed: the manifest of a large backup is never held as a document. Each
+// Reading the records of a backup's manifest while it is parsed: the
+// manifest of a large backup is never held as a document. Each "File"
 // record gives the bytes of its file's name (read back from the recorded
 // form, core/RecordedNames.h) and the checksum text it records.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -17,3 +18,12 @@ using ManifestFileHandler = std::function<void(std::string name, std::string che
 // well-formed document. A cancel (a thread interruption) is seen every so
 // many records and at the end.
 bool ReadManifestFiles(const wxString& manifest, const ManifestFileHandler& take);
+
+struct ChangeRecords;
+// Gives the next piece of a manifest's bytes; false at their end.
+using ManifestPieces = std::function<bool(const char*& data, size_t& size)>;
+
+// Reads a manifest handed over in pieces in one pass: its "File" records go
+// to `files` (when given), its change records into `changes` (when given).
+// False when the pieces hold no well-formed document.
+bool ReadManifest(const ManifestPieces& pieces, const ManifestFileHandler* files, ChangeRecords* changes);

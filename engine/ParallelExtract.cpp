@@ -179,6 +179,8 @@ ZipEntryResult ParallelExtract::Extract(size_t index, ZipFolderCache* folders) c
 {
     if (!IsWanted(targets, index))
         return {ZipEntryOutcome::Skipped};
+    if (targets && !targets->made.empty() && targets->made[index])
+        return targets->make(index, &stopping, folders, restored);
     const std::string* renamed = RenamedTo(targets, index);
     if (!renamed)
         return archive.Extract(index, root, &stopping, folders, restored);

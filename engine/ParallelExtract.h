@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +33,14 @@
 struct ZipEntryTargets {
     std::vector<bool> wanted;                          // by entry
     std::unordered_map<size_t, std::string> renamed;  // entry -> name, '/' between folders, checked by the caller
+    // The entries (by entry, empty for none) whose file `make` writes in
+    // place of unpacking them: an entry that holds only the start of its
+    // file's story. It is called on the workers' threads, each with its
+    // own `folders`, and stops once `stop` is set.
+    std::vector<bool> made;
+    std::function<ZipEntryResult(size_t index, const std::atomic<bool>* stop, ZipFolderCache* folders,
+                                 platform::RestoredFolders* restored)>
+        make;
 };
 
 class ParallelExtract {

@@ -1,5 +1,6 @@
 #include "engine/PatchInfo.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include <wx/xml/xml.h>
 
 #include "core/XmlFile.h"
+#include "core/XmlParser.h"
 #include "engine/BlockFile.h"
 
 namespace {
@@ -110,37 +112,116 @@ bool PatchInfo::Save(const wxString& path, const platform::FileStamp* stamp) con
 
 bool PatchInfo::Load(const wxString& path, wxString* why)
 {
+    std::string bytes;
+    if (ReadDataFile(path, bytes, std::numeric_limits<uint64_t>::max()) != XmlFileState::Loaded) {
+        *this = PatchInfo();
+        if (why)
+            *why = "the patch information cannot be read";
+        return false;
+    }
+    return Parse(bytes, why);
+}
+
+bool PatchInfo::Parse(const std::string& bytes, wxString* why)
+{
     *this = PatchInfo();
     const auto fail = [why](const wxString& reason) {
         if (why)
             *why = reason;
         return false;
     };
-    wxXmlDocument document;
-    if (!LoadXmlFile(path, document))
-        return fail("the patch information cannot be read");
-    for (const wxXmlNode* child = document.GetRoot()->GetChildren(); child; child = child->GetNext()) {
-        if (IsElement(child, "PatchType")) {
+    wxString badNumber;
+    const bool parsed = ReadXmlRootChildren(bytes.data(), bytes.size(), [&](const char* name,
+                                                                              const char* const* attributes) {
+        if (!badNumber.empty())
+            return;
+        const std::string element(name);
+        if (element == "PatchType") {
             if (!kind)
-                kind = PatchKindFromText(child->GetAttribute("option", wxString()));
-        } else if (IsElement(child, "FinalFileSize")) {
+                kind = PatchKindFromText(XmlAttribute(attributes, "option"));
+        } else if (element == "FinalFileSize") {
             uint64_t size = 0;
-            if (!ParsePatchNumber(child->GetAttribute("option", wxString()), size))
-                return fail("the final size is not a number");
-            if (!finalSize)
+            if (!ParsePatchNumber(XmlAttribute(attributes, "option"), size))
+                badNumber = "the final size is not a number";
+            else if (!finalSize)
                 finalSize = size;
-        } else if (IsElement(child, "BinaryPatchData")) {
+        } else if (element == "BinaryPatchData") {
             if (!dataFile)
-                dataFile = child->GetAttribute("option", wxString());
-        } else if (IsElement(child, "PatchData")) {
+                dataFile = XmlAttribute(attributes, "option");
+        } else if (element == "PatchData") {
             PatchBlock block;
-            if (!ParsePatchNumber(child->GetAttribute("pos", wxString()), block.pos) ||
-                !ParsePatchNumber(child->GetAttribute("size", wxString()), block.size))
-                return fail("a block's position or size is not a number");
-            blocks.push_back(block);
+            if (!ParsePatchNumber(XmlAttribute(attributes, "pos"), block.pos) ||
+                !ParsePatchNumber(XmlAttribute(attributes, "size"), block.size))
+                badNumber = "a block's position or size is not a number";
+            else
+                blocks.push_back(block);
         }
-    }
+    });
+    if (!parsed)
+        return fail("the patch information cannot be read");
+    if (!badNumber.empty())
+        return fail(badNumber);
     if (!kind)
         return fail("the patch information names no kind of patch");
     return true;
+}
+
+namespace {
+
+bool RefusePatch(wxString* why, const wxString& reason)
+{
+    if (why)
+        *why = reason;
+    return false;
+}
+
+}  // namespace
+
+bool PlanPatch(const PatchInfo& info, uint64_t currentSize, PatchPlan& plan, wxString* why)
+{
+    plan = PatchPlan();
+    const PatchKind kind = *info.kind;
+    if (kind != PatchKind::Constant && !info.finalSize)
+        return RefusePatch(why, "the patch records no final size");
+    // A patch of the same length keeps it, whatever else it records.
+    const uint64_t finalSize = kind == PatchKind::Constant ? currentSize : *info.finalSize;
+    plan.finalSize = finalSize;
+    if (kind == PatchKind::ReductionEqual)
+        return finalSize <= currentSize || RefusePatch(why, "the final size is larger than the file");
+    if (info.ChangesNoByte())
+        return true;
+    if ((kind == PatchKind::ReductionNotEqual && finalSize > currentSize) ||
+        (kind == PatchKind::IncreaseEqual && finalSize < currentSize))
+        return RefusePatch(why, "the final size does not match the kind of patch");
+    plan.needsData = true;
+    if (kind == PatchKind::IncreaseEqual) {
+        if (!info.blocks.empty())
+            return RefusePatch(why, PatchDataTooShort(info));
+        plan.dataNeeded = finalSize - currentSize;
+        if (plan.dataNeeded > 0)
+            plan.ranges.push_back({currentSize, plan.dataNeeded});
+        return true;
+    }
+    const uint64_t limit = kind == PatchKind::Constant ? currentSize : finalSize;
+    uint64_t nextAllowed = 0;
+    for (const PatchBlock& block : info.blocks) {
+        if (block.size == 0 || block.size > kPatchBlockSize || block.pos % kPatchBlockSize != 0)
+            return RefusePatch(why, "a block has a size or position outside the block format");
+        if (block.pos < nextAllowed || block.pos > limit || block.size > limit - block.pos)
+            return RefusePatch(why, "a block lies outside the file or out of order");
+        nextAllowed = block.pos + block.size;
+        plan.dataNeeded += block.size;
+    }
+    plan.ranges = info.blocks;
+    // Growth is filled by the blocks, which reach the new end: a final size
+    // beyond the last block would be bytes that nothing in the backup holds.
+    if (kind == PatchKind::IncreaseNotEqual && finalSize > std::max(currentSize, nextAllowed))
+        return RefusePatch(why, "the final size lies beyond the patch's last block");
+    return true;
+}
+
+wxString PatchDataTooShort(const PatchInfo& info)
+{
+    return info.kind == PatchKind::IncreaseEqual ? "the patch data is shorter than the file's new end"
+                                                 : "the patch data is shorter than its blocks";
 }

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
@@ -72,6 +73,8 @@ public:
     // in `why`, when the file cannot be read, has no known kind, or holds
     // a number that is not an unsigned decimal.
     bool Load(const wxString& path, wxString* why = nullptr);
+    // The same from the file's bytes.
+    bool Parse(const std::string& bytes, wxString* why = nullptr);
 
     // True for a patch that leaves every byte as it is.
     bool ChangesNoByte() const { return kind == PatchKind::Constant && blocks.empty(); }
@@ -88,6 +91,31 @@ private:
     };
     std::vector<Record> records;
 };
+
+// What a sound patch does to a file of a known length: the file takes
+// `finalSize` bytes; each of `ranges` (ascending, apart) takes the next
+// bytes of the patch data, from its start; every other byte below the
+// earlier length stays, and those beyond it are zero. For a file that grew
+// with its old content kept, the one range is its new end.
+struct PatchPlan {
+    uint64_t finalSize = 0;
+    std::vector<PatchBlock> ranges;
+    uint64_t dataNeeded = 0;  // the bytes of patch data the ranges take
+    bool needsData = false;   // whether the patch reads a data file at all
+
+    bool ChangesNoByte(uint64_t currentSize) const { return ranges.empty() && finalSize == currentSize; }
+};
+
+// Checks every record of `info` against a file of `currentSize` bytes
+// before anything is written: the kind, the final size, every block (at
+// most one block long, at a block boundary, ascending, inside the final
+// length, and a grown file's last block reaching its end). False, with the
+// reason in `why`, when they are not sound. The patch data's length is
+// checked by the caller (PatchDataTooShort).
+bool PlanPatch(const PatchInfo& info, uint64_t currentSize, PatchPlan& plan, wxString* why = nullptr);
+// The reason a patch is refused whose data file is shorter than
+// plan.dataNeeded.
+wxString PatchDataTooShort(const PatchInfo& info);
 
 // Parses unsigned decimal digits (no sign, no separators) into `value`;
 // false for anything else or a number beyond 64 bits.

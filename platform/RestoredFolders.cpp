@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/filefn.h>
+
 #include "platform/ConfinedFiles.h"
 
 namespace platform {

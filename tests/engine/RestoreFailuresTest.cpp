@@ -362,27 +362,26 @@ TEST_F(RestoreFailuresTest, AManifestThatCannotBeReadIsNoRestoredFile)
     }
 }
 
-// The work folder, where a chain's patched files are rebuilt and a snapshot
-// is made, lies on a disk that fills up (with the earlier version of a
-// file, or with its patch): what could not be written there is named with
-// the system's reason and counted not written; the archives, which read
-// whole, are not blamed.
-TEST_F(RestoreFailuresTest, AFullWorkFolderIsNamedAndNoArchiveIsBlamed)
+// A chain's patched file (its earlier version, or its patch, larger than a
+// disk) is written straight into its place: a work folder on that disk
+// fails no chain restore, while a restore into a folder on it names the
+// file with the system's reason and counts it not written, blaming no
+// archive. A single file's restore, which rebuilds the file in the work
+// folder, names the full work folder.
+TEST_F(RestoreFailuresTest, AFullDiskNamesTheFileItCouldNotTakeAndNoArchiveIsBlamed)
 {
     if (quorvel::test::RanInMountNamespaceOfItsOwn())
         return;
     const struct {
         const char* what;
-        std::string first;     // big.bin at the full backup
-        std::string changed;   // big.bin at the differential (and the incremental)
-        const char* reason;    // how the line naming the full disk begins
+        std::string first;    // big.bin at the full backup
+        std::string changed;  // big.bin at the differential (and the incremental)
     } cases[] = {
-        {"the earlier version does not fit", Pattern(3 << 20, 5), Pattern(3 << 20, 5).replace(100, 1, "x"),
-         "File could not be rebuilt: \"big.bin\" (its earlier version could not be written in the work folder"},
-        {"the patched blocks do not fit", Pattern(400 << 10, 6), Pattern(400 << 10, 6) + Pattern(500 << 10, 7),
-         "File could not be rebuilt: \"big.bin\" (the file's new end could not be written"},
+        {"the earlier version does not fit", Pattern(3 << 20, 5), Pattern(3 << 20, 5).replace(100, 1, "x")},
+        {"the patched blocks do not fit", Pattern(400 << 10, 6), Pattern(400 << 10, 6) + Pattern(500 << 10, 7)},
     };
     const wxString work = PathOf("work");
+    const wxString small = PathOf("small");
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -397,14 +396,18 @@ TEST_F(RestoreFailuresTest, AFullWorkFolderIsNamedAndNoArchiveIsBlamed)
         WriteBytes(src + "later.txt", "later");
         chain[BackupTypeIncremental] = BackUp(job, BackupTypeIncremental);
 
-        const SmallDisk disk(work, "1m");
+        const SmallDisk workDisk(work, "512k");
         Manager::Instance()->GetConfigManager()->SetString("TempFolder", work + "/");
         for (const int type : {BackupTypeDifferential, BackupTypeIncremental}) {
             SCOPED_TRACE(KindOf(type));
-            Restore(job, type, chain[type]);
-            EXPECT_TRUE(AnyLine(job, [&](const wxString& line) {
-                return line.StartsWith(c.reason) && line.EndsWith(": No space left on device).");
-            }));
+            const wxString restored = Restore(job, type, chain[type]);
+            EXPECT_EQ(ReadBytes(restored + "big.bin"), c.changed);
+            EXPECT_TRUE(LogHas(job, wxString::Format("Restore from %s backup completed successfully.",
+                                                     wxString(KindOf(type)).Lower())));
+
+            const SmallDisk targetDisk(small, "512k");
+            const wxString target = Restore(job, type, chain[type], small);
+            EXPECT_TRUE(LogHas(job, "File \"" + target + "big.bin\" could not be written: No space left on device."));
             ExpectFailedWith(job, Summary(type, type == BackupTypeDifferential ? 1 : 2, 1, 0, 0, 0));
         }
         if (n > 1)
@@ -424,14 +427,15 @@ TEST_F(RestoreFailuresTest, AFullWorkFolderIsNamedAndNoArchiveIsBlamed)
     }
 }
 
-// The work folder's disk is full before a chain's records are unpacked
-// there: the restore names the reason, not an unreadable archive.
-TEST_F(RestoreFailuresTest, AWorkFolderFullBeforeTheRecordsAreUnpackedBlamesNoArchive)
+// A chain's restore reads the records of its steps straight from the
+// archives: once its parents are found, a work folder whose disk is full
+// stops no restore of a chain.
+TEST_F(RestoreFailuresTest, AWorkFolderFullOnceTheChainIsFoundStopsNoRestore)
 {
     if (quorvel::test::RanInMountNamespaceOfItsOwn())
         return;
     Job job = ListedJob("NoRoom", ComparisonCrc32Checksum);
-    MakeChain(job, {{"a.txt", "a"}});
+    const std::map<int, Tree> points = MakeChain(job, {{"a.txt", "a"}});
     const wxString work = PathOf("work");
     const SmallDisk disk(work, "1m");
     Manager::Instance()->GetConfigManager()->SetString("TempFolder", work + "/");
@@ -446,16 +450,12 @@ TEST_F(RestoreFailuresTest, AWorkFolderFullBeforeTheRecordsAreUnpackedBlamesNoAr
             if (line == c.chainResolved)
                 disk.Fill("filler");
         };
-        Restore(job, c.type, chain[c.type]);
+        const wxString restored = Restore(job, c.type, chain[c.type]);
         LogWindowOf(job)->onLine = nullptr;
         wxRemoveFile(work + "/filler");
-        const std::vector<wxString> lines = LinesOf(job);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_TRUE(lines.back().EndsWith(".quorvelinfo\" could not be written: No space left on device."))
-            << lines.back();
-        EXPECT_EQ(LogWindowOf(job)->StatusText(), lines.back());
-        EXPECT_EQ(StatusOf(job), JobStatusFailed);
-        EXPECT_FALSE(AnyLine(job, [](const wxString& line) { return line.Contains("could not be read whole"); }));
+        EXPECT_EQ(Restored(restored), points.at(c.type));
+        EXPECT_TRUE(LogHas(job, wxString::Format("Restore from %s backup completed successfully.",
+                                                 wxString(KindOf(c.type)).Lower())));
     }
 }
 

@@ -1,0 +1,182 @@
+#include "engine/PatchedFile.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "core/ZipEntryReader.h"
+
+namespace {
+
+// Adds the bytes [from, to) of the earlier version, made of `earlier`
+// (`earlierSize` bytes), to `pieces`: those below its length as they were,
+// the rest zero. Calls come in increasing order: `next` is the first piece
+// of `earlier` that may still be wanted and `nextStart` where it begins.
+void KeepEarlierBytes(const std::vector<PatchedPiece>& earlier, uint64_t earlierSize, uint64_t from, uint64_t to,
+                      size_t& next, uint64_t& nextStart, std::vector<PatchedPiece>& pieces)
+{
+    const uint64_t kept = std::min(to, earlierSize);
+    while (from < kept && next < earlier.size()) {
+        const PatchedPiece& piece = earlier[next];
+        const uint64_t end = nextStart + piece.length;
+        if (end > from) {
+            const uint64_t stop = std::min(end, kept);
+            PatchedPiece part = piece;
+            part.offset += from - nextStart;
+            part.length = stop - from;
+            pieces.push_back(part);
+            from = stop;
+            if (stop < end)
+                break;
+        }
+        nextStart = end;
+        ++next;
+    }
+    const uint64_t zerosFrom = std::max(from, earlierSize);
+    if (to > zerosFrom)
+        pieces.push_back({to - zerosFrom, PatchedPiece::kZeros, 0});
+}
+
+}  // namespace
+
+std::vector<PatchedPiece> PatchedPieces(uint64_t earlierSize, const std::vector<PlannedPatch>& patches)
+{
+    std::vector<PatchedPiece> pieces;
+    if (earlierSize > 0)
+        pieces.push_back({earlierSize, PatchedPiece::kEarlierVersion, 0});
+    uint64_t size = earlierSize;
+    for (size_t k = 0; k < patches.size(); ++k) {
+        const PatchPlan& plan = patches[k].plan;
+        std::vector<PatchedPiece> next;
+        size_t earlier = 0;
+        uint64_t earlierStart = 0;
+        uint64_t at = 0;
+        uint64_t dataOffset = 0;
+        for (const PatchBlock& range : plan.ranges) {
+            KeepEarlierBytes(pieces, size, at, range.pos, earlier, earlierStart, next);
+            next.push_back({range.size, static_cast<int>(k), dataOffset});
+            dataOffset += range.size;
+            at = range.pos + range.size;
+        }
+        KeepEarlierBytes(pieces, size, at, plan.finalSize, earlier, earlierStart, next);
+        pieces = std::move(next);
+        size = plan.finalSize;
+    }
+    return pieces;
+}
+
+namespace {
+
+// One entry's data read forward, a piece at a time.
+class PieceSource {
+public:
+    enum class Outcome { Done, EntryEnded, NotWritten };
+
+    PieceSource(const ZipArchive& archive, size_t entry, bool threadBuffers, const std::atomic<bool>* stop)
+        : own(threadBuffers ? ZipEntryReader::Buffers() : ZipEntryReader::BuffersFor(archive, entry)),
+          reader(archive, entry, threadBuffers ? ZipEntryReader::ThreadBuffers() : own, stop)
+    {
+    }
+
+    // Passes the bytes [offset, offset + length) of the data to `write`
+    // (those before `offset` are passed over).
+    Outcome Copy(uint64_t offset, uint64_t length, const std::function<bool(const char*, size_t)>& write)
+    {
+        if (offset < position)
+            return Outcome::EntryEnded;  // no source is read backwards
+        if (Outcome skipped = Pass(offset - position, nullptr); skipped != Outcome::Done)
+            return skipped;
+        return Pass(length, &write);
+    }
+
+    ZipEntryOutcome Finish() { return reader.Finish(); }
+
+private:
+    Outcome Pass(uint64_t length, const std::function<bool(const char*, size_t)>* write)
+    {
+        while (length > 0) {
+            if (left == 0 && !reader.Next(data, left))
+                return Outcome::EntryEnded;
+            const size_t taken = static_cast<size_t>(std::min<uint64_t>(length, left));
+            if (write && !(*write)(data, taken))
+                return Outcome::NotWritten;
+            data += taken;
+            left -= taken;
+            length -= taken;
+            position += taken;
+        }
+        return Outcome::Done;
+    }
+
+    ZipEntryReader::Buffers own;
+    ZipEntryReader reader;
+    const char* data = nullptr;
+    size_t left = 0;
+    uint64_t position = 0;
+};
+
+bool WriteZeros(uint64_t length, const std::function<bool(const char*, size_t)>& write)
+{
+    static const std::vector<char> zeros(64 * 1024, 0);
+    for (; length > 0;) {
+        const size_t k = static_cast<size_t>(std::min<uint64_t>(length, zeros.size()));
+        if (!write(zeros.data(), k))
+            return false;
+        length -= k;
+    }
+    return true;
+}
+
+}  // namespace
+
+PatchedWrite WritePatchedData(const std::vector<const ZipArchive*>& archives, size_t archive, size_t entry,
+                              const PatchedFile& file, platform::ConfinedNewFile& out,
+                              const std::atomic<bool>* stop)
+{
+    // The sources by piece source: the earlier version first, then each
+    // patch's data; each opened when a piece first needs it.
+    const size_t patches = file.patches.size();
+    std::vector<std::unique_ptr<PieceSource>> sources(patches + 1);
+    const auto where = [&](size_t source) {
+        return source == 0 ? std::pair{archive, entry}
+                           : std::pair{file.patches[source - 1].archive, file.patches[source - 1].dataEntry};
+    };
+    const auto open = [&](size_t source) {
+        const auto [at, index] = where(source);
+        return std::make_unique<PieceSource>(*archives[at], index, source == 0, stop);
+    };
+    const auto damaged = [&](size_t source) {
+        const auto [at, index] = where(source);
+        return PatchedWrite{{ZipEntryOutcome::Damaged}, at, index};
+    };
+    const std::function<bool(const char*, size_t)> write = [&out](const char* data, size_t size) {
+        return out.Write(data, size);
+    };
+    for (const PatchedPiece& piece : PatchedPieces(archives[archive]->Size(entry), file.patches)) {
+        if (piece.source == PatchedPiece::kZeros) {
+            if (!WriteZeros(piece.length, write))
+                return {{ZipEntryOutcome::NotWritten, out.Error()}};
+            continue;
+        }
+        const size_t source = piece.source == PatchedPiece::kEarlierVersion ? 0 : static_cast<size_t>(piece.source) + 1;
+        if (!sources[source])
+            sources[source] = open(source);
+        switch (sources[source]->Copy(piece.offset, piece.length, write)) {
+        case PieceSource::Outcome::Done:
+            break;
+        case PieceSource::Outcome::EntryEnded:
+            return damaged(source);
+        case PieceSource::Outcome::NotWritten:
+            return {{ZipEntryOutcome::NotWritten, out.Error()}};
+        }
+    }
+    // Every source is read whole, also where later patches replaced all it
+    // gave: a damaged archive of the chain is found wherever it is.
+    for (size_t source = 0; source < sources.size(); ++source) {
+        if (!sources[source] && (source == 0 || file.patches[source - 1].plan.needsData))
+            sources[source] = open(source);
+        if (sources[source] && sources[source]->Finish() != ZipEntryOutcome::Written)
+            return damaged(source);
+    }
+    return {{ZipEntryOutcome::Written}};
+}
