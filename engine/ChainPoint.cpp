@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -105,11 +106,27 @@ ChainPoint::~ChainPoint() = default;
 
 bool ChainPoint::KeyOf(const wxString& relative, std::string& key)
 {
-    const wxString root(kPathSeparator);
-    wxString joined;
-    if (!JoinInside(root, relative, joined))
+    return KeyOfBytes(platform::BytesOfName(relative), static_cast<char>(kPathSeparator), key);
+}
+
+bool ChainPoint::KeyOfBytes(std::string_view relative, char separator, std::string& key)
+{
+    key.clear();
+    // A NUL would end the path where the system takes it, after the check.
+    if (relative.empty() || relative.front() == separator || relative.find('\0') != std::string_view::npos)
         return false;
-    key = platform::BytesOfName(WithoutTrailingSeparator(joined).Mid(1));
+    for (size_t begin = 0; begin <= relative.size();) {
+        const size_t end = std::min(relative.find(separator, begin), relative.size());
+        const std::string_view part = relative.substr(begin, end - begin);
+        begin = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return false;
+        if (!key.empty())
+            key += static_cast<char>(kPathSeparator);
+        key += part;
+    }
     return !key.empty();
 }
 
@@ -124,43 +141,41 @@ void ChainPoint::Problem(const wxString& line)
     ++problems;
 }
 
-bool ChainPoint::EntryKey(const ZipArchive& archive, size_t index, StoredZipName& stored, std::string& key)
+bool ChainPoint::EntryKey(const ZipArchive& archive, size_t index, std::string& key)
 {
-    stored = archive.Name(index);
-    if (!stored.name.empty() && KeyOf(NativeZipName(stored.name), key))
+    if (KeyOfBytes(archive.RawName(index), '/', key))
         return true;
-    Problem(ZipEntryProblem(stored, {ZipEntryOutcome::Outside}, destination));
+    Problem(ZipEntryProblem(archive.Name(index), {ZipEntryOutcome::Outside}, destination));
     return false;
 }
 
 void ChainPoint::RefuseOutsideNames(const ZipArchive& archive)
 {
-    StoredZipName stored;
     std::string key;
     for (size_t i = 0; i < archive.Count(); ++i)
-        EntryKey(archive, i, stored, key);
+        EntryKey(archive, i, key);
 }
 
 void ChainPoint::TakeFullBackup()
 {
     const ZipArchive& full = *archives[0];
-    StoredZipName stored;
     std::string key;
     for (size_t i = 0; i < full.Count(); ++i) {
         boost::this_thread::interruption_point();
-        if (!EntryKey(full, i, stored, key))
+        if (!EntryKey(full, i, key))
             continue;
+        const bool isFolder = full.RawName(i).back() == '/';
         // The full backup's manifest is taken too: the restored folder holds
         // it, as after the full backup's own restore.
         FileSource source;
         source.archive = 0;
         source.entry = i;
-        const bool taken = stored.isFolder ? state.AddFolder(key) : state.AddFile(key, source);
+        const bool taken = isFolder ? state.AddFolder(key) : state.AddFile(key, source);
         if (!taken)
             Problem(wxString::Format("Archive entry \"%s\" of \"%s\" was not restored: a file or folder of the "
                                      "backup stands in its way.",
-                                     stored.shown, paths[0]));
-        else if (stored.isFolder)
+                                     full.Name(i).shown, paths[0]));
+        else if (isFolder)
             state.StampFolder(key, full.Stamp(i));
     }
 }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <wx/string.h>
@@ -92,6 +93,9 @@ public:
     // The key of a recorded relative path; false for one that would land
     // outside the restored folder.
     static bool KeyOf(const wxString& relative, std::string& key);
+    // The same for a path given by its bytes, its folders apart by
+    // `separator`.
+    static bool KeyOfBytes(std::string_view relative, char separator, std::string& key);
     static wxString PathOfKey(const std::string& key);
 
 private:
@@ -99,7 +103,7 @@ private:
 
     // The key of an entry's name; false, logged, for one that would land
     // outside the restored folder (which is never unpacked).
-    bool EntryKey(const ZipArchive& archive, size_t index, StoredZipName& stored, std::string& key);
+    bool EntryKey(const ZipArchive& archive, size_t index, std::string& key);
     // Names each entry of the archive whose name would land outside the
     // restored folder.
     void RefuseOutsideNames(const ZipArchive& archive);

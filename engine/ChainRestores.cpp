@@ -150,7 +150,7 @@ RestoreCounts VerifyRecords(const ChainPoint& point, const PointWriting& writing
     for (size_t i = 0; i < records.names.size(); ++i) {
         CheckedRecord& record = checked[i];
         record.name = platform::NameOfBytes(records.names[i]);
-        record.inside = ChainPoint::KeyOf(record.name, record.key);
+        record.inside = ChainPoint::KeyOfBytes(records.names[i], static_cast<char>(kPathSeparator), record.key);
         if (record.inside && record.name != AppConstants::InfoFileName &&
             wxString::FromUTF8(records.checksums[i]) != kUnreadableChecksum && !writing.notWritten.count(record.key) &&
             !writing.damaged.count(record.key) && point.Files().count(record.key)) {
