@@ -1,21 +1,28 @@
-// Restores of chains in which every file of the full backup was replaced:
-// the full backup's entries are then passed over, but for its manifest at
-// the end. They end, on one processor as on two or eight, and give the
+// Restores of chains whose newest backup deleted a long run of the full
+// backup's files and replaced the rest: the full backup's entries of the
+// deleted files are passed over, more of them than the workers may run
+// ahead of the restore on one processor as on two or eight, before the
+// replaced ones and the manifest at the end. The restores end and give the
 // point.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <sched.h>
 
+#include "core/ExtractZip.h"
 #include "ChangesFixture.h"
 
 namespace {
 
 using namespace quorvel::test::changes;
 
-constexpr int kFiles = 3000;
+// The workers run at most 256 entries a thread ahead of the entry the
+// restore takes; eight processors give eight threads.
+constexpr int kDeleted = 2100;
+constexpr int kReplaced = 200;
 
 // Keeps the calling thread, and the threads it starts, on its first `count`
 // processors while in scope: the restore's workers are as few.
@@ -62,33 +69,59 @@ protected:
             WriteBytes(source + name, content);
         }
     }
+
+    // Deletes the first kDeleted files from the source and the tree.
+    static void DeleteTheRun(const wxString& source, Tree& tree)
+    {
+        for (int i = 0; i < kDeleted; ++i) {
+            ASSERT_TRUE(wxRemoveFile(source + NameOf(i)));
+            tree.erase(NameOf(i));
+        }
+    }
+
+    // The longest run of the archive's entries that the tree does not hold
+    // (the restore passes them over).
+    static size_t LongestRunPassedOver(const wxString& archive, const Tree& tree)
+    {
+        const ZipArchive zip(archive);
+        size_t longest = 0;
+        size_t run = 0;
+        for (size_t i = 0; i < zip.Count(); ++i) {
+            run = tree.count(zip.Name(i).name) ? 0 : run + 1;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    }
 };
 
 }  // namespace
 
-TEST_F(ChainRestoreManyFilesTest, EveryFileReplacedOnOneTwoOrEightProcessorsRestoresThePoint)
+TEST_F(ChainRestoreManyFilesTest, ALongRunDeletedAndTheRestReplacedRestoresOnOneTwoOrEightProcessors)
 {
-    for (const int cores : {1, 2, 8}) {
-        for (const int type : {BackupTypeDifferential, BackupTypeIncremental}) {
-            const wxString kind = type == BackupTypeDifferential ? "differential" : "incremental";
-            SCOPED_TRACE(wxString::Format("%s, %d processor(s)", kind, cores).utf8_string());
-            Job job = ListedJob(wxString::Format("Many%s%d", kind, cores), ComparisonCrc32Checksum);
-            const wxString source = job.GetSource();
-            Tree tree;
-            for (int i = 0; i < kFiles; ++i) {
-                tree[NameOf(i)] = "file " + std::to_string(i) + "\n";
-                WriteBytes(source + NameOf(i), tree[NameOf(i)]);
-            }
-            ASSERT_FALSE(BackUp(job, BackupTypeFull).empty());
+    for (const int type : {BackupTypeDifferential, BackupTypeIncremental}) {
+        const wxString kind = type == BackupTypeDifferential ? "differential" : "incremental";
+        SCOPED_TRACE(kind.utf8_string());
+        Job job = ListedJob("Many" + kind, ComparisonCrc32Checksum);
+        const wxString source = job.GetSource();
+        Tree tree;
+        for (int i = 0; i < kDeleted + kReplaced; ++i) {
+            tree[NameOf(i)] = "file " + std::to_string(i) + "\n";
+            WriteBytes(source + NameOf(i), tree[NameOf(i)]);
+        }
+        const wxString full = BackUp(job, BackupTypeFull);
+        ASSERT_FALSE(full.empty());
+        if (type == BackupTypeIncremental) {
             AppendToEach(source, tree, 1);
-            wxString point = BackUp(job, type);
-            ASSERT_FALSE(point.empty());
-            if (type == BackupTypeIncremental) {
-                AppendToEach(source, tree, 2);
-                point = BackUp(job, type);
-                ASSERT_FALSE(point.empty());
-            }
+            ASSERT_FALSE(BackUp(job, type).empty());
+        }
+        DeleteTheRun(source, tree);
+        AppendToEach(source, tree, 2);
+        const wxString point = BackUp(job, type);
+        ASSERT_FALSE(point.empty());
+        ASSERT_GT(LongestRunPassedOver(full, tree), size_t(8 * 256));
 
+        for (const int cores : {1, 2, 8}) {
+            SCOPED_TRACE(wxString::Format("%d processor(s)", cores).utf8_string());
             const ProcessorLimit limit(cores);
             ASSERT_TRUE(limit.Limited());
             const wxString restored = Restore(job, type, point);
