@@ -15,8 +15,9 @@ constexpr size_t kReadSize = 1 << 20;
 // files are read faster than a single consumer reports them.
 constexpr size_t kAheadPerThread = 64;
 // A consumer waiting for a file is woken when this many files from there
-// are read (or the last one): not for every file, which would cost it and a
-// reading thread a switch each.
+// are read (or the last one), and reading threads waiting for the window to
+// move are woken once it moved this many files: not for every file, which
+// would cost the consumer and every waiting thread a switch each.
 constexpr size_t kFilesPerWake = 32;
 
 }  // namespace
@@ -51,7 +52,9 @@ bool ParallelChecksums::Take(size_t index, uint32_t& crc)
     wanted = kNobodyWaits;
     taken = std::max(taken, index + 1);
     const Result result = results[index];
-    const bool wake = workersWaiting > 0;
+    // Waiting threads stop at the window's end: they are woken once it has
+    // room for a few files each, or for what is left.
+    const bool wake = workersWaiting > 0 && (taken + window >= nextToStart + kFilesPerWake || taken == nextToStart);
     lock.unlock();
     if (wake)
         windowMoved.notify_all();
