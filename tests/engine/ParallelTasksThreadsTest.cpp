@@ -46,11 +46,11 @@ bool WaitFor(const std::shared_future<void>& event)
 
 }  // namespace
 
-// The first task a helper thread runs fails. No other task ends before that
-// failure was thrown, and one that starts after the throw also waits until
-// the failing thread has ended, which it does once it has stopped the run:
-// whatever the timing, each of the other threads can then start at most one
-// task after the failure, the one it took before the run was stopped.
+// The first task to run on a helper thread fails. No other task ends before
+// that failure was thrown, and one that starts after the throw also waits
+// until the failing thread has ended, which it does once it has stopped the
+// run: whatever the timing, each of the other threads can then start at most
+// one task after the failure, the one it took before the run was stopped.
 TEST(ParallelTasksThreads, AFailingTaskEndsTheRunWithItsException)
 {
     constexpr unsigned kThreads = 4;
