@@ -21,6 +21,7 @@
 #include "app/StartupPlan.h"
 #include "core/AppConstants.h"
 #include "core/ConfigManager.h"
+#include "core/GuiThread.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
@@ -251,6 +252,9 @@ bool QuorvelApp::OnInit()
 
 int QuorvelApp::OnExit()
 {
+    // Threads still counting or working on (statistics, the engine's
+    // workers) no longer reach this object, which goes once this returns.
+    EndHandOffToGuiThread();
     // The socket goes before the lock, so that the next instance never
     // finds this one's socket in its place.
     platform::Server::Stop();

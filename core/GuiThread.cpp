@@ -18,6 +18,12 @@ constexpr size_t kCallsPerSlice = 1000;
 constexpr std::chrono::milliseconds kSliceTime(8);
 
 struct PendingCalls {
+    // Held while a call is handed over, up to the application's answer, and
+    // by the application's end: once that has taken it, no thread reaches
+    // the application object any more, which is destroyed soon after.
+    std::mutex handOffMutex;
+    bool ended = false;
+
     std::mutex mutex;
     std::deque<std::function<void()>> calls;
     // True from the moment a drain is asked of the application until a
@@ -139,10 +145,13 @@ void PostToGuiThread(std::function<void()> call)
 {
     if (!call)
         return;
-    wxAppConsole* app = wxTheApp;
-    if (!app)
-        return;
     PendingCalls& pending = Pending();
+    // A call dropped here is destroyed on return, after the hold: what it
+    // holds may post again.
+    std::lock_guard<std::mutex> handOff(pending.handOffMutex);
+    wxAppConsole* app = wxTheApp;
+    if (!app || pending.ended)
+        return;
     bool askForDrain = false;
     {
         std::lock_guard<std::mutex> lock(pending.mutex);
@@ -152,6 +161,13 @@ void PostToGuiThread(std::function<void()> call)
     }
     if (askForDrain)
         app->CallAfter([] { StartDrain(); });
+}
+
+void EndHandOffToGuiThread()
+{
+    PendingCalls& pending = Pending();
+    std::lock_guard<std::mutex> handOff(pending.handOffMutex);
+    pending.ended = true;
 }
 
 void RunOnGuiThread(std::function<void()> call)

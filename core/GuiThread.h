@@ -12,8 +12,13 @@
 bool IsGuiThread();
 
 // Queues the call for the GUI thread and returns at once. Does nothing when
-// the application object is gone (the program is ending).
+// the application object is gone or going away (the program is ending).
 void PostToGuiThread(std::function<void()> call);
+
+// The application is going away (its OnExit calls this, before its object is
+// destroyed): every call posted from now on is dropped, and a post under way
+// on another thread has reached the application before this returns.
+void EndHandOffToGuiThread();
 
 // On the GUI thread: first carries out every call still queued, then this one,
 // before returning, so a direct call never overtakes a queued one.

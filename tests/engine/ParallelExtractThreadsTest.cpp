@@ -18,6 +18,7 @@
 #include "core/ExtractZip.h"
 #include "engine/ParallelExtract.h"
 #include "engine/ZipContainer.h"
+#include "support/EventLoop.h"
 #include "support/TempDirTest.h"
 #include "support/WaitLimits.h"
 #include "support/ZipBuilder.h"
@@ -305,5 +306,37 @@ TEST_F(ParallelExtractThreads, ChosenEntriesAfterLongRunsOfOthersAreUnpackedOnFe
             for (size_t i : expected)
                 EXPECT_EQ(quorvel::test::ReadBytes(destination + wxString::FromUTF8(entries[i].name)), entries[i].data);
         }
+    }
+}
+
+// The workers run ahead of a consumer that holds back, up to the 8 MiB one
+// worker thread may unpack ahead of it; each entry the consumer takes gives
+// its share back, and the workers get ahead again by as much. The entries
+// are of 1 MiB each, each in a folder of its own, so each is a run of its
+// own.
+TEST_F(ParallelExtractThreads, EachTakenEntryLetsTheWorkersGetAheadAgainUpToTheLimit)
+{
+    constexpr size_t kMiB = 1 << 20;
+    constexpr size_t kAhead = 8;
+    constexpr size_t kCount = 2 * kAhead;
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < kCount; ++i)
+        entries.push_back({"d" + std::to_string(i) + "/f", std::string(kMiB, static_cast<char>('a' + i)), true});
+    ZipArchive zip(WriteArchive("ahead.zip", entries));
+    const wxString destination = PathOf("out/");
+    ASSERT_TRUE(wxFileName::Mkdir(destination, 0700, wxPATH_MKDIR_FULL));
+    const auto unpacked = [&](size_t index) {
+        return quorvel::test::RunEventLoopUntil(
+            [&] { return wxFileExists(destination + wxString::FromUTF8(entries[index].name)); });
+    };
+
+    ParallelExtract extraction(zip, destination, 1);
+    ASSERT_TRUE(unpacked(kAhead - 1)) << "the workers ran ahead of the consumer";
+    for (size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(entries[i].name);
+        EXPECT_EQ(extraction.Take(i), ZipEntryOutcome::Written);
+        EXPECT_EQ(quorvel::test::ReadBytes(destination + wxString::FromUTF8(entries[i].name)), entries[i].data);
+        if (i + kAhead < kCount)
+            ASSERT_TRUE(unpacked(i + kAhead)) << "taking an entry let the workers get ahead by one more";
     }
 }

@@ -1,10 +1,12 @@
 // The file count and size of a job's source: the walk's rule for hidden
 // files, links and special files, 64-bit sizes, and the statistics threads'
 // hand-over with the job list (copy under the lock, walk without it, store
-// only into jobs still listed as they were).
+// only into jobs still listed as they were), and a count that ends as the
+// program ends.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <string>
@@ -13,9 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/app.h>
+
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "jobs/SourceStatistics.h"
+#include "support/ChildTestRun.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
 
@@ -261,4 +266,41 @@ TEST_F(SourceStatisticsTest, TheAsyncStartsCountOnBackgroundThreads)
     EXPECT_TRUE(RunEventLoopUntil([&] { return Listed(jobs, "Statistics Other").GetSourceFileCount() != 0; }));
     EXPECT_EQ(Listed(jobs, "Statistics Other").GetSourceSize(), 8u);
     EXPECT_EQ(Listed(jobs, "Statistics Documents").GetSourceFileCount(), kMixedCount);
+}
+
+// The program may end while a count still walks a large source. The count
+// is held up until the application has begun to go away (its OnExit ran, as
+// at the program's end), then let go: it stores its totals, but its news of
+// the changed job never reaches the application, whose object goes soon
+// after. The application goes away once per process: the test runs again,
+// alone, in a process of its own.
+TEST_F(SourceStatisticsTest, ACountEndingWhileTheApplicationGoesAwayNeverReachesIt)
+{
+    constexpr const char* kOwnProcess = "QUORVEL_TEST_APPLICATION_GOES_AWAY";
+    if (!std::getenv(kOwnProcess)) {
+        quorvel::test::RunThisTestInChild({"env", std::string(kOwnProcess) + "=1"},
+                                          PathOf("own-process.txt").utf8_string(), "in a process of its own");
+        return;
+    }
+    JobManager& jobs = *JobManager::Instance();
+    ASSERT_TRUE(jobs.AddToJobsList(JobOn("Counted At The End", MakeMixedSource())));
+    std::promise<void> walking;
+    std::promise<void> goOn;
+    const std::shared_future<void> released = goOn.get_future().share();
+    std::future<void> counted = std::async(std::launch::async, [&] {
+        UpdateAllJobStatistics(jobs, [&](const Job& job) {
+            walking.set_value();
+            released.wait_for(EventWaitLimit());
+            return CountJobSource(job);
+        });
+    });
+    EXPECT_EQ(walking.get_future().wait_for(EventWaitLimit()), std::future_status::ready);
+    quorvel::test::DrainEventLoop();
+    EXPECT_FALSE(wxTheApp->HasPendingEvents());
+
+    wxTheApp->OnExit();
+    goOn.set_value();
+    ASSERT_EQ(counted.wait_for(EventWaitLimit()), std::future_status::ready);
+    EXPECT_EQ(Listed(jobs, "Counted At The End").GetSourceFileCount(), kMixedCount);
+    EXPECT_FALSE(wxTheApp->HasPendingEvents()) << "the count reached the application as it went away";
 }

@@ -16,6 +16,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "core/GuiThread.h"
 #include "platform/ExactFileNames.h"
 #include "support/FreshProcess.h"
 #include "support/TempDirTest.h"
@@ -34,6 +35,13 @@ using TestAppBase = wxAppConsole;
 class TestApp : public TestAppBase {
 public:
     bool OnInit() override { return true; }
+    // As the program's own: a thread a test left running never reaches the
+    // application object once it is going away.
+    int OnExit() override
+    {
+        EndHandOffToGuiThread();
+        return TestAppBase::OnExit();
+    }
 };
 
 // Every test starts in the process as a new process would have it, also
