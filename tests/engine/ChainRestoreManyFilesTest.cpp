@@ -10,10 +10,9 @@
 #include <algorithm>
 #include <string>
 
-#include <sched.h>
-
 #include "core/ExtractZip.h"
 #include "ChangesFixture.h"
+#include "support/ProcessorLimit.h"
 
 namespace {
 
@@ -23,39 +22,6 @@ using namespace quorvel::test::changes;
 // restore takes; eight processors give eight threads.
 constexpr int kDeleted = 2100;
 constexpr int kReplaced = 200;
-
-// Keeps the calling thread, and the threads it starts, on its first `count`
-// processors while in scope: the restore's workers are as few.
-class ProcessorLimit {
-public:
-    explicit ProcessorLimit(int count)
-    {
-        limited = ::sched_getaffinity(0, sizeof before, &before) == 0;
-        cpu_set_t chosen;
-        CPU_ZERO(&chosen);
-        int taken = 0;
-        for (int cpu = 0; limited && cpu < CPU_SETSIZE && taken < count; ++cpu) {
-            if (CPU_ISSET(cpu, &before)) {
-                CPU_SET(cpu, &chosen);
-                ++taken;
-            }
-        }
-        limited = limited && ::sched_setaffinity(0, sizeof chosen, &chosen) == 0;
-    }
-    ~ProcessorLimit()
-    {
-        if (limited)
-            ::sched_setaffinity(0, sizeof before, &before);
-    }
-    ProcessorLimit(const ProcessorLimit&) = delete;
-    ProcessorLimit& operator=(const ProcessorLimit&) = delete;
-
-    bool Limited() const { return limited; }
-
-private:
-    cpu_set_t before;
-    bool limited = false;
-};
 
 class ChainRestoreManyFilesTest : public ChangesFixture {
 protected:
@@ -122,7 +88,7 @@ TEST_F(ChainRestoreManyFilesTest, ALongRunDeletedAndTheRestReplacedRestoresOnOne
 
         for (const int cores : {1, 2, 8}) {
             SCOPED_TRACE(wxString::Format("%d processor(s)", cores).utf8_string());
-            const ProcessorLimit limit(cores);
+            const quorvel::test::ProcessorLimit limit(cores);
             ASSERT_TRUE(limit.Limited());
             const wxString restored = Restore(job, type, point);
             ExpectSameTree(Restored(restored), tree);
