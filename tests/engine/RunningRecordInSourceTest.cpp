@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,38 +19,13 @@
 #include "jobs/JobManager.h"
 #include "jobs/SourceStatistics.h"
 #include "platform/InstanceLock.h"
+#include "support/EnvironmentScope.h"
 #include "ChangesFixture.h"
 
 namespace {
 
 using namespace quorvel::test::changes;
-
-// Sets an environment variable for the object's lifetime.
-class EnvironmentScope {
-public:
-    EnvironmentScope(const char* name, const wxString& value) : name(name)
-    {
-        const char* before = std::getenv(name);
-        hadValue = before != nullptr;
-        if (hadValue)
-            previous = before;
-        ::setenv(name, value.fn_str(), 1);
-    }
-    ~EnvironmentScope()
-    {
-        if (hadValue)
-            ::setenv(name, previous.c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    EnvironmentScope(const EnvironmentScope&) = delete;
-    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
-
-private:
-    const char* name;
-    bool hadValue = false;
-    std::string previous;
-};
+using quorvel::test::EnvironmentScope;
 
 const wxString kData = ".local/share/Quorvel/";
 
