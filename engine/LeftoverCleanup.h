@@ -2,9 +2,9 @@
 
 // What backups and restores of processes that ended part-way (killed, a
 // power cut) leave behind: the temporary files of archives being written,
-// and the names reserved for them, in the backup folders, and work folders. Every living writer holds these
-// locked, so only those whose lock can be taken are removed; nothing else
-// is touched and no link is followed.
+// and the names reserved for them, in the backup folders, and work folders.
+// Every living writer holds these locked, so only those whose lock can be
+// taken are removed; nothing else is touched and no link is followed.
 
 #include <vector>
 

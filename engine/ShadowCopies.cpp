@@ -4,6 +4,8 @@
 
 #include <signal.h>
 
+#include <utility>
+
 #include <wx/filefn.h>
 
 #include "core/GuiThread.h"
