@@ -102,14 +102,6 @@ bool TakeStartupMarker()
     return true;
 }
 
-// Where the lock of the running instance lies: in the program's data
-// folder, the user's own, which every start finds whatever the runtime
-// folder's state.
-wxString InstanceLockPath()
-{
-    return AppDataFolder() + "instance.lock";
-}
-
 enum class HandOver { Delivered, TookOver, Failed };
 
 // A second start with a request hands it to the running program, waiting
@@ -133,7 +125,7 @@ HandOver HandOverRequest(const StartupCommand& command, platform::InstanceLock& 
                          static_cast<const char*>(why.utf8_str()));
             return HandOver::Failed;
         }
-        if (lock.Take(InstanceLockPath()) == platform::InstanceLock::State::Held)
+        if (lock.Take(InstanceLockFile()) == platform::InstanceLock::State::Held)
             return HandOver::TookOver;
         if (std::chrono::steady_clock::now() >= deadline)
             return HandOver::Failed;
@@ -266,7 +258,7 @@ int QuorvelApp::OnExit()
 
 void QuorvelApp::CheckSingleInstance()
 {
-    switch (m_instanceLock.Take(InstanceLockPath(), &m_instanceLockProblem)) {
+    switch (m_instanceLock.Take(InstanceLockFile(), &m_instanceLockProblem)) {
     case platform::InstanceLock::State::Held:
         return;
     case platform::InstanceLock::State::Unavailable:

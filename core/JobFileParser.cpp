@@ -15,7 +15,6 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/xml/xml.h>
 
 #include "core/AppendUnlisted.h"
@@ -31,6 +30,7 @@
 #include "jobs/JobManager.h"
 #include "jobs/JobTitle.h"
 #include "jobs/JobValidity.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileEntries.h"
 #include "core/RecordedNames.h"
 
@@ -295,7 +295,7 @@ bool RemoveFile(const wxString& path, wxString* why = nullptr)
 {
     if (platform::ClassifyEntry(path).kind != platform::EntryKind::File)
         return true;
-    if (::unlink(path.fn_str()) == 0 || errno == ENOENT)
+    if (platform::RemoveFileDurably(path))
         return true;
     const int error = errno;
     if (why)
@@ -433,10 +433,7 @@ bool MoveToTitleFile(JobFileRead& file)
     const wxString titlePath = SettingsFileParser::JobFilePath(title);
     if (file.path == titlePath || HoldsInvalidValues(file.job))
         return true;
-    if (SettingsFileParser::JobFileExists(title))
-        return false;
-    wxLogNull quiet;
-    if (!wxRenameFile(file.path, titlePath, false))
+    if (SettingsFileParser::JobFileExists(title) || !platform::RenameDurably(file.path, titlePath))
         return false;
     file.path = titlePath;
     file.name = titlePath.AfterLast(kPathSeparator);

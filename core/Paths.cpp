@@ -50,6 +50,11 @@ wxString SettingsFolder()
     return AppDataSubfolder("Settings");
 }
 
+wxString InstanceLockFile()
+{
+    return AppDataFolder() + "instance.lock";
+}
+
 wxString SystemTempFolder()
 {
     return WithTrailingBackslash(platform::SystemTempDir());

@@ -19,6 +19,9 @@ wxString NotesFolder();
 wxString BackupsFolder();
 wxString LogsFolder();
 wxString SettingsFolder();
+// The file whose lock lets one copy of the program run per user, in the
+// program's data folder.
+wxString InstanceLockFile();
 
 // The system's temporary folder (honours TMPDIR), not created.
 wxString SystemTempFolder();

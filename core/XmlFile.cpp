@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <wx/filefn.h>
-#include <wx/log.h>
 #include <wx/stream.h>
 
 #include "core/Format.h"
@@ -148,8 +147,7 @@ wxString KeepFileAside(const wxString& path)
     wxString candidate = base;
     for (int n = 1; wxFileExists(candidate) || wxDirExists(candidate); ++n)
         candidate = wxString::Format("%s-%d", base, n);
-    wxLogNull quiet;
-    return wxRenameFile(path, candidate, false) ? candidate : wxString();
+    return platform::RenameDurably(path, candidate) ? candidate : wxString();
 }
 
 wxString NameBeforeKeptAside(const wxString& name)

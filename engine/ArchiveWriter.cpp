@@ -7,12 +7,13 @@
 // ending in ".zip", so no reader takes it for a backup), held locked while
 // it is written, so that the clean-up after ended runs only ever removes
 // the temporary files of writers that are gone. Its final name is reserved
-// (an empty file created exclusively) once every listed file is stored;
-// only then is the manifest written, so that it can carry the time stamp of
-// that name. The complete archive, flushed to disk, then takes the place of
-// its reservation: an existing archive is never replaced. Whatever goes
-// wrong, a cancel included, the temporary file and the reservation are
-// removed.
+// (an empty file created exclusively, held locked too) once every listed
+// file is stored; only then is the manifest written, so that it can carry
+// the time stamp of that name. The complete archive, flushed to disk, then
+// takes the place of its reservation, and the folder is flushed: an
+// existing archive is never replaced, and the archive keeps its name after
+// a power cut. Whatever goes wrong, a cancel included, the temporary file
+// and the reservation are removed.
 
 #include "engine/BackupEngine.h"
 
@@ -45,6 +46,7 @@
 #include "engine/ParallelDeflate.h"
 #include "engine/PathList.h"
 #include "engine/ZipContainer.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileEntries.h"
 #include "platform/FileLocks.h"
 #include "platform/ExactFileNames.h"
@@ -185,7 +187,8 @@ private:
 
 // The final name of a new archive: exactly one path, or the first free
 // second's name of a series from a wanted time on. Reserve() creates it as
-// an empty file, exclusively, so no other writer can take it; the
+// an empty file, exclusively, so no other writer can take it, and holds it
+// locked, so that no clean-up takes it for one a power cut left; the
 // reservation is removed when the object goes unless the archive took it.
 class ArchiveName {
 public:
@@ -199,20 +202,31 @@ public:
     {
         if (reserved && !taken)
             ::unlink(path.fn_str());
+        Release();
     }
     ArchiveName(const ArchiveName&) = delete;
     ArchiveName& operator=(const ArchiveName&) = delete;
 
     bool Reserve(wxString* why);
     // Called once the archive has been renamed onto the reservation.
-    void Taken() { taken = true; }
+    void Taken()
+    {
+        taken = true;
+        Release();
+    }
     const wxString& Path() const { return path; }
     // The time the name carries (series only).
     const wxDateTime& Stamp() const { return stamp; }
 
 private:
     // 0, or the errno value of the exclusive creation.
-    int CreateExclusively() const;
+    int CreateExclusively();
+    void Release()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
 
     BackupEngine::ArchiveSeries series;
     bool isSeries = false;
@@ -220,15 +234,24 @@ private:
     wxString path;
     bool reserved = false;
     bool taken = false;
+    int fd = -1;  // the reservation, open and locked
 };
 
-int ArchiveName::CreateExclusively() const
+int ArchiveName::CreateExclusively()
 {
-    const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    return 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int made = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (made < 0)
+            return errno;
+        // The clean-up of another process may take the new file in the
+        // moment before it is locked; then it is its to remove.
+        if (platform::TryLockExclusive(made) && platform::IsStillAt(made, path)) {
+            fd = made;
+            return 0;
+        }
+        ::close(made);
+    }
+    return EEXIST;
 }
 
 bool ArchiveName::Reserve(wxString* why)
@@ -312,8 +335,10 @@ bool TemporaryArchive::Commit(ArchiveName& name, wxString* why)
         SetWhy(why, "cannot write the archive: " + SystemError(stream->Error()));
         return false;
     }
-    // The file stays open, and so locked, until it has its final name.
-    if (::rename(path.fn_str(), name.Path().fn_str()) != 0) {
+    // The file stays open, and so locked, until it has its final name. The
+    // name, flushed to disk before the archive is catalogued, survives a
+    // power cut: no empty reservation stays behind for good.
+    if (!platform::RenameDurably(path, name.Path())) {
         SetWhy(why, wxString::Format("cannot name the archive \"%s\": %s", name.Path(), SystemError(errno)));
         return false;
     }

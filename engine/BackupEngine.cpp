@@ -198,6 +198,7 @@ void BackupEngine::CancelOperationById(const wxString& operationId)
 
 void BackupEngine::EndCancelled(BackupOperation& operation)
 {
+    EndShadowCopyHelperOf(operation);
     operation.Finish(BackupOperation::Canceled);
     Manager::Instance()->GetLogger()->AddNotification(
         wxString::Format("%s: %s canceled..", operation.GetJob().GetTitle(), operation.GetCaption()), true);

@@ -46,6 +46,9 @@ struct ShadowCopyRequest {
     ShadowCopyCreateProcess* process = nullptr;
     wxString operationId;
     Job job;
+    // The helper's process, which leads a process group of its own, while
+    // it runs; 0 before it starts and once it has ended.
+    long helperPid = 0;
 };
 
 class BackupEngine {
@@ -222,6 +225,9 @@ public:
     // The helper of `process` has ended: its request leaves the queue (when
     // it is the front one) and the next waiting helper starts.
     void ShadowCopyRunEnded(ShadowCopyCreateProcess* process);
+    // The helper of `process` has ended: a cancel of its operation no
+    // longer ends it.
+    void ShadowCopyHelperEnded(const ShadowCopyCreateProcess* process) { SetShadowCopyHelperPid(process, 0); }
 
     // ---- Full backup (FullBackup.cpp) ----
     // The worker of a full backup of `root` (the job's source).
@@ -511,7 +517,18 @@ private:
     template <class Match>
     bool TakeOperation(Match match, BackupOperation& taken, bool interrupt);
     bool TakeOperationById(const wxString& operationId, BackupOperation& taken, bool interrupt);
+    // Ends the operation "Canceled"; a shadow-copy helper still running
+    // for it is ended first, with everything it started, and its log says
+    // so.
     void EndCancelled(BackupOperation& operation);
+    // Ends the running helper of the operation's shadow copy and the
+    // processes of its group, and says so in the operation's log; nothing
+    // when none runs (ShadowCopies.cpp).
+    void EndShadowCopyHelperOf(const BackupOperation& operation);
+    // Starts the helper of a queued request, noting its process; false,
+    // with `why`, when it could not start.
+    bool StartHelper(ShadowCopyCreateProcess* process, wxString* why);
+    void SetShadowCopyHelperPid(const ShadowCopyCreateProcess* process, long pid);
     // Starts the helper of the front request; a request that cannot start,
     // or whose operation is no longer listed, is dropped for the next one.
     void StartWaitingShadowCopies();

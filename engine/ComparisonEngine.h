@@ -31,8 +31,9 @@
 //   archive that carries its mode and time, named by a "FolderToBeStamped"
 //   record. A reference folder whose chain records no stamp differs; a
 //   folder the walk could not read whole keeps its earlier mode and time.
-// The job's own backups inside the source are not walked
-// (engine/LeftOutFolders.h): the backup logs them in one line.
+// The job's own backups and the program's record of what runs, inside the
+// source, are not walked (engine/LeftOutFolders.h): the backup logs them in
+// one line.
 // The new manifest ".quorvelinfo" lists every source file with its CRC-32,
 // then the change records:
 //   <BackupInfo>
@@ -224,7 +225,7 @@ private:
 
     std::unique_ptr<ReferenceTree> reference;
     wxString sourceRoot;
-    LeftOutFolders leftOut;  // the job's own backups inside the source, never walked
+    LeftOutFolders leftOut;  // what of the source is never walked
     PathList sourceFiles;                     // relative to sourceRoot, their bytes, in the walk's order
     std::vector<Checksum> sourceChecksums;    // as first read, by source file
     std::vector<Checksum> recordedChecksums;  // the manifest's "File" checksum, by source file

@@ -68,8 +68,8 @@ public:
 
     // Walks `root` with this object, logging each entry that the walk
     // leaves out (special files, links to folders, folders that cannot be
-    // opened), and last, in one line, the
-    // job's own backups that it met inside it (engine/LeftOutFolders.h),
+    // opened), and last, in one line, what it met of the job's own backups
+    // and the program's record of what runs (engine/LeftOutFolders.h),
     // which it does not walk. False when `root` cannot be listed.
     bool Traverse();
     // Before Traverse(): the walk does not read the files; the archive

@@ -1,6 +1,7 @@
 #include "engine/LeftOutFolders.h"
 
 #include "core/Paths.h"
+#include "engine/OperationTrace.h"
 #include "jobs/Job.h"
 
 namespace {
@@ -8,39 +9,63 @@ namespace {
 const char* const kDestinationInside = "the job's destination, which lies inside its source";
 const char* const kBackupsInSource = "the job's backups, kept in its source";
 const char* const kBackupFolderInside = "the job's backup folder, which lies inside its source";
+const char* const kRunningOperations = "Quorvel's markers of the operations running on this machine";
+const char* const kInstanceLock = "Quorvel's lock of its running copy on this machine";
 
 }  // namespace
 
 LeftOutFolders::LeftOutFolders(const Job& job, const wxString& root)
 {
+    platform::EntryIdentity source;
+    if (!platform::IdentifyFolder(root, source))
+        return;
+    AddJobsBackups(job, source);
+    AddFolder(OperationTrace::MarkersFolder(), kRunningOperations);
+    AddFile(InstanceLockFile(), kInstanceLock);
+}
+
+void LeftOutFolders::AddJobsBackups(const Job& job, const platform::EntryIdentity& source)
+{
     const wxString backupFolder = job.GetBackupFolder();
-    platform::FolderIdentity source;
-    if (backupFolder.empty() || !platform::IdentifyFolder(root, source))
+    if (backupFolder.empty())
         return;
     const wxString destination = job.GetDestination();
-    platform::FolderIdentity destinationIdentity;
+    platform::EntryIdentity destinationIdentity;
     if (platform::IdentifyFolder(destination, destinationIdentity) && destinationIdentity == source) {
         // The user's files beside the backups are the source.
-        Add(ParentFolder(backupFolder.Left(backupFolder.length() - 1)), kBackupsInSource);
+        AddFolder(ParentFolder(backupFolder.Left(backupFolder.length() - 1)), kBackupsInSource);
     } else {
-        Add(destination, kDestinationInside);
+        AddFolder(destination, kDestinationInside);
     }
     // Reached through a link or another mount, the backup folder may lie in
     // the source while the destination does not.
-    Add(backupFolder, kBackupFolderInside);
+    AddFolder(backupFolder, kBackupFolderInside);
 }
 
-void LeftOutFolders::Add(const wxString& path, const char* why)
+void LeftOutFolders::AddFolder(const wxString& path, const char* why)
 {
-    platform::FolderIdentity identity;
-    if (platform::IdentifyFolder(path, identity) && !Holds(identity))
-        folders.push_back(Folder{identity, why});
+    platform::EntryIdentity identity;
+    if (platform::IdentifyFolder(path, identity))
+        Add(identity, why);
 }
 
-const char* LeftOutFolders::WhyLeftOut(const platform::FolderIdentity& folder) const
+void LeftOutFolders::AddFile(const wxString& path, const char* why)
 {
-    for (const Folder& each : folders) {
-        if (each.identity == folder)
+    platform::EntryIdentity identity;
+    if (platform::IdentifyFile(path, identity))
+        Add(identity, why);
+}
+
+void LeftOutFolders::Add(const platform::EntryIdentity& identity, const char* why)
+{
+    if (!Holds(identity))
+        entries.push_back(Entry{identity, why});
+}
+
+const char* LeftOutFolders::WhyLeftOut(const platform::EntryIdentity& entry) const
+{
+    for (const Entry& each : entries) {
+        if (each.identity == entry)
             return each.why;
     }
     return nullptr;

@@ -19,6 +19,14 @@ bool IsPartialArchiveName(const wxString& name)
     return partial.Matches(name);
 }
 
+// "_f", "_d" or "_i", the job's title, "_", the time stamp and ".zip".
+bool IsArchiveName(const wxString& name)
+{
+    static const wxRegEx archive("^_[fdi].+_[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}\\.zip$",
+                                 wxRE_ADVANCED);
+    return archive.Matches(name);
+}
+
 void AddRemoved(const wxString& folder, const std::vector<wxString>& names, std::vector<wxString>& removed)
 {
     for (const wxString& name : names)
@@ -44,11 +52,17 @@ std::vector<wxString> RemoveLeftovers(const std::vector<wxString>& backupFolders
         if (each.empty())
             continue;
         const wxString folder = WithTrailingBackslash(each);
-        AddRemoved(folder, platform::RemoveUnlockedEntries(folder, false, IsPartialArchiveName), removed);
+        AddRemoved(folder, platform::RemoveUnlockedEntries(folder, platform::LeftoverKind::File, IsPartialArchiveName),
+                   removed);
+        // An archive name reserved by a writer that a power cut ended before
+        // its archive took the name, or before that reached the disk.
+        AddRemoved(folder, platform::RemoveUnlockedEntries(folder, platform::LeftoverKind::EmptyFile, IsArchiveName),
+                   removed);
     }
     if (!workRoot.empty() && IsOwnFolder(workRoot)) {
         const wxString root = WithTrailingBackslash(workRoot);
-        AddRemoved(root, platform::RemoveUnlockedEntries(root, true, IsWorkFolderName), removed);
+        AddRemoved(root, platform::RemoveUnlockedEntries(root, platform::LeftoverKind::Folder, IsWorkFolderName),
+                   removed);
     }
     return removed;
 }

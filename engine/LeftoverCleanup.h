@@ -1,10 +1,10 @@
 #pragma once
 
 // What backups and restores of processes that ended part-way (killed, a
-// power cut) leave behind: the temporary files of archives being written in
-// the backup folders, and work folders. Every living writer holds these
-// locked, so only those whose lock can be taken are removed; nothing else
-// is touched and no link is followed.
+// power cut) leave behind: the temporary files of archives being written,
+// and the names reserved for them, in the backup folders, and work folders.
+// Every living writer holds these locked, so only those whose lock can be
+// taken are removed; nothing else is touched and no link is followed.
 
 #include <vector>
 
@@ -14,8 +14,10 @@ class Job;
 
 // Removes, directly in each of `backupFolders`, the unlocked temporary
 // archive files (named "<archive>.zip.partial-" and six letters or
-// digits), and, directly in `workRoot`, the unlocked work folders with
-// their content. Returns the full paths removed.
+// digits) and the unlocked empty files named as archives ("_f", "_d" or
+// "_i", a title, "_", a time stamp and ".zip": names reserved for archives
+// that never took them), and, directly in `workRoot`, the unlocked work
+// folders with their content. Returns the full paths removed.
 std::vector<wxString> RemoveLeftovers(const std::vector<wxString>& backupFolders, const wxString& workRoot);
 
 // The backup folder of a job as it is named, without creating anything;

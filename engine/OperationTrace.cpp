@@ -17,6 +17,7 @@
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "core/ui/RecentIndexCleaner.h"
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/NativePath.h"
 #include "platform/WriteAll.h"
@@ -62,13 +63,18 @@ int AppendLines(wxFile& file, const LogLines& lines, size_t first)
     return 0;
 }
 
-// Closes the file; 0, or the system's reason why it could not be (its
-// last writes may then be lost).
-int CloseLog(wxFile& file)
+// Flushes the file at `path` to disk, with its name in its folder, and
+// closes it: the log of an operation that ended stays whole after a power
+// cut. 0, or the system's reason why it could not be (its last writes may
+// then be lost).
+int EndLog(wxFile& file, const wxString& path)
 {
     const int fd = file.fd();
     file.Detach();
-    return ::close(fd) == 0 ? 0 : errno;
+    const int syncError = platform::SyncFile(fd, path) ? 0 : errno;
+    const int closeError = ::close(fd) == 0 ? 0 : errno;
+    platform::SyncFolderOf(path);
+    return syncError != 0 ? syncError : closeError;
 }
 
 wxString ReasonOf(int error)
@@ -125,9 +131,9 @@ wxString OperationTrace::WriteLog(const LogLines& lines, wxString& why)
                     ? AppendLines(logFile, lines, 0)
                     : errno;
     }
-    const int closeError = CloseLog(logFile);
+    const int endError = EndLog(logFile, logPath);
     if (error == 0)
-        error = closeError;
+        error = endError;
     if (error != 0)
         why = ReasonOf(error);
     return logPath;
@@ -199,9 +205,9 @@ wxString OperationTrace::WriteNewLog(const wxString& folder, const LogLines& lin
     int error = CreateLogFile(folder, file, path);
     if (error == 0) {
         error = AppendLines(file, lines, 0);
-        const int closeError = CloseLog(file);
+        const int endError = EndLog(file, path);
         if (error == 0)
-            error = closeError;
+            error = endError;
     }
     if (error != 0 && why)
         *why = ReasonOf(error);

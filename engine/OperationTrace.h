@@ -11,9 +11,10 @@
 //   one small file per operation, naming the job, the operation, when it
 //   began and its log file.
 // The operation's normal end stops the flushing, writes the lines the log
-// file lacks (WriteLog) and removes the marker (Close). A trace that goes without
-// that end (a record dropped when the program ends) keeps its marker: the
-// next start reports the operation as cut off.
+// file lacks and flushes it to disk (WriteLog), and removes the marker
+// (Close). A trace that goes without that end (a record dropped when the
+// program ends) keeps its marker: the next start reports the operation as
+// cut off.
 //
 // Threads: made on the GUI thread, as its operation's record is;
 // StopFlushing on any thread but the trace's own; WriteLog and Close on
@@ -59,9 +60,10 @@ public:
     // Stops the flushing and makes the log file hold `lines`, the window's
     // lines at the end, whose first ones were flushed: the one made at the
     // start or, when that could not be made, a new one in the job's log
-    // folder. Returns its path (the path it was to have, when it could not
-    // be made); `why` is the system's reason when the file could not be
-    // made or written whole, empty otherwise.
+    // folder; then flushes it, and its name in the folder, to disk. Returns
+    // its path (the path it was to have, when it could not be made); `why`
+    // is the system's reason when the file could not be made or written
+    // whole, empty otherwise.
     wxString WriteLog(const LogLines& lines, wxString& why);
     // Removes the marker: the operation ended.
     void Close();
@@ -83,9 +85,10 @@ public:
     // the same second. 0, or the system's reason (errno) why it could not
     // be made, with `path` the name it was to have.
     static int CreateLogFile(const wxString& folder, wxFile& file, wxString& path);
-    // Writes `lines` into a new log file in `folder` (CreateLogFile);
-    // returns its path. `why`, when given, gets the system's reason when
-    // the file could not be made or written whole.
+    // Writes `lines` into a new log file in `folder` (CreateLogFile),
+    // flushed to disk as WriteLog does; returns its path. `why`, when
+    // given, gets the system's reason when the file could not be made or
+    // written whole.
     static wxString WriteNewLog(const wxString& folder, const LogLines& lines, wxString* why = nullptr);
 
 private:

@@ -2,6 +2,10 @@
 // run of the helper go at a time, and the start of the backup that waited
 // on the shadow copy's path. Everything here runs on the GUI thread.
 
+#include <signal.h>
+
+#include <utility>
+
 #include <wx/filefn.h>
 
 #include "core/GuiThread.h"
@@ -15,6 +19,7 @@
 namespace {
 
 const char* const kCreationFailed = "Failed to create shadow copy. Canceling backup...";
+const char* const kHelperEnded = "Shadow copy creation canceled: the helper was ended.";
 
 wxString HelperNotStartedLine(const wxString& why)
 {
@@ -90,7 +95,7 @@ void BackupEngine::RequestShadowCopy(const BackupOperation& record, const Job& j
     // the front. Another request waits for the runs before it to end.
     PushPendingShadowCopy(ShadowCopyRequest{job.GetTitle(), backupTypeName, process, record.GetId(), job});
     wxString why;
-    if (runInProgress || process->Start(&why) != 0)
+    if (runInProgress || StartHelper(process, &why))
         return;
     PopPendingShadowCopy(waiting);
     const wxString notStarted = HelperNotStartedLine(why);
@@ -168,7 +173,7 @@ void BackupEngine::StartWaitingShadowCopies()
         const bool stillWaiting = FindOperation(next.operationId).GetId() == next.operationId;
         // A helper that ends at once has been dealt with within its start.
         wxString why;
-        if (stillWaiting && next.process->Start(&why) != 0)
+        if (stillWaiting && StartHelper(next.process, &why))
             return;
         PopPendingShadowCopy(next);
         if (stillWaiting) {
@@ -177,4 +182,40 @@ void BackupEngine::StartWaitingShadowCopies()
         }
         delete next.process;
     }
+}
+
+bool BackupEngine::StartHelper(ShadowCopyCreateProcess* process, wxString* why)
+{
+    const long pid = process->Start(why);
+    if (pid != 0)
+        SetShadowCopyHelperPid(process, pid);
+    return pid != 0;
+}
+
+void BackupEngine::SetShadowCopyHelperPid(const ShadowCopyCreateProcess* process, long pid)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (ShadowCopyRequest& each : pendingShadowCopies) {
+        if (each.process == process)
+            each.helperPid = pid;
+    }
+}
+
+void BackupEngine::EndShadowCopyHelperOf(const BackupOperation& operation)
+{
+    long pid = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (ShadowCopyRequest& each : pendingShadowCopies) {
+            if (each.operationId == operation.GetId() && each.helperPid > 0)
+                pid = std::exchange(each.helperPid, 0);
+        }
+    }
+    // The helper leads a group of its own (MyProcess::Start): whatever it
+    // started ends with it. Not yet reaped, its id cannot name another
+    // process meanwhile.
+    if (pid <= 0 || ::kill(static_cast<pid_t>(-pid), SIGKILL) != 0)
+        return;
+    Job job = operation.GetJob();
+    TheLogger().Log(kHelperEnded, job);
 }

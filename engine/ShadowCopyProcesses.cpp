@@ -110,7 +110,9 @@ long MyProcess::Start(wxString* why)
     for (const std::string& each : bytes)
         argv.push_back(each.c_str());
     argv.push_back(nullptr);
-    const long pid = wxExecute(argv.data(), wxEXEC_ASYNC, this);
+    // A group of its own, so that a cancel ends whatever the helper started
+    // with it.
+    const long pid = wxExecute(argv.data(), wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, this);
     // The helper reads nothing: its input ends at once.
     if (pid != 0)
         CloseOutput();
@@ -199,6 +201,8 @@ bool ShadowCopyCreateProcess::HasInput()
 
 void ShadowCopyCreateProcess::OnTerminate(int, int status)
 {
+    // Reaped: its process id may name another process from now on.
+    engine.ShadowCopyHelperEnded(this);
     while (HasInput()) {
     }
     // Silence, a crash, words that say nothing, a shadow copy that is not

@@ -33,7 +33,8 @@ public:
 
     // Starts the helper asynchronously with its output redirected into
     // this object: the helper's full path and the command's two arguments,
-    // each passed as it is. The process id; 0 when it could not be started
+    // each passed as it is, as the leader of a process group of its own.
+    // The process id (and group id); 0 when it could not be started
     // (no such helper, not executable, or a command line that is not the
     // helper's), and then the caller still owns this object and `why` names
     // the helper and the reason.

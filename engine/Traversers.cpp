@@ -72,15 +72,14 @@ bool FolderWalk::List(const wxString& folder, std::vector<wxString>& subfolders,
     for (const wxString& name : listing.names) {
         const wxString path = base + name;
         const platform::EntryInfo entry = platform::ClassifyEntry(path);
-        if (entry.kind == platform::EntryKind::Folder) {
-            if (const char* why = leftOut.WhyLeftOut(entry.folder)) {
+        const bool folder = entry.kind == platform::EntryKind::Folder;
+        if (folder || entry.kind == platform::EntryKind::File) {
+            if (const char* why = leftOut.WhyLeftOut(entry.identity)) {
                 if (onLeftOut)
-                    onLeftOut(path, why);
+                    onLeftOut(folder ? path + kPathSeparator : path, why);
             } else {
-                subfolders.push_back(path);
+                (folder ? subfolders : files).push_back(path);
             }
-        } else if (entry.kind == platform::EntryKind::File) {
-            files.push_back(path);
         } else {
             Skip(path, entry.skipReason);
             // What cannot be examined is not known to be absent: it is
@@ -159,8 +158,7 @@ bool TraverseBackupSource(const wxString& root, wxDirTraverser& traverser, const
     };
     wxString backups;
     const auto backupsMet = [&root, &backups](const wxString& path, const char* why) {
-        backups += wxString::Format("%s\"%s\" (%s)", backups.empty() ? "" : ", ",
-                                    WithTrailingBackslash(RelativePath(root, path)), why);
+        backups += wxString::Format("%s\"%s\" (%s)", backups.empty() ? "" : ", ", RelativePath(root, path), why);
     };
     const bool listed = TraverseFolder(root, traverser, skipped, leftOut, backupsMet);
     if (!backups.empty())

@@ -30,8 +30,9 @@ bool IsFileExcluded(const Job& job, const wxString& root, const wxString& file);
 // such as "a named pipe".
 using SkippedEntryHandler = std::function<void(const wxString& path, const wxString& reason)>;
 
-// Receives a folder that the walk does not enter because the job's own
-// backups are there: its path and why (LeftOutFolders::WhyLeftOut).
+// Receives a folder that the walk does not enter, or a file it does not
+// take, because LeftOutFolders holds it: its path (a folder's ending with
+// the separator) and why (LeftOutFolders::WhyLeftOut).
 using LeftOutFolderHandler = std::function<void(const wxString& path, const char* why)>;
 
 // Walks the tree below `root` and hands its entries to `traverser` the way
@@ -46,9 +47,9 @@ using LeftOutFolderHandler = std::function<void(const wxString& path, const char
 // followed, a link to a regular file counts as a file, and FIFOs, sockets,
 // devices and dangling links are left out; names are taken as the file
 // system holds them, whatever their bytes. Every entry left out, and every
-// folder that cannot be listed, goes to `onSkipped`. The folders of `leftOut` are
-// not visited at all, nor is anything below them, whatever path reaches
-// them; each time the walk meets one it goes to `onLeftOut`.
+// folder that cannot be listed, goes to `onSkipped`. The folders and files
+// of `leftOut` are not visited at all, nor is anything below them, whatever
+// path reaches them; each time the walk meets one it goes to `onLeftOut`.
 //
 // False when `root` itself cannot be listed; nothing is visited then.
 bool TraverseFolder(const wxString& root, wxDirTraverser& traverser,
@@ -63,9 +64,8 @@ using LogLineHandler = std::function<void(const wxString& line)>;
 // through a shadow copy) for a backup, which names in its log what the walk
 // leaves out: every entry skipped as it meets it, as
 // Skipped: "<path below root>" (<why>); and once the walk has ended, in one
-// line, every folder of the job's own backups that it met (those `leftOut`,
-// made for the job and `root`, holds), by its path below the root, when it
-// met any.
+// line, everything `leftOut` (made for the job and `root`) holds that it
+// met, by its path below the root, when it met any.
 bool TraverseBackupSource(const wxString& root, wxDirTraverser& traverser, const LeftOutFolders& leftOut,
                           const LogLineHandler& log);
 

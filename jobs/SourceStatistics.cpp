@@ -103,10 +103,9 @@ SourceStatistics DirFileCountTracker::Traverse() const
         for (const wxString& name : platform::ListFolder(current).names) {
             const wxString path = current + name;
             const platform::EntryInfo entry = platform::ClassifyEntry(path);
-            if (entry.kind == platform::EntryKind::Folder) {
-                if (!leftOut.Holds(entry.folder))
-                    pending.push_back(path + kPathSeparator);
-            } else if (entry.kind == platform::EntryKind::File) {
+            if (entry.kind == platform::EntryKind::Folder && !leftOut.Holds(entry.identity)) {
+                pending.push_back(path + kPathSeparator);
+            } else if (entry.kind == platform::EntryKind::File && !leftOut.Holds(entry.identity)) {
                 totals.size += entry.size;
                 ++totals.fileCount;
             }

@@ -10,9 +10,9 @@
 // the job's filters say, by the one rule for links and special files
 // (platform/FileEntries.h): a link to a folder is not followed, a link to a
 // file counts as that file, and FIFOs, sockets, devices and dangling links
-// are left out. A folder that cannot be read adds nothing. A job's own
-// backups that lie inside its source (engine/LeftOutFolders.h) are not
-// counted: its backups leave them out.
+// are left out. A folder that cannot be read adds nothing. What a job's
+// backups leave out of its source (engine/LeftOutFolders.h: its own
+// backups, the program's record of what runs) is not counted.
 
 #include <cstdint>
 #include <functional>

@@ -25,9 +25,21 @@ wxString KindOfSpecial(mode_t mode)
     return "not a regular file";
 }
 
-FolderIdentity IdentityOf(const struct stat& info)
+EntryIdentity IdentityOf(const struct stat& info)
 {
-    return FolderIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return EntryIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+// The identity of what `path` names, links followed, when it is of `kind`
+// (S_IFDIR, S_IFREG).
+bool IdentifyOfKind(const wxString& path, mode_t kind, EntryIdentity& identity)
+{
+    const std::string native = NativePath(path);
+    struct stat info {};
+    if (native.empty() || ::stat(native.c_str(), &info) != 0 || (info.st_mode & S_IFMT) != kind)
+        return false;
+    identity = IdentityOf(info);
+    return true;
 }
 
 }  // namespace
@@ -46,7 +58,7 @@ EntryInfo ClassifyEntry(const wxString& path)
     }
     if (S_ISDIR(own.st_mode)) {
         info.kind = EntryKind::Folder;
-        info.folder = IdentityOf(own);
+        info.identity = IdentityOf(own);
         return info;
     }
     struct stat target = own;
@@ -66,17 +78,18 @@ EntryInfo ClassifyEntry(const wxString& path)
     }
     info.kind = EntryKind::File;
     info.size = static_cast<uint64_t>(target.st_size);
+    info.identity = IdentityOf(target);
     return info;
 }
 
-bool IdentifyFolder(const wxString& path, FolderIdentity& identity)
+bool IdentifyFolder(const wxString& path, EntryIdentity& identity)
 {
-    const std::string native = NativePath(path);
-    struct stat info {};
-    if (native.empty() || ::stat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return false;
-    identity = IdentityOf(info);
-    return true;
+    return IdentifyOfKind(path, S_IFDIR, identity);
+}
+
+bool IdentifyFile(const wxString& path, EntryIdentity& identity)
+{
+    return IdentifyOfKind(path, S_IFREG, identity);
 }
 
 FolderListing ListFolder(const wxString& folder)

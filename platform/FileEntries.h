@@ -17,17 +17,17 @@ namespace platform {
 // known, which is not the same as nothing.
 enum class EntryKind { File, Folder, Skipped, Unexamined };
 
-// A folder as the file system knows it, whatever path names it.
-struct FolderIdentity {
+// A file or folder as the file system knows it, whatever path names it.
+struct EntryIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
-    bool operator==(const FolderIdentity& other) const { return device == other.device && inode == other.inode; }
+    bool operator==(const EntryIdentity& other) const { return device == other.device && inode == other.inode; }
 };
 
 struct EntryInfo {
     EntryKind kind = EntryKind::Skipped;
     uint64_t size = 0;        // of a file (of the link's target for a link)
-    FolderIdentity folder;    // of a Folder
+    EntryIdentity identity;   // of a Folder, or a File (the link's target for a link)
     wxString skipReason;      // why a Skipped entry is left out
 };
 
@@ -35,7 +35,9 @@ EntryInfo ClassifyEntry(const wxString& path);
 
 // The identity of the folder at `path`, links followed; false when there
 // is no folder there.
-bool IdentifyFolder(const wxString& path, FolderIdentity& identity);
+bool IdentifyFolder(const wxString& path, EntryIdentity& identity);
+// The same of a regular file.
+bool IdentifyFile(const wxString& path, EntryIdentity& identity);
 
 struct FolderListing {
     bool opened = false;

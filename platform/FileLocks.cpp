@@ -66,8 +66,9 @@ std::vector<std::string> NamesIn(int folder)
 
 // Removes one entry of `folder` when it is of the wanted kind and unlocked;
 // the lock is held while it goes, so no living owner can take it meanwhile.
-bool RemoveIfUnlocked(int folder, const std::string& folderPath, const std::string& name, bool wantFolder)
+bool RemoveIfUnlocked(int folder, const std::string& folderPath, const std::string& name, LeftoverKind kind)
 {
+    const bool wantFolder = kind == LeftoverKind::Folder;
     struct stat before {};
     if (::fstatat(folder, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
@@ -82,6 +83,9 @@ bool RemoveIfUnlocked(int folder, const std::string& folderPath, const std::stri
         return false;
     struct stat now {};
     if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameEntry(now, opened))
+        return false;
+    struct stat locked {};
+    if (kind == LeftoverKind::EmptyFile && (::fstat(entry.get(), &locked) != 0 || locked.st_size != 0))
         return false;
     if (!wantFolder)
         return ::unlinkat(folder, name.c_str(), 0) == 0;
@@ -135,7 +139,7 @@ void LockedFolder::Release()
     fd = -1;
 }
 
-std::vector<wxString> RemoveUnlockedEntries(const wxString& folder, bool folders,
+std::vector<wxString> RemoveUnlockedEntries(const wxString& folder, LeftoverKind kind,
                                             const std::function<bool(const wxString& name)>& matches)
 {
     std::vector<wxString> removed;
@@ -147,7 +151,7 @@ std::vector<wxString> RemoveUnlockedEntries(const wxString& folder, bool folders
         const wxString name = wxString::FromUTF8(raw.c_str());
         if (name.empty() || !matches(name))
             continue;
-        if (RemoveIfUnlocked(dir.get(), native, raw, folders))
+        if (RemoveIfUnlocked(dir.get(), native, raw, kind))
             removed.push_back(name);
     }
     return removed;

@@ -37,12 +37,15 @@ private:
     int fd = -1;
 };
 
-// Removes the entries directly in `folder` whose names `matches` accepts
-// and whose lock can be taken: regular files, or, with `folders`, folders
-// with everything in them. Links are never followed nor removed, nothing
-// of another kind is touched, and a missing folder is no error. Returns
-// the names removed.
-std::vector<wxString> RemoveUnlockedEntries(const wxString& folder, bool folders,
+// The entries RemoveUnlockedEntries removes: regular files, only those
+// that are empty, or folders with everything in them.
+enum class LeftoverKind { File, EmptyFile, Folder };
+
+// Removes the entries directly in `folder` of the kind whose names
+// `matches` accepts and whose lock can be taken. Links are never followed
+// nor removed, nothing of another kind is touched, and a missing folder is
+// no error. Returns the names removed.
+std::vector<wxString> RemoveUnlockedEntries(const wxString& folder, LeftoverKind kind,
                                             const std::function<bool(const wxString& name)>& matches);
 
 }  // namespace platform

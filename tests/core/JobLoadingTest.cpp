@@ -21,6 +21,7 @@
 #include "core/ui/UserMessages.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
+#include "support/DiskFlushes.h"
 #include "support/RecordingErrors.h"
 #include "support/TempDirTest.h"
 #include "support/ModeScope.h"
@@ -345,6 +346,36 @@ TEST_F(JobLoadingTest, AJobLoadedFromAnotherFileIsMovedToItsTitlesFileUnlessSome
             EXPECT_TRUE(Names(notified[0], each.told)) << notified[0];
             EXPECT_EQ(each.listed, Names(notified[0], "which was loaded from")) << notified[0];
         }
+    }
+}
+
+// What a power cut leaves of the Jobs folder is what its last flush to disk
+// saw: the files a start moved to their titles' names or set aside stay so.
+TEST_F(JobLoadingTest, TheJobFilesAStartMovesOrSetsAsideStaySoAfterAPowerCut)
+{
+    const struct {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        const char* after;  // the name it has after the start, a pattern
+    } cases[] = {
+        {"a damaged file set aside", "Docs.quorveljob", "<Job><Basics><Title option=\"Docs\"/>",
+         "Docs.quorveljob.damaged-*"},
+        {"a job moved to its title's file", "A Music.quorveljob", JobDocument("Music"), "Music.quorveljob"},
+    };
+    RecordCollection();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorvel::test::RemoveTree(JobsFolder().ToStdString());
+        WriteJob(c.name, c.bytes);
+        quorvel::test::DiskFlushes flushes;
+
+        SettingsFileParser::LoadJobs();
+
+        EXPECT_EQ(JobsFolderFiles("*"), JobsFolderFiles(c.after));
+        EXPECT_EQ(JobsFolderFiles(c.after).size(), 1u);
+        EXPECT_EQ(flushes.LastSeenIn(JobsFolder()), quorvel::test::DiskFlushes::EntriesOf(JobsFolder()));
+        TakeNotifications();
     }
 }
 

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include <wx/dir.h>
@@ -22,6 +24,7 @@
 #include "engine/LeftoverCleanup.h"
 #include "engine/TempFolderScope.h"
 #include "jobs/JobManager.h"
+#include "support/DiskFlushes.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
 
@@ -173,4 +176,105 @@ TEST_F(LeftoverCleanupTest, AWriterHoldsItsPartialArchiveAndWorkFolderLocked)
     EXPECT_TRUE(seen[1].StartsWith(root)) << seen[1];
     EXPECT_TRUE(lockable.empty()) << lockable[0];
     EXPECT_FALSE(Notifications().empty());
+}
+
+// A power cut between the reservation of an archive's name and the archive's
+// taking it leaves an empty file of that name: the first operation removes
+// it like the temporary files, and nothing but such a file.
+TEST_F(LeftoverCleanupTest, AnEmptyFileNamedAsAnArchiveIsRemovedAndNothingElse)
+{
+    enum class Kind { Empty, WithContent, LinkToEmpty, EmptyAndLocked, Folder };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool removed;
+    } cases[] = {
+        {"_fLeftovers_2017-01-09-08-05-03.zip", Kind::Empty, true},
+        {"_dLeftovers_2017-01-09-08-05-04.zip", Kind::Empty, true},
+        {"_iLeftovers_2017-01-09-08-05-05.zip", Kind::Empty, true},
+        {"_fLeftovers_2017-01-09-08-05-06.zip", Kind::WithContent, false},
+        {"_fLeftovers_2017-01-09-08-05-07.zip", Kind::LinkToEmpty, false},
+        {"_fLeftovers_2017-01-09-08-05-08.zip", Kind::EmptyAndLocked, false},
+        {"_fLeftovers_2017-01-09-08-05-09.zip", Kind::Folder, false},
+        {"notes.zip", Kind::Empty, false},
+        {"_fLeftovers_2017-01-09.zip", Kind::Empty, false},
+        {"_xLeftovers_2017-01-09-08-05-10.zip", Kind::Empty, false},
+        {"_fLeftovers_2017-01-09-08-05-11.zip.txt", Kind::Empty, false},
+    };
+    const wxString outside = WriteFile("outside-empty.zip", "");
+    std::vector<std::unique_ptr<HeldLock>> writers;
+    for (const auto& c : cases) {
+        const wxString path = backupFolder + c.name;
+        if (c.kind == Kind::Folder)
+            ASSERT_TRUE(wxFileName::Mkdir(path, 0700));
+        else if (c.kind == Kind::LinkToEmpty)
+            ASSERT_EQ(::symlink(outside.fn_str(), path.fn_str()), 0);
+        else
+            Put(path, c.kind == Kind::WithContent ? "x" : "");
+        if (c.kind == Kind::EmptyAndLocked)
+            writers.push_back(std::make_unique<HeldLock>(path));
+    }
+
+    BackUp();
+
+    for (const auto& c : cases) {
+        const bool there = wxFileName(backupFolder + c.name).Exists(wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
+        EXPECT_EQ(there, !c.removed) << c.name;
+    }
+    EXPECT_TRUE(wxFileExists(outside));
+    EXPECT_EQ(quorvel::test::ReadBytes(backupFolder + "_fLeftovers_2017-01-09-08-05-06.zip"), "x");
+}
+
+// The empty file that reserves a new archive's name is held locked while it
+// waits for the archive, so that no clean-up takes it for a leftover.
+TEST_F(LeftoverCleanupTest, AWriterHoldsTheNameItReservedLocked)
+{
+    std::mutex mutex;
+    std::vector<int64_t> sizes;
+    std::vector<wxString> lockable;
+    factory.onLine = [&](const wxString& line) {
+        if (line != "Adding file to full backup: \".quorvelinfo\".")
+            return;
+        wxArrayString names;
+        wxDir::GetAllFiles(backupFolder, &names, "*.zip", wxDIR_FILES);
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const wxString& path : names) {
+            sizes.push_back(quorvel::test::DiskFlushes::SizeOf(path));
+            if (CanLock(path))
+                lockable.push_back(path);
+        }
+    };
+    BackUp();
+
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(sizes, std::vector<int64_t>{0}) << "the name reserved while the manifest is stored";
+    EXPECT_TRUE(lockable.empty()) << lockable[0];
+}
+
+// A power cut keeps of a folder's names what its last flush to disk saw: a
+// finished archive's name is flushed before the archive is catalogued, so
+// that no catalogued backup and no empty reservation stays behind.
+TEST_F(LeftoverCleanupTest, AFinishedArchiveHasItsNameOnDiskBeforeItIsCatalogued)
+{
+    quorvel::test::DiskFlushes flushes;
+    std::set<wxString> archives;
+    for (const BackupType type : {BackupTypeFull, BackupTypeDifferential}) {
+        SCOPED_TRACE(BackupEngine::GetBackupTypeName(type).utf8_string());
+        if (type == BackupTypeFull)
+            engine->CreateFullBackup(job);
+        else
+            engine->CreateDifferentialBackup(job);
+        ASSERT_TRUE(WaitForEngineIdle());
+        wxArrayString names;
+        wxDir::GetAllFiles(backupFolder, &names, "*.zip", wxDIR_FILES);
+        ASSERT_EQ(names.size(), archives.size() + 1);
+        archives.insert(names.begin(), names.end());
+
+        const std::vector<quorvel::test::DiskFlushes::Flush> named = flushes.Of(backupFolder);
+        ASSERT_FALSE(named.empty()) << "the backup folder was never flushed";
+        EXPECT_EQ(named.back().entries, quorvel::test::DiskFlushes::EntriesOf(backupFolder));
+        const std::vector<quorvel::test::DiskFlushes::Flush> catalogued = flushes.Of(job.GetBackupsListFolder());
+        ASSERT_FALSE(catalogued.empty());
+        EXPECT_LT(named.back().order, catalogued.back().order);
+    }
 }

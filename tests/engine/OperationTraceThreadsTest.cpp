@@ -28,6 +28,7 @@
 #include "engine/CutOffOperations.h"
 #include "engine/OperationTrace.h"
 #include "jobs/JobManager.h"
+#include "support/DiskFlushes.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
 #include "support/MountNamespace.h"
@@ -155,6 +156,30 @@ TEST_F(OperationTraceThreads, ARunningOperationLeavesAMarkerAndALogThatFillsAsIt
 
     EXPECT_EQ(ReportCutOffOperations(), 0) << "nothing was cut off";
     EXPECT_EQ(Entries(docs).size(), 1u);
+}
+
+// A power cut keeps of a file what its last flush to disk saw: the log of an
+// operation that ended is flushed whole before the past operations list it.
+TEST_F(OperationTraceThreads, AnEndedOperationsLogIsOnDiskWholeBeforeItIsListed)
+{
+    const Job docs = ListedJob("Docs");
+    quorvel::test::DiskFlushes flushes;
+    BackupOperation record("Full Backup", docs, true);
+    const wxString log = LogFileOf(record);
+    Manager::Instance()->GetLogger()->Log("Full backup starting.", &docs);
+    Manager::Instance()->GetLogger()->Log("Completed.", &docs);
+    record.Finish(BackupOperation::Completed);
+    quorvel::test::DrainEventLoop();
+    ASSERT_EQ(Entries(docs).size(), 1u);
+    ASSERT_EQ(ReadBytes(log), "Full backup starting.\r\nCompleted.\r\n");
+
+    const std::vector<quorvel::test::DiskFlushes::Flush> written = flushes.Of(log);
+    ASSERT_FALSE(written.empty()) << "the log was never flushed";
+    EXPECT_EQ(written.back().size, quorvel::test::DiskFlushes::SizeOf(log));
+    const std::vector<quorvel::test::DiskFlushes::Flush> listed = flushes.Of(BackupOperation::JobLogFolder(docs));
+    ASSERT_FALSE(listed.empty());
+    EXPECT_LT(written.back().order, listed.back().order);
+    EXPECT_EQ(listed.back().entries, quorvel::test::DiskFlushes::EntriesOf(BackupOperation::JobLogFolder(docs)));
 }
 
 // The program ended while the operation ran: the next start finds it, adds

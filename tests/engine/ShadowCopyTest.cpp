@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/regex.h>
 
@@ -16,6 +22,7 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
+#include "engine/BackupOperation.h"
 #include "engine/ShadowCopyHelper.h"
 #include "engine/ShadowCopyProcesses.h"
 #include "jobs/JobManager.h"
@@ -31,6 +38,7 @@ using quorvel::test::DrainEventLoop;
 using quorvel::test::RunEventLoopUntil;
 
 const char* const kCreationFailed = "Failed to create shadow copy. Canceling backup...";
+const char* const kHelperEnded = "Shadow copy creation canceled: the helper was ended.";
 
 class ShadowCopyTest : public ChangesFixture {
 protected:
@@ -424,10 +432,10 @@ TEST_F(ShadowCopyTest, HelpersRunOneAtATimeInTheOrderTheirBackupsStarted)
 
 TEST_F(ShadowCopyTest, ABackupCancelledWhileItWaitsNeverRunsAndItsShadowCopyIsDeleted)
 {
-    const wxString gate = PathOf("gate");
+    // The helper names its shadow copy and goes on running: the program
+    // reads what it printed once it has ended, after the cancel.
     const wxString runs = PathOf("runs.txt");
-    UseHelper("echo run >> " + ShellQuoted(runs) + "\nwhile [ ! -e " + ShellQuoted(gate) + " ]; do sleep 0.05; done\n" +
-              "echo 'CREATED 1 /'");
+    UseHelper("echo 'CREATED 1 /'\necho run >> " + ShellQuoted(runs) + "\nexec sleep 300");
     const Job first = ShadowCopyJob("First", true);
     const Job second = ShadowCopyJob("Second", true);
 
@@ -437,7 +445,6 @@ TEST_F(ShadowCopyTest, ABackupCancelledWhileItWaitsNeverRunsAndItsShadowCopyIsDe
     engine->CancelJobOperation(first);   // its helper runs
     engine->CancelJobOperation(second);  // its helper has not started
     EXPECT_EQ(engine->GetActiveOperationCount(), 0u);
-    WriteBytes(gate, "");
     ASSERT_TRUE(WaitUntilAllEnded());
 
     for (const Job& job : {first, second}) {
@@ -446,6 +453,7 @@ TEST_F(ShadowCopyTest, ABackupCancelledWhileItWaitsNeverRunsAndItsShadowCopyIsDe
         const std::vector<wxString> log = LogOf(job);
         EXPECT_EQ(std::count(log.begin(), log.end(), "Full backup starting."), 0);
         EXPECT_EQ(std::count(log.begin(), log.end(), "Performing post-backup actions."), 0);
+        EXPECT_EQ(std::count(log.begin(), log.end(), kHelperEnded), job == first ? 1 : 0);
     }
     EXPECT_EQ(PostBackupActionsRun(), 0u);
     EXPECT_EQ(ReadBytes(runs), "run\n") << "a cancelled backup waiting its turn needs no shadow copy";
@@ -454,6 +462,74 @@ TEST_F(ShadowCopyTest, ABackupCancelledWhileItWaitsNeverRunsAndItsShadowCopyIsDe
     ASSERT_EQ(notes.size(), 4u);
     EXPECT_EQ(notes[1], "First: Full Backup Creation canceled..");
     EXPECT_EQ(notes[3], "Second: Full Backup Creation canceled..");
+}
+
+namespace {
+
+// True while the process runs: neither gone nor ended and waiting to be
+// reaped.
+bool IsRunning(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos || nameEnd + 2 >= text.size())
+        return false;
+    const char state = text[nameEnd + 2];
+    return state != 'Z' && state != 'X';
+}
+
+// Ends the processes when it goes, should a test fail with them running.
+struct EndedAtExit {
+    std::vector<pid_t> pids;
+    ~EndedAtExit()
+    {
+        for (pid_t pid : pids) {
+            if (pid > 0 && IsRunning(pid))
+                ::kill(pid, SIGKILL);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(ShadowCopyTest, ACancelEndsAHelperThatHangsWithWhatItStartedAndTheLogSaysSo)
+{
+    const wxString pids = PathOf("pids.txt");
+    UseHelper("sleep 300 &\necho \"$$ $!\" > " + ShellQuoted(pids + ".new") + "\nmv " + ShellQuoted(pids + ".new") +
+              " " + ShellQuoted(pids) + "\nexec sleep 300");
+    const Job job = ShadowCopyJob("Docs", true);
+
+    engine->CreateFullBackup(job);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return wxFileExists(pids); }));
+    pid_t helper = 0;
+    pid_t child = 0;
+    std::istringstream(ReadBytes(pids)) >> helper >> child;
+    const EndedAtExit cleanup{{helper, child}};
+    ASSERT_TRUE(helper > 0 && child > 0) << ReadBytes(pids);
+    ASSERT_TRUE(IsRunning(helper) && IsRunning(child));
+
+    engine->CancelJobOperation(job);
+    EXPECT_TRUE(RunEventLoopUntil([&] { return !IsRunning(helper) && !IsRunning(child); }))
+        << "the helper " << (IsRunning(helper) ? "runs" : "ended") << ", its child "
+        << (IsRunning(child) ? "runs" : "ended");
+    ASSERT_TRUE(WaitUntilAllEnded());
+
+    const std::vector<wxString> log = LogOf(job);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "Creating shadow copy.");
+    EXPECT_EQ(log.back(), kHelperEnded);
+    const wxString logFolder = BackupOperation::JobLogFolder(job);
+    wxArrayString logFiles;
+    wxDir::GetAllFiles(logFolder, &logFiles, "*.txt", wxDIR_FILES);
+    ASSERT_EQ(logFiles.size(), 1u) << logFolder;
+    EXPECT_NE(ReadBytes(logFiles[0]).find("Creating shadow copy.\r\n" + std::string(kHelperEnded) + "\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(ArchivesOf(job).empty());
+    EXPECT_EQ(PostBackupActionsRun(), 0u);
+    const std::vector<wxString> notes = Notifications();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back(), "Docs: Full Backup Creation canceled..");
 }
 
 TEST_F(ShadowCopyTest, ABackupWhoseJobWasRenamedWhileItWaitedRunsForTheJobAsItStarted)

@@ -24,6 +24,7 @@
 #include "gui/ResourcePaths.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "support/CurrentFolderScope.h"
+#include "support/EnvironmentScope.h"
 #include "support/RecordingSystemActions.h"
 
 using quorvel::test::RecordingSystemActions;
@@ -83,29 +84,9 @@ public:
 };
 
 // Points the program's resource folder elsewhere for the scope.
-class ResourceFolderScope {
+class ResourceFolderScope : public quorvel::test::EnvironmentScope {
 public:
-    explicit ResourceFolderScope(const wxString& folder)
-    {
-        if (const char* value = std::getenv(kResourceFolderVariable)) {
-            previous = value;
-            hadPrevious = true;
-        }
-        ::setenv(kResourceFolderVariable, folder.utf8_str(), 1);
-    }
-    ~ResourceFolderScope()
-    {
-        if (hadPrevious)
-            ::setenv(kResourceFolderVariable, previous.c_str(), 1);
-        else
-            ::unsetenv(kResourceFolderVariable);
-    }
-    ResourceFolderScope(const ResourceFolderScope&) = delete;
-    ResourceFolderScope& operator=(const ResourceFolderScope&) = delete;
-
-private:
-    std::string previous;
-    bool hadPrevious = false;
+    explicit ResourceFolderScope(const wxString& folder) : EnvironmentScope(kResourceFolderVariable, folder) {}
 };
 
 class QuorvelFrameViewCommandsTest : public quorvel::test::DialogTest {

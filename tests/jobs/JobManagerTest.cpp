@@ -34,6 +34,7 @@
 #include "jobs/JobTimer.h"
 #include "platform/FileEntries.h"
 #include "JobFieldsSupport.h"
+#include "support/DiskFlushes.h"
 #include "support/EventLoop.h"
 #include "support/ModeScope.h"
 #include "support/RecordingQuestions.h"
@@ -1060,6 +1061,35 @@ TEST_F(JobManagerTest, TheJobsFolderHoldsOneFilePerJobThroughRenamesAndDeletion)
 
     jobs.DeleteJob(0, job);
     EXPECT_FALSE(wxFileExists(fileOf("Pictures")));
+}
+
+// What a power cut leaves of the Jobs folder is what its last flush to disk
+// saw: once a job file is saved, renamed or deleted, that is what the
+// folder holds.
+TEST_F(JobManagerTest, ASavedRenamedOrDeletedJobFileStaysSoAfterAPowerCut)
+{
+    jobs.SetJobFileStore(nullptr);
+    quorvel::test::DiskFlushes flushes;
+    const auto names = [] {
+        std::vector<std::string> names;
+        for (const auto& [name, size] : quorvel::test::DiskFlushes::EntriesOf(JobsFolder()))
+            names.push_back(name);
+        return names;
+    };
+    const auto expectOnDisk = [&](const std::vector<std::string>& expected) {
+        EXPECT_EQ(names(), expected);
+        EXPECT_EQ(flushes.LastSeenIn(JobsFolder()), quorvel::test::DiskFlushes::EntriesOf(JobsFolder()));
+    };
+    Job job = MakeJob("PC");
+    ASSERT_TRUE(jobs.AddJob(job, -1));
+    ASSERT_TRUE(jobs.SaveJobFile(job));
+    expectOnDisk({"PC.quorveljob"});
+
+    ASSERT_TRUE(jobs.ReplaceJob(job, "PC2"));
+    expectOnDisk({"PC2.quorveljob"});
+
+    jobs.DeleteJob(0, job);
+    expectOnDisk({});
 }
 
 // ---- The job commands of the main window ----
