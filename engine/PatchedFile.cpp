@@ -115,18 +115,6 @@ private:
     uint64_t position = 0;
 };
 
-bool WriteZeros(uint64_t length, const std::function<bool(const char*, size_t)>& write)
-{
-    static const std::vector<char> zeros(64 * 1024, 0);
-    for (; length > 0;) {
-        const size_t k = static_cast<size_t>(std::min<uint64_t>(length, zeros.size()));
-        if (!write(zeros.data(), k))
-            return false;
-        length -= k;
-    }
-    return true;
-}
-
 }  // namespace
 
 PatchedWrite WritePatchedData(const std::vector<const ZipArchive*>& archives, size_t archive, size_t entry,
@@ -154,7 +142,7 @@ PatchedWrite WritePatchedData(const std::vector<const ZipArchive*>& archives, si
     };
     for (const PatchedPiece& piece : PatchedPieces(archives[archive]->Size(entry), file.patches)) {
         if (piece.source == PatchedPiece::kZeros) {
-            if (!WriteZeros(piece.length, write))
+            if (!out.WriteZeros(piece.length))
                 return {{ZipEntryOutcome::NotWritten, out.Error()}};
             continue;
         }

@@ -217,6 +217,11 @@ bool ConfinedNewFile::Write(const char* bytes, size_t size)
     return fd >= 0 && (data.Write(bytes, size) || Failed());
 }
 
+bool ConfinedNewFile::WriteZeros(uint64_t size)
+{
+    return fd >= 0 && (data.WriteZeros(size) || Failed());
+}
+
 bool ConfinedNewFile::FinishData()
 {
     return data.Finish() || Failed();

@@ -74,6 +74,8 @@ public:
     bool IsOpen() const { return fd >= 0; }
     // Appends the data.
     bool Write(const char* data, size_t size);
+    // Appends `size` zero bytes, as holes where they fill whole blocks.
+    bool WriteZeros(uint64_t size);
     // Gives the file the permission bits and modification time of `stamp`;
     // its data are complete then.
     bool SetStamp(const FileStamp& stamp);

@@ -86,6 +86,20 @@ bool SparseWriter::Write(const char* data, size_t size)
     return true;
 }
 
+bool SparseWriter::WriteZeros(uint64_t size)
+{
+    static const char zeros[kBlock] = {};
+    // The bytes up to the next block's start, and those after the last
+    // whole block, as any data; the whole blocks between as holes.
+    const uint64_t head = partial.empty() ? 0 : std::min<uint64_t>(size, kBlock - partial.size());
+    if (!Write(zeros, static_cast<size_t>(head)))
+        return false;
+    size -= head;
+    const uint64_t whole = partial.empty() ? size - size % kBlock : 0;
+    blocksEnd += whole;
+    return Write(zeros, static_cast<size_t>(size - whole));
+}
+
 bool SparseWriter::Finish()
 {
     if (!StillSound())

@@ -23,6 +23,8 @@ public:
 
     // Appends the data. False on a failure, errno saying why.
     bool Write(const char* data, size_t size);
+    // Appends `size` zero bytes: their whole blocks are left out at once.
+    bool WriteZeros(uint64_t size);
     // Writes what is held back and gives the file its length; later calls
     // do nothing. False on a failure, errno saying why.
     bool Finish();

@@ -53,7 +53,8 @@ Written StatOf(const wxString& path)
 
 // Every case is written in pieces of several sizes (whole blocks, pieces
 // that end inside a block, single bytes at the edges), through the writer
-// alone and through a new confined file.
+// alone and through a new confined file, and with its runs of zero bytes
+// told as such (WriteZeros) between its other bytes.
 TEST_F(SparseWriterTest, TheBytesComeBackExactlyAndRunsOfZeroBlocksTakeNoRoom)
 {
     const size_t hole = 8 << 20;
@@ -74,6 +75,31 @@ TEST_F(SparseWriterTest, TheBytesComeBackExactlyAndRunsOfZeroBlocksTakeNoRoom)
     };
     const std::vector<size_t> pieces = {256 * 1024, 1000, 1, 3 * kBlock + 5};
     int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", zeros told");
+        const wxString name = wxString::Format("file%d", ++n);
+        const int fd = ::open(PathOf(name).fn_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        platform::SparseWriter writer(fd);
+        bool wrote = true;
+        for (size_t at = 0; at < c.bytes.size();) {
+            const bool zero = c.bytes[at] == '\0';
+            size_t end = at;
+            while (end < c.bytes.size() && (c.bytes[end] == '\0') == zero)
+                ++end;
+            wrote = (zero ? writer.WriteZeros(end - at) : writer.Write(c.bytes.data() + at, end - at)) && wrote;
+            at = end;
+        }
+        EXPECT_EQ(writer.Length(), c.bytes.size());
+        wrote = writer.Finish() && wrote;
+        ::close(fd);
+        ASSERT_TRUE(wrote);
+        const Written written = StatOf(PathOf(name));
+        EXPECT_TRUE(written.bytes == c.bytes) << written.bytes.size() << " bytes, expected " << c.bytes.size();
+        if (c.sparse) {
+            EXPECT_LT(written.allocated, 256u * 1024) << "the hole took room";
+        }
+    }
     for (const Case& c : cases) {
         for (const size_t piece : pieces) {
             for (const bool confined : {false, true}) {
