@@ -335,31 +335,31 @@ void ChainPoint::NotRebuilt(FileSource& file, const std::string& key, const wxSt
     file.damaged = true;
 }
 
-bool ChainPoint::AddPatch(const Step& step, const wxString& info, const ReadPatch& read)
+void ChainPoint::AddPatch(const Step& step, const wxString& info, const ReadPatch& read)
 {
     const std::string& key = read.key;
     FileSource* file = state.FindFile(key);
     if (!file) {
         Problem(wxString::Format("The backup \"%s\" changes \"%s\", which the backups before it do not hold.",
                                  paths[step.index], PathOfKey(key)));
-        return false;
+        return;
     }
     if (!file->Available())
-        return false;
+        return;
     if (!read.infoInside) {
         RefusedRecord(info);
         file->damaged = true;
-        return false;
+        return;
     }
     if (!read.found || read.read != ZipEntryOutcome::Written) {
         if (read.found)
             unread.insert(step.index);
         NotRebuilt(*file, key, "the patch information cannot be read");
-        return false;
+        return;
     }
     if (!read.parsed) {
         NotRebuilt(*file, key, read.why);
-        return false;
+        return;
     }
     PatchedFile* patched = file->patched == 0 ? nullptr : &patchedFiles[file->patched - 1];
     const uint64_t size = patched ? patched->size : archives[static_cast<size_t>(file->archive)]->Size(file->entry);
@@ -370,15 +370,15 @@ bool ChainPoint::AddPatch(const Step& step, const wxString& info, const ReadPatc
     wxString why;
     if (!PlanPatch(read.info, size, patch.plan, &why)) {
         NotRebuilt(*file, key, why);
-        return false;
+        return;
     }
     if (patch.plan.needsData && !read.dataProblem.empty()) {
         NotRebuilt(*file, key, read.dataProblem);
-        return false;
+        return;
     }
     if (patch.plan.needsData && archive.Size(patch.dataEntry) < patch.plan.dataNeeded) {
         NotRebuilt(*file, key, PatchDataTooShort(read.info));
-        return false;
+        return;
     }
     if (!patched) {
         file->patched = patchedFiles.size() + 1;
@@ -388,5 +388,4 @@ bool ChainPoint::AddPatch(const Step& step, const wxString& info, const ReadPatc
     patched->stamp = archive.Stamp(read.entry);
     if (!patch.plan.ChangesNoByte(size))
         patched->patches.push_back(std::move(patch));
-    return true;
 }

@@ -122,9 +122,9 @@ private:
     // step's archive; touches nothing else, so that records are read on
     // several threads at once.
     void ReadPatchRecord(const Step& step, const std::pair<wxString, wxString>& record, ReadPatch& read) const;
-    // Adds the patch read from the record `info` to the file it patches;
-    // false, logged, when it cannot be.
-    bool AddPatch(const Step& step, const wxString& info, const ReadPatch& read);
+    // Adds the patch read from the record `info` to the file it patches,
+    // or logs why it cannot be.
+    void AddPatch(const Step& step, const wxString& info, const ReadPatch& read);
     // Marks the file at `key` damaged for the reason given; logged.
     void NotRebuilt(FileSource& file, const std::string& key, const wxString& why);
     // Gives the folder at `key` the mode and time of the step's folder

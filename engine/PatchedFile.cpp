@@ -1,7 +1,6 @@
 #include "engine/PatchedFile.h"
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 
 #include "core/ZipEntryReader.h"
@@ -78,27 +77,27 @@ public:
     {
     }
 
-    // Passes the bytes [offset, offset + length) of the data to `write`
+    // Appends the bytes [offset, offset + length) of the data to `out`
     // (those before `offset` are passed over).
-    Outcome Copy(uint64_t offset, uint64_t length, const std::function<bool(const char*, size_t)>& write)
+    Outcome Copy(uint64_t offset, uint64_t length, platform::ConfinedNewFile& out)
     {
         if (offset < position)
             return Outcome::EntryEnded;  // no source is read backwards
         if (Outcome skipped = Pass(offset - position, nullptr); skipped != Outcome::Done)
             return skipped;
-        return Pass(length, &write);
+        return Pass(length, &out);
     }
 
     ZipEntryOutcome Finish() { return reader.Finish(); }
 
 private:
-    Outcome Pass(uint64_t length, const std::function<bool(const char*, size_t)>* write)
+    Outcome Pass(uint64_t length, platform::ConfinedNewFile* out)
     {
         while (length > 0) {
             if (left == 0 && !reader.Next(data, left))
                 return Outcome::EntryEnded;
             const size_t taken = static_cast<size_t>(std::min<uint64_t>(length, left));
-            if (write && !(*write)(data, taken))
+            if (out && !out->Write(data, taken))
                 return Outcome::NotWritten;
             data += taken;
             left -= taken;
@@ -137,9 +136,6 @@ PatchedWrite WritePatchedData(const std::vector<const ZipArchive*>& archives, si
         const auto [at, index] = where(source);
         return PatchedWrite{{ZipEntryOutcome::Damaged}, at, index};
     };
-    const std::function<bool(const char*, size_t)> write = [&out](const char* data, size_t size) {
-        return out.Write(data, size);
-    };
     for (const PatchedPiece& piece : PatchedPieces(archives[archive]->Size(entry), file.patches)) {
         if (piece.source == PatchedPiece::kZeros) {
             if (!out.WriteZeros(piece.length))
@@ -149,7 +145,7 @@ PatchedWrite WritePatchedData(const std::vector<const ZipArchive*>& archives, si
         const size_t source = piece.source == PatchedPiece::kEarlierVersion ? 0 : static_cast<size_t>(piece.source) + 1;
         if (!sources[source])
             sources[source] = open(source);
-        switch (sources[source]->Copy(piece.offset, piece.length, write)) {
+        switch (sources[source]->Copy(piece.offset, piece.length, out)) {
         case PieceSource::Outcome::Done:
             break;
         case PieceSource::Outcome::EntryEnded:
