@@ -74,6 +74,13 @@ TEST_F(SparseWriterTest, TheBytesComeBackExactlyAndRunsOfZeroBlocksTakeNoRoom)
         {"empty", std::string(), false},
     };
     const std::vector<size_t> pieces = {256 * 1024, 1000, 1, 3 * kBlock + 5};
+    const auto ExpectWrittenAs = [this](const wxString& name, const Case& c) {
+        const Written written = StatOf(PathOf(name));
+        EXPECT_TRUE(written.bytes == c.bytes) << written.bytes.size() << " bytes, expected " << c.bytes.size();
+        if (c.sparse) {
+            EXPECT_LT(written.allocated, 256u * 1024) << "the hole took room";
+        }
+    };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", zeros told");
@@ -94,11 +101,7 @@ TEST_F(SparseWriterTest, TheBytesComeBackExactlyAndRunsOfZeroBlocksTakeNoRoom)
         wrote = writer.Finish() && wrote;
         ::close(fd);
         ASSERT_TRUE(wrote);
-        const Written written = StatOf(PathOf(name));
-        EXPECT_TRUE(written.bytes == c.bytes) << written.bytes.size() << " bytes, expected " << c.bytes.size();
-        if (c.sparse) {
-            EXPECT_LT(written.allocated, 256u * 1024) << "the hole took room";
-        }
+        ExpectWrittenAs(name, c);
     }
     for (const Case& c : cases) {
         for (const size_t piece : pieces) {
@@ -125,11 +128,7 @@ TEST_F(SparseWriterTest, TheBytesComeBackExactlyAndRunsOfZeroBlocksTakeNoRoom)
                     ::close(fd);
                 }
                 ASSERT_TRUE(wrote);
-                const Written written = StatOf(PathOf(name));
-                EXPECT_TRUE(written.bytes == c.bytes) << written.bytes.size() << " bytes, expected " << c.bytes.size();
-                if (c.sparse) {
-                    EXPECT_LT(written.allocated, 256u * 1024) << "the hole took room";
-                }
+                ExpectWrittenAs(name, c);
             }
         }
     }
