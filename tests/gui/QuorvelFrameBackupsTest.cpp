@@ -23,6 +23,8 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include "DisplayKeyboard.h"
+#include "FileChooser.h"
 #include "ForeignFocus.h"
 #include "PopupFrame.h"
 #include "WindowManagerDisplay.h"
@@ -33,6 +35,8 @@
 #include "engine/BackupEngine.h"
 #include "gui/ModalDialogActivation.h"
 #include "gui/dialogs/BackupNotesDialog.h"
+#include "gui/dialogs/LogDialog.h"
+#include "gui/dialogs/RestoreQuestions.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "support/DisplayFocus.h"
@@ -280,7 +284,19 @@ protected:
 class QuorvelFrameBackupsKeyboard : public QuorvelFrameBackupsTest {
 protected:
     void DeleteAnsweringByKeyboard();
+    void RestoreAnsweringByKeyboard();
 };
+
+// The program's shown log window, if any.
+LogDialog* ShownLogWindow()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* log = dynamic_cast<LogDialog*>(window);
+        if (log && log->IsShown())
+            return log;
+    }
+    return nullptr;
+}
 
 // Remembers the modal dialogs as they open, each once, in order.
 class OpenedDialogs : public wxModalDialogHook {
@@ -502,6 +518,83 @@ TEST_F(QuorvelFrameBackupsKeyboard, UnderAWindowManagerBothConfirmationsOfADelet
     if (quorvel::test::RanUnderWindowManager())
         return;
     DeleteAnsweringByKeyboard();
+}
+
+// A restore from the backups list shows its log window, then asks for a
+// folder and whether to write into the job's folder that is there already:
+// once both are answered, its log window has the keyboard, and Escape
+// closes it.
+void QuorvelFrameBackupsKeyboard::RestoreAnsweringByKeyboard()
+{
+    MakeChain();
+    const wxString folder = PathOf("restored");
+    ASSERT_TRUE(wxFileName::Mkdir(folder + "/Photos", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    frame->Show();
+    ASSERT_TRUE(quorvel::test::GiveKeyboardFocus(*frame));
+    SelectBackup(0);
+
+    // As the program has them for its whole run.
+    const ModalDialogActivation activation;
+    RestoreQuestions questions;
+    const Installed<RestorePrompts> questionsInstalled(questions);
+    const quorvel::test::ChoosersShownForReal choosing([&](quorvel::test::FileChooser& chooser) {
+        EXPECT_TRUE(chooser.Select(folder));
+        EXPECT_TRUE(chooser.Accept());
+    });
+    // The question is answered Yes by Return once it has the keyboard, or
+    // when the wait is over.
+    const wxDialog* question = nullptr;
+    const quorvel::test::ModalOnPurpose asking([&](const wxDialog& dialog) {
+        if (dialog.GetTitle() != "Overwrite warning:")
+            return false;
+        question = &dialog;
+        return true;
+    });
+    bool answered = false;
+    const auto start = std::chrono::steady_clock::now();
+    wxTimer answering;
+    answering.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (answered || !question)
+            return;
+        const bool holds = quorvel::test::HoldsTheDisplaysFocus(*question);
+        if (!holds && std::chrono::steady_clock::now() - start < quorvel::test::EventWaitLimit())
+            return;
+        EXPECT_TRUE(holds) << "the question did not get the keyboard";
+        answered = true;
+        wxUIActionSimulator().Char(WXK_RETURN);
+    });
+    answering.Start(20);
+    RestoreByMenu();
+
+    LogDialog* log = nullptr;
+    EXPECT_TRUE(RunEventLoopUntil([&] {
+        log = ShownLogWindow();
+        return answered && log && log->IsActive() && quorvel::test::HoldsTheDisplaysFocus(*log);
+    })) << "answered " << answered << ", the log window " << (log ? "shown" : "not shown");
+    answering.Stop();
+    EXPECT_EQ(choosing.Shown(), 1);
+    if (log) {
+        quorvel::test::DisplayKeyboard keyboard;
+        keyboard.TypeClosing(WXK_ESCAPE);
+        EXPECT_TRUE(RunEventLoopUntil([&] { return !ShownLogWindow(); })) << "Escape left the log window open";
+    }
+    BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
+    EXPECT_TRUE(RunEventLoopUntil([&] { return engine.GetActiveOperationCount() == 0 && !engine.IsAnyWorkerAlive(); },
+                                  quorvel::test::WorkWaitLimit(1 << 20)));
+    quorvel::test::DrainEventLoop();
+    ExpectSameTree(TreeOf(folder + "/Photos/"), states[0]);
+}
+
+TEST_F(QuorvelFrameBackupsKeyboard, ARestoresLogWindowTakesTheKeyboardOnceItsFolderIsChosen)
+{
+    RestoreAnsweringByKeyboard();
+}
+
+TEST_F(QuorvelFrameBackupsKeyboard, UnderAWindowManagerARestoresLogWindowTakesTheKeyboardOnceItsFolderIsChosen)
+{
+    if (quorvel::test::RanUnderWindowManager())
+        return;
+    RestoreAnsweringByKeyboard();
 }
 
 // An archive that cannot be removed stays listed, and the user is told.
