@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,15 +16,12 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/modalhook.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
-#include <wx/uiaction.h>
-#include <wx/weakref.h>
 
 #include "DisplayKeyboard.h"
 #include "FileChooser.h"
 #include "ForeignFocus.h"
+#include "KeyboardAnswers.h"
 #include "PopupFrame.h"
 #include "WindowManagerDisplay.h"
 #include "QuestionExpectations.h"
@@ -298,24 +294,6 @@ LogDialog* ShownLogWindow()
     return nullptr;
 }
 
-// Remembers the modal dialogs as they open, each once, in order.
-class OpenedDialogs : public wxModalDialogHook {
-public:
-    OpenedDialogs() { Register(); }
-    ~OpenedDialogs() override { Unregister(); }
-    std::vector<wxWeakRef<wxDialog>> opened;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        // The toolkit's rich message box enters twice.
-        if (opened.empty() || opened.back() != dialog)
-            opened.emplace_back(dialog);
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-};
-
 }  // namespace
 
 TEST_F(QuorvelFrameBackupsTest, WithoutASelectedBackupTheCommandsDoNothingAndSayNothing)
@@ -480,30 +458,10 @@ void QuorvelFrameBackupsKeyboard::DeleteAnsweringByKeyboard()
 
     // As the program has it for its whole run.
     const ModalDialogActivation activation;
-    OpenedDialogs dialogs;
-    const quorvel::test::ModalOnPurpose confirmations([](const wxDialog& dialog) {
-        return dialog.GetTitle() == "Confirm Action:";
-    });
-    // Inside the confirmations' own loops: each is answered once it has the
-    // keyboard, or when the wait is over.
-    std::vector<bool> tookTheKeyboard;
-    const auto start = std::chrono::steady_clock::now();
-    wxTimer answering;
-    answering.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        const size_t answered = tookTheKeyboard.size();
-        if (dialogs.opened.size() <= answered || !dialogs.opened[answered])
-            return;
-        const bool holds = quorvel::test::HoldsTheDisplaysFocus(*dialogs.opened[answered]);
-        if (!holds && std::chrono::steady_clock::now() - start < quorvel::test::EventWaitLimit())
-            return;
-        tookTheKeyboard.push_back(holds);
-        wxUIActionSimulator().Char(answered == 0 ? WXK_RETURN : WXK_ESCAPE);
-    });
-    answering.Start(20);
+    const quorvel::test::KeyboardAnswers answers("Confirm Action:", {WXK_RETURN, WXK_ESCAPE});
     DeleteByMenu();
-    answering.Stop();
 
-    EXPECT_EQ(tookTheKeyboard, (std::vector<bool>{true, true}));
+    EXPECT_EQ(answers.TookTheKeyboard(), (std::vector<bool>{true, true}));
     EXPECT_TRUE(wxFileExists(archives[0]));
     EXPECT_EQ(Column(2), archives);
 }
@@ -541,38 +499,18 @@ void QuorvelFrameBackupsKeyboard::RestoreAnsweringByKeyboard()
         EXPECT_TRUE(chooser.Select(folder));
         EXPECT_TRUE(chooser.Accept());
     });
-    // The question is answered Yes by Return once it has the keyboard, or
-    // when the wait is over.
-    const wxDialog* question = nullptr;
-    const quorvel::test::ModalOnPurpose asking([&](const wxDialog& dialog) {
-        if (dialog.GetTitle() != "Overwrite warning:")
-            return false;
-        question = &dialog;
-        return true;
-    });
-    bool answered = false;
-    const auto start = std::chrono::steady_clock::now();
-    wxTimer answering;
-    answering.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (answered || !question)
-            return;
-        const bool holds = quorvel::test::HoldsTheDisplaysFocus(*question);
-        if (!holds && std::chrono::steady_clock::now() - start < quorvel::test::EventWaitLimit())
-            return;
-        EXPECT_TRUE(holds) << "the question did not get the keyboard";
-        answered = true;
-        wxUIActionSimulator().Char(WXK_RETURN);
-    });
-    answering.Start(20);
+    // Yes.
+    const quorvel::test::KeyboardAnswers answers("Overwrite warning:", {WXK_RETURN});
     RestoreByMenu();
 
     LogDialog* log = nullptr;
     EXPECT_TRUE(RunEventLoopUntil([&] {
         log = ShownLogWindow();
-        return answered && log && log->IsActive() && quorvel::test::HoldsTheDisplaysFocus(*log);
-    })) << "answered " << answered << ", the log window " << (log ? "shown" : "not shown");
-    answering.Stop();
+        return !answers.TookTheKeyboard().empty() && log && log->IsActive() &&
+               quorvel::test::HoldsTheDisplaysFocus(*log);
+    })) << "the log window " << (log ? "shown" : "not shown");
     EXPECT_EQ(choosing.Shown(), 1);
+    EXPECT_EQ(answers.TookTheKeyboard(), std::vector<bool>{true});
     if (log) {
         quorvel::test::DisplayKeyboard keyboard;
         keyboard.TypeClosing(WXK_ESCAPE);
