@@ -25,6 +25,7 @@
 #include "PopupFrame.h"
 #include "WindowManagerDisplay.h"
 #include "QuestionExpectations.h"
+#include "WindowCommands.h"
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
 #include "core/ui/RestorePrompts.h"
@@ -283,16 +284,6 @@ protected:
     void RestoreAnsweringByKeyboard();
 };
 
-// The program's shown log window, if any.
-LogDialog* ShownLogWindow()
-{
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* log = dynamic_cast<LogDialog*>(window);
-        if (log && log->IsShown())
-            return log;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -505,7 +496,7 @@ void QuorvelFrameBackupsKeyboard::RestoreAnsweringByKeyboard()
 
     LogDialog* log = nullptr;
     EXPECT_TRUE(RunEventLoopUntil([&] {
-        log = ShownLogWindow();
+        log = quorvel::test::ShownWindowOf<LogDialog>();
         return !answers.TookTheKeyboard().empty() && log && log->IsActive() &&
                quorvel::test::HoldsTheDisplaysFocus(*log);
     })) << "the log window " << (log ? "shown" : "not shown");
@@ -514,7 +505,8 @@ void QuorvelFrameBackupsKeyboard::RestoreAnsweringByKeyboard()
     if (log) {
         quorvel::test::DisplayKeyboard keyboard;
         keyboard.TypeClosing(WXK_ESCAPE);
-        EXPECT_TRUE(RunEventLoopUntil([&] { return !ShownLogWindow(); })) << "Escape left the log window open";
+        EXPECT_TRUE(RunEventLoopUntil([&] { return !quorvel::test::ShownWindowOf<LogDialog>(); }))
+            << "Escape left the log window open";
     }
     BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
     EXPECT_TRUE(RunEventLoopUntil([&] { return engine.GetActiveOperationCount() == 0 && !engine.IsAnyWorkerAlive(); },
