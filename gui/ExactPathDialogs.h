@@ -20,10 +20,10 @@
 // where the chooser cannot be asked.
 wxString ExactChosenPath(const wxDialog& dialog, const wxString& toolkitPath);
 
-// The toolkit also hands GTK's chooser the folder an open dialog starts in
-// in a form that names no folder where the folder's name is not UTF-8: the
-// chooser then lists the nearest folder above it whose name is. This
-// dialog lists the folder it was given, by its bytes.
+// Where the name of the folder an open dialog starts in is not UTF-8, the
+// toolkit hands it to GTK's chooser in a form that names no folder, and the
+// chooser lists the nearest folder above it whose name is. This dialog
+// gives the chooser its folder by its bytes.
 class ExactFileDialog : public wxFileDialog {
 public:
     ExactFileDialog(wxWindow* parent, const wxString& message, const wxString& defaultDir,

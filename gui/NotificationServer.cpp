@@ -27,9 +27,10 @@ bool NotificationServerReadsBodyMarkup()
     if (!busGetSync || !callSync || !childValue || !getStrv || !variantUnref || !objectUnref || !errorFree ||
         !freeMemory)
         return false;
-    constexpr int kSessionBus = 2;        // G_BUS_TYPE_SESSION
-    constexpr int kNoFlags = 0;           // a server the bus starts on demand answers too
-    constexpr int kDefaultTimeout = -1;   // the bus's own
+    constexpr int kSessionBus = 2;  // G_BUS_TYPE_SESSION
+    // No flags: a server that the bus starts on demand answers too.
+    constexpr int kNoFlags = 0;
+    constexpr int kDefaultTimeout = -1;  // the bus's own
     void* error = nullptr;
     void* bus = busGetSync(kSessionBus, nullptr, &error);
     if (!bus) {

@@ -12,10 +12,10 @@
 #include <wx/string.h>
 
 // The folder a file or folder dialog opens in: the first of `candidates`
-// that is a folder named by its full path (for a picker: the folder its field names, then the
-// source folder being edited), else the user's home folder. Never none:
-// without a folder GTK's chooser opens on its recent files, where a typed
-// path and Enter choose nothing.
+// that is a folder named by its full path (for a picker: the folder its
+// field names, then the source folder being edited), else the user's home
+// folder. Never none: without a folder GTK's chooser opens on its recent
+// files, where a typed path and Enter choose nothing.
 wxString DialogStartFolder(std::initializer_list<wxString> candidates);
 
 // Whether `path` names what the dialog asks for: a folder (`folder`), or
