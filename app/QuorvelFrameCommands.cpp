@@ -10,6 +10,7 @@
 #include "app/QuorvelFrame.h"
 #include "core/Manager.h"
 #include "core/ui/BackupLauncher.h"
+#include "core/ui/ChosenPaths.h"
 #include "core/ui/RestoreLauncher.h"
 #include "core/ui/UserQuestions.h"
 #include "gui/DialogKeys.h"
@@ -229,10 +230,12 @@ void QuorvelFrame::OnToolRestoreFile(wxCommandEvent& /*event*/)
         return;
     FlashActiveWindow();
     const Job job = TheJobManager().GetSelectedJob();
-    // "*" and not "*.*": a file without an extension must be offered too.
-    ExactFileDialog dialog(this, "Select any file to restore...", job.GetSource(), wxEmptyString, "All files (*)|*",
+    // In the source, else in the home folder. "*" and not "*.*": a file
+    // without an extension must be offered too.
+    const wxString folder = DialogStartFolder({job.GetSource()});
+    ExactFileDialog dialog(this, "Select any file to restore...", folder, wxEmptyString, "All files (*)|*",
                            wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
-    dialog.SetDirectory(job.GetSource());
+    dialog.SetDirectory(folder);
     if (dialog.ShowModal() == wxID_CANCEL)
         return;
     RestoreLauncher::ShowSnapshotsWithCurrent(dialog.GetPath());

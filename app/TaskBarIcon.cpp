@@ -5,7 +5,9 @@
 
 #include "app/QuorvelFrame.h"
 #include "core/InterfaceManager.h"
+#include "core/ui/NotificationBody.h"
 #include "gui/Bitmaps.h"
+#include "gui/NotificationServer.h"
 
 wxBEGIN_EVENT_TABLE(TaskBarIcon, wxTaskBarIcon)
     EVT_MENU(TaskBarIcon::ID_ABOUT, TaskBarIcon::OnMenuAbout)
@@ -42,7 +44,8 @@ void TaskBarIcon::ShowBalloon(const wxString& title, const wxString& text)
     // Without a notification service the message is not shown, and nothing
     // else is said about it.
     wxLogNull quiet;
-    m_balloon = std::make_unique<wxNotificationMessage>(title, text);
+    const wxString body = NotificationBody(text, NotificationServerReadsBodyMarkup());
+    m_balloon = std::make_unique<wxNotificationMessage>(title, body);
     m_balloon->SetFlags(wxICON_INFORMATION);
     m_balloon->Show();
 }

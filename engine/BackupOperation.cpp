@@ -74,12 +74,17 @@ void BackupOperation::Finish(int endState, const wxString& reason)
     wxString why;
     // The log holds its lines as shown: the last is read back, and shown
     // again with the rest of the notification.
-    if (status == kEndStates[Failed])
+    if (status == kEndStates[Failed]) {
         why = !reason.empty()  ? reason.Clone()
               : lines->Empty() ? wxString()
                                : platform::TextOfShown(lines->Line(lines->Count() - 1));
-    else if (status == kEndStates[CompletedWithWarnings])
+        // The status line shows how the operation ended, not the step it
+        // had reached.
+        if (!why.empty())
+            Manager::Instance()->GetLogger()->SetStatusText(why, &job);
+    } else if (status == kEndStates[CompletedWithWarnings]) {
         why = reason.Clone();
+    }
     BackupOperation ended = *this;
     RunOnGuiThread([ended, lines, why] { ended.ReportEnd(*lines, why); });
 }

@@ -229,8 +229,12 @@ wxString BackupEngine::ChooseRestoreDestination(const wxString& operationId, Job
     const wxString title = job.GetTitle().Clone();
     const Destination destination =
         CallOnGuiThreadAndWait([title, stayOnTop] { return AskDestination(title, stayOnTop); }, Destination());
-    if (destination.accepted)
+    if (destination.accepted) {
+        // The folder dialog and the question took the keyboard from the log
+        // window, shown before them: the restore goes on there.
+        TheLogger().ShowLogDialog(&job);
         return destination.folder;
+    }
     // A cancelled dialog, or an overwrite question not answered Yes: nothing
     // is written, and the user's cancel is no failure of the job.
     TheLogger().HideLogDialog(&job);

@@ -1,5 +1,7 @@
 #include "gui/DialogKeys.h"
 
+#include <utility>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -14,12 +16,17 @@ void AskToBeActive(wxTopLevelWindow& window)
 
 void FocusWhenShown(wxTopLevelWindow& window, wxWindow* control)
 {
-    window.Bind(wxEVT_SHOW, [&window, control](wxShowEvent& event) {
+    FocusWhenShown(window, [control] { return control; });
+}
+
+void FocusWhenShown(wxTopLevelWindow& window, std::function<wxWindow*()> control)
+{
+    window.Bind(wxEVT_SHOW, [&window, control = std::move(control)](wxShowEvent& event) {
         event.Skip();
         if (!event.IsShown())
             return;
-        if (control)
-            control->SetFocus();
+        if (wxWindow* focused = control())
+            focused->SetFocus();
         // Once the toolkit has shown the window; a call still queued when
         // the window goes is dropped with it.
         window.CallAfter([&window] {

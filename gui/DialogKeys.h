@@ -3,6 +3,8 @@
 // How the program's windows take the keyboard when they open and give
 // Escape its meaning.
 
+#include <functional>
+
 class wxButton;
 class wxDialog;
 class wxTopLevelWindow;
@@ -13,6 +15,9 @@ class wxWindow;
 // as of the user's last action: a window manager that activated another
 // window meanwhile, or no window manager at all, would leave the keys there.
 void FocusWhenShown(wxTopLevelWindow& window, wxWindow* control);
+// The same with the control that `control` names each time the window is
+// shown (none for none).
+void FocusWhenShown(wxTopLevelWindow& window, std::function<wxWindow*()> control);
 
 // Escape typed in `dialog` presses `button` (its Cancel or Close); without
 // a button it closes the dialog as its close box does.

@@ -1,7 +1,10 @@
 #include "gui/ExactFolderPickerCtrl.h"
 
+#include <utility>
+
 #include <wx/intl.h>
 
+#include "core/ui/ChosenPaths.h"
 #include "gui/ExactPathDialogs.h"
 
 namespace {
@@ -22,9 +25,12 @@ public:
 
     wxDialog* CreateDialog() override
     {
-        return new ExactDirDialog(GetDialogParent(), m_message, m_path.empty() ? m_initialDir : m_path,
-                                  GetDialogStyle());
+        const wxString start = startFolder ? startFolder() : DialogStartFolder({m_path, m_initialDir});
+        return new ExactDirDialog(GetDialogParent(), m_message, start, GetDialogStyle());
     }
+
+    // See ExactFolderPickerCtrl::SetStartFolder; none: the default.
+    std::function<wxString()> startFolder;
 
 protected:
     void UpdatePathFromDialog(wxDialog* dialog) override { m_path = wxStaticCast(dialog, wxDirDialog)->GetPath(); }
@@ -43,4 +49,9 @@ wxFileDirPickerWidgetBase* ExactFolderPickerCtrl::CreatePicker(wxWindow* parent,
                                                                const wxString& message, const wxString&)
 {
     return new ExactFolderButton(parent, path, message, GetPickerStyle(GetWindowStyle()));
+}
+
+void ExactFolderPickerCtrl::SetStartFolder(std::function<wxString()> startFolder)
+{
+    static_cast<ExactFolderButton*>(GetPickerCtrl())->startFolder = std::move(startFolder);
 }

@@ -22,6 +22,19 @@ bool RefusesMissing(wxDialog& dialog, const wxString& path, bool folder)
     return true;
 }
 
+// Makes the chooser of `dialog`, a file or folder dialog of the toolkit,
+// list `folder`, given to GTK as its exact bytes.
+void ListFolder(wxDialog& dialog, const wxString& folder)
+{
+#ifdef __WXGTK__
+    using SetCurrentFolder = int (*)(void* chooser, const char* folder);
+    static const SetCurrentFolder setCurrentFolder =
+        LookUpGtk<SetCurrentFolder>("gtk_file_chooser_set_current_folder");
+    if (setCurrentFolder && dialog.GetHandle() && !folder.empty())
+        setCurrentFolder(dialog.GetHandle(), platform::BytesOfName(folder).c_str());
+#endif
+}
+
 }  // namespace
 
 wxString ExactChosenPath(const wxDialog& dialog, const wxString& toolkitPath)
@@ -42,6 +55,25 @@ wxString ExactChosenPath(const wxDialog& dialog, const wxString& toolkitPath)
     }
 #endif
     return toolkitPath;
+}
+
+ExactFileDialog::ExactFileDialog(wxWindow* parent, const wxString& message, const wxString& defaultDir,
+                                 const wxString& defaultFile, const wxString& wildcard, long style, const wxPoint& pos,
+                                 const wxSize& size, const wxString& name)
+    : wxFileDialog(parent, message, defaultDir, defaultFile, wildcard, style, pos, size, name), startFolder(defaultDir)
+{
+}
+
+void ExactFileDialog::SetDirectory(const wxString& dir)
+{
+    wxFileDialog::SetDirectory(dir);
+    startFolder = dir;
+}
+
+int ExactFileDialog::ShowModal()
+{
+    ListFolder(*this, startFolder);
+    return wxFileDialog::ShowModal();
 }
 
 wxString ExactFileDialog::GetPath() const

@@ -20,9 +20,18 @@
 // where the chooser cannot be asked.
 wxString ExactChosenPath(const wxDialog& dialog, const wxString& toolkitPath);
 
+// Where the name of the folder an open dialog starts in is not UTF-8, the
+// toolkit hands it to GTK's chooser in a form that names no folder, and the
+// chooser lists the nearest folder above it whose name is. This dialog
+// gives the chooser its folder by its bytes.
 class ExactFileDialog : public wxFileDialog {
 public:
-    using wxFileDialog::wxFileDialog;
+    ExactFileDialog(wxWindow* parent, const wxString& message, const wxString& defaultDir,
+                    const wxString& defaultFile, const wxString& wildcard, long style,
+                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                    const wxString& name = wxFileDialogNameStr);
+    void SetDirectory(const wxString& dir) override;
+    int ShowModal() override;
     wxString GetPath() const override;
     void EndModal(int code) override;
     // The style without wxFD_FILE_MUST_EXIST, as the toolkit reads it when
@@ -30,6 +39,10 @@ public:
     // toolkit's own check says no more than "Please choose an existing
     // file.". HasFlag still tells the style whole.
     long GetWindowStyleFlag() const override;
+
+private:
+    // The folder to list first; none: the toolkit's choice.
+    wxString startFolder;
 };
 
 class ExactDirDialog : public wxDirDialog {

@@ -2,6 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <wx/filefn.h>
+
+#include "platform/Folders.h"
+
+wxString DialogStartFolder(std::initializer_list<wxString> candidates)
+{
+    for (const wxString& candidate : candidates) {
+        if (wxIsAbsolutePath(candidate) && IsChosenPathThere(candidate, true))
+            return candidate;
+    }
+    return platform::WorkingFolder();
+}
+
 bool IsChosenPathThere(const wxString& path, bool folder)
 {
     struct stat status {};

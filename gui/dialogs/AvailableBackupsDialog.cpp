@@ -64,10 +64,22 @@ void AvailableBackupsDialog::OnUpdateUI(wxUpdateUIEvent& /*event*/)
     m_restoreButton->Enable(m_backupsList->GetSelectedRow() != wxNOT_FOUND);
 }
 
-void AvailableBackupsDialog::OnRestore(wxCommandEvent& /*event*/)
+void AvailableBackupsDialog::RestoreSelectedBackup()
 {
     if (KeepSelectedBackup())
         EndModal(wxID_OK);
+}
+
+void AvailableBackupsDialog::OnRestore(wxCommandEvent& /*event*/)
+{
+    RestoreSelectedBackup();
+}
+
+// The list takes Return itself, so that it never reaches the dialog's
+// buttons.
+void AvailableBackupsDialog::OnBackupActivated(wxDataViewEvent& /*event*/)
+{
+    RestoreSelectedBackup();
 }
 
 void AvailableBackupsDialog::OnCancel(wxCommandEvent& /*event*/)

@@ -7,8 +7,9 @@
 #include "gui/forms/AvailableBackupsDialogBase.h"
 
 // The modal list of the backups made on one day, oldest first, with their
-// kind, creation time and archive. Restore keeps the selected row's archive
-// and kind and ends the dialog with wxID_OK.
+// kind, creation time and archive. Restore, or Return (a double click) on a
+// row, keeps the selected row's archive and kind and ends the dialog with
+// wxID_OK.
 class AvailableBackupsDialog : public AvailableBackupsDialogBase {
 public:
     // `parent` is not used: the dialog is a top-level window. `records`
@@ -29,10 +30,12 @@ public:
 protected:
     void OnUpdateUI(wxUpdateUIEvent& event) override;
     void OnRestore(wxCommandEvent& event) override;
+    void OnBackupActivated(wxDataViewEvent& event) override;
     void OnCancel(wxCommandEvent& event) override;
 
 private:
     void FillAvailableBackups();
+    void RestoreSelectedBackup();
 
     const BackupCatalogue* m_records;
     wxString m_backupFile;

@@ -66,7 +66,7 @@ void NotificationsDialog::OnClear(wxCommandEvent& /*event*/)
 
 bool NotificationsDialog::ChooseExportFile(wxString& path)
 {
-    ExactFileDialog chooser(nullptr, _("Save Quorvel notifications file"), wxString(),
+    ExactFileDialog chooser(this, _("Save Quorvel notifications file"), wxString(),
                             NotificationExport::DefaultFileName(wxDateTime::Now()), wxString(),
                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
     if (chooser.ShowModal() == wxID_CANCEL)
@@ -77,14 +77,22 @@ bool NotificationsDialog::ChooseExportFile(wxString& path)
 
 void NotificationsDialog::OnExport(wxCommandEvent& /*event*/)
 {
+    Export();
+    // The window manager gives the keyboard back to another window, or to
+    // none, when the dialogs close.
+    AskToBeActive(*this);
+}
+
+void NotificationsDialog::Export()
+{
     wxString path;
     if (!ChooseExportFile(path))
         return;
     wxString why;
     if (NotificationExport::AppendTo(path, CopyOfQueue(), why))
-        wxMessageBox("Export Successful!", "Quorvel Notifications Export", wxICON_INFORMATION);
+        wxMessageBox("Export Successful!", "Quorvel Notifications Export", wxICON_INFORMATION, this);
     else
         wxMessageBox(
             wxString::Format("Could not export the notifications to \"%s\": %s.", platform::ShownName(path), why),
-            "Quorvel Notifications Export", wxOK | wxICON_ERROR);
+            "Quorvel Notifications Export", wxOK | wxICON_ERROR, this);
 }

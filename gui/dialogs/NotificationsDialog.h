@@ -26,6 +26,8 @@ protected:
 
 private:
     NotificationQueue CopyOfQueue() const;
+    // Asks for the file and adds the queue to it, saying how that went.
+    void Export();
     void FitColumn();
 
     NotificationQueue* m_notifications;

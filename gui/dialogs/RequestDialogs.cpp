@@ -2,14 +2,13 @@
 
 #include <wx/arrstr.h>
 #include <wx/choicdlg.h>
-#include <wx/filefn.h>
 #include <wx/msgdlg.h>
 
 #include "core/Paths.h"
+#include "core/ui/ChosenPaths.h"
 #include "core/ui/ShownPathField.h"
 #include "gui/ExactPathDialogs.h"
 #include "platform/ExactFileNames.h"
-#include "platform/Folders.h"
 
 namespace {
 
@@ -21,13 +20,6 @@ bool ConfirmReplacing(const wxString& path)
         platform::ShownText(wxString::Format("A file named \"%s\" already exists. Do you want to replace it?", path)),
         "Quorvel", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     return question.ShowModal() == wxID_YES;
-}
-
-// The folder of the file, where it still exists; else the home folder.
-wxString StartingFolder(const wxString& filePath)
-{
-    const wxString folder = ParentFolder(filePath);
-    return !folder.empty() && wxDirExists(folder) ? folder : platform::WorkingFolder();
 }
 
 }  // namespace
@@ -62,7 +54,8 @@ wxString RequestDialogs::ChooseSaveLocation(const wxString& title, const wxStrin
     // can only be proposed as it is shown, and left so it still means the
     // file's own name. The folder picked is exact.
     ShownPathField proposed;
-    ExactFileDialog dialog(nullptr, platform::ShownText(title), StartingFolder(filePath),
+    // In the file's folder, where it still exists.
+    ExactFileDialog dialog(nullptr, platform::ShownText(title), DialogStartFolder({ParentFolder(filePath)}),
                            proposed.Show(LastPathComponent(filePath)), filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     while (dialog.ShowModal() == wxID_OK) {
         // The dialog asked before replacing the file of the name it saw;

@@ -7,6 +7,7 @@
 
 #include "gui/DialogEnd.h"
 #include "core/Paths.h"
+#include "core/ui/ChosenPaths.h"
 #include "core/ui/JobEditorRules.h"
 #include "gui/Bitmaps.h"
 #include "gui/DialogKeys.h"
@@ -26,13 +27,22 @@ JobDialog::JobDialog(wxWindow* parent, Job* job, bool editing)
       m_sourceFolder(m_sourcePicker),
       m_destinationFolder(m_destinationPicker)
 {
+    // A picker opens in its field's folder, else in the source being
+    // edited, else in the home folder.
+    m_sourcePicker->SetStartFolder([this] { return SourceStartFolder(); });
+    m_destinationPicker->SetStartFolder(
+        [this] { return DialogStartFolder({m_destinationFolder.GetPath(), m_sourceFolder.GetPath()}); });
     m_schedulesList = new SchedulesListCtrl(m_schedulesPage, this, m_job);
     m_schedulesListSizer->Add(m_schedulesList, 1, wxEXPAND | wxALL, 5);
     m_schedulesPage->Layout();
     LoadJobIntoControls();
     PresetCompressionForDataType();
     SelectPage(0);
-    FocusWhenShown(*this, m_listbook->GetListView());
+    // The title on the Basics page, where the user types first; on another
+    // page the list of pages, since the title is not shown there.
+    FocusWhenShown(*this, [this]() -> wxWindow* {
+        return GetSelectedPage() == 0 ? static_cast<wxWindow*>(m_titleText) : m_listbook->GetListView();
+    });
     CloseOnEscape(*this, m_cancelButton);
 }
 
@@ -472,10 +482,16 @@ void JobDialog::AppendPath(wxListBox* list, const wxString& path)
     list->Append(platform::ShownName(path));
 }
 
+wxString JobDialog::SourceStartFolder() const
+{
+    return DialogStartFolder({m_sourceFolder.GetPath()});
+}
+
 void JobDialog::OnAddFile(wxCommandEvent&)
 {
-    // "*" and not "*.*": a file name need not have an extension.
-    ExactFileDialog dialog(this, "Select any file to exclude...", m_job->GetSource(), wxString(), "All files (*)|*",
+    // In the source being edited: a new job has none saved yet. "*" and not
+    // "*.*": a file name need not have an extension.
+    ExactFileDialog dialog(this, "Select any file to exclude...", SourceStartFolder(), wxString(), "All files (*)|*",
                            wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() == wxID_CANCEL)
         return;
@@ -497,12 +513,14 @@ void JobDialog::OnDeleteAllFiles(wxCommandEvent&)
 
 void JobDialog::OnAddFolder(wxCommandEvent&)
 {
-    ExactDirDialog dialog(nullptr, "Select a directory to exclude...", m_job->GetSource(),
+    ExactDirDialog dialog(nullptr, "Select a directory to exclude...", SourceStartFolder(),
                           wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
     if (dialog.ShowModal() == wxID_CANCEL)
         return;
+    // The dialog opens in the source: taken as it is, it would leave out
+    // the whole source.
     const wxString path = WithTrailingBackslash(dialog.GetPath());
-    if (path == m_job->GetSource())
+    if (path == WithTrailingBackslash(m_sourceFolder.GetPath()))
         return;
     if (m_job->AddExcludedFolder(path))
         AppendPath(m_excludedFoldersList, path);

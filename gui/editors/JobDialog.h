@@ -101,6 +101,9 @@ private:
     // Erases the selected row of `list`, which shows `entries` in their
     // order, and its entry.
     static bool RemoveSelectedEntry(std::vector<wxString>& entries, wxListBox* list);
+    // Where a dialog of a file or folder in the source opens: the source
+    // being edited, else the home folder.
+    wxString SourceStartFolder() const;
     // Shows an excluded file or folder as the last row of `list`.
     static void AppendPath(wxListBox* list, const wxString& path);
     bool AppendAction(ActionList which, const wxString& action);

@@ -42,6 +42,8 @@ AvailableBackupsDialogBase::AvailableBackupsDialogBase(wxWindow* parent, wxWindo
     Centre(wxBOTH);
 
     Connect(wxEVT_UPDATE_UI, wxUpdateUIEventHandler(AvailableBackupsDialogBase::OnUpdateUI));
+    m_backupsList->Connect(wxEVT_DATAVIEW_ITEM_ACTIVATED,
+                           wxDataViewEventHandler(AvailableBackupsDialogBase::OnBackupActivated), nullptr, this);
     m_restoreButton->Connect(wxEVT_BUTTON, wxCommandEventHandler(AvailableBackupsDialogBase::OnRestore), nullptr,
                              this);
     m_cancelButton->Connect(wxEVT_BUTTON, wxCommandEventHandler(AvailableBackupsDialogBase::OnCancel), nullptr, this);
@@ -50,6 +52,8 @@ AvailableBackupsDialogBase::AvailableBackupsDialogBase(wxWindow* parent, wxWindo
 AvailableBackupsDialogBase::~AvailableBackupsDialogBase()
 {
     Disconnect(wxEVT_UPDATE_UI, wxUpdateUIEventHandler(AvailableBackupsDialogBase::OnUpdateUI));
+    m_backupsList->Disconnect(wxEVT_DATAVIEW_ITEM_ACTIVATED,
+                              wxDataViewEventHandler(AvailableBackupsDialogBase::OnBackupActivated), nullptr, this);
     m_restoreButton->Disconnect(wxEVT_BUTTON, wxCommandEventHandler(AvailableBackupsDialogBase::OnRestore), nullptr,
                                 this);
     m_cancelButton->Disconnect(wxEVT_BUTTON, wxCommandEventHandler(AvailableBackupsDialogBase::OnCancel), nullptr,

@@ -26,5 +26,7 @@ protected:
 
     virtual void OnUpdateUI(wxUpdateUIEvent& event) { event.Skip(); }
     virtual void OnRestore(wxCommandEvent& event) { event.Skip(); }
+    // A row activated: Return on it, or a double click.
+    virtual void OnBackupActivated(wxDataViewEvent& event) { event.Skip(); }
     virtual void OnCancel(wxCommandEvent& event) { event.Skip(); }
 };

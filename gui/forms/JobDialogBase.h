@@ -15,6 +15,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "gui/ExactFolderPickerCtrl.h"
+
 // The form of the job editor: a list book with the pages Basics, Schedules,
 // Pre/Post Backup Actions, Filters, Options and Locations, and the buttons
 // "Save Job" and "Cancel". JobDialog fills the controls from a job, adds the
@@ -80,10 +82,10 @@ protected:
     wxStaticText* m_higherCompressionLabel;
     wxScrolledWindow* m_locationsPage;
     wxStaticText* m_sourceLabel;
-    wxDirPickerCtrl* m_sourcePicker;
+    ExactFolderPickerCtrl* m_sourcePicker;
     wxCheckBox* m_openLockedFilesCheck;
     wxStaticText* m_destinationLabel;
-    wxDirPickerCtrl* m_destinationPicker;
+    ExactFolderPickerCtrl* m_destinationPicker;
     wxButton* m_saveJobButton;
     wxButton* m_cancelButton;
 

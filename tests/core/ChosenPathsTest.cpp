@@ -9,6 +9,7 @@
 
 #include "core/ui/ChosenPaths.h"
 #include "platform/ExactFileNames.h"
+#include "support/CurrentFolderScope.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -49,6 +50,38 @@ TEST_F(ChosenPathsTest, AChosenPathIsThereOnlyWhereItNamesAFolderOrAFileAsAsked)
         EXPECT_EQ(IsChosenPathThere(c.path, true), c.asFolder);
         EXPECT_EQ(IsChosenPathThere(c.path, false), c.asFile);
     }
+}
+
+// A picker opens in its field's folder, else in the source being edited,
+// else in the home folder: never without a folder.
+TEST_F(ChosenPathsTest, ADialogOpensInTheFirstFolderGivenElseInTheHomeFolder)
+{
+    const wxString home = wxString(wxGetenv("HOME")) + "/";
+    const wxString field = PathOf(platform::NameOfBytes("dest\xE9\x01"));
+    const wxString source = PathOf("source");
+    ASSERT_TRUE(wxFileName::Mkdir(field) && wxFileName::Mkdir(source));
+    const wxString file = WriteFile("source/a.txt", "a");
+    const quorvel::test::CurrentFolderScope inRoot(Root());
+
+    const struct {
+        const char* what;
+        wxString field;
+        wxString source;
+        wxString opensIn;
+    } cases[] = {
+        {"the field's folder", field, source, field},
+        {"the field's folder, named with a separator", field + "/", source, field + "/"},
+        {"an empty field: the source", wxString(), source + "/", source + "/"},
+        {"a field naming a file: the source", file, source, source},
+        {"a field naming nothing: the source", PathOf("missing"), source, source},
+        {"a field that is no full path: the source", "source", source, source},
+        {"neither: home", wxString(), PathOf("gone"), home},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::BytesOfName(DialogStartFolder({c.field, c.source})), platform::BytesOfName(c.opensIn));
+    }
+    EXPECT_EQ(DialogStartFolder({}), home);
 }
 
 TEST(ChosenPathsTextTest, TheMessageNamesThePathAndWhatToChoose)

@@ -1,6 +1,7 @@
 // Every way an operation fails ends it "Failed" as a completed one ends:
 // a notification (and the tray's balloon) that says why, a log file that
-// holds the reason, and an entry among the job's past operations.
+// holds the reason, an entry among the job's past operations, and the
+// reason in its window's status line.
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,7 @@ TEST_F(OperationFailuresTest, EachFailureReachesTheNotificationTheLogFileAndTheP
         EXPECT_TRUE(WaitForIdle());
 
         EXPECT_TRUE(LogHas(job, why)) << why;
+        EXPECT_EQ(LogWindowOf(job)->StatusText(), why) << "not the step it was at";
         EXPECT_EQ(StatusOf(job), JobStatusFailed);
         const std::vector<wxString> notes = Notifications();
         ASSERT_FALSE(notes.empty());

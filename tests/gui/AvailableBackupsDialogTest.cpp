@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "DialogLayout.h"
+#include "DisplayKeyboard.h"
 #include "gui/dialogs/AvailableBackupsDialog.h"
+#include "support/EventLoop.h"
 
 using quorvel::test::Press;
+using quorvel::test::RunEventLoopUntil;
 using quorvel::test::RunModal;
 
 namespace {
@@ -55,6 +58,9 @@ protected:
         {At(2015, wxDateTime::May, 1, 9, 0, 0), {"/dest/Quorvel/Docs/_fDocs_2015-05-01-09-00-00.zip", "Full"}},
     };
 };
+
+// Tests that type on the display's keyboard.
+class AvailableBackupsDialogKeyboard : public AvailableBackupsDialogTest {};
 
 }  // namespace
 
@@ -122,6 +128,29 @@ TEST_F(AvailableBackupsDialogTest, CancelEscapeAndTheCloseBoxGiveNothingEnterDoe
         EXPECT_EQ(result, wxID_CANCEL);
         EXPECT_TRUE(list.GetBackupFile().empty());
         EXPECT_TRUE(list.GetBackupType().empty());
+    }
+}
+
+// The list has the keyboard as the dialog opens: the arrow keys choose a
+// row, and Return on it restores it as Restore does.
+TEST_F(AvailableBackupsDialogKeyboard, ReturnOnTheSelectedRowRestoresIt)
+{
+    for (const bool snapshots : {false, true}) {
+        SCOPED_TRACE(snapshots ? "snapshots" : "backups");
+        TestList list(nullptr, &backups, At(2016, wxDateTime::May, 1), snapshots);
+        quorvel::test::DisplayKeyboard keyboard;
+        const int result = RunModal(list, [&] {
+            ASSERT_TRUE(RunEventLoopUntil(
+                [&] { return list.IsActive() && wxWindow::FindFocus() == list.m_backupsList; }));
+            keyboard.Type(WXK_HOME);
+            keyboard.Type(WXK_DOWN);
+            EXPECT_EQ(list.m_backupsList->GetSelectedRow(), 1);
+            keyboard.TypeClosing(WXK_RETURN);
+            EXPECT_TRUE(RunEventLoopUntil([&] { return !list.IsModal(); })) << "Return left it open";
+        });
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_EQ(list.GetBackupFile(), "/dest/Quorvel/Docs/_iDocs_2016-05-01-17-30-05.zip");
+        EXPECT_EQ(list.GetBackupType(), "Incremental");
     }
 }
 

@@ -81,6 +81,18 @@ std::function<wxWindow*(wxWindow*)> Button(const wxString& label)
     };
 }
 
+// The job editor's title field.
+class TitledJobDialog : public JobDialog {
+public:
+    using JobDialog::JobDialog;
+    using JobDialogBase::m_titleText;
+};
+
+std::function<wxWindow*(wxWindow*)> TheJobTitle()
+{
+    return [](wxWindow* dialog) -> wxWindow* { return static_cast<TitledJobDialog*>(dialog)->m_titleText; };
+}
+
 wxDateTime At(int year, wxDateTime::Month month, int day, int hour = 12)
 {
     return wxDateTime(day, month, year, hour);
@@ -191,7 +203,14 @@ void DialogKeysKeyboard::RunEveryOpening()
          wxID_CANCEL},
         {"layouts", [] { return new LayoutsDialog(nullptr); }, The<wxListBox>(), wxID_CANCEL},
         {"settings", [] { return new SettingsDialog(nullptr); }, The<wxListView>(), wxID_CANCEL},
-        {"job editor", [&] { return new JobDialog(nullptr, &job, false); }, The<wxListView>(), wxID_CANCEL},
+        {"job editor", [&] { return new TitledJobDialog(nullptr, &job, false); }, TheJobTitle(), wxID_CANCEL},
+        {"job editor on its Schedules page",
+         [&] {
+             auto* editor = new JobDialog(nullptr, &job, false);
+             editor->SelectPage(1);
+             return editor;
+         },
+         The<wxListView>(), wxID_CANCEL},
         {"schedule editor", [&] { return new SchedulesDialog(nullptr, &schedule, false, &schedules); },
          The<wxListView>(), wxID_CANCEL},
         {"backup action", [&] { return new BackupActionDialog(nullptr, "Pre-Backup Action", &job, wxString()); },

@@ -157,6 +157,21 @@ ChoosersShownForReal RefusingThenTaking(const wxString& typed, const wxString& n
     });
 }
 
+// The folder the chooser lists as it opens, as bytes; empty while it lists
+// its recent files. Pressing `button` opens it; it is cancelled.
+std::string OpenedIn(wxButton* button)
+{
+    std::string folder;
+    const ChoosersShownForReal looking([&](FileChooser& chooser) {
+        quorvel::test::RunEventLoopUntil([&] { return !chooser.Folder().empty(); });
+        folder = chooser.Folder();
+        chooser.Dialog().EndModal(wxID_CANCEL);
+    });
+    Press(button);
+    EXPECT_EQ(looking.Shown(), 1);
+    return folder;
+}
+
 // Each chooser shown takes `typed`, typed into its location field.
 ChoosersShownForReal Typing(const wxString& typed)
 {
@@ -196,6 +211,48 @@ TEST_F(FileDialogsTest, TheEditorsFolderPickersGiveTheChosenFoldersExactly)
     EXPECT_EQ(RunModal(editor, [&] { Press(editor.m_saveJobButton); }), wxID_OK);
     EXPECT_EQ(Bytes(job.GetSource()), Bytes(source));
     EXPECT_EQ(Bytes(job.GetDestination()), Bytes(destination));
+}
+
+// A new job's pickers open in their field's folder, else in the source
+// being edited, else in the home folder: never on the chooser's recent
+// files. Add File and Add Folder open in the source being edited, which a
+// new job has not saved yet.
+TEST_F(FileDialogsTest, TheEditorsPickersOpenInTheirFieldsFolderElseInTheSourceElseAtHome)
+{
+    const wxString source = Folder("Fotos d\xE9t\xE9");
+    const wxString destination = Folder("backups");
+    Job job;
+    PickersJobDialog editor(nullptr, &job, false);
+    wxButton* const sourceButton = ButtonOf(editor.m_sourcePicker);
+    wxButton* const destinationButton = ButtonOf(editor.m_destinationPicker);
+    const std::string home = Bytes(platform::WorkingFolder());
+
+    for (wxButton* button : {sourceButton, destinationButton, editor.m_addFolderButton, editor.m_addFileButton})
+        EXPECT_EQ(OpenedIn(button), home) << button->GetLabelText();
+
+    {
+        const ChoosersShownForReal picking = Choosing(source);
+        Press(sourceButton);
+    }
+    for (wxButton* button : {sourceButton, destinationButton, editor.m_addFolderButton, editor.m_addFileButton})
+        EXPECT_EQ(OpenedIn(button), Bytes(source)) << button->GetLabelText();
+
+    // Typed in.
+    editor.m_destinationPicker->GetTextCtrl()->SetValue(destination);
+    EXPECT_EQ(OpenedIn(destinationButton), Bytes(destination));
+    // Naming no folder.
+    editor.m_destinationPicker->GetTextCtrl()->SetValue(destination + "/new");
+    EXPECT_EQ(OpenedIn(destinationButton), Bytes(source));
+
+    // Add Folder taken as it opens gives the source itself, which is not
+    // left out of its own backup.
+    {
+        const ChoosersShownForReal taking([](FileChooser& chooser) { EXPECT_TRUE(chooser.Accept()); });
+        Press(editor.m_addFolderButton);
+        EXPECT_EQ(taking.Shown(), 1);
+    }
+    EXPECT_TRUE(job.GetExcludedFolders().empty());
+    EXPECT_TRUE(editor.m_excludedFoldersList->IsEmpty());
 }
 
 TEST_F(FileDialogsTest, FiltersAddFileAndAddFolderAddTheChosenPathExactly)

@@ -21,6 +21,7 @@
 #include "core/ui/Installed.h"
 #include "core/ui/JobEditor.h"
 #include "gui/DialogTesting.h"
+#include "gui/DisplayKeyboard.h"
 #include "gui/GuiJobEditor.h"
 #include "gui/ListedJobs.h"
 #include "gui/QuestionExpectations.h"
@@ -29,6 +30,7 @@
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
 #include "support/CurrentFolderScope.h"
+#include "support/EventLoop.h"
 #include "support/Unprivileged.h"
 
 using quorvel::test::ForgetListedJobs;
@@ -707,6 +709,38 @@ TEST_F(JobDialogTest, EscapeCancelsAsCancelDoes)
     EXPECT_EQ(RunModal(editor, [&] { quorvel::test::PressEscape(editor.m_descriptionText); }), wxID_CANCEL);
     EXPECT_EQ(job.GetTitle(), "Documents");
     EXPECT_EQ(job.GetDescription(), "My letters");
+}
+
+namespace {
+
+// Tests that type on the display's keyboard.
+class JobDialogKeyboard : public JobDialogTest {};
+
+}  // namespace
+
+// A new job's editor opens on its Basics page with the keyboard in the
+// title: what the user types first is the title, and the page list's
+// type-ahead does not take it.
+TEST_F(JobDialogKeyboard, WhatIsTypedAsTheEditorOpensIsTheTitle)
+{
+    Job job;
+    TestJobDialog editor(nullptr, &job, false);
+    editor.SelectPage(0);
+    quorvel::test::DisplayKeyboard keyboard;
+    const int result = RunModal(editor, [&] {
+        ASSERT_TRUE(quorvel::test::RunEventLoopUntil(
+            [&] { return editor.IsActive() && wxWindow::FindFocus() == editor.m_titleText; }))
+            << "the keyboard is on " << quorvel::test::NameOf(wxWindow::FindFocus());
+        keyboard.Type('P', wxMOD_SHIFT);
+        for (const int key : {'H', 'O', 'T', 'O', 'S'})
+            keyboard.Type(key);
+        EXPECT_EQ(editor.m_titleText->GetValue(), "Photos");
+        EXPECT_EQ(editor.GetSelectedPage(), 0);
+        EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] { return editor.GetTitle() == "New Job: \"Photos\""; }))
+            << editor.GetTitle();
+        Press(editor.m_cancelButton);
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
 }
 
 // ---- Save Job and the job file ----

@@ -1,5 +1,6 @@
 #include "DialogTesting.h"
 
+#include <wx/button.h>
 #include <wx/frame.h>
 
 #include <csignal>
@@ -7,11 +8,18 @@
 
 #include <sys/resource.h>
 
-
+#include "DisplayKeyboard.h"
+#include "FileChooser.h"
+#include "ForeignFocus.h"
+#include "KeyboardAnswers.h"
 #include "QuestionExpectations.h"
+#include "WindowManagerDisplay.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "gui/ModalDialogActivation.h"
 #include "gui/dialogs/NotificationsDialog.h"
+#include "support/DisplayFocus.h"
+#include "support/EventLoop.h"
 
 using quorvel::test::ExpectMessage;
 using quorvel::test::Press;
@@ -88,6 +96,19 @@ protected:
     NotificationQueue& Queue() { return Manager::Instance()->GetLogger()->GetNotifications(); }
 };
 
+// The window with its own file dialog.
+class ExportingNotifications : public NotificationsDialog {
+public:
+    using NotificationsDialog::NotificationsDialog;
+    using NotificationsDialogBase::m_exportButton;
+};
+
+// Tests that type on the display's keyboard.
+class NotificationsDialogKeyboard : public NotificationsDialogTest {
+protected:
+    void ExportAnsweringByKeyboard();
+};
+
 }  // namespace
 
 TEST_F(NotificationsDialogTest, ListsTheQueueOldestFirstAndClearsItOnlyOnYes)
@@ -161,6 +182,54 @@ TEST_F(NotificationsDialogTest, AnExportThatCannotBeWrittenWholeIsReportedAndCha
 
     EXPECT_FALSE(wxFileExists(path)) << "nothing half written";
     window->Destroy();
+}
+
+// The file chosen and the message that the export went well answered from
+// the keyboard: the keyboard goes back to the notifications window, where
+// Escape closes it.
+void NotificationsDialogKeyboard::ExportAnsweringByKeyboard()
+{
+    Queue() = {"first"};
+    auto* mainWindow = new wxFrame(nullptr, wxID_ANY, "Quorvel");
+    new wxButton(mainWindow, wxID_ANY, "Main");
+    mainWindow->Show();
+    auto* window = new ExportingNotifications(mainWindow, Queue());
+    window->ShowWindow();
+    ASSERT_TRUE(quorvel::test::GiveKeyboardFocus(*window));
+
+    // As the program has it for its whole run.
+    const ModalDialogActivation activation;
+    const quorvel::test::ChoosersShownForReal saving([&](quorvel::test::FileChooser& chooser) {
+        EXPECT_TRUE(chooser.Open(Root()));
+        EXPECT_TRUE(chooser.Accept());
+    });
+    const quorvel::test::KeyboardAnswers answers("Quorvel Notifications Export", {WXK_RETURN});
+    Press(window->m_exportButton);
+    EXPECT_EQ(saving.Shown(), 1);
+    EXPECT_EQ(answers.TookTheKeyboard(), std::vector<bool>{true});
+
+    EXPECT_TRUE(quorvel::test::RunEventLoopUntil(
+        [&] { return window->IsActive() && quorvel::test::HoldsTheDisplaysFocus(*window); }))
+        << "the main window is " << (mainWindow->IsActive() ? "active" : "not active");
+    quorvel::test::DisplayKeyboard keyboard;
+    keyboard.TypeClosing(WXK_ESCAPE);
+    EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] { return !window->IsShown(); }))
+        << "Escape left the window open";
+    window->Destroy();
+    mainWindow->Destroy();
+    quorvel::test::DrainEventLoop();
+}
+
+TEST_F(NotificationsDialogKeyboard, AfterTheExportsMessageTheKeyboardIsBackInTheWindow)
+{
+    ExportAnsweringByKeyboard();
+}
+
+TEST_F(NotificationsDialogKeyboard, UnderAWindowManagerAfterTheExportsMessageTheKeyboardIsBackInTheWindow)
+{
+    if (quorvel::test::RanUnderWindowManager())
+        return;
+    ExportAnsweringByKeyboard();
 }
 
 TEST_F(NotificationsDialogTest, TheListAndItsColumnFollowTheWindowsSize)

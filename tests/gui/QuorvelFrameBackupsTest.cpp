@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,22 +16,24 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/modalhook.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
-#include <wx/uiaction.h>
-#include <wx/weakref.h>
 
+#include "DisplayKeyboard.h"
+#include "FileChooser.h"
 #include "ForeignFocus.h"
+#include "KeyboardAnswers.h"
 #include "PopupFrame.h"
 #include "WindowManagerDisplay.h"
 #include "QuestionExpectations.h"
+#include "WindowCommands.h"
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
 #include "core/ui/RestorePrompts.h"
 #include "engine/BackupEngine.h"
 #include "gui/ModalDialogActivation.h"
 #include "gui/dialogs/BackupNotesDialog.h"
+#include "gui/dialogs/LogDialog.h"
+#include "gui/dialogs/RestoreQuestions.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "support/DisplayFocus.h"
@@ -280,25 +281,9 @@ protected:
 class QuorvelFrameBackupsKeyboard : public QuorvelFrameBackupsTest {
 protected:
     void DeleteAnsweringByKeyboard();
+    void RestoreAnsweringByKeyboard();
 };
 
-// Remembers the modal dialogs as they open, each once, in order.
-class OpenedDialogs : public wxModalDialogHook {
-public:
-    OpenedDialogs() { Register(); }
-    ~OpenedDialogs() override { Unregister(); }
-    std::vector<wxWeakRef<wxDialog>> opened;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        // The toolkit's rich message box enters twice.
-        if (opened.empty() || opened.back() != dialog)
-            opened.emplace_back(dialog);
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-};
 
 }  // namespace
 
@@ -464,30 +449,10 @@ void QuorvelFrameBackupsKeyboard::DeleteAnsweringByKeyboard()
 
     // As the program has it for its whole run.
     const ModalDialogActivation activation;
-    OpenedDialogs dialogs;
-    const quorvel::test::ModalOnPurpose confirmations([](const wxDialog& dialog) {
-        return dialog.GetTitle() == "Confirm Action:";
-    });
-    // Inside the confirmations' own loops: each is answered once it has the
-    // keyboard, or when the wait is over.
-    std::vector<bool> tookTheKeyboard;
-    const auto start = std::chrono::steady_clock::now();
-    wxTimer answering;
-    answering.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        const size_t answered = tookTheKeyboard.size();
-        if (dialogs.opened.size() <= answered || !dialogs.opened[answered])
-            return;
-        const bool holds = quorvel::test::HoldsTheDisplaysFocus(*dialogs.opened[answered]);
-        if (!holds && std::chrono::steady_clock::now() - start < quorvel::test::EventWaitLimit())
-            return;
-        tookTheKeyboard.push_back(holds);
-        wxUIActionSimulator().Char(answered == 0 ? WXK_RETURN : WXK_ESCAPE);
-    });
-    answering.Start(20);
+    const quorvel::test::KeyboardAnswers answers("Confirm Action:", {WXK_RETURN, WXK_ESCAPE});
     DeleteByMenu();
-    answering.Stop();
 
-    EXPECT_EQ(tookTheKeyboard, (std::vector<bool>{true, true}));
+    EXPECT_EQ(answers.TookTheKeyboard(), (std::vector<bool>{true, true}));
     EXPECT_TRUE(wxFileExists(archives[0]));
     EXPECT_EQ(Column(2), archives);
 }
@@ -502,6 +467,64 @@ TEST_F(QuorvelFrameBackupsKeyboard, UnderAWindowManagerBothConfirmationsOfADelet
     if (quorvel::test::RanUnderWindowManager())
         return;
     DeleteAnsweringByKeyboard();
+}
+
+// A restore from the backups list shows its log window, then asks for a
+// folder and whether to write into the job's folder that is there already:
+// once both are answered, its log window has the keyboard, and Escape
+// closes it.
+void QuorvelFrameBackupsKeyboard::RestoreAnsweringByKeyboard()
+{
+    MakeChain();
+    const wxString folder = PathOf("restored");
+    ASSERT_TRUE(wxFileName::Mkdir(folder + "/Photos", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    frame->Show();
+    ASSERT_TRUE(quorvel::test::GiveKeyboardFocus(*frame));
+    SelectBackup(0);
+
+    // As the program has them for its whole run.
+    const ModalDialogActivation activation;
+    RestoreQuestions questions;
+    const Installed<RestorePrompts> questionsInstalled(questions);
+    const quorvel::test::ChoosersShownForReal choosing([&](quorvel::test::FileChooser& chooser) {
+        EXPECT_TRUE(chooser.Select(folder));
+        EXPECT_TRUE(chooser.Accept());
+    });
+    // Yes.
+    const quorvel::test::KeyboardAnswers answers("Overwrite warning:", {WXK_RETURN});
+    RestoreByMenu();
+
+    LogDialog* log = nullptr;
+    EXPECT_TRUE(RunEventLoopUntil([&] {
+        log = quorvel::test::ShownWindowOf<LogDialog>();
+        return !answers.TookTheKeyboard().empty() && log && log->IsActive() &&
+               quorvel::test::HoldsTheDisplaysFocus(*log);
+    })) << "the log window " << (log ? "shown" : "not shown");
+    EXPECT_EQ(choosing.Shown(), 1);
+    EXPECT_EQ(answers.TookTheKeyboard(), std::vector<bool>{true});
+    if (log) {
+        quorvel::test::DisplayKeyboard keyboard;
+        keyboard.TypeClosing(WXK_ESCAPE);
+        EXPECT_TRUE(RunEventLoopUntil([&] { return !quorvel::test::ShownWindowOf<LogDialog>(); }))
+            << "Escape left the log window open";
+    }
+    BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
+    EXPECT_TRUE(RunEventLoopUntil([&] { return engine.GetActiveOperationCount() == 0 && !engine.IsAnyWorkerAlive(); },
+                                  quorvel::test::WorkWaitLimit(1 << 20)));
+    quorvel::test::DrainEventLoop();
+    ExpectSameTree(TreeOf(folder + "/Photos/"), states[0]);
+}
+
+TEST_F(QuorvelFrameBackupsKeyboard, ARestoresLogWindowTakesTheKeyboardOnceItsFolderIsChosen)
+{
+    RestoreAnsweringByKeyboard();
+}
+
+TEST_F(QuorvelFrameBackupsKeyboard, UnderAWindowManagerARestoresLogWindowTakesTheKeyboardOnceItsFolderIsChosen)
+{
+    if (quorvel::test::RanUnderWindowManager())
+        return;
+    RestoreAnsweringByKeyboard();
 }
 
 // An archive that cannot be removed stays listed, and the user is told.

@@ -451,6 +451,42 @@ TEST_F(QuorvelFrameCommandsTest, RestoreFileOffersEveryFileOfTheSourceAndRestore
     EXPECT_EQ(restores.snapshots, (Texts{chosen, odd}));
 }
 
+// The file dialog lists the source itself, also one whose name is no text
+// (it listed the folder above it), and the home folder where the source is
+// gone.
+TEST_F(QuorvelFrameCommandsTest, RestoreFileOpensInTheSourceWhateverItsName)
+{
+    const wxString odd = PathOf(platform::NameOfBytes("Fotos d\xE9t\xE9/sub\xE9")) + "/";
+    ASSERT_TRUE(wxFileName::Mkdir(odd, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    const struct {
+        const char* title;
+        wxString source;
+        std::string opensIn;
+    } cases[] = {
+        {"Fotos", odd, platform::BytesOfName(odd.Left(odd.length() - 1))},
+        {"Gone", PathOf("gone") + "/", platform::BytesOfName(wxString(wxGetenv("HOME")))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        Job job;
+        job.SetTitle(c.title);
+        job.SetSource(c.source);
+        job.SetDestination(PathOf("backups"));
+        ASSERT_TRUE(Jobs().AddJob(job, -1));
+        frame->SelectRow(static_cast<int>(&c - cases));
+        std::string openedIn;
+        const quorvel::test::ChoosersShownForReal looking([&](quorvel::test::FileChooser& chooser) {
+            RunEventLoopUntil([&] { return !chooser.Folder().empty(); });
+            openedIn = chooser.Folder();
+            chooser.Dialog().EndModal(wxID_CANCEL);
+        });
+        frame->Menu(frame->RestoreFile().item);
+        EXPECT_EQ(looking.Shown(), 1);
+        EXPECT_EQ(openedIn, c.opensIn);
+    }
+    EXPECT_TRUE(restores.snapshots.empty());
+}
+
 TEST_F(QuorvelFrameCommandsTest, OpenSourceAndDestinationOpenTheJobsFoldersAndReportMissingOnes)
 {
     const Job job = List("Photos");

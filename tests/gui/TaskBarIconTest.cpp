@@ -20,6 +20,7 @@
 #include "gui/dialogs/SettingsDialog.h"
 #include "jobs/Job.h"
 #include "gui/DialogTesting.h"
+#include "gui/NotificationServerRun.h"
 #include "support/EventLoop.h"
 #include "support/RecordingSystemActions.h"
 
@@ -245,6 +246,26 @@ TEST_F(TaskBarIconTest, ABalloonWithoutANotificationServiceShowsNothingAndAsksNo
     }
     wxLog::SetActiveTarget(previous);
     EXPECT_EQ(log.messages, std::vector<wxString>{});
+}
+
+// The balloon's body shows the text as it is, whatever the server makes of
+// it: one that reads markup in bodies gets '&', '<' and '>' as entities
+// (a destination's name like this one made such a server refuse the
+// body), another the text itself.
+TEST_F(TaskBarIconTest, ABalloonsBodyIsWrittenForWhatTheServerReads)
+{
+    const wxString text = "Job: \"Photos\" Full Backup Creation Failed. Time taken: 00:00:00. Reason: Full backup "
+                          "failed: the destination folder \"/mnt/g_a\\b&<\\xE9/\" does not exist (is its drive "
+                          "connected?).";
+    if (InNotificationServerRun()) {
+        TaskBarIcon icon;
+        icon.ShowBalloon("Quorvel notification...", text);
+        return;
+    }
+    std::string escaped = text.utf8_string();
+    escaped.replace(escaped.find("&<"), 2, "&amp;&lt;");
+    EXPECT_EQ(NotificationBodiesReceived("body,body-markup"), std::vector<std::string>{escaped});
+    EXPECT_EQ(NotificationBodiesReceived("body,actions"), std::vector<std::string>{text.utf8_string()});
 }
 
 }  // namespace

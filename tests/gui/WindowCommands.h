@@ -51,6 +51,18 @@ int WindowsOf()
     return count;
 }
 
+// The first shown top-level window of type T; nullptr if none.
+template <class T>
+T* ShownWindowOf()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* found = dynamic_cast<T*>(window);
+        if (found && found->IsShown())
+            return found;
+    }
+    return nullptr;
+}
+
 // The number of top-level windows of type T that a user sees: shown, and
 // on one of the displays.
 template <class T>

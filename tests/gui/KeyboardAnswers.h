@@ -1,0 +1,42 @@
+#pragma once
+
+// Modal dialogs shown for real and answered from the display's keyboard, as
+// a user answers them: each key typed once its dialog has the keyboard.
+
+#include <chrono>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include "support/UnexpectedDialogs.h"
+
+namespace quorvel::test {
+
+// While it lives, the modal dialogs titled `title` are shown for real, and
+// each in turn is answered with the next of `keys`, typed on the display's
+// keyboard once the dialog holds the display's keyboard focus, or when the
+// wait for that is over. For suites whose names end in `Keyboard`.
+class KeyboardAnswers {
+public:
+    KeyboardAnswers(const wxString& title, std::vector<int> keys);
+    ~KeyboardAnswers();
+    KeyboardAnswers(const KeyboardAnswers&) = delete;
+    KeyboardAnswers& operator=(const KeyboardAnswers&) = delete;
+
+    // For each dialog answered so far, whether it had the keyboard.
+    const std::vector<bool>& TookTheKeyboard() const { return tookTheKeyboard; }
+
+private:
+    void AnswerNext();
+
+    std::vector<int> keys;
+    std::vector<wxWeakRef<wxDialog>> opened;
+    std::vector<bool> tookTheKeyboard;
+    std::chrono::steady_clock::time_point waitingSince;
+    ModalOnPurpose allowance;
+    wxTimer answering;
+};
+
+}  // namespace quorvel::test
