@@ -127,12 +127,14 @@ std::string PageCutOff(wxListbook* book)
 
 // A live log window shown and closed, as after an operation: Close hides
 // it, and the window manager reports no decorations for a window it no
-// longer shows.
+// longer shows. It is closed once the window manager shows it: one hidden
+// between its framing and its mapping stays framed.
 void CloseALiveLogWindow()
 {
     auto* log = new LogDialog(nullptr, "Docs: Full Backup Creation");
     log->Show();
-    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return quorvel::test::IsFramed(*log); }));
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil(
+        [&] { return quorvel::test::IsFramed(*log) && quorvel::test::IsShownOnDisplay(*log); }));
     log->Close();
     EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] { return !quorvel::test::IsFramed(*log); }));
     quorvel::test::DrainEventLoop();

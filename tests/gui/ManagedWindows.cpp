@@ -71,6 +71,19 @@ bool IsFramed(const wxWindow& window)
     return sides.size() == 4 && std::any_of(sides.begin(), sides.end(), [](unsigned long side) { return side; });
 }
 
+bool IsShownOnDisplay(const wxWindow& window)
+{
+    const Window shown = XWindowOf(window);
+    Display* display = shown ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        return false;
+    XWindowAttributes attributes{};
+    const bool viewable =
+        XGetWindowAttributes(display, shown, &attributes) != 0 && attributes.map_state == IsViewable;
+    XCloseDisplay(display);
+    return viewable;
+}
+
 unsigned long TransientFor(const wxWindow& window)
 {
     const std::vector<unsigned long> parent = PropertyOf(XWindowOf(window), "WM_TRANSIENT_FOR", XA_WINDOW);

@@ -16,6 +16,11 @@ unsigned long XWindowOf(const wxWindow& window);
 // size of the window's decorations.
 bool IsFramed(const wxWindow& window);
 
+// True while the X server shows `window`: the window manager has mapped it
+// in its frame. A window framed but not yet mapped by the window manager
+// may be framed still after it is hidden.
+bool IsShownOnDisplay(const wxWindow& window);
+
 // The X window that `window` is a dialog of (its WM_TRANSIENT_FOR); 0 for
 // none.
 unsigned long TransientFor(const wxWindow& window);
