@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -31,7 +30,6 @@
 #include "engine/BackupEngine.h"
 #include "engine/ChangeRecords.h"
 #include "platform/ExactFileNames.h"
-#include "support/EnvironmentScope.h"
 #include "support/Unprivileged.h"
 #include "support/ZipBuilder.h"
 #include "RequestsFixture.h"
@@ -701,26 +699,11 @@ TEST_F(FolderStampsRoundTripTest, FoldersAreOpenToTheirOwnerAloneWhileARestoreWr
 // which wrote every file, ends completed, by every route.
 TEST_F(FolderStampsRoundTripTest, FoldersOfAnotherUsersThatKeepTheirModesFailNoRestore)
 {
-    // Made by root for the run as another user, who is handed their path.
-    constexpr char kTheirs[] = "QUORVEL_TEST_THEIR_FOLDER";
-    std::string theirs;
-    std::unique_ptr<quorvel::test::EnvironmentScope> handed;
-    if (::geteuid() == 0) {
-        theirs = "/tmp/quorvel-theirs-XXXXXX";
-        ASSERT_NE(::mkdtemp(theirs.data()), nullptr);
-        for (const std::string& folder : {theirs, theirs + "/Shared", theirs + "/Shared/sub"}) {
-            ::mkdir(folder.c_str(), 0777);
-            ASSERT_EQ(::chmod(folder.c_str(), 0777), 0) << folder;
-        }
-        handed = std::make_unique<quorvel::test::EnvironmentScope>(kTheirs, theirs);
-    }
-    if (quorvel::test::RanAsUnprivilegedUser()) {
-        RemoveTree(theirs);
+    const quorvel::test::OthersFolders theirs({{"Shared", 0777}, {"Shared/sub", 0777}});
+    if (quorvel::test::RanAsUnprivilegedUser())
         return;
-    }
-    const char* given = std::getenv(kTheirs);
-    ASSERT_NE(given, nullptr) << "run as root, which makes the folders of another user";
-    const wxString chosen = wxString::FromUTF8(given);
+    const wxString chosen = quorvel::test::OthersFolders::Root();
+    ASSERT_FALSE(chosen.empty()) << "run as root, which makes the folders of another user";
     Job job = ListedJob("Shared", ComparisonCrc32Checksum);
     const wxString src = job.GetSource();
     {

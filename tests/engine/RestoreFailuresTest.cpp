@@ -281,17 +281,16 @@ TEST_F(RestoreFailuresTest, AFileAddedBelowALinkInTheTargetIsCountedNotWritten)
 // archive's manifest when the one restored could not be written.
 TEST_F(RestoreFailuresTest, TheManifestIsNoFileOfThePointWhenItCannotBeWritten)
 {
+    const quorvel::test::OthersFolders theirs({{"QvJob", 0555}});
     if (quorvel::test::RanAsUnprivilegedUser())
         return;
     Job job = ListedJob("QvJob", ComparisonCrc32Checksum);
     WriteBytes(job.GetSource() + "locked.txt", "not readable when backed up");
     ::chmod(wxString(job.GetSource() + "locked.txt").fn_str(), 0);
     const std::map<int, Tree> points = MakeChain(job, {{"a.txt", "a"}, {"b.txt", "b"}});
-    const wxString chosen = PathOf("root-owned");
+    const wxString chosen = quorvel::test::OthersFolders::Root();
+    ASSERT_FALSE(chosen.empty()) << "run as root, which makes the folders of another user";
     const wxString target = chosen + "/QvJob/";
-    ASSERT_TRUE(wxFileName::Mkdir(target, 0755, wxPATH_MKDIR_FULL));
-    ::chmod(target.fn_str(), 0555);
-    ::chmod(chosen.fn_str(), 0555);
     for (const auto& [type, archive] : chain) {
         SCOPED_TRACE(KindOf(type));
         Restore(job, type, archive, chosen);
@@ -313,8 +312,6 @@ TEST_F(RestoreFailuresTest, TheManifestIsNoFileOfThePointWhenItCannotBeWritten)
     Restore(job, BackupTypeFull, damaged, chosen);
     EXPECT_TRUE(LogHas(job, "File \"" + target + ".quorvelinfo\" could not be written: Permission denied."));
     ExpectFailedWith(job, Summary(BackupTypeFull, 0, 2, 0, 0, 0));
-    ::chmod(chosen.fn_str(), 0755);
-    ::chmod(target.fn_str(), 0755);
 }
 
 // A manifest that cannot be read verifies nothing: the entries tell what
