@@ -21,6 +21,7 @@
 #include "engine/ParallelDeflate.h"
 #include "engine/ParallelExtract.h"
 #include "platform/ConfinedFiles.h"
+#include "platform/ExactFileNames.h"
 #include "platform/Folders.h"
 #include "platform/NativePath.h"
 
@@ -109,6 +110,7 @@ const platform::ConfinedFolder& ZipFolderCache::Keep(const wxString& newRoot, st
     root = newRoot;
     parts = std::move(newParts);
     folder = std::move(opened);
+    written = false;
     return folder;
 }
 
@@ -167,7 +169,7 @@ ZipEntryResult WriteFileBelow(const wxString& root, const wxString& relative, Zi
         const platform::ConfinedResult result = OpenFolderOfEntry(root, parts, restored, opened, error);
         if (result != platform::ConfinedResult::Ok)
             return FolderResult(result, error);
-        folder = folders ? &folders->Keep(root, std::move(parts), std::move(opened)) : &opened;
+        folder = folders ? &folders->Keep(root, parts, std::move(opened)) : &opened;
     }
     platform::ConfinedNewFile out(*folder, name);
     if (!out.IsOpen())
@@ -175,8 +177,18 @@ ZipEntryResult WriteFileBelow(const wxString& root, const wxString& relative, Zi
     const ZipEntryResult filled = fill(out);
     if (filled != ZipEntryOutcome::Written)
         return filled;
-    if (!out.Commit())
-        return {ZipEntryOutcome::NotWritten, out.Error()};
+    if (!restored)
+        return out.Commit() ? ZipEntryResult(ZipEntryOutcome::Written)
+                            : ZipEntryResult(ZipEntryOutcome::NotWritten, out.Error());
+    wxString sameName;
+    if (!restored->CommitFile(*folder, relative, out, sameName))
+        return {ZipEntryOutcome::NotWritten, sameName.empty() ? out.Error() : EEXIST, sameName};
+    // Once for each folder a thread keeps open.
+    if (!folders || !folders->WrittenInto()) {
+        restored->WroteInto(parts);
+        if (folders)
+            folders->SetWrittenInto();
+    }
     return {ZipEntryOutcome::Written};
 }
 
@@ -251,10 +263,20 @@ void OpenFoldersOfEntriesToOwner(const ZipArchive& archive, platform::RestoredFo
     folders.OpenRecordedToOwner();
 }
 
+// Notes the files the archive's entries write, before any is written.
+void NoteFilesOfEntries(const ZipArchive& archive, platform::RestoredFolders& folders)
+{
+    for (size_t i = 0; i < archive.Count(); ++i) {
+        const StoredZipName stored = archive.Name(i);
+        if (!stored.isFolder && !stored.name.empty())
+            folders.NoteFile(platform::BytesOfName(NativeZipName(stored.name)));
+    }
+}
+
 }  // namespace
 
 ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination, const ZipEntryReport& report,
-                                bool stampFolders)
+                                bool stampFolders, const platform::RestoredRoot& restoredRoot)
 {
     ZipExtraction extraction;
     const wxString root = WithTrailingBackslash(destination);
@@ -269,6 +291,8 @@ ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination
     std::unique_ptr<platform::RestoredFolders> folders;
     if (stampFolders) {
         folders = std::make_unique<platform::RestoredFolders>(root);
+        folders->RecordRoot(restoredRoot);
+        NoteFilesOfEntries(archive, *folders);
         if (filled)
             OpenFoldersOfEntriesToOwner(archive, *folders);
     }
@@ -322,10 +346,19 @@ wxString ZipEntryProblem(const StoredZipName& entry, const ZipEntryResult& resul
         return wxString::Format("Damaged archive entry \"%s\": its data could not be read whole; it was not unpacked.",
                                 name);
     case ZipEntryOutcome::NotWritten:
-        return WriteProblem(root, WithTrailingBackslash(root) + NativeZipName(entry.name), entry.isFolder,
-                            result.error);
+        if (!entry.isFolder)
+            return FileNotWrittenProblem(root, WithTrailingBackslash(root) + NativeZipName(entry.name), result);
+        return WriteProblem(root, WithTrailingBackslash(root) + NativeZipName(entry.name), true, result.error);
     }
     return wxString();
+}
+
+wxString FileNotWrittenProblem(const wxString& root, const wxString& target, const ZipEntryResult& result)
+{
+    if (result.sameNameAs.empty())
+        return WriteProblem(root, target, false, result.error);
+    return wxString::Format("File \"%s\" was not written: \"%s\" of the backup has the same name on this drive.",
+                            target, WithTrailingBackslash(root) + result.sameNameAs);
 }
 
 wxString WriteProblem(const wxString& root, const wxString& target, bool isFolder, int error)

@@ -38,8 +38,17 @@ enum class ZipEntryOutcome {
 
 // What became of one entry; for one not written, the system's reason.
 struct ZipEntryResult {
+    ZipEntryResult() = default;
+    ZipEntryResult(ZipEntryOutcome outcome, int error = 0, const wxString& sameNameAs = wxString())
+        : outcome(outcome), error(error), sameNameAs(sameNameAs)
+    {
+    }
+
     ZipEntryOutcome outcome = ZipEntryOutcome::Written;
     int error = 0;  // an errno value, for NotWritten
+    // For a file not written because the drive takes its name for that of
+    // a file the restore wrote: that file's path below the root.
+    wxString sameNameAs;
 
     bool operator==(ZipEntryOutcome other) const { return outcome == other; }
     bool operator!=(ZipEntryOutcome other) const { return outcome != other; }
@@ -53,11 +62,15 @@ public:
     const platform::ConfinedFolder* Find(const wxString& root, const std::vector<wxString>& parts) const;
     const platform::ConfinedFolder& Keep(const wxString& root, std::vector<wxString> parts,
                                          platform::ConfinedFolder folder);
+    // Whether a file was written into the folder kept, and noted so.
+    bool WrittenInto() const { return written; }
+    void SetWrittenInto() { written = true; }
 
 private:
     wxString root;
     std::vector<wxString> parts;
     platform::ConfinedFolder folder;
+    bool written = false;
 };
 
 class ZipArchive {
@@ -156,10 +169,11 @@ using ZipEntryReport = std::function<void(size_t index, const StoredZipName& nam
 // is that of unpacking the archive from its first entry to its last. With
 // `stampFolders`, the folders are those of a restore
 // (platform/RestoredFolders.h): each takes the mode and time its entry
-// records once every entry is unpacked; without, they keep the default
-// mode.
+// records once every entry is unpacked, and the destination itself those
+// of `root` when it holds a record; without, they keep the default mode.
 ZipExtraction ExtractZipArchive(ZipArchive& archive, const wxString& destination,
-                                const ZipEntryReport& report = ZipEntryReport(), bool stampFolders = true);
+                                const ZipEntryReport& report = ZipEntryReport(), bool stampFolders = true,
+                                const platform::RestoredRoot& root = platform::RestoredRoot());
 
 // The same for the archive at `zipPath`. False when the archive cannot be
 // read, or an entry was refused, damaged or not written whole; the names of
@@ -182,3 +196,6 @@ wxString ZipEntryProblem(const StoredZipName& entry, const ZipEntryResult& resul
 // reason `error`: a folder standing where a file goes, or a file where a
 // folder goes, is named as such.
 wxString WriteProblem(const wxString& root, const wxString& target, bool isFolder, int error);
+// The same for the file at `target` that `result` tells was not written:
+// one whose name the drive takes for another's is named with that one.
+wxString FileNotWrittenProblem(const wxString& root, const wxString& target, const ZipEntryResult& result);

@@ -34,6 +34,10 @@
 
 class LogWindow;
 struct ZipExtraction;
+class ZipArchive;
+namespace platform {
+struct RestoredRoot;
+}
 class ShadowCopyCreateProcess;
 struct ChangeRecords;
 class PathList;
@@ -484,6 +488,11 @@ public:
     // or an entry was not unpacked whole; `result` receives the details.
     static bool ExtractBackupZip(const wxString& archive, const wxString& destination, const Job& job,
                                  ZipExtraction* result = nullptr);
+    // The same for a restore of the archive `zip` into the job's folder
+    // `destination`, which takes what `root` records once every entry is
+    // unpacked, as the folders below it do.
+    static bool ExtractBackupZip(ZipArchive& zip, const wxString& destination, const Job& job,
+                                 ZipExtraction* result, const platform::RestoredRoot& root);
 
     // ---- Backup catalogue and notes files (BackupCatalogue.cpp) ----
     // Under the catalogue lock (engine/CatalogueLock.h). A caller passing a

@@ -266,17 +266,24 @@ wxString BackupEngine::FindMostRecentBackup(const Job& job, const wxString& type
 bool BackupEngine::ExtractBackupZip(const wxString& archive, const wxString& destination, const Job& job,
                                     ZipExtraction* result)
 {
+    ZipArchive zip(archive);
+    return ExtractBackupZip(zip, destination, job, result, platform::RestoredRoot());
+}
+
+bool BackupEngine::ExtractBackupZip(ZipArchive& zip, const wxString& destination, const Job& job,
+                                    ZipExtraction* result, const platform::RestoredRoot& restoredRoot)
+{
     Logger* logger = Manager::Instance()->GetLogger();
     const wxString root = WithTrailingBackslash(destination);
-    ZipArchive zip(archive);
     if (root.empty() || (!zip.IsOk() && zip.Count() == 0)) {
         if (result)
             *result = ZipExtraction();
         return false;
     }
     logger->SetProgressRange(static_cast<int>(zip.Count()), &job);
-    const ZipExtraction extraction =
-        ExtractZipArchive(zip, root, [&](size_t index, const StoredZipName& entry, const ZipEntryResult& what) {
+    const ZipExtraction extraction = ExtractZipArchive(
+        zip, root,
+        [&](size_t index, const StoredZipName& entry, const ZipEntryResult& what) {
             const wxString problem = ZipEntryProblem(entry, what, root);
             if (!problem.empty())
                 logger->Log(problem, &job);
@@ -284,7 +291,8 @@ bool BackupEngine::ExtractBackupZip(const wxString& archive, const wxString& des
             const int analyzed = static_cast<int>(index) + 1;
             logger->SetStatusText(wxString::Format("Analyzed: %d", analyzed), &job);
             logger->SetProgressValue(analyzed, &job);
-        });
+        },
+        true, restoredRoot);
     for (const platform::RestoredFolders::NotStamped& folder : extraction.notStamped)
         logger->Log(platform::RestoredFolders::NotStampedLine(root, folder), &job);
     if (result)

@@ -200,7 +200,7 @@ void ChainPoint::ApplyStep(size_t index)
     ZipEntryReader::Buffers buffers = ZipEntryReader::BuffersFor(archive, manifestEntry);
     ZipEntryReader manifest(archive, manifestEntry, buffers);
     const bool read = ReadManifest([&manifest](const char*& data, size_t& size) { return manifest.Next(data, size); },
-                                   newest ? &takeRecord : nullptr, &changes);
+                                   newest ? &takeRecord : nullptr, &changes, newest ? &sourceFolder : nullptr);
     if (manifest.Finish() != ZipEntryOutcome::Written || !read)
         FailUnread(paths[index]);
 

@@ -19,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -69,6 +70,9 @@ public:
     // entry of it, or that of the newest step that added or changed it);
     // null for a folder without a record.
     const platform::FileStamp* FolderStamp(const std::string& folder) const { return state.FindFolderStamp(folder); }
+    // The mode and time the restored backup records of its source folder
+    // (engine/SourceFolderRecord.h); empty when it records none.
+    const std::optional<platform::FileStamp>& SourceFolderStamp() const { return sourceFolder; }
 
     // The "File" records of the newest backup, in their order: what the
     // point holds, by each file's name (its bytes), with the checksum text
@@ -140,6 +144,7 @@ private:
     ChainState<FileSource, platform::FileStamp> state;
     std::deque<PatchedFile> patchedFiles;
     FileRecords records;
+    std::optional<platform::FileStamp> sourceFolder;
     int problems = 0;
     std::set<size_t> unread;
 };

@@ -23,9 +23,11 @@ namespace {
 
 class Writer {
 public:
-    Writer(const ChainPoint& point, const wxString& root, const Job& job, bool report)
+    Writer(const ChainPoint& point, const wxString& root, const Job& job, bool report,
+           const platform::RestoredRoot& restoredRoot)
         : point(point), root(root), job(job), report(report), restoredFolders(root)
     {
+        restoredFolders.RecordRoot(restoredRoot);
     }
 
     PointWriting Write();
@@ -72,6 +74,7 @@ PointWriting Writer::Write()
     for (const auto& [key, file] : point.Files()) {
         if (file.damaged)
             outcome.damaged.insert(key);
+        restoredFolders.NoteFile(key);
     }
     MakeFolders();
     for (size_t archive = 0; archive < point.ArchiveCount(); ++archive)
@@ -193,7 +196,7 @@ void Writer::WriteEntries(size_t archive)
                     archive);
             break;
         case ZipEntryOutcome::NotWritten:
-            NotWritten(key, WriteProblem(root, TargetOf(key), false, result.error));
+            NotWritten(key, FileNotWrittenProblem(root, TargetOf(key), result));
             break;
         case ZipEntryOutcome::Outside:
         case ZipEntryOutcome::ThroughLink:
@@ -245,7 +248,8 @@ void Writer::StampFolders()
 
 }  // namespace
 
-PointWriting WriteChainPoint(const ChainPoint& point, const wxString& root, const Job& job, bool report)
+PointWriting WriteChainPoint(const ChainPoint& point, const wxString& root, const Job& job, bool report,
+                             const platform::RestoredRoot& restoredRoot)
 {
-    return Writer(point, WithTrailingBackslash(root), job, report).Write();
+    return Writer(point, WithTrailingBackslash(root), job, report, restoredRoot).Write();
 }

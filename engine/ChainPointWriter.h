@@ -6,7 +6,9 @@
 // name (a file or a link; never through a link), with the mode and time the
 // backup recorded; then, deepest first, the mode and time the chain recorded of
 // each folder (platform/RestoredFolders.h): until then the folders it makes
-// are open to their owner alone. Nothing else in the folder is touched. A name where the folder
+// are open to their owner alone. Two files of the point whose names a drive
+// that does not tell case takes for one: the second is not written, and is
+// named. Nothing else in the folder is touched. A name where the folder
 // holds a folder and the point a file, or the reverse, is not replaced: it
 // is named with the reason, as is every file that could not be written.
 
@@ -14,6 +16,8 @@
 #include <string>
 
 #include <wx/string.h>
+
+#include "platform/RestoredFolders.h"
 
 class ChainPoint;
 class Job;
@@ -28,6 +32,8 @@ struct PointWriting {
 };
 
 // Writes `point` into `root` (an existing folder, ending with the
-// separator). With `report`, each file written is shown as the job's task
-// text and counted on its progress.
-PointWriting WriteChainPoint(const ChainPoint& point, const wxString& root, const Job& job, bool report);
+// separator), which takes what `restoredRoot` records at the end, after
+// the folders below it. With `report`, each file written is shown as the
+// job's task text and counted on its progress.
+PointWriting WriteChainPoint(const ChainPoint& point, const wxString& root, const Job& job, bool report,
+                             const platform::RestoredRoot& restoredRoot = platform::RestoredRoot());

@@ -290,13 +290,15 @@ void RestorePoint(const BackupChain& chain, const wxString& destination, Job& jo
         FailInexactRebuild(point, writing);
         return;
     }
-    const wxString unusable = MakeRestoreFolder(destination);
+    platform::RestoredRoot root;
+    root.recorded = point.SourceFolderStamp();
+    const wxString unusable = MakeRestoreFolder(destination, &root);
     if (!unusable.empty()) {
         TheLogger().Log(unusable, &job);
         FailRestore(kind, VerifyRecords(point, NothingWritten(point), destination, job, false));
     }
     RemovePartialFilesOfRestore(destination, point.Folders());
-    const PointWriting writing = WriteChainPoint(point, destination, job, true);
+    const PointWriting writing = WriteChainPoint(point, destination, job, true, root);
     LogUnreadArchives(point, writing, job);
     TheLogger().Log("Verifying restored backup.", &job);
     const RestoreCounts counts = VerifyRecords(point, writing, destination, job, kind == kDifferentialType);

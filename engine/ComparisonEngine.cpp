@@ -28,6 +28,7 @@
 #include "engine/ParallelChecksums.h"
 #include "engine/ParallelDeflate.h"
 #include "engine/PatchInfo.h"
+#include "engine/SourceFolderRecord.h"
 #include "engine/Traversers.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
@@ -254,6 +255,7 @@ void ComparisonEngine::GenerateBackupInfo()
     };
     header("JobName", "Title", job->GetTitle());
     header("JobSource", "Source", RecordedName(job->GetSource()));
+    AddSourceFolderRecord(root, sourceRoot);
     header("JobType", "Type", BackupEngine::GetBackupTypeShortName(backupType));
     auto* dateTime = new wxXmlNode(wxXML_ELEMENT_NODE, "DateTime");
     root->AddChild(dateTime);

@@ -37,7 +37,8 @@
 // The new manifest ".quorvelinfo" lists every source file with its CRC-32,
 // then the change records:
 //   <BackupInfo>
-//     <JobName Title=".."/> <JobSource Source=".."/> <JobType Type="Differential"/>
+//     <JobName Title=".."/> <JobSource Source=".."/>
+//     <SourceFolder Mode="<octal>" Modified="<seconds>"/> <JobType Type="Differential"/>
 //     <DateTime><JobCreationDate Date="YYYY-MM-DDThh:mm:ss"/></DateTime>
 //     <AssociatedParentBackup ParentBackup="<reference archive>"/>
 //     <File name="rel" checksum="8 hex digits"/> ...

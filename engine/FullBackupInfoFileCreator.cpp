@@ -19,6 +19,7 @@
 #include "engine/BackupEngine.h"
 #include "engine/Checksums.h"
 #include "engine/ManifestBytes.h"
+#include "engine/SourceFolderRecord.h"
 #include "engine/OpenedFile.h"
 #include "engine/StoredFile.h"
 #include "engine/Traversers.h"
@@ -81,6 +82,7 @@ void FullBackupInfoFileCreator::WriteHeader()
     rootNode.reset(NewElement(nullptr, "BackupInfo"));
     NewElement(rootNode.get(), "JobName")->AddAttribute("Title", job->GetTitle());
     NewElement(rootNode.get(), "JobSource")->AddAttribute("Source", RecordedName(job->GetSource()));
+    AddSourceFolderRecord(rootNode.get(), root);
     NewElement(rootNode.get(), "JobType")->AddAttribute("Type", BackupEngine::GetBackupTypeShortName(BackupTypeFull));
     dateNode = NewElement(NewElement(rootNode.get(), "DateTime"), "JobCreationDate");
     dateNode->AddAttribute("Date", created.FormatISOCombined('T'));

@@ -14,6 +14,7 @@
 //   <BackupInfo>
 //     <JobName Title="..."/>
 //     <JobSource Source="<the job's source, ending with the separator>"/>
+//     <SourceFolder Mode="<octal>" Modified="<seconds>"/>  (engine/SourceFolderRecord.h)
 //     <JobType Type="Full"/>
 //     <DateTime><JobCreationDate Date="YYYY-MM-DDThh:mm:ss"/></DateTime>
 //     <File name="<path relative to the root>" checksum="<8 hex digits>" size="<bytes>"/> ...

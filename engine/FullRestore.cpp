@@ -26,6 +26,7 @@
 #include "engine/ParallelChecksums.h"
 #include "engine/ParallelDeflate.h"
 #include "engine/RestoreFailures.h"
+#include "engine/SourceFolderRecord.h"
 #include "engine/TempFolderScope.h"
 #include "platform/ExactFileNames.h"
 #include "platform/NativePath.h"
@@ -259,7 +260,10 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
         EndOperationFailed(operationId, job);
         return;
     }
-    const wxString unusable = MakeRestoreFolder(destination);
+    ZipArchive zip(zipPath);
+    platform::RestoredRoot root;
+    root.recorded = SourceFolderRecordOf(zip);
+    const wxString unusable = MakeRestoreFolder(destination, &root);
     if (!unusable.empty()) {
         logger->Log(unusable, &job);
         ReportFullRestoreFailed(job, CountNothingWritten(job, destination, zipPath));
@@ -267,7 +271,7 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
         return;
     }
     ZipExtraction extraction;
-    const bool extracted = ExtractBackupZip(zipPath, destination, job, &extraction);
+    const bool extracted = ExtractBackupZip(zip, destination, job, &extraction, root);
     // Only a failure to read the archive blames it: a file that could not be
     // written was named with its reason.
     if (extraction.ReadFailed())

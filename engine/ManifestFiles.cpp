@@ -11,12 +11,17 @@
 #include "core/RecordedNames.h"
 #include "core/XmlParser.h"
 #include "engine/ChangeRecords.h"
+#include "engine/SourceFolderRecord.h"
 
 namespace {
 
 class ManifestReader {
 public:
-    ManifestReader(const ManifestFileHandler* files, ChangeRecords* changes) : files(files), changes(changes) {}
+    ManifestReader(const ManifestFileHandler* files, ChangeRecords* changes,
+                   std::optional<platform::FileStamp>* sourceFolder, bool headerOnly = false)
+        : files(files), changes(changes), sourceFolder(sourceFolder), headerOnly(headerOnly)
+    {
+    }
 
     bool Read(const ManifestPieces& pieces)
     {
@@ -24,6 +29,7 @@ public:
         if (!parser)
             return false;
         XML_SetUserData(parser.get(), this);
+        current = parser.get();
         XML_SetElementHandler(parser.get(), &ManifestReader::Begin, &ManifestReader::End);
         const char* data = nullptr;
         size_t size = 0;
@@ -31,6 +37,8 @@ public:
         while (parsed && !interrupted && pieces(data, size))
             parsed = XML_Parse(parser.get(), data, static_cast<int>(size), false) == XML_STATUS_OK;
         parsed = parsed && !interrupted && XML_Parse(parser.get(), nullptr, 0, true) == XML_STATUS_OK;
+        if (headerEnded)
+            return true;
         // A cancel is seen here: it cannot pass through the parser.
         boost::this_thread::interruption_point();
         return parsed && rooted;
@@ -48,11 +56,23 @@ private:
         rooted = true;
         if (++depth != 2)
             return;
+        const auto attribute = [attributes](const char* key) { return XmlAttribute(attributes, key); };
+        if (std::strcmp(name, kSourceFolderElement) == 0) {
+            if (sourceFolder)
+                *sourceFolder = SourceFolderStampOf(attribute);
+            return;
+        }
+        // The records follow the header.
+        if (headerOnly && IsRecord(name)) {
+            headerEnded = true;
+            XML_StopParser(current, false);
+            return;
+        }
         if (std::strcmp(name, "File") == 0) {
             if (files)
                 TakeFile(attributes);
         } else if (changes) {
-            AddChangeRecord(*changes, name, [attributes](const char* key) { return XmlAttribute(attributes, key); });
+            AddChangeRecord(*changes, name, attribute);
         }
         if (++records % 1024 == 0 && boost::this_thread::interruption_requested())
             interrupted = true;
@@ -70,8 +90,21 @@ private:
         (*files)(BytesOfRecord(recordName), std::move(checksum));
     }
 
+    static bool IsRecord(const char* name)
+    {
+        for (const char* header : {"JobName", "JobSource", "JobType", "DateTime", "AssociatedParentBackup"}) {
+            if (std::strcmp(name, header) == 0)
+                return false;
+        }
+        return true;
+    }
+
     const ManifestFileHandler* files;
     ChangeRecords* changes;
+    std::optional<platform::FileStamp>* sourceFolder;
+    const bool headerOnly;
+    XML_Parser current = nullptr;
+    bool headerEnded = false;
     int depth = 0;
     size_t records = 0;
     bool rooted = false;
@@ -80,9 +113,19 @@ private:
 
 }  // namespace
 
-bool ReadManifest(const ManifestPieces& pieces, const ManifestFileHandler* files, ChangeRecords* changes)
+bool ReadManifest(const ManifestPieces& pieces, const ManifestFileHandler* files, ChangeRecords* changes,
+                  std::optional<platform::FileStamp>* sourceFolder)
 {
-    return ManifestReader(files, changes).Read(pieces);
+    if (sourceFolder)
+        sourceFolder->reset();
+    return ManifestReader(files, changes, sourceFolder).Read(pieces);
+}
+
+std::optional<platform::FileStamp> ReadSourceFolderRecord(const ManifestPieces& pieces)
+{
+    std::optional<platform::FileStamp> stamp;
+    ManifestReader(nullptr, nullptr, &stamp, true).Read(pieces);
+    return stamp;
 }
 
 bool ReadManifestFiles(const wxString& manifest, const ManifestFileHandler& take)

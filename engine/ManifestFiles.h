@@ -7,9 +7,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <wx/string.h>
+
+#include "platform/FileStamps.h"
 
 using ManifestFileHandler = std::function<void(std::string name, std::string checksum)>;
 
@@ -24,6 +27,14 @@ struct ChangeRecords;
 using ManifestPieces = std::function<bool(const char*& data, size_t& size)>;
 
 // Reads a manifest handed over in pieces in one pass: its "File" records go
-// to `files` (when given), its change records into `changes` (when given).
-// False when the pieces hold no well-formed document.
-bool ReadManifest(const ManifestPieces& pieces, const ManifestFileHandler* files, ChangeRecords* changes);
+// to `files` (when given), its change records into `changes` (when given),
+// the mode and time it records of the source folder
+// (engine/SourceFolderRecord.h) into `sourceFolder` (when given; left empty
+// when it records none). False when the pieces hold no well-formed
+// document.
+bool ReadManifest(const ManifestPieces& pieces, const ManifestFileHandler* files, ChangeRecords* changes,
+                  std::optional<platform::FileStamp>* sourceFolder = nullptr);
+
+// Reads the header of a manifest, up to its first record: the mode and time
+// it records of the source folder; empty when it records none.
+std::optional<platform::FileStamp> ReadSourceFolderRecord(const ManifestPieces& pieces);

@@ -92,9 +92,20 @@ std::string_view FolderOf(const std::string& name)
     return slash == std::string_view::npos ? std::string_view() : folder.substr(0, slash);
 }
 
+// Whether the file an entry writes under `name` may be one with another
+// file of the restore on a drive that does not tell case.
+bool MayShareName(const platform::RestoredFolders* restored, const std::string& name)
+{
+    if (!restored || !restored->AnyMayShareName())
+        return false;
+    StoredZipName stored;
+    return StoredNameOf(name, stored) && restored->MayShareName(NativeZipName(stored.name));
+}
+
 }  // namespace
 
-std::vector<bool> ParallelExtract::EntriesInOrder(const ZipArchive& archive, const ZipEntryTargets* targets)
+std::vector<bool> ParallelExtract::EntriesInOrder(const ZipArchive& archive, const ZipEntryTargets* targets,
+                                                  const platform::RestoredFolders* restored)
 {
     const size_t count = archive.Count();
     std::unordered_map<size_t, uint32_t> entriesAt;  // entries of each name
@@ -122,7 +133,7 @@ std::vector<bool> ParallelExtract::EntriesInOrder(const ZipArchive& archive, con
                                               : entriesAt[path.whole] > 1 || folders.count(path.whole) > 0;
         const bool fileOnTheWay = std::any_of(path.prefixes.begin(), path.prefixes.end(),
                                               [&](size_t prefix) { return filesAt.count(prefix) > 0; });
-        inOrder[i] = meets || fileOnTheWay;
+        inOrder[i] = meets || fileOnTheWay || (!IsFolderName(name) && MayShareName(restored, name));
     }
     return inOrder;
 }
@@ -145,7 +156,7 @@ ParallelExtract::ParallelExtract(const ZipArchive& archive, const wxString& root
       root(root),
       targets(targets),
       restored(restored),
-      inOrder(EntriesInOrder(archive, targets)),
+      inOrder(EntriesInOrder(archive, targets, restored)),
       folderChanges(FolderChanges(archive, targets)),
       outcomes(new std::atomic<uint8_t>[archive.Count()]),
       errors(new int[archive.Count()]())

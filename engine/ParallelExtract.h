@@ -10,7 +10,9 @@
 // entries and of archive bytes. Entries whose names meet (two of one name,
 // or a file standing where another entry needs a folder) depend on their
 // order: those are unpacked by the consumer itself when it takes them, so
-// the outcome is that of unpacking from the first entry to the last.
+// the outcome is that of unpacking from the first entry to the last. So are
+// the files of a restore whose names differ only in case, which a drive
+// may take for one.
 
 #include <atomic>
 #include <cstddef>
@@ -62,7 +64,8 @@ public:
     ZipEntryResult Take(size_t index);
 
     // The entries that must be unpacked in archive order among themselves.
-    static std::vector<bool> EntriesInOrder(const ZipArchive& archive, const ZipEntryTargets* targets = nullptr);
+    static std::vector<bool> EntriesInOrder(const ZipArchive& archive, const ZipEntryTargets* targets = nullptr,
+                                            const platform::RestoredFolders* restored = nullptr);
     // The entries whose folder differs from that of the entry before them.
     static std::vector<bool> FolderChanges(const ZipArchive& archive, const ZipEntryTargets* targets = nullptr);
 

@@ -25,7 +25,7 @@ wxString RestoreFailedLine(const wxString& kind, const RestoreCounts& counts)
                             counts.notBackedUp);
 }
 
-wxString MakeRestoreFolder(const wxString& folder)
+wxString MakeRestoreFolder(const wxString& folder, platform::RestoredRoot* root)
 {
     wxLogNull quiet;
     const wxString target = WithoutTrailingSeparator(folder);
@@ -36,8 +36,14 @@ wxString MakeRestoreFolder(const wxString& folder)
     // The chosen folder may be reached through links: the user chose it.
     platform::ConfinedFolder made;
     int error = 0;
-    const platform::ConfinedResult result = platform::ConfinedFolder::Open(
-        chosen, {LastPathComponent(target)}, kUnpackedFolderMode, made, nullptr, &error);
+    const bool recorded = root && root->recorded;
+    size_t firstMade = 1;
+    const platform::ConfinedResult result =
+        platform::ConfinedFolder::Open(chosen, {LastPathComponent(target)},
+                                       recorded ? platform::kFolderModeWhileWriting : kUnpackedFolderMode, made,
+                                       nullptr, &error, &firstMade);
+    if (root)
+        root->made = firstMade == 0;
     if (result == platform::ConfinedResult::Ok)
         return wxString();
     if (result == platform::ConfinedResult::LinkOnTheWay)

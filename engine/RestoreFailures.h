@@ -11,6 +11,8 @@
 
 #include <wx/string.h>
 
+#include "platform/RestoredFolders.h"
+
 class Job;
 class WorkerFailure;
 
@@ -34,8 +36,10 @@ wxString RestoreFailedLine(const wxString& kind, const RestoreCounts& counts);
 // restore may write into it; otherwise the line that names it and why not:
 // a symbolic link in its place is never followed, a file there is no
 // folder, and a folder that cannot be made is named with the system's
-// reason.
-wxString MakeRestoreFolder(const wxString& folder);
+// reason. With `root` holding the mode and time the backup records of its
+// source folder, a folder made is open to its owner alone until it takes
+// them, and `root` tells that it was made.
+wxString MakeRestoreFolder(const wxString& folder, platform::RestoredRoot* root = nullptr);
 
 // Removes the partial files that a restore cut off (the program killed) left
 // in `root` and in each of `folders` below it (relative, native

@@ -12,23 +12,42 @@
 // backup recorded for it, and a folder the restore made without such a
 // record takes the default mode of a new folder. Set-id and sticky bits are
 // never set. Every folder is reached below the root without following a
-// link.
+// link. The root itself (the job's folder inside the folder the user
+// chose) is one of them when the backup records the mode and time of its
+// source folder (RecordRoot); otherwise it is left as it was made.
+//
+// On a drive that does not tell upper from lower case, two files of the
+// point whose names differ only in case are one file: the second is not
+// written over the first, and is named instead (CommitFile).
 //
 // The restore's threads may report folders at once.
 
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
 
+#include "platform/CaseFoldedNames.h"
 #include "platform/FileStamps.h"
 
 namespace platform {
 
 // The mode a restore makes folders with until their own mode is set.
 constexpr int kFolderModeWhileWriting = 0700;
+
+class ConfinedFolder;
+class ConfinedNewFile;
+
+// The folder a restore writes into: the mode and time the backup records
+// of its source folder, when it does, and whether the restore made it.
+struct RestoredRoot {
+    std::optional<FileStamp> recorded;
+    bool made = false;
+};
 
 class RestoredFolders {
 public:
@@ -41,6 +60,27 @@ public:
     void Made(const std::vector<wxString>& parts, size_t from);
     // Notes the mode and time the point records for a folder.
     void Record(const wxString& relative, const FileStamp& stamp);
+    // Notes what is recorded of the root; without a record it is left as
+    // it is.
+    void RecordRoot(const RestoredRoot& restoredRoot);
+    // Notes that a file was written into the folder `parts` below the root.
+    void WroteInto(const std::vector<wxString>& parts);
+
+    // Before anything is written, on one thread: notes the path (relative,
+    // its bytes) of each file the restore writes.
+    void NoteFile(std::string_view relative) { names.Add(relative); }
+    // Whether the file at `relative` may be one with another file of the
+    // restore on a drive that does not tell case: such files are written
+    // one at a time.
+    bool MayShareName(const wxString& relative) const;
+    bool AnyMayShareName() const { return names.Any(); }
+    // Gives the new file `file` its name, that of `relative`, in the open
+    // folder `folder` (ConfinedNewFile::Commit), unless that name stands,
+    // on this drive, for a file this restore wrote under another spelling:
+    // then nothing is replaced and `sameName` receives that file's path
+    // below the root.
+    bool CommitFile(const ConfinedFolder& folder, const wxString& relative, ConfinedNewFile& file,
+                    wxString& sameName);
 
     // Before anything is written: gives the owner every right on each
     // folder recorded so far that already stands below the root and lacks
@@ -53,6 +93,7 @@ public:
     struct NotStamped {
         wxString relative;
         int error = 0;
+        bool restored = false;  // the restore made it or wrote into it
     };
     // Once every file is written: sets the mode and time of every folder
     // noted, deepest first. A folder that is not there (it could not be
@@ -66,6 +107,7 @@ private:
     struct Folder {
         bool made = false;
         bool recorded = false;
+        bool written = false;  // a file or folder was made in it
         FileStamp stamp;
         // The mode of a folder that stood there before it was opened to its
         // owner; 0 when it was not.
@@ -75,6 +117,11 @@ private:
     wxString root;
     mutable std::mutex mutex;
     std::map<wxString, Folder> folders;  // by path below the root
+    CaseFoldedNames names;
+    std::mutex namesMutex;
+    // The files written whose names may be one with another's, by their
+    // folded paths: their paths below the root (bytes).
+    std::map<std::string, std::vector<std::string>> writtenByFoldedName;
 };
 
 }  // namespace platform

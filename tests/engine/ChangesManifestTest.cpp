@@ -16,6 +16,7 @@
 #include <wx/zipstrm.h>
 
 #include "core/FileUtil.h"
+#include "platform/FileStamps.h"
 #include "support/ZipBuilder.h"
 #include "ChangesFixture.h"
 #include "engine/ShadowCopyHelper.h"
@@ -37,6 +38,22 @@ protected:
 std::string Crc(const wxString& path)
 {
     return FileCrc32(path).utf8_string();
+}
+
+// The permission bits and the modification time of a folder as its record
+// in a manifest gives them.
+std::string ModeText(const wxString& folder)
+{
+    platform::FileStamp stamp;
+    EXPECT_TRUE(platform::StampOf(folder, stamp));
+    return wxString::Format("%04o", stamp.mode & 07777).utf8_string();
+}
+
+std::string TimeText(const wxString& folder)
+{
+    platform::FileStamp stamp;
+    EXPECT_TRUE(platform::StampOf(folder, stamp));
+    return std::to_string(stamp.modified);
 }
 
 }  // namespace
@@ -67,6 +84,7 @@ TEST_F(ChangesManifestTest, TheDifferentialManifestListsFilesThenEachKindOfChang
         "<BackupInfo>\n"
         "  <JobName Title=\"Format\"/>\n"
         "  <JobSource Source=\"" + src.utf8_string() + "\"/>\n"
+        "  <SourceFolder Mode=\"" + ModeText(src) + "\" Modified=\"" + TimeText(src) + "\"/>\n"
         "  <JobType Type=\"Differential\"/>\n"
         "  <DateTime>\n"
         "    <JobCreationDate Date=\"D\"/>\n"

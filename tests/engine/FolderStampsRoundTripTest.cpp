@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -530,4 +531,209 @@ TEST_F(FolderStampsRoundTripTest, AFolderItsOwnerCannotSearchTakesItsModeAfterTh
     ASSERT_EQ(::chmod((restored + "shut").fn_str(), 0700), 0);
     ExpectEntries(TreeEntries(restored + "shut/"),
                   Entries{{"inner", {true, "", 0750, kFirstTime + 1}}, {"inner/f.txt", {false, "f", 0640, kFirstTime + 2}}});
+}
+
+namespace {
+
+// The permission bits and modification time of a folder.
+Entry FolderEntry(const wxString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.fn_str(), &status), 0) << path;
+    return {true, "", static_cast<unsigned>(status.st_mode & 07777), static_cast<int64_t>(status.st_mtim.tv_sec)};
+}
+
+// The manifest of the archive, as its bytes.
+std::string ManifestText(const wxString& archive)
+{
+    wxString info;
+    const wxString folder = archive + "-manifest/";
+    EXPECT_TRUE(BackupEngine::ExtractBackupInfo(archive, folder, info));
+    return ReadBytes(info);
+}
+
+// Takes the record of the source folder out of the archive's manifest, as
+// an earlier version wrote it.
+void DropSourceFolderRecord(const wxString& archive)
+{
+    const wxString folder = archive + "-earlier/";
+    ASSERT_TRUE(wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL));
+    const std::string manifest = ManifestText(archive);
+    const size_t at = manifest.find("  <SourceFolder ");
+    ASSERT_NE(at, std::string::npos);
+    WriteBytes(folder + ".quorvelinfo", manifest.substr(0, at) + manifest.substr(manifest.find('\n', at) + 1));
+    ASSERT_EQ(std::system(("cd " + ShellQuoted(folder) + " && zip -q " + ShellQuoted(archive) + " .quorvelinfo").c_str()),
+              0);
+}
+
+}  // namespace
+
+// Every backup records the source folder's own mode and time, and every
+// route gives them to the job's folder inside the chosen one once its
+// content is written: a private source folder does not come back open. A
+// job's folder that stands there already, one its owner could not write
+// into among them, takes them too. An archive without the record restores
+// as before: the job's folder as a new folder is made, or as it stood.
+TEST_F(FolderStampsRoundTripTest, TheJobsFolderTakesTheSourceFoldersModeAndTimeOnEveryRoute)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    Job job = ListedJob("Private", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    const struct {
+        int type;
+        unsigned mode;
+        int64_t modified;
+    } steps[] = {{BackupTypeFull, 0700, kFirstTime},
+                 {BackupTypeDifferential, 0750, kSecondTime},
+                 {BackupTypeIncremental, 0500, kThirdTime}};
+    for (const auto& step : steps) {
+        {
+            TreeMaker tree(src);
+            tree.File(wxString::Format("top-%d.txt", step.type), "top", 0644, step.modified + 1);
+        }
+        Stamp(src, step.mode, step.modified);
+        BackUpPoint(job, step.type);
+        EXPECT_NE(ManifestText(backups.back().second)
+                      .find(wxString::Format("  <SourceFolder Mode=\"%04o\" Modified=\"%lld\"/>\n", step.mode,
+                                             static_cast<long long>(step.modified))
+                                .utf8_string()),
+                  std::string::npos);
+        ::chmod(src.fn_str(), 0700);
+    }
+
+    const wxString filled = PathOf("filled");
+    ASSERT_TRUE(wxFileName::Mkdir(filled + "/Private", 0700, wxPATH_MKDIR_FULL));
+    ::chmod(wxString(filled + "/Private").fn_str(), 0555);
+    for (const size_t i : {0, 1, 2, 0}) {
+        SCOPED_TRACE(backups[i].second.utf8_string());
+        const Entry recorded{true, "", steps[i].mode, steps[i].modified};
+        const wxString restored = Restore(job, backups[i].first, backups[i].second);
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
+        EXPECT_EQ(Describe(FolderEntry(restored)), Describe(recorded));
+        ::chmod(restored.fn_str(), 0700);
+        ExpectEntries(TreeEntries(restored), points[i]);
+
+        const wxString into = Restore(job, backups[i].first, backups[i].second, filled);
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
+        EXPECT_EQ(Describe(FolderEntry(into)), Describe(recorded));
+        ::chmod(into.fn_str(), 0700);
+        ExpectEntries(TreeEntries(into), points[i], true);
+        ::chmod(into.fn_str(), recorded.mode);
+    }
+
+    // Without the record: the job's folder made with the default mode, or
+    // left as it stood.
+    const mode_t mask = ::umask(022);
+    for (const size_t i : {0, 2}) {
+        SCOPED_TRACE(backups[i].second.utf8_string());
+        DropSourceFolderRecord(backups[i].second);
+        const wxString restored = Restore(job, backups[i].first, backups[i].second);
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
+        EXPECT_EQ(FolderEntry(restored).mode, 0755u);
+        ExpectEntries(TreeEntries(restored), points[i]);
+        ::chmod(wxString(filled + "/Private").fn_str(), 0750);
+        const wxString into = Restore(job, backups[i].first, backups[i].second, filled);
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
+        EXPECT_EQ(FolderEntry(into).mode, 0750u);
+    }
+    ::umask(mask);
+}
+
+// While a restore writes, the folders it makes, the job's folder among
+// them, are open to their owner alone, by every route: looked at as the
+// first file of the deepest folder is reported written, before the end
+// gives each its recorded mode.
+TEST_F(FolderStampsRoundTripTest, FoldersAreOpenToTheirOwnerAloneWhileARestoreWrites)
+{
+    const mode_t mask = ::umask(022);
+    Job job = ListedJob("Midway", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    {
+        TreeMaker tree(src);
+        tree.Folder("a", 0755, kFirstTime);
+        tree.Folder("a/b", 0755, kFirstTime + 1);
+        for (int i = 0; i < 40; ++i)
+            tree.File(wxString::Format("a/b/f%02d.txt", i), Pattern(100, i), 0644, kFirstTime + 2);
+        tree.File("top.txt", "top", 0644, kFirstTime + 3);
+    }
+    Stamp(src, 0755, kFirstTime + 4);
+    BackUpPoint(job, BackupTypeFull);
+    WriteBytes(src + "a/b/added.txt", "added");
+    Stamp(src + "a/b", 0755, kSecondTime);
+    Stamp(src, 0755, kSecondTime + 1);
+    BackUpPoint(job, BackupTypeDifferential);
+    WriteBytes(src + "a/b/later.txt", "later");
+    Stamp(src + "a/b", 0755, kThirdTime);
+    Stamp(src, 0755, kThirdTime + 1);
+    BackUpPoint(job, BackupTypeIncremental);
+
+    for (size_t i = 0; i < backups.size(); ++i) {
+        SCOPED_TRACE(backups[i].second.utf8_string());
+        const wxString chosen = PathOf(wxString::Format("midway-%zu", i));
+        const wxString target = chosen + "/Midway/";
+        std::mutex mutex;
+        std::vector<std::string> midway;
+        LogWindowOf(job)->onTask = [&](const wxString& text) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!midway.empty() || !text.Contains("a/b/f"))
+                return;
+            for (const wxString& folder : {target, target + "a", target + "a/b"})
+                midway.push_back(Describe(FolderEntry(folder)));
+        };
+        Restore(job, backups[i].first, backups[i].second, chosen);
+        LogWindowOf(job)->onTask = nullptr;
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
+        ASSERT_EQ(midway.size(), 3u);
+        for (const std::string& folder : midway)
+            EXPECT_EQ(folder.substr(0, 11), "folder 700 ") << folder;
+        EXPECT_EQ(FolderEntry(target).mode, 0755u);
+        ExpectEntries(TreeEntries(target), points[i]);
+    }
+    ::umask(mask);
+}
+
+// Folders of another user's in the target, which the restore may write
+// into but whose mode and time it cannot set (the job's folder and a
+// folder of the point): each is named with the reason, and the restore,
+// which wrote every file, ends completed, by every route.
+TEST_F(FolderStampsRoundTripTest, FoldersOfAnotherUsersThatKeepTheirModesFailNoRestore)
+{
+    const quorvel::test::OthersFolders theirs({{"Shared", 0777}, {"Shared/sub", 0777}});
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const wxString chosen = quorvel::test::OthersFolders::Root();
+    ASSERT_FALSE(chosen.empty()) << "run as root, which makes the folders of another user";
+    Job job = ListedJob("Shared", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    {
+        TreeMaker tree(src);
+        tree.Folder("sub", 0750, kFirstTime);
+        tree.File("sub/s.txt", "s", 0640, kFirstTime + 1);
+        tree.File("top.txt", "top", 0644, kFirstTime + 2);
+    }
+    BackUpPoint(job, BackupTypeFull);
+    WriteBytes(src + "sub/added.txt", "added");
+    Stamp(src + "sub", 0750, kSecondTime);
+    BackUpPoint(job, BackupTypeDifferential);
+    WriteBytes(src + "later.txt", "later");
+    BackUpPoint(job, BackupTypeIncremental);
+
+    const wxString target = chosen + "/Shared";
+    for (size_t i = 0; i < backups.size(); ++i) {
+        SCOPED_TRACE(backups[i].second.utf8_string());
+        Restore(job, backups[i].first, backups[i].second, chosen);
+        for (const wxString& folder : {target, target + "/sub"})
+            EXPECT_TRUE(LogHas(job, "Folder \"" + folder +
+                                        "\" was restored, but its permissions and modification time could not be "
+                                        "set: Operation not permitted."))
+                << folder;
+        EXPECT_EQ(FolderEntry(target + "/sub").mode, 0777u);
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
+        EXPECT_TRUE(LogHas(job, wxString::Format("Restore from %s backup completed successfully.",
+                                                 i == 0 ? "full" : i == 1 ? "differential" : "incremental")));
+        Entries expected = points[i];
+        expected.erase("sub");
+        ExpectEntries(TreeEntries(target + "/"), expected, true);
+    }
 }

@@ -103,14 +103,27 @@ protected:
         return relative;
     }
 
-    std::string Header(const std::string& date)
+    // The record of the source folder's own mode and time.
+    static std::string SourceFolderLine(const wxString& folder)
+    {
+        struct stat status {};
+        EXPECT_EQ(::stat(folder.fn_str(), &status), 0);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+        return std::string("  <SourceFolder Mode=\"") + mode + "\" Modified=\"" +
+               std::to_string(status.st_mtim.tv_sec) + "\"/>\n";
+    }
+
+    // The header of a manifest of the folder `walked` below the test's
+    // folder, the job's source or the same folder on a shadow copy.
+    std::string Header(const std::string& date, const wxString& walked = "src")
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<BackupInfo>\n"
                "  <JobName Title=\"Docs\"/>\n"
                "  <JobSource Source=\"" +
                PathOf("src/").utf8_string() +
-               "\"/>\n"
+               "\"/>\n" + SourceFolderLine(PathOf(walked)) +
                "  <JobType Type=\"Full\"/>\n"
                "  <DateTime>\n"
                "    <JobCreationDate Date=\"" +
@@ -272,7 +285,7 @@ TEST_F(ManifestTest, OnAShadowCopyEveryManifestIsSkippedSilentlyAndTheRealSource
     EXPECT_EQ(RelativeFiles(creator), Strings{"a.txt"});
     EXPECT_EQ(creator.GetFilesSeen(), 2);
     const std::string manifest = quorvel::test::ReadBytes(creator.GetInfoFilePath());
-    EXPECT_EQ(manifest, Header(SavedDate(manifest)) + FileLine("a.txt", "a") + "</BackupInfo>\n");
+    EXPECT_EQ(manifest, Header(SavedDate(manifest), "snapshot/src") + FileLine("a.txt", "a") + "</BackupInfo>\n");
     EXPECT_EQ(Window().rows, (Strings{"Searching directory.", "Found: \"a.txt\".", "File excluded: \"skip.txt\" ."}));
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -280,17 +281,16 @@ TEST_F(RestoreFailuresTest, AFileAddedBelowALinkInTheTargetIsCountedNotWritten)
 // archive's manifest when the one restored could not be written.
 TEST_F(RestoreFailuresTest, TheManifestIsNoFileOfThePointWhenItCannotBeWritten)
 {
+    const quorvel::test::OthersFolders theirs({{"QvJob", 0555}});
     if (quorvel::test::RanAsUnprivilegedUser())
         return;
     Job job = ListedJob("QvJob", ComparisonCrc32Checksum);
     WriteBytes(job.GetSource() + "locked.txt", "not readable when backed up");
     ::chmod(wxString(job.GetSource() + "locked.txt").fn_str(), 0);
     const std::map<int, Tree> points = MakeChain(job, {{"a.txt", "a"}, {"b.txt", "b"}});
-    const wxString chosen = PathOf("root-owned");
+    const wxString chosen = quorvel::test::OthersFolders::Root();
+    ASSERT_FALSE(chosen.empty()) << "run as root, which makes the folders of another user";
     const wxString target = chosen + "/QvJob/";
-    ASSERT_TRUE(wxFileName::Mkdir(target, 0755, wxPATH_MKDIR_FULL));
-    ::chmod(target.fn_str(), 0555);
-    ::chmod(chosen.fn_str(), 0555);
     for (const auto& [type, archive] : chain) {
         SCOPED_TRACE(KindOf(type));
         Restore(job, type, archive, chosen);
@@ -312,8 +312,6 @@ TEST_F(RestoreFailuresTest, TheManifestIsNoFileOfThePointWhenItCannotBeWritten)
     Restore(job, BackupTypeFull, damaged, chosen);
     EXPECT_TRUE(LogHas(job, "File \"" + target + ".quorvelinfo\" could not be written: Permission denied."));
     ExpectFailedWith(job, Summary(BackupTypeFull, 0, 2, 0, 0, 0));
-    ::chmod(chosen.fn_str(), 0755);
-    ::chmod(target.fn_str(), 0755);
 }
 
 // A manifest that cannot be read verifies nothing: the entries tell what
@@ -518,4 +516,79 @@ TEST_F(RestoreFailuresTest, ASnapshotWhoseWorkFolderFillsBeforeAStepsRecordsBlam
     EXPECT_EQ(LogWindowOf(job)->StatusText(), lines.back());
     EXPECT_FALSE(AnyLine(job, [](const wxString& line) { return line.Contains("could not be read whole"); }));
     EXPECT_EQ(StatusOf(job), JobStatusFailed);
+}
+
+// A restore into an earlier one on a disk made read-only since writes
+// nothing: each file is named with the reason, and a folder whose mode and
+// time could not be set is not called restored, by every route.
+TEST_F(RestoreFailuresTest, ARestoreOntoADiskMadeReadOnlySaysOnlyWhatHappened)
+{
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    Job job = ListedJob("Bench", ComparisonCrc32Checksum);
+    ASSERT_TRUE(wxFileName::Mkdir(job.GetSource() + ".ssh", 0700, wxPATH_MKDIR_FULL));
+    const std::map<int, Tree> points = MakeChain(job, {{".ssh/id_ed25519", "key"}, {"a.txt", "a"}});
+    const wxString chosen = PathOf("usb");
+    const SmallDisk disk(chosen, "1m");
+    const wxString target = chosen + "/Bench";
+    for (const auto& [type, archive] : chain) {
+        SCOPED_TRACE(KindOf(type));
+        ASSERT_EQ(::mount(nullptr, chosen.fn_str(), nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
+        Restore(job, type, archive, chosen);
+        ASSERT_EQ(::mount(nullptr, chosen.fn_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+
+        Restore(job, type, archive, chosen);
+        EXPECT_TRUE(LogHas(job, "File \"" + target + "/a.txt\" could not be written: Read-only file system."));
+        for (const wxString& folder : {target, target + "/.ssh"})
+            EXPECT_TRUE(LogHas(job, "The permissions and modification time of the folder \"" + folder +
+                                        "\" could not be set: Read-only file system."))
+                << folder;
+        EXPECT_FALSE(AnyLine(job, [](const wxString& line) { return line.Contains("was restored"); }));
+        ExpectFailedWith(job, Summary(type, 0, static_cast<int>(points.at(type).size()), 0, 0, 0));
+    }
+}
+
+// On a drive that does not tell upper from lower case (FAT), two files of
+// one folder whose names differ only in case are one file: the first
+// written is restored, the second named and counted not written, by every
+// route, into a new folder or an earlier restore. A drive that tells case
+// takes both.
+TEST_F(RestoreFailuresTest, TwoNamesThatADriveTakesForOneAreNamedAndTheFirstIsKept)
+{
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    Job job = ListedJob("Cased", ComparisonCrc32Checksum);
+    const std::map<int, Tree> points =
+        MakeChain(job, {{"docs/README", "upper"}, {"docs/readme", "lower"}, {"docs/other.txt", "other"}});
+    // The full backup's walk gives the order in which the two are written.
+    const std::vector<wxString> entries = EntriesOf(chain[BackupTypeFull]);
+    const bool upperFirst = std::find(entries.begin(), entries.end(), "docs/README") <
+                            std::find(entries.begin(), entries.end(), "docs/readme");
+    const wxString first = upperFirst ? "docs/README" : "docs/readme";
+    const wxString second = upperFirst ? "docs/readme" : "docs/README";
+    const wxString usb = PathOf("usb");
+    ASSERT_TRUE(wxMkdir(usb));
+    const quorvel::test::FatDrive drive(PathOf("usb.img"), usb);
+    ASSERT_TRUE(drive.IsMounted()) << drive.Failure();
+    for (const auto& [type, archive] : chain) {
+        SCOPED_TRACE(KindOf(type));
+        const wxString chosen = usb + "/" + KindOf(type);
+        const wxString target = chosen + "/Cased/";
+        for (const char* into : {"a new folder", "an earlier restore"}) {
+            SCOPED_TRACE(into);
+            Restore(job, type, archive, chosen);
+            EXPECT_TRUE(LogHas(job, "File \"" + target + second + "\" was not written: \"" + target + first +
+                                        "\" of the backup has the same name on this drive."));
+            EXPECT_EQ(ReadBytes(target + first), points.at(type).at(first));
+            EXPECT_EQ(ReadBytes(target + "docs/other.txt"), "other");
+            ExpectFailedWith(job, Summary(type, static_cast<int>(points.at(type).size()) - 1, 1, 0, 0, 0));
+        }
+
+        const wxString cased = PathOf(wxString("cased-") + KindOf(type));
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(Restored(Restore(job, type, archive, cased)), points.at(type));
+            EXPECT_NE(StatusOf(job), JobStatusFailed);
+        }
+    }
 }

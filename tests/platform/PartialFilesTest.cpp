@@ -93,3 +93,44 @@ TEST_F(PartialFilesTest, OnlyTheProgramsOwnPartialFilesGoAndOnlyInTheFolderNamed
     EXPECT_TRUE(wxFileExists(root + "other/.qv-partial-DDDDDDDDDDDD"));
     EXPECT_FALSE(wxDirExists(root + "missing")) << "nothing is made";
 }
+
+// Only a name exactly like those the program gives its partial files goes:
+// ".qv-partial-" and 12 letters or digits, nothing before or after.
+TEST_F(PartialFilesTest, OnlyANameOfExactlyTwelveLettersOrDigitsAfterThePrefixGoes)
+{
+    const struct {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {".qv-partial-abcdefghijkl", true},
+        {".qv-partial-ABCDEFGHIJKL", true},
+        {".qv-partial-0123456789Za", true},
+        {".qv-partial-abcdefghijkl.txt", false},
+        {".qv-partial-abcdefghijkl~", false},
+        {".qv-partial-abcdefghijkl ", false},
+        {".qv-partial-abcdefghijklm", false},
+        {".qv-partial-abcdefghijk", false},
+        {".qv-partial-abcdefghijk.", false},
+        {".qv-partial-abcdef-hijkl", false},
+        {".qv-partial-", false},
+        {".qv-partial", false},
+        {".QV-PARTIAL-abcdefghijkl", false},
+        {"qv-partial-abcdefghijkl", false},
+        {"..qv-partial-abcdefghijkl", false},
+    };
+    const wxString folder = PathOf("folder/");
+    ASSERT_TRUE(wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL));
+    std::set<std::string> kept;
+    for (const auto& c : cases) {
+        quorvel::test::WriteBytes(folder + c.name, "bytes");
+        if (!c.removed)
+            kept.insert(c.name);
+    }
+
+    platform::RemovePartialFiles(folder, {});
+
+    std::set<std::string> left;
+    for (const wxString& name : NamesIn(folder))
+        left.insert(name.utf8_string());
+    EXPECT_EQ(left, kept);
+}

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/ChildTestRun.h"
+#include "support/TempDirTest.h"
 
 namespace quorvel::test {
 
@@ -45,6 +47,26 @@ BindMount::BindMount(const wxString& folder, const wxString& point) : mountPoint
 }
 
 BindMount::~BindMount()
+{
+    if (IsMounted())
+        ::umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+FatDrive::FatDrive(const wxString& image, const wxString& point) : mountPoint(point.utf8_string())
+{
+    const std::string made = "PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.fat -F 32 -C " + ShellQuoted(image) +
+                             " 65536 > /dev/null";
+    const std::string mounted = "fusefat -o rw+ " + ShellQuoted(image) + " " + ShellQuoted(point) + " > /dev/null";
+    struct stat folder {};
+    struct stat drive {};
+    if (std::system(made.c_str()) != 0)
+        failure = "cannot make a FAT file system in " + image.utf8_string() + " (mkfs.fat of dosfstools)";
+    else if (::stat(mountPoint.c_str(), &folder) != 0 || std::system(mounted.c_str()) != 0 ||
+             ::stat(mountPoint.c_str(), &drive) != 0 || drive.st_dev == folder.st_dev)
+        failure = "cannot mount " + image.utf8_string() + " on " + mountPoint + " (fusefat)";
+}
+
+FatDrive::~FatDrive()
 {
     if (IsMounted())
         ::umount2(mountPoint.c_str(), MNT_DETACH);

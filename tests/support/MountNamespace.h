@@ -39,4 +39,23 @@ private:
     std::string failure;
 };
 
+// An empty FAT file system, as on a USB stick or a camera's card (it does
+// not tell upper from lower case, nor keep modes), made in the new file
+// `image` and mounted on the folder `mountPoint` for the object's lifetime,
+// through FUSE (the packages dosfstools and fusefat).
+class FatDrive {
+public:
+    FatDrive(const wxString& image, const wxString& mountPoint);
+    ~FatDrive();
+    FatDrive(const FatDrive&) = delete;
+    FatDrive& operator=(const FatDrive&) = delete;
+
+    bool IsMounted() const { return failure.empty(); }
+    const std::string& Failure() const { return failure; }
+
+private:
+    std::string mountPoint;
+    std::string failure;
+};
+
 }  // namespace quorvel::test

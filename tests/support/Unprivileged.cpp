@@ -18,6 +18,7 @@ namespace quorvel::test {
 namespace {
 
 constexpr uid_t kNobody = 65534;
+constexpr char kOthersFoldersVariable[] = "QUORVEL_TEST_OTHERS_FOLDERS";
 
 }  // namespace
 
@@ -53,6 +54,38 @@ bool RanAsUnprivilegedUser()
     RunThisTestInChild(command, folder + "/output.txt", "as the user nobody");
     RemoveTree(folder);
     return true;
+}
+
+OthersFolders::OthersFolders(const std::vector<std::pair<std::string, mode_t>>& folders)
+{
+    if (::geteuid() != 0)
+        return;
+    std::string made = "/tmp/quorvel-others-XXXXXX";
+    if (!::mkdtemp(made.data()) || ::chmod(made.c_str(), 0755) != 0) {
+        ADD_FAILURE() << "no folder for another user's folders";
+        return;
+    }
+    root = made;
+    for (const auto& [relative, mode] : folders) {
+        const std::string path = root + "/" + relative;
+        if (::mkdir(path.c_str(), 0700) != 0 || ::chmod(path.c_str(), mode) != 0)
+            ADD_FAILURE() << "cannot make " << path;
+    }
+    ::setenv(kOthersFoldersVariable, root.c_str(), 1);
+}
+
+OthersFolders::~OthersFolders()
+{
+    if (root.empty())
+        return;
+    ::unsetenv(kOthersFoldersVariable);
+    RemoveTree(root);
+}
+
+wxString OthersFolders::Root()
+{
+    const char* root = std::getenv(kOthersFoldersVariable);
+    return root ? wxString::FromUTF8(root) : wxString();
 }
 
 }  // namespace quorvel::test
