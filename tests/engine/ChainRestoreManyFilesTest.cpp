@@ -1,9 +1,9 @@
 // Restores of chains whose newest backup deleted a long run of the full
-// backup's files and replaced the rest: the full backup's entries of the
-// deleted files are passed over, more of them than the workers may run
+// backup's files and replaced thousands more: the full backup's entries of
+// the deleted files are passed over, more of them than the workers may run
 // ahead of the restore on one processor as on two or eight, before the
-// replaced ones and the manifest at the end. The restores end and give the
-// point.
+// replaced ones, each written from its entry and its patches, and the
+// manifest at the end. The restores end and give the point.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ using namespace quorvel::test::changes;
 // The workers run at most 256 entries a thread ahead of the entry the
 // restore takes; eight processors give eight threads.
 constexpr int kDeleted = 2100;
-constexpr int kReplaced = 200;
+constexpr int kReplaced = 2100;
 
 class ChainRestoreManyFilesTest : public ChangesFixture {
 protected:
