@@ -30,7 +30,9 @@ bool NotificationServerReadsBodyMarkup()
     constexpr int kSessionBus = 2;  // G_BUS_TYPE_SESSION
     // No flags: a server that the bus starts on demand answers too.
     constexpr int kNoFlags = 0;
-    constexpr int kDefaultTimeout = -1;  // the bus's own
+    // The GUI thread waits for the answer: a server that hangs holds it up
+    // for this long at most, not for the bus's 25 seconds.
+    constexpr int kAnswerTimeoutMs = 2000;
     void* error = nullptr;
     void* bus = busGetSync(kSessionBus, nullptr, &error);
     if (!bus) {
@@ -40,7 +42,7 @@ bool NotificationServerReadsBodyMarkup()
     }
     void* reply = callSync(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                            "org.freedesktop.Notifications", "GetCapabilities", nullptr, "(as)", kNoFlags,
-                           kDefaultTimeout, nullptr, &error);
+                           kAnswerTimeoutMs, nullptr, &error);
     objectUnref(bus);
     if (!reply) {
         if (error)
