@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/timer.h>
@@ -91,6 +94,23 @@ void* WidgetOfType(void* widget, unsigned long type)
     return found;
 }
 
+// Asks the chooser with `ask` until `done` holds. The chooser loads a folder
+// in the background and may drop a request made while it loads (the folder
+// it opened in still loading on a busy machine), so a request not carried
+// out after a while is made again, as a user clicks again.
+bool AskUntil(const std::function<bool()>& ask, const std::function<bool()>& done)
+{
+    constexpr std::chrono::seconds kAskAgainAfter(2);
+    const auto deadline = std::chrono::steady_clock::now() + EventWaitLimit();
+    do {
+        if (!ask())
+            return false;
+        if (RunEventLoopUntil(done, kAskAgainAfter))
+            return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 // Looks for the chooser's own messages while it lives.
 class MessageWatch : public wxTimer {
 public:
@@ -122,16 +142,16 @@ bool FileChooser::Open(const wxString& folder)
 {
     const auto open = LookUpGtk<int (*)(void*, const char*)>("gtk_file_chooser_set_current_folder");
     const std::string bytes = WithoutTrailingSeparator(platform::BytesOfName(folder));
-    return open && open(dialog.GetHandle(), bytes.c_str()) &&
-           RunEventLoopUntil([&] { return Folder() == bytes; });
+    return open && AskUntil([&] { return open(dialog.GetHandle(), bytes.c_str()) != 0; },
+                            [&] { return Folder() == bytes; });
 }
 
 bool FileChooser::Select(const wxString& path)
 {
     const auto select = LookUpGtk<int (*)(void*, const char*)>("gtk_file_chooser_select_filename");
     const std::string bytes = WithoutTrailingSeparator(platform::BytesOfName(path));
-    return select && select(dialog.GetHandle(), bytes.c_str()) &&
-           RunEventLoopUntil([&] { return Chosen() == bytes; });
+    return select && AskUntil([&] { return select(dialog.GetHandle(), bytes.c_str()) != 0; },
+                              [&] { return Chosen() == bytes; });
 }
 
 bool FileChooser::TypeLocation(const wxString& text)

@@ -254,20 +254,6 @@ protected:
         return pid;
     }
 
-    // Starts a second instance, which must say that one runs and end with
-    // exit code 0.
-    void ExpectSecondInstanceRefused()
-    {
-        const pid_t second = StartQuorvel();
-        ASSERT_GT(second, 0);
-        const std::string message = WaitForWindow(second, "^Error: Quorvel cannot proceed\\.\\.\\.$");
-        ASSERT_FALSE(message.empty());
-        bool pressed = false;
-        Output({"xdotool", "windowfocus", "--sync", message, "key", "--clearmodifiers", "Return"}, &pressed);
-        EXPECT_TRUE(pressed);
-        EXPECT_EQ(WaitForExit(second), 0);
-    }
-
     // The program's main window, once it is shown.
     static std::string MainWindow(pid_t pid) { return WaitForWindow(pid, "^Quorvel$"); }
 
@@ -298,65 +284,6 @@ protected:
 
     std::vector<pid_t> started;
 };
-
-// One instance per user, with or without XDG_RUNTIME_DIR: the lock lies in
-// the program's data folder, the socket in its private runtime folder, which
-// the program leaves empty when it ends; nothing appears in the home folder.
-TEST_F(QuorvelAppProcessTest, ASecondInstanceSaysSoAndEndsWithZeroLeavingTheFirst)
-{
-    const std::string home = Variable("HOME");
-    const std::set<std::string> inHome = NamesIn(home);
-    const struct {
-        const char* what;
-        bool withVariable;
-        std::string runtimeFolder;
-    } cases[] = {
-        {"with XDG_RUNTIME_DIR", true, Variable("XDG_RUNTIME_DIR") + "/quorvel"},
-        {"without XDG_RUNTIME_DIR", false, Variable("XDG_CACHE_HOME") + "/quorvel/run"},
-    };
-    for (const auto& each : cases) {
-        SCOPED_TRACE(each.what);
-        if (!each.withVariable)
-            ::unsetenv("XDG_RUNTIME_DIR");
-        const pid_t first = StartQuorvel();
-        ASSERT_GT(first, 0);
-        ASSERT_FALSE(MainWindow(first).empty());
-        EXPECT_EQ(ModeOf(each.runtimeFolder), S_IFDIR | 0700u);
-        EXPECT_EQ(NamesIn(each.runtimeFolder), std::set<std::string>{"requests.socket"});
-        EXPECT_EQ(ModeOf(each.runtimeFolder + "/requests.socket"), S_IFSOCK | 0600u);
-        EXPECT_EQ(ModeOf(Variable("XDG_DATA_HOME") + "/Quorvel/instance.lock"), S_IFREG | 0600u);
-
-        ExpectSecondInstanceRefused();
-        EXPECT_TRUE(IsRunning(first));
-        EXPECT_EQ(EndQuorvel(first), 0);
-        EXPECT_TRUE(NamesIn(each.runtimeFolder).empty()) << "the socket goes with the program";
-        EXPECT_EQ(NamesIn(home), inHome);
-    }
-}
-
-// Where the runtime folder should be stands a link to another folder: the
-// program runs without its listener rather than listen through the link,
-// and a second start is still refused.
-TEST_F(QuorvelAppProcessTest, ARuntimeFolderThatIsALinkIsNotUsedAndOneInstanceStillRuns)
-{
-    ::unsetenv("XDG_RUNTIME_DIR");
-    const std::string elsewhere = PathOf("elsewhere").utf8_string();
-    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
-    const std::string own = Variable("XDG_CACHE_HOME") + "/quorvel";
-    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
-    ASSERT_EQ(::symlink(elsewhere.c_str(), (own + "/run").c_str()), 0);
-    const std::string home = Variable("HOME");
-    const std::set<std::string> inHome = NamesIn(home);
-
-    const pid_t program = StartQuorvel();
-    ASSERT_GT(program, 0);
-    ASSERT_FALSE(MainWindow(program).empty());
-    EXPECT_TRUE(WindowsOf(program, "^Error").empty()) << "said as a notification, never in a box";
-    ExpectSecondInstanceRefused();
-    EXPECT_TRUE(NamesIn(elsewhere).empty());
-    EXPECT_EQ(NamesIn(home), inHome);
-    EXPECT_EQ(EndQuorvel(program), 0);
-}
 
 // Where the default temporary folder would be stands a link: from the start
 // on the program keeps its work folders in its cache folder, which it says
@@ -718,6 +645,20 @@ TEST_F(QuorvelAppProcessTest, FourClientsWhileQuorvelIsNotRunningLeaveOneQuorvel
 // no other test runs.
 class QuorvelAppProcessKeyboard : public QuorvelAppProcessTest {
 protected:
+    // Starts a second instance, which must say that one runs and end with
+    // exit code 0.
+    void ExpectSecondInstanceRefused()
+    {
+        const pid_t second = StartQuorvel();
+        ASSERT_GT(second, 0);
+        const std::string message = WaitForWindow(second, "^Error: Quorvel cannot proceed\\.\\.\\.$");
+        ASSERT_FALSE(message.empty());
+        bool pressed = false;
+        Output({"xdotool", "windowfocus", "--sync", message, "key", "--clearmodifiers", "Return"}, &pressed);
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(WaitForExit(second), 0);
+    }
+
     // Selects the first job of the main window's list with a click, and
     // presses `keys` in the main window.
     static bool ClickFirstJobAndPress(const std::string& window, const std::string& keys)
@@ -731,6 +672,65 @@ protected:
         return done;
     }
 };
+
+// One instance per user, with or without XDG_RUNTIME_DIR: the lock lies in
+// the program's data folder, the socket in its private runtime folder, which
+// the program leaves empty when it ends; nothing appears in the home folder.
+TEST_F(QuorvelAppProcessKeyboard, ASecondInstanceSaysSoAndEndsWithZeroLeavingTheFirst)
+{
+    const std::string home = Variable("HOME");
+    const std::set<std::string> inHome = NamesIn(home);
+    const struct {
+        const char* what;
+        bool withVariable;
+        std::string runtimeFolder;
+    } cases[] = {
+        {"with XDG_RUNTIME_DIR", true, Variable("XDG_RUNTIME_DIR") + "/quorvel"},
+        {"without XDG_RUNTIME_DIR", false, Variable("XDG_CACHE_HOME") + "/quorvel/run"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (!each.withVariable)
+            ::unsetenv("XDG_RUNTIME_DIR");
+        const pid_t first = StartQuorvel();
+        ASSERT_GT(first, 0);
+        ASSERT_FALSE(MainWindow(first).empty());
+        EXPECT_EQ(ModeOf(each.runtimeFolder), S_IFDIR | 0700u);
+        EXPECT_EQ(NamesIn(each.runtimeFolder), std::set<std::string>{"requests.socket"});
+        EXPECT_EQ(ModeOf(each.runtimeFolder + "/requests.socket"), S_IFSOCK | 0600u);
+        EXPECT_EQ(ModeOf(Variable("XDG_DATA_HOME") + "/Quorvel/instance.lock"), S_IFREG | 0600u);
+
+        ExpectSecondInstanceRefused();
+        EXPECT_TRUE(IsRunning(first));
+        EXPECT_EQ(EndQuorvel(first), 0);
+        EXPECT_TRUE(NamesIn(each.runtimeFolder).empty()) << "the socket goes with the program";
+        EXPECT_EQ(NamesIn(home), inHome);
+    }
+}
+
+// Where the runtime folder should be stands a link to another folder: the
+// program runs without its listener rather than listen through the link,
+// and a second start is still refused.
+TEST_F(QuorvelAppProcessKeyboard, ARuntimeFolderThatIsALinkIsNotUsedAndOneInstanceStillRuns)
+{
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string elsewhere = PathOf("elsewhere").utf8_string();
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    const std::string own = Variable("XDG_CACHE_HOME") + "/quorvel";
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (own + "/run").c_str()), 0);
+    const std::string home = Variable("HOME");
+    const std::set<std::string> inHome = NamesIn(home);
+
+    const pid_t program = StartQuorvel();
+    ASSERT_GT(program, 0);
+    ASSERT_FALSE(MainWindow(program).empty());
+    EXPECT_TRUE(WindowsOf(program, "^Error").empty()) << "said as a notification, never in a box";
+    ExpectSecondInstanceRefused();
+    EXPECT_TRUE(NamesIn(elsewhere).empty());
+    EXPECT_EQ(NamesIn(home), inHome);
+    EXPECT_EQ(EndQuorvel(program), 0);
+}
 
 // A past operations window has no parent: the program ends all the same
 // when the session ends it and after File > Exit (its accelerator), and
