@@ -110,6 +110,18 @@ std::string WaitForWindow(pid_t pid, const std::string& titlePattern)
     return {};
 }
 
+// Waits until `holds` is true, within the limit for an event.
+bool WaitUntil(const std::function<bool()>& holds)
+{
+    const auto deadline = Clock::now() + EventWaitLimit();
+    while (!holds()) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 mode_t ModeOf(const std::string& path)
 {
     struct stat info {};
@@ -128,6 +140,15 @@ std::string TitleOf(const std::string& window)
     if (!title.empty() && title.back() == '\n')
         title.pop_back();
     return title;
+}
+
+// The top-level window that has the display's keyboard focus.
+std::string FocusedWindow()
+{
+    std::string window = Output({"xdotool", "getwindowfocus"});
+    if (!window.empty() && window.back() == '\n')
+        window.pop_back();
+    return window;
 }
 
 // Asks the window to close, as a window manager's close button does.
@@ -749,7 +770,11 @@ TEST_F(QuorvelAppProcessKeyboard, TheProgramEndsWithAPastOperationsWindowOpen)
         const std::string window = MainWindow(program);
         ASSERT_FALSE(window.empty());
         ASSERT_TRUE(ClickFirstJobAndPress(window, "ctrl+l"));
-        ASSERT_FALSE(WaitForWindow(program, "^Logs: \"Photos\"$").empty());
+        const std::string logs = WaitForWindow(program, "^Logs: \"Photos\"$");
+        ASSERT_FALSE(logs.empty());
+        // The window asks for the keyboard as it opens: the keys below are
+        // pressed once it has it, not taken from the main window by it.
+        ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() == logs; }));
 
         if (end.bySignal) {
             EXPECT_EQ(EndQuorvel(program), 0);
@@ -777,18 +802,6 @@ std::string ReadWhole(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// Waits until `holds` is true, within the limit for an event.
-bool WaitUntil(const std::function<bool()>& holds)
-{
-    const auto deadline = Clock::now() + EventWaitLimit();
-    while (!holds()) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // A backup cut off by the program's end (SIGKILL, as when the machine goes
