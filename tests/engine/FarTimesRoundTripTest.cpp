@@ -126,8 +126,8 @@ protected:
     }
 
     // Dates the source anew, each file and folder a step further along the
-    // table: "f<i>.txt", and "d<i>/in.txt" in the folder "d<i>", then the
-    // job's folder.
+    // table: "f<i>.txt", and "d<i>/in.txt" in the folder "d<i>"; then the
+    // job's folder, at the first step before 1970, at the next after 2038.
     void DateSource(const wxString& src, const std::vector<int64_t>& times, size_t step)
     {
         const size_t n = times.size();
@@ -144,7 +144,7 @@ protected:
             SetTime(folder + "/in.txt", times[(i + step + 1) % n]);
             SetTime(folder, times[(i + step + 2) % n]);
         }
-        SetTime(src, times[step % n]);
+        SetTime(src, times[step % 2 == 0 ? step : n - step - 1]);
     }
 
     // A backup of a source that did not change since the last one records
