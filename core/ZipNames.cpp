@@ -134,7 +134,46 @@ constexpr uint32_t kMarkedAsZip64 = 0xffffffff;
 constexpr uint16_t kZip64ExtraField = 0x0001;
 constexpr unsigned kMadeOnUnix = 3;
 
+constexpr uint64_t kNtfsTicksPerSecond = 10000000;
+constexpr int64_t kNtfsSecondsBefore1970 = 11644473600;
+
+// The modification time of an NTFS times field (`length` bytes at `field`),
+// the first of its file times; nothing when it holds none.
+void TakeNtfsTime(const unsigned char* field, size_t length, ZipDirectoryEntry& entry)
+{
+    constexpr size_t kReserved = 4;
+    for (size_t at = kReserved; at + 4 <= length;) {
+        const size_t tag = Little(field + at, 2);
+        const size_t size = Little(field + at + 2, 2);
+        at += 4;
+        if (at + size > length)
+            return;
+        if (tag == kNtfsFileTimesTag && size >= 8) {
+            entry.hasNtfsTime = true;
+            entry.ntfsTime = SecondsOfNtfsTicks(Little(field + at, 8));
+            return;
+        }
+        at += size;
+    }
+}
+
 }  // namespace
+
+bool NtfsTicksOf(int64_t seconds, uint64_t& ticks)
+{
+    if (seconds < -kNtfsSecondsBefore1970 || seconds > INT64_MAX - kNtfsSecondsBefore1970)
+        return false;
+    const auto since1601 = static_cast<uint64_t>(seconds + kNtfsSecondsBefore1970);
+    if (since1601 > UINT64_MAX / kNtfsTicksPerSecond)
+        return false;
+    ticks = since1601 * kNtfsTicksPerSecond;
+    return true;
+}
+
+int64_t SecondsOfNtfsTicks(uint64_t ticks)
+{
+    return static_cast<int64_t>(ticks / kNtfsTicksPerSecond) - kNtfsSecondsBefore1970;
+}
 
 void TakeZipExtraFields(const unsigned char* extra, size_t length, bool sizeMarked, bool compressedMarked,
                         bool offsetMarked, ZipDirectoryEntry& entry)
@@ -151,6 +190,8 @@ void TakeZipExtraFields(const unsigned char* extra, size_t length, bool sizeMark
             entry.hasUnixTime = true;
             entry.unixTime = static_cast<int32_t>(Little(field + 1, 4));
         }
+        if (id == kNtfsTimesId)
+            TakeNtfsTime(field, fieldLength, entry);
         if (id != kZip64ExtraField)
             continue;
         size_t used = 0;
@@ -201,8 +242,15 @@ platform::FileStamp StampOfEntry(const ZipDirectoryEntry& entry)
     platform::FileStamp stamp;
     if (HoldsUnixMode(entry))
         stamp.mode = entry.externalAttributes >> 16;
-    stamp.modified = entry.hasUnixTime ? entry.unixTime : TimeOfDos(entry.dosDateTime);
+    stamp.modified = entry.hasNtfsTime   ? entry.ntfsTime
+                     : entry.hasUnixTime ? entry.unixTime
+                                         : TimeOfDos(entry.dosDateTime);
     return stamp;
+}
+
+bool RecordsTimeToTheSecond(const ZipDirectoryEntry& entry)
+{
+    return entry.hasNtfsTime || entry.hasUnixTime;
 }
 
 bool ReadZipDirectory(const wxString& archive, std::vector<ZipDirectoryEntry>& entries)

@@ -39,25 +39,43 @@ struct ZipDirectoryEntry {
     uint32_t dosDateTime = 0;         // local date (high 16 bits) and time
     bool hasUnixTime = false;         // an extended time stamp gives the modification time
     int64_t unixTime = 0;
+    bool hasNtfsTime = false;         // an NTFS times field gives it (to the second)
+    int64_t ntfsTime = 0;
 };
 
 // The extended time stamp extra field, and its flag of a modification time.
 constexpr uint16_t kExtendedTimeStampId = 0x5455;
 constexpr unsigned char kModificationTimeFlag = 1;
 
+// The NTFS times extra field: after 4 reserved bytes, tagged attributes, of
+// which the file times (24 bytes: modification, access and creation time)
+// count 100 ns ticks since 1601-01-01 UTC in 64 bits.
+constexpr uint16_t kNtfsTimesId = 0x000a;
+constexpr uint16_t kNtfsFileTimesTag = 1;
+constexpr uint16_t kNtfsFileTimesLength = 24;
+
+// The ticks of an NTFS time at the second `seconds` since 1970; false for a
+// time the field cannot hold (before 1601).
+bool NtfsTicksOf(int64_t seconds, uint64_t& ticks);
+// The second since 1970 in which an NTFS time falls.
+int64_t SecondsOfNtfsTicks(uint64_t ticks);
+
 // Takes what an entry's extra fields (`length` bytes at `extra`) add to
 // `entry`: the sizes and offset that a zip64 field holds in the place of
 // those marked as too large for their 32 bits, and the modification time
-// of an extended time stamp.
+// of an extended time stamp or an NTFS times field.
 void TakeZipExtraFields(const unsigned char* extra, size_t length, bool sizeMarked, bool compressedMarked,
                         bool offsetMarked, ZipDirectoryEntry& entry);
 
 // The mode and modification time an entry records for its file: the mode
 // when the entry was made on Unix, or when its external attributes hold a
 // file's or folder's Unix mode whatever system it names (else 0: not
-// recorded); the time from its extended time stamp, else from its DOS date
-// and time.
+// recorded); the time from its NTFS times field, else from its extended
+// time stamp, else from its DOS date and time.
 platform::FileStamp StampOfEntry(const ZipDirectoryEntry& entry);
+// Whether the entry records its time to the second: not by its DOS date and
+// time alone.
+bool RecordsTimeToTheSecond(const ZipDirectoryEntry& entry);
 
 // The central directory's entries, in its order. False when the directory
 // cannot be found or read whole; the entries read before the fault are kept.

@@ -152,7 +152,7 @@ ChainArchive::ChainArchive(const wxString& path) : path(path)
         recorded.dosDateTime = static_cast<uint32_t>(info.dosDate);
         TakeZipExtraFields(extra.data(), extra.size(), false, false, false, recorded);
         entry.stamp = StampOfEntry(recorded);
-        entry.twoSecondTime = !recorded.hasUnixTime;
+        entry.twoSecondTime = !RecordsTimeToTheSecond(recorded);
         entry.directoryPosition = position.pos_in_zip_directory;
         entry.entryNumber = position.num_of_file;
         entries.push_back(entry);

@@ -32,7 +32,7 @@ public:
         uint64_t size = 0;
         uint32_t crc = 0;
         platform::FileStamp stamp;   // the mode (0: none recorded) and time it records for its file
-        bool twoSecondTime = false;  // no extended time stamp: the time is its DOS time, to two seconds
+        bool twoSecondTime = false;  // no time field: the time is its DOS time, to two seconds
         uint64_t directoryPosition = 0;  // where minizip finds the entry again
         uint64_t entryNumber = 0;
     };

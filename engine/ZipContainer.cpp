@@ -38,7 +38,6 @@ constexpr uint64_t kSizeInZip64Field = 0xFFFFFFFF;
 // From these on, the end of the archive needs zip64 records.
 constexpr uint64_t kZip64EntryCount = 0xFFFF;
 constexpr wxFileOffset kZip64Offset = wxFileOffset(0xFFFFFFFF);
-// The extended time stamp field, holding the modification time only.
 // The DOS date and time of 1980-01-01 00:00:00 and of 2107-12-31 23:59:58,
 // the first and last moments the fields can hold.
 constexpr unsigned long kFirstDosDateTime = ((0ul << 9) | (1ul << 5) | 1ul) << 16;
@@ -209,19 +208,35 @@ unsigned long DosDateTime(int64_t when)
     return (date << 16) | time;
 }
 
-// The extended time stamp field with the modification time, the same in
-// the local header and the central directory; empty for a time that its 32
-// bits cannot hold (before 1970 or after 2038), which the DOS time then
-// gives alone.
-std::string ExtendedTimeStamp(int64_t modified)
+// The extra field that gives the modification time to the second, the same
+// in the local header and the central directory. A time from 1970 to
+// 2038-01-19 03:14:07 takes an extended time stamp, which zip tools apply.
+// Its 32 bits are read signed by some readers (earlier versions of this
+// program among them) and unsigned by others, so any other time takes the
+// 64-bit NTFS times field instead, the time in each of its three places:
+// 7-Zip applies it, and readers that pass it by take the DOS time as they
+// took it before. A time before 1601 has the DOS time alone.
+std::string TimeField(int64_t modified)
 {
     std::string field;
-    if (modified < 0 || modified > INT32_MAX)
+    if (modified >= 0 && modified <= INT32_MAX) {
+        PutLittleEndian(field, kExtendedTimeStampId, 2);
+        PutLittleEndian(field, 5, 2);
+        field.push_back(static_cast<char>(kModificationTimeFlag));
+        PutLittleEndian(field, static_cast<uint64_t>(modified), 4);
         return field;
-    PutLittleEndian(field, kExtendedTimeStampId, 2);
-    PutLittleEndian(field, 5, 2);
-    field.push_back(static_cast<char>(kModificationTimeFlag));
-    PutLittleEndian(field, static_cast<uint64_t>(modified), 4);
+    }
+    uint64_t ticks = 0;
+    if (!NtfsTicksOf(modified, ticks))
+        return field;
+    constexpr uint64_t kReserved = 0;
+    PutLittleEndian(field, kNtfsTimesId, 2);
+    PutLittleEndian(field, 4 + 4 + kNtfsFileTimesLength, 2);
+    PutLittleEndian(field, kReserved, 4);
+    PutLittleEndian(field, kNtfsFileTimesTag, 2);
+    PutLittleEndian(field, kNtfsFileTimesLength, 2);
+    for (int time = 0; time < 3; ++time)
+        PutLittleEndian(field, ticks, 8);
     return field;
 }
 
@@ -263,7 +278,7 @@ bool ZipContainer::BeginEntry(const std::string& name, const platform::FileStamp
     if (!zip)
         return false;
     const zip_fileinfo info = InfoOf(stamp);
-    const std::string times = ExtendedTimeStamp(stamp.modified);
+    const std::string times = TimeField(stamp.modified);
     const auto timesLength = static_cast<uInt>(times.size());
     // Zip64 records are left out only where nothing of the entry, its
     // offset included, can reach 4 GiB.

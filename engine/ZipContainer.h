@@ -10,7 +10,8 @@
 // its size and offset, so that readers take the names as they are. Each entry records the permission bits and
 // modification time of its file or folder as Unix zip tools do: the mode in
 // the high 16 bits of the external attributes, the time as the local DOS
-// date and time and in an extended time stamp field.
+// date and time and, to the second, in an extended time stamp field, or in
+// an NTFS times field where the time lies outside 1970-2038.
 
 #include <cstddef>
 #include <cstdint>

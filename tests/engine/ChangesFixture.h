@@ -25,8 +25,10 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "core/XmlFile.h"
 #include "engine/BackupEngine.h"
 #include "engine/ChangeRecords.h"
+#include "engine/Checksums.h"
 #include "platform/FileStamps.h"
 #include "core/ui/BackupLauncher.h"
 #include "core/ui/Installed.h"
@@ -35,6 +37,7 @@
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
 #include "support/WaitLimits.h"
+#include "support/ZipBuilder.h"
 
 namespace quorvel::test::changes {
 
@@ -249,6 +252,53 @@ protected:
         return tree;
     }
 
+    // The change records of a differential or incremental archive.
+    ChangeRecords RecordsOf(const wxString& archive)
+    {
+        const wxString folder = PathOf(wxString::Format("manifest-%d/", ++manifestsRead));
+        wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
+        wxString infoPath;
+        wxXmlDocument manifest;
+        EXPECT_TRUE(BackupEngine::ExtractBackupInfo(archive, folder, infoPath) && LoadXmlFile(infoPath, manifest))
+            << archive;
+        return BackupEngine::ReadChangeRecords(manifest);
+    }
+
+    // A file of a full backup built byte by byte (ZipBuilder::AddStamped).
+    struct BuiltFile {
+        std::string name;
+        std::string content;
+        uint32_t mode;         // 0: none recorded
+        uint32_t dosDateTime;  // date in the high 16 bits
+        int64_t unixTime;      // an extended time stamp; -1 for none
+    };
+
+    // A full backup of the job built byte by byte, as an earlier version
+    // wrote it, into the job's backup folder and listed: the files' entries,
+    // then the manifest naming each with its CRC-32.
+    wxString ListBuiltFullBackup(const Job& job, const std::vector<BuiltFile>& files)
+    {
+        quorvel::test::ZipBuilder zip;
+        std::string records;
+        for (const BuiltFile& file : files) {
+            zip.AddStamped(file.name, file.content, file.mode, file.dosDateTime, file.unixTime);
+            uint32_t crc = 0;
+            Crc32Update(crc, reinterpret_cast<const uint8_t*>(file.content.data()),
+                        static_cast<uint32_t>(file.content.size()));
+            records += "  <File name=\"" + file.name + "\" checksum=\"" + Crc32ToHex(crc) + "\"/>\n";
+        }
+        const std::string title = job.GetTitle().utf8_string();
+        zip.Add(".quorvelinfo", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"" +
+                                    title + "\"/>\n  <JobSource Source=\"" + job.GetSource().utf8_string() +
+                                    "\"/>\n  <JobType Type=\"Full\"/>\n  <DateTime>\n"
+                                    "    <JobCreationDate Date=\"2020-01-01T10:00:00\"/>\n  </DateTime>\n" +
+                                    records + "</BackupInfo>\n");
+        const wxString full = job.GetBackupFolder() + "_f" + job.GetTitle() + "_2020-01-01-10-00-00.zip";
+        WriteBytes(full, zip.Bytes());
+        Manager::Instance()->GetJobManager()->AddBackup(job, wxDateTime(time_t(1577872800)), full, "Full");
+        return full;
+    }
+
     JobStatus StatusOf(const Job& job) const
     {
         return Manager::Instance()->GetJobManager()->FindJob(job).GetStatus();
@@ -269,6 +319,7 @@ protected:
     }
 
     int restores = 0;
+    int manifestsRead = 0;
     FolderPrompts prompts;
     Installed<RestorePrompts> promptsInstalled;
     BackupEngine* engine = nullptr;

@@ -17,16 +17,11 @@
 
 #include <wx/dir.h>
 #include <wx/filename.h>
-#include <wx/xml/xml.h>
 
-#include "core/Manager.h"
-#include "core/XmlFile.h"
 #include "engine/BackupEngine.h"
 #include "engine/ChangeRecords.h"
-#include "engine/Checksums.h"
 #include "engine/ComparisonEngine.h"
 #include "engine/ReferenceTree.h"
-#include "jobs/JobManager.h"
 #include "support/StampedTree.h"
 #include "support/ZipBuilder.h"
 #include "RequestsFixture.h"
@@ -71,18 +66,6 @@ protected:
         return saved;
     }
 
-    // The change records of a differential or incremental archive.
-    ChangeRecords RecordsOf(const wxString& archive)
-    {
-        const wxString folder = PathOf(wxString::Format("manifest-%d/", ++manifests));
-        wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
-        wxString infoPath;
-        wxXmlDocument manifest;
-        EXPECT_TRUE(BackupEngine::ExtractBackupInfo(archive, folder, infoPath) && LoadXmlFile(infoPath, manifest))
-            << archive;
-        return BackupEngine::ReadChangeRecords(manifest);
-    }
-
     static std::set<wxString> PatchedNames(const ChangeRecords& records)
     {
         std::set<wxString> names;
@@ -109,7 +92,6 @@ protected:
         return found.size();
     }
 
-    int manifests = 0;
     int works = 0;
 };
 
@@ -236,8 +218,8 @@ INSTANTIATE_TEST_SUITE_P(ComparisonModes, StampChangesRoundTrip,
 // A source that did not change since a full backup of the current writer
 // gives a differential and an incremental without a change, and no patch
 // against the full read in place or rebuilt on disk: set-id bits that
-// restores leave out, times below the second, and times that only a DOS
-// time records (before 1970, after 2038) are no changes.
+// restores leave out, times below the second, and times before 1970 and
+// after 2038 are no changes.
 TEST_F(StampChangesTest, AnUnchangedSourceRecordsNoChange)
 {
     Job job = ListedJob("NoChange", ComparisonCrc32Checksum);
@@ -251,11 +233,8 @@ TEST_F(StampChangesTest, AnUnchangedSourceRecordsNoChange)
     WriteStamped(src + "fraction.txt", "below the second", 0644, kStart);
     const timespec fraction[2] = {{kStart + 9, 999999999}, {kStart + 9, 999999999}};
     ASSERT_EQ(::utimensat(AT_FDCWD, wxString(src + "fraction.txt").fn_str(), fraction, 0), 0);
-    // Only a DOS date and time hold these: to two seconds, and before 1980
-    // as 1980.
-    const std::vector<wxString> dosOnly = {"before-1970.txt", "after-2038.txt"};
-    WriteStamped(src + dosOnly[0], "old", 0644, -400 * 86400 + 1);
-    WriteStamped(src + dosOnly[1], "late", 0644, 2524608001);
+    WriteStamped(src + "before-1970.txt", "old", 0644, -400 * 86400 + 1);
+    WriteStamped(src + "after-2038.txt", "late", 0644, 2524608001);
 
     const wxString full = BackUp(job, BackupTypeFull);
     ASSERT_FALSE(full.empty());
@@ -272,13 +251,7 @@ TEST_F(StampChangesTest, AnUnchangedSourceRecordsNoChange)
     const wxString scratch = PathOf("scratch/");
     wxFileName::Mkdir(scratch, 0700, wxPATH_MKDIR_FULL);
     EXPECT_EQ(PatchesAgainst(ReferenceTree::OfChain({full}, scratch, 2, nullptr), job), 0u);
-    // A folder holds the times a file system holds: the files that only a
-    // DOS time records come back otherwise from a restore, and are left out.
     const wxString restored = Restore(job, BackupTypeFull, full);
-    for (const wxString& name : dosOnly) {
-        ASSERT_TRUE(wxRemoveFile(src + name));
-        ASSERT_TRUE(wxRemoveFile(restored + name));
-    }
     EXPECT_EQ(PatchesAgainst(ReferenceTree::OfFolder(restored, job), job), 0u);
 
     // A change of mode alone is seen against either reference.
@@ -314,26 +287,13 @@ TEST_F(StampChangesTest, WhatAnEntryDoesNotRecordIsNoChange)
         {"exact.txt", S_IFREG | 0644, t + 1, 0644, t + 1, false},
         {"exact-earlier.txt", S_IFREG | 0644, t + 1, 0644, t, true},
     };
-    quorvel::test::ZipBuilder zip;
-    std::string records;
+    std::vector<BuiltFile> files;
     for (const Row& row : rows) {
         const std::string content = std::string("content of ") + row.name;
-        zip.AddStamped(row.name, content, row.entryMode, moment.dosDateTime, row.entryTime);
-        uint32_t crc = 0;
-        Crc32Update(crc, reinterpret_cast<const uint8_t*>(content.data()), static_cast<uint32_t>(content.size()));
-        records += std::string("  <File name=\"") + row.name + "\" checksum=\"" + Crc32ToHex(crc) + "\"/>\n";
+        files.push_back({row.name, content, row.entryMode, moment.dosDateTime, row.entryTime});
         WriteStamped(src + row.name, content, row.mode, row.modified);
     }
-    zip.AddStamped(".quorvelinfo",
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"Recorded\"/>\n"
-                   "  <JobSource Source=\"" + src.utf8_string() +
-                       "\"/>\n  <JobType Type=\"Full\"/>\n  <DateTime>\n"
-                       "    <JobCreationDate Date=\"2020-01-01T10:00:00\"/>\n  </DateTime>\n" +
-                       records + "</BackupInfo>\n",
-                   0, moment.dosDateTime);
-    const wxString full = job.GetBackupFolder() + "_fRecorded_2020-01-01-10-00-00.zip";
-    WriteBytes(full, zip.Bytes());
-    Manager::Instance()->GetJobManager()->AddBackup(job, wxDateTime(time_t(1577872800)), full, "Full");
+    ListBuiltFullBackup(job, files);
 
     const wxString differential = BackUp(job, BackupTypeDifferential);
     ASSERT_FALSE(differential.empty());

@@ -1,5 +1,6 @@
-// The archives of every backup kind, large files among their entries, read
-// in the common zip tools without a warning; and archives whose local
+// The archives of every backup kind, large files among their entries, and
+// an archive of times before 1970 and after 2038, read in the common zip
+// tools without a warning; and archives whose local
 // headers have the form earlier versions wrote (a zip64 field holding no
 // sizes beside real 32-bit sizes) still restore.
 
@@ -10,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <wx/filename.h>
 
+#include "core/ZipNames.h"
 #include "ChangesFixture.h"
 
 namespace {
@@ -180,5 +185,75 @@ TEST_F(ZipReadersTest, ArchivesWithTheLocalHeadersOfEarlierVersionsStillRestore)
         SCOPED_TRACE(entry.archive.utf8_string());
         ExpectSameTree(Restored(Restore(job, entry.type, entry.archive)), entry.expected);
         EXPECT_NE(StatusOf(job), JobStatusFailed);
+    }
+}
+
+// Files and folders dated before 1970 and after 2038: 7-Zip gives each its
+// time to the second; unzip and bsdtar, which take only an extended time
+// stamp's 32 bits, give the times from 1970 to 2038 to the second, and the
+// others the entry's DOS date and time (within a day: each tool reads it
+// its own way), never another time.
+TEST_F(ZipReadersTest, FarTimesReadInTheCommonToolsWithoutAWarningAnd7ZipGivesThemBack)
+{
+    Job job = ListedJob("FarTimes", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    const std::vector<int64_t> times = {INT32_MIN, -1, 0, 1, 299678401, INT32_MAX, int64_t(INT32_MAX) + 1,
+                                        2208988801, 7258118401};
+    std::map<std::string, int64_t> dated;
+    for (size_t i = 0; i < times.size(); ++i) {
+        const std::string file = "f" + std::to_string(i) + ".txt";
+        const std::string folder = "d" + std::to_string(i);
+        WriteBytes(src + file, "file " + std::to_string(i));
+        ASSERT_TRUE(wxMkdir(src + folder, 0755));
+        for (const std::string& name : {file, folder}) {
+            const timespec stamp[2] = {{static_cast<time_t>(times[i]), 0}, {static_cast<time_t>(times[i]), 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, wxString(src + name).fn_str(), stamp, 0), 0) << name;
+            dated[name] = times[i];
+        }
+    }
+    const wxString full = BackUp(job, BackupTypeFull);
+    ASSERT_FALSE(full.empty());
+    for (const auto& [reader, report] : ReadersOn(full)) {
+        SCOPED_TRACE(reader);
+        EXPECT_EQ(report.status, 0) << report.output;
+        for (const char* warning : {"warning", "Warning", "WARNING", "Headers Error", "error:"})
+            EXPECT_EQ(report.output.find(warning), std::string::npos) << report.output;
+    }
+
+    std::vector<ZipDirectoryEntry> directory;
+    ASSERT_TRUE(ReadZipDirectory(full, directory));
+    std::map<std::string, int64_t> dosTimes;
+    for (ZipDirectoryEntry entry : directory) {
+        entry.hasUnixTime = false;
+        entry.hasNtfsTime = false;
+        dosTimes[entry.name.substr(0, entry.name.find_last_not_of('/') + 1)] = StampOfEntry(entry).modified;
+    }
+    struct Tool {
+        std::string name;
+        std::string extract;  // followed by the folder to unpack into
+        bool givesEveryTime;
+    };
+    const std::vector<Tool> tools = {
+        {"7z", "7z x -y " + ShellQuoted(full) + " -o", true},
+        {"unzip", "unzip -qq " + ShellQuoted(full) + " -d ", false},
+        {"bsdtar", "bsdtar -xpf " + ShellQuoted(full) + " -C ", false},
+    };
+    for (const Tool& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        const wxString out = PathOf("unpacked-" + tool.name + "/");
+        ASSERT_TRUE(wxFileName::Mkdir(out, 0700, wxPATH_MKDIR_FULL));
+        const ToolReport report = RunTool(tool.name, tool.extract + ShellQuoted(out));
+        ASSERT_EQ(report.status, 0) << report.output;
+        for (const auto& [name, time] : dated) {
+            SCOPED_TRACE(name);
+            struct stat status {};
+            ASSERT_EQ(::lstat(wxString(out + name).fn_str(), &status), 0);
+            const int64_t got = status.st_mtim.tv_sec;
+            if (tool.givesEveryTime || (time >= 0 && time <= INT32_MAX)) {
+                EXPECT_EQ(got, time);
+            } else if (got != time) {
+                EXPECT_LE(std::abs(got - dosTimes.at(name)), 86400) << got;
+            }
+        }
     }
 }
