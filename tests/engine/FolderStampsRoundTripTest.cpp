@@ -30,6 +30,7 @@
 #include "engine/BackupEngine.h"
 #include "engine/ChangeRecords.h"
 #include "platform/ExactFileNames.h"
+#include "support/MountNamespace.h"
 #include "support/Unprivileged.h"
 #include "support/ZipBuilder.h"
 #include "RequestsFixture.h"
@@ -276,6 +277,33 @@ protected:
         backups.emplace_back(type, BackUp(job, type));
         ASSERT_FALSE(backups.back().second.empty());
         points.push_back(TreeEntries(job.GetSource()));
+    }
+
+    // Backs up three points: a folder with a file and an empty one; a
+    // folder with a file and an empty one added (a differential); another
+    // empty one added (an incremental).
+    void BackUpChainThatAddsFolders(const Job& job)
+    {
+        const wxString src = job.GetSource();
+        {
+            TreeMaker tree(src);
+            tree.Folder("docs", 0750, kFirstTime);
+            tree.File("docs/d.txt", "d", 0644, kFirstTime + 1);
+            tree.Folder("empty", 0700, kFirstTime + 2);
+        }
+        BackUpPoint(job, BackupTypeFull);
+        {
+            TreeMaker tree(src);
+            tree.Folder("added", 0750, kSecondTime);
+            tree.File("added/x.txt", "x", 0644, kSecondTime + 1);
+            tree.Folder("added-empty", 0711, kSecondTime + 2);
+        }
+        BackUpPoint(job, BackupTypeDifferential);
+        {
+            TreeMaker tree(src);
+            tree.Folder("later-empty", 0700, kThirdTime);
+        }
+        BackUpPoint(job, BackupTypeIncremental);
     }
 
     int manifests = 0;
@@ -552,18 +580,26 @@ std::string ManifestText(const wxString& archive)
     return ReadBytes(info);
 }
 
-// Takes the record of the source folder out of the archive's manifest, as
-// an earlier version wrote it.
-void DropSourceFolderRecord(const wxString& archive)
+// Takes the lines of the archive's manifest that begin with `start` (there
+// is one at least) out of it, as an earlier version wrote it without them.
+void DropManifestLines(const wxString& archive, const std::string& start)
 {
     const wxString folder = archive + "-earlier/";
     ASSERT_TRUE(wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL));
-    const std::string manifest = ManifestText(archive);
-    const size_t at = manifest.find("  <SourceFolder ");
-    ASSERT_NE(at, std::string::npos);
-    WriteBytes(folder + ".quorvelinfo", manifest.substr(0, at) + manifest.substr(manifest.find('\n', at) + 1));
+    std::string manifest = ManifestText(archive);
+    const size_t size = manifest.size();
+    for (size_t at; (at = manifest.find("\n" + start)) != std::string::npos;)
+        manifest.erase(at + 1, manifest.find('\n', at + 1) - at);
+    ASSERT_LT(manifest.size(), size) << "no line begins with " << start;
+    WriteBytes(folder + ".quorvelinfo", manifest);
     ASSERT_EQ(std::system(("cd " + ShellQuoted(folder) + " && zip -q " + ShellQuoted(archive) + " .quorvelinfo").c_str()),
               0);
+}
+
+// Takes the record of the source folder out of the archive's manifest.
+void DropSourceFolderRecord(const wxString& archive)
+{
+    DropManifestLines(archive, "  <SourceFolder ");
 }
 
 }  // namespace
@@ -735,5 +771,63 @@ TEST_F(FolderStampsRoundTripTest, FoldersOfAnotherUsersThatKeepTheirModesFailNoR
         Entries expected = points[i];
         expected.erase("sub");
         ExpectEntries(TreeEntries(target + "/"), expected, true);
+    }
+}
+
+// A differential or incremental backup of an earlier version, which
+// recorded no mode and time of the folders it added, still restores: those
+// folders, empty or not, are made with the default mode of a new folder, not
+// left open to their owner alone.
+TEST_F(FolderStampsRoundTripTest, FoldersAddedWithoutARecordOfTheirModesAreMadeWithTheDefaultMode)
+{
+    const mode_t mask = ::umask(022);
+    Job job = ListedJob("Unrecorded", ComparisonCrc32Checksum);
+    BackUpChainThatAddsFolders(job);
+    for (const size_t i : {1, 2}) {
+        SCOPED_TRACE(backups[i].second.utf8_string());
+        DropManifestLines(backups[i].second, "  <FolderToBeStamped ");
+        const wxString restored = Restore(job, backups[i].first, backups[i].second);
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
+        for (const auto& [name, folder] : FoldersOf(points[i])) {
+            if (!points[0].count(name)) {
+                EXPECT_EQ(FolderEntry(restored + name).mode, 0755u) << name;
+            }
+        }
+        EXPECT_EQ(ReadBytes(restored + "added/x.txt"), "x");
+    }
+    ::umask(mask);
+}
+
+// On a drive that keeps no modes (FAT), the folders a restore made cannot
+// take theirs: by every route each is named as restored, the empty ones and
+// those that later backups added among them, and the restore, which wrote
+// every file, completes.
+TEST_F(FolderStampsRoundTripTest, OnADriveWithoutModesEveryFolderTheRestoreMadeIsNamedAsRestored)
+{
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    Job job = ListedJob("Stick", ComparisonCrc32Checksum);
+    BackUpChainThatAddsFolders(job);
+    const wxString usb = PathOf("usb");
+    ASSERT_TRUE(wxMkdir(usb));
+    const quorvel::test::FatDrive drive(PathOf("usb.img"), usb);
+    ASSERT_TRUE(drive.IsMounted()) << drive.Failure();
+    for (size_t i = 0; i < backups.size(); ++i) {
+        SCOPED_TRACE(backups[i].second.utf8_string());
+        const wxString chosen = wxString::Format("%s/%zu", usb, i);
+        const wxString target = chosen + "/Stick";
+        Restore(job, backups[i].first, backups[i].second, chosen);
+        std::vector<wxString> folders = {target};
+        for (const auto& [name, folder] : FoldersOf(points[i]))
+            folders.push_back(target + "/" + name);
+        for (const wxString& folder : folders)
+            EXPECT_TRUE(LogHas(job, "Folder \"" + folder +
+                                        "\" was restored, but its permissions and modification time could not be "
+                                        "set: Function not implemented."))
+                << folder;
+        for (const wxString& line : LogWindowOf(job)->GetLogLines())
+            EXPECT_FALSE(line.StartsWith("The permissions and modification time of the folder")) << line;
+        EXPECT_EQ(ReadBytes(target + "/docs/d.txt"), "d");
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -158,8 +159,9 @@ TEST_F(OperationTraceThreads, ARunningOperationLeavesAMarkerAndALogThatFillsAsIt
     EXPECT_EQ(Entries(docs).size(), 1u);
 }
 
-// A power cut keeps of a file what its last flush to disk saw: the log of an
-// operation that ended is flushed whole before the past operations list it.
+// A power cut keeps of a file and of a folder's names what their last flush
+// to disk saw: the log of an operation that ended is flushed whole, and its
+// name in its folder, before the past operations list it.
 TEST_F(OperationTraceThreads, AnEndedOperationsLogIsOnDiskWholeBeforeItIsListed)
 {
     const Job docs = ListedJob("Docs");
@@ -180,6 +182,16 @@ TEST_F(OperationTraceThreads, AnEndedOperationsLogIsOnDiskWholeBeforeItIsListed)
     ASSERT_FALSE(listed.empty());
     EXPECT_LT(written.back().order, listed.back().order);
     EXPECT_EQ(listed.back().entries, quorvel::test::DiskFlushes::EntriesOf(BackupOperation::JobLogFolder(docs)));
+    // Its name too, before the list that names it is written: a flush of
+    // its folder between the two sees it whole.
+    const std::vector<quorvel::test::DiskFlushes::Flush> index = flushes.Of(BackupOperation::RecentLogsPath(docs));
+    ASSERT_FALSE(index.empty());
+    const std::string name = log.AfterLast('/').utf8_string();
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const quorvel::test::DiskFlushes::Flush& folder) {
+        const auto entry = folder.entries.find(name);
+        return folder.order > written.back().order && folder.order < index.front().order &&
+               entry != folder.entries.end() && entry->second == quorvel::test::DiskFlushes::SizeOf(log);
+    })) << "the log's name was not flushed before the list was written";
 }
 
 // The program ended while the operation ran: the next start finds it, adds

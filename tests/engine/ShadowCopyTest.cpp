@@ -441,7 +441,9 @@ TEST_F(ShadowCopyTest, ABackupCancelledWhileItWaitsNeverRunsAndItsShadowCopyIsDe
 
     engine->CreateFullBackup(first);
     engine->CreateFullBackup(second);  // waits its turn
-    ASSERT_TRUE(RunEventLoopUntil([&] { return wxFileExists(runs); }));
+    // The file is there as soon as the helper opens it, before its line is
+    // written: a cancel in between would end the helper before it wrote.
+    ASSERT_TRUE(RunEventLoopUntil([&] { return wxFileExists(runs) && ReadBytes(runs) == "run\n"; }));
     engine->CancelJobOperation(first);   // its helper runs
     engine->CancelJobOperation(second);  // its helper has not started
     EXPECT_EQ(engine->GetActiveOperationCount(), 0u);

@@ -924,5 +924,40 @@ TEST_F(QuorvelAppProcessKeyboard, ABackupCutOffByAKillIsToldAtTheNextStartAndIts
     EXPECT_EQ(EndQuorvel(program), 0);
 }
 
+// The program may end while a count of a job's source still walks it. The
+// count, held in a folder of the source until the program's end has begun,
+// then let go while that end waits for it (tests/helpers/CountAtExit.cpp),
+// never reaches the application object, which goes soon after; the
+// program ends as on any session's end.
+TEST_F(QuorvelAppProcessTest, TheProgramEndsWhileItCountsASourceAndTheCountNeverReachesItsApplication)
+{
+    ConfigManager* settings = Manager::Instance()->GetConfigManager();
+    settings->LoadDefaults();
+    settings->SetBool("ShowSplashScreen", false);
+    ASSERT_TRUE(SettingsFileParser::SaveSettings());
+    Job job = PlainJob("Counted", PathOf("backups"));
+    job.SetSource(PathOf("source"));
+    WriteFile("source/a.txt", "a");
+    WriteFile("source/held/b.txt", "b");
+    ASSERT_TRUE(SettingsFileParser::SaveJobFile(job));
+    const std::string record = PathOf("count.txt").utf8_string();
+
+    ::setenv("LD_PRELOAD", QUORVEL_COUNT_AT_EXIT, 1);
+    ::setenv("QUORVEL_TEST_HELD_FOLDER", PathOf("source/held").utf8_str(), 1);
+    ::setenv("QUORVEL_TEST_COUNT_RECORD", record.c_str(), 1);
+    ::setenv("QUORVEL_TEST_WAIT_SECONDS",
+             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(EventWaitLimit()).count()).c_str(), 1);
+    const pid_t program = StartQuorvel();
+    for (const char* variable :
+         {"LD_PRELOAD", "QUORVEL_TEST_HELD_FOLDER", "QUORVEL_TEST_COUNT_RECORD", "QUORVEL_TEST_WAIT_SECONDS"})
+        ::unsetenv(variable);
+    ASSERT_GT(program, 0);
+    ASSERT_FALSE(MainWindow(program).empty());
+    ASSERT_TRUE(WaitUntil([&] { return ReadWhole(record) == "held\n"; })) << ReadWhole(record);
+
+    EXPECT_EQ(EndQuorvel(program), 0);
+    EXPECT_EQ(ReadWhole(record), "held\nending\n") << "the count reached the application as it went away";
+}
+
 }  // namespace
 }  // namespace quorvel::test

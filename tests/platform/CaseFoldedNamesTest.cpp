@@ -18,6 +18,9 @@ TEST(CaseFoldedNamesTest, OnlyNamesOfOneFolderThatDifferInCaseAlone)
     } cases[] = {
         {"docs/README", "docs/readme", true},
         {"docs/ReadMe.TXT", "docs/readme.txt", true},
+        {"docs/ZIP.AZ", "docs/zip.az", true},                    // both ends of the letters, byte by byte
+        {"Z\xC3\xBCrich", "z\xC3\xBCrich", true},                // Zürich: folded as UTF-8 text
+        {"docs/a@[", "docs/a`{", false},                         // the signs just beside the letters
         {"caf\xC3\x89", "caf\xC3\xA9", true},                  // É and é
         {"\xCE\x94\xCE\xB9\xCE\xB1", "\xCE\xB4\xCE\xB9\xCE\xB1", true},  // Δια and δια
         {"caf\xC9", "caf\xE9", false},                           // not UTF-8: its bytes as they are

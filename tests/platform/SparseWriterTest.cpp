@@ -71,6 +71,10 @@ TEST_F(SparseWriterTest, TheBytesComeBackExactlyAndRunsOfZeroBlocksTakeNoRoom)
         {"zeros shorter than a block", std::string(kBlock - 1, '\0'), false},
         {"zeros inside a block stay", Data(10, 5) + std::string(kBlock - 20, '\0') + Data(10, 6), false},
         {"real data", Data(3 * kBlock + 123, 7), false},
+        // Blocks whose bytes are all one byte other than zero are data.
+        {"blocks of one byte", std::string(2 * kBlock, '\xff') + std::string(kBlock, 'x') + std::string(100, 'y'),
+         false},
+        {"zeros, then a block of ones", std::string(hole, '\0') + std::string(kBlock, '\1'), true},
         {"empty", std::string(), false},
     };
     const std::vector<size_t> pieces = {256 * 1024, 1000, 1, 3 * kBlock + 5};
