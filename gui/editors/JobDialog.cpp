@@ -38,11 +38,7 @@ JobDialog::JobDialog(wxWindow* parent, Job* job, bool editing)
     LoadJobIntoControls();
     PresetCompressionForDataType();
     SelectPage(0);
-    // The title on the Basics page, where the user types first; on another
-    // page the list of pages, since the title is not shown there.
-    FocusWhenShown(*this, [this]() -> wxWindow* {
-        return GetSelectedPage() == 0 ? static_cast<wxWindow*>(m_titleText) : m_listbook->GetListView();
-    });
+    FocusWhenShown(*this, *m_listbook, m_titleText);
     CloseOnEscape(*this, m_cancelButton);
 }
 
