@@ -34,6 +34,8 @@ JobDialog::JobDialog(wxWindow* parent, Job* job, bool editing)
         [this] { return DialogStartFolder({m_destinationFolder.GetPath(), m_sourceFolder.GetPath()}); });
     m_schedulesList = new SchedulesListCtrl(m_schedulesPage, this, m_job);
     m_schedulesListSizer->Add(m_schedulesList, 1, wxEXPAND | wxALL, 5);
+    // Tab reaches the list before the buttons on its right.
+    m_schedulesList->MoveBeforeInTabOrder(m_addScheduleButton);
     m_schedulesPage->Layout();
     LoadJobIntoControls();
     PresetCompressionForDataType();
