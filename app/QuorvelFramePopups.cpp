@@ -1,7 +1,8 @@
 // The main window's context menus: a right click on a job's row offers the
 // commands on that job, one beside the rows the commands on the whole list,
-// one on a backup's row the commands on that backup. Their items are bound
-// once to the handlers below, most of which call JobManager.
+// one on a backup's row the commands on that backup; the Menu key and
+// Shift+F10 open the menu of the selected row, at that row. Their items are
+// bound once to the handlers below, most of which call JobManager.
 
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "core/Manager.h"
 #include "engine/BackupEngine.h"
 #include "gui/Bitmaps.h"
+#include "gui/ListMenuKeys.h"
 #include "gui/dialogs/ColumnSettingsDialog.h"
 #include "gui/dialogs/LogListDialog.h"
 #include "jobs/Job.h"
@@ -123,6 +125,8 @@ void QuorvelFrame::BindPopupCommands()
     bind(PopupCommand::RushBackup, &QuorvelFrame::OnRushBackup);
     bind(PopupCommand::OpenDestination, &QuorvelFrame::OnPopupOpenDestination);
     bind(PopupCommand::OpenSource, &QuorvelFrame::OnPopupOpenSource);
+    OpenRowMenusFromKeyboard(*m_jobsList);
+    OpenRowMenusFromKeyboard(*m_backupsList);
 }
 
 // The commands on a job come only from the menu of a job's row, so they

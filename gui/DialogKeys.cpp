@@ -5,6 +5,8 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/listbook.h>
+#include <wx/listctrl.h>
 #include <wx/toplevel.h>
 
 void AskToBeActive(wxTopLevelWindow& window)
@@ -33,6 +35,13 @@ void FocusWhenShown(wxTopLevelWindow& window, std::function<wxWindow*()> control
             if (window.IsShown())
                 AskToBeActive(window);
         });
+    });
+}
+
+void FocusWhenShown(wxTopLevelWindow& window, wxListbook& book, wxWindow* firstField)
+{
+    FocusWhenShown(window, [&book, firstField]() -> wxWindow* {
+        return book.GetSelection() == 0 ? firstField : book.GetListView();
     });
 }
 

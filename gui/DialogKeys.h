@@ -7,6 +7,7 @@
 
 class wxButton;
 class wxDialog;
+class wxListbook;
 class wxTopLevelWindow;
 class wxWindow;
 
@@ -18,6 +19,10 @@ void FocusWhenShown(wxTopLevelWindow& window, wxWindow* control);
 // The same with the control that `control` names each time the window is
 // shown (none for none).
 void FocusWhenShown(wxTopLevelWindow& window, std::function<wxWindow*()> control);
+// The same for a window of pages listed in `book`: `firstField` while the
+// first page is shown, where the user types first; on another page the list
+// of pages, since the field is not shown there.
+void FocusWhenShown(wxTopLevelWindow& window, wxListbook& book, wxWindow* firstField);
 
 // Escape typed in `dialog` presses `button` (its Cancel or Close); without
 // a button it closes the dialog as its close box does.

@@ -42,8 +42,11 @@ void BackupSelectorDialog::CreateCalendar()
                                            wxCAL_MONDAY_FIRST | wxCAL_SHOW_SURROUNDING_WEEKS, "CalendarCtrl");
     m_calendarSizer->Add(m_calendar, 0, wxALL, 5);
     m_calendarSizer->Add(0, 0, 1, wxEXPAND, 5);
-    // The keyboard reaches the calendar before the buttons.
+    // Tab goes round as the eye does: the days, the buttons below them, then
+    // the month and the year above the days. (The month and year controls
+    // stay after the calendar, which destroys them.)
     m_calendar->MoveBeforeInTabOrder(m_okButton);
+    m_calendar->GetYearControl()->MoveAfterInTabOrder(m_calendar->GetMonthControl());
     ShowFocusOnCalendar();
     GrowToFit();
 }

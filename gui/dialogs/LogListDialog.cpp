@@ -8,6 +8,7 @@
 #include "core/ui/SystemActions.h"
 #include "gui/Bitmaps.h"
 #include "gui/DialogKeys.h"
+#include "gui/ListMenuKeys.h"
 #include "gui/WindowOfItsOwn.h"
 #include "platform/ExactFileNames.h"
 
@@ -44,6 +45,7 @@ LogListDialog::LogListDialog(wxWindow* /*parent*/, const Job& listedJob)
     MakeWindowOfItsOwn(*this);
     Connect(ID_OPEN_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnOpenLog));
     Connect(ID_DELETE_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnDeleteLog));
+    OpenRowMenusFromKeyboard(*m_logsList);
     // The columns cannot be resized: each is made wide enough for its texts
     // in the desktop's font, and the window as much wider as they need.
     int extra = 0;

@@ -34,15 +34,13 @@ JobDialog::JobDialog(wxWindow* parent, Job* job, bool editing)
         [this] { return DialogStartFolder({m_destinationFolder.GetPath(), m_sourceFolder.GetPath()}); });
     m_schedulesList = new SchedulesListCtrl(m_schedulesPage, this, m_job);
     m_schedulesListSizer->Add(m_schedulesList, 1, wxEXPAND | wxALL, 5);
+    // Tab reaches the list before the buttons on its right.
+    m_schedulesList->MoveBeforeInTabOrder(m_addScheduleButton);
     m_schedulesPage->Layout();
     LoadJobIntoControls();
     PresetCompressionForDataType();
     SelectPage(0);
-    // The title on the Basics page, where the user types first; on another
-    // page the list of pages, since the title is not shown there.
-    FocusWhenShown(*this, [this]() -> wxWindow* {
-        return GetSelectedPage() == 0 ? static_cast<wxWindow*>(m_titleText) : m_listbook->GetListView();
-    });
+    FocusWhenShown(*this, *m_listbook, m_titleText);
     CloseOnEscape(*this, m_cancelButton);
 }
 

@@ -27,7 +27,7 @@ SchedulesDialog::SchedulesDialog(wxWindow* parent, Schedule* schedule, bool edit
     for (int kind = 0; kind < 3; ++kind)
         LoadBackupKindPage(kind);
     SelectPage(BasicsPage);
-    FocusWhenShown(*this, m_listbook->GetListView());
+    FocusWhenShown(*this, *m_listbook, m_titleText);
     CloseOnEscape(*this, m_buttonSizerCancel);
 }
 

@@ -6,6 +6,7 @@
 #include <wx/msgdlg.h>
 
 #include "core/ui/ScheduleTicks.h"
+#include "gui/ListMenuKeys.h"
 #include "jobs/Job.h"
 
 SchedulesListCtrl::SchedulesListCtrl(wxWindow* parent, SchedulesListOwner* owner, Job* job)
@@ -28,6 +29,9 @@ SchedulesListCtrl::SchedulesListCtrl(wxWindow* parent, SchedulesListOwner* owner
     Bind(wxEVT_DATAVIEW_ITEM_VALUE_CHANGED, &SchedulesListCtrl::OnItemValueChanged, this);
     Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &SchedulesListCtrl::OnItemActivated, this);
     Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &SchedulesListCtrl::OnContextMenu, this);
+    Bind(wxEVT_CONTEXT_MENU, &SchedulesListCtrl::OnMenuKey, this);
+    GetMainWindow()->Bind(wxEVT_KEY_DOWN, &SchedulesListCtrl::OnKeyDown, this);
+    GetMainWindow()->Bind(wxEVT_LEFT_DCLICK, &SchedulesListCtrl::OnDoubleClick, this);
 }
 
 void SchedulesListCtrl::ApplyTickRule(unsigned row)
@@ -53,10 +57,56 @@ void SchedulesListCtrl::OnItemValueChanged(wxDataViewEvent& event)
         ApplyTickRule(static_cast<unsigned>(row));
 }
 
-void SchedulesListCtrl::OnItemActivated(wxDataViewEvent&)
+// The toolkit activates a row whose box has the keyboard by ticking it, and
+// sends its activation besides a double click that the list handles itself:
+// the keys and clicks below decide instead, so that no key changes a tick
+// unasked and the editor opens once.
+void SchedulesListCtrl::OnItemActivated(wxDataViewEvent&) {}
+
+void SchedulesListCtrl::OnKeyDown(wxKeyEvent& event)
 {
-    if (m_owner)
-        m_owner->EditSelectedSchedule();
+    switch (event.GetKeyCode()) {
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        if (m_owner)
+            m_owner->EditSelectedSchedule();
+        return;
+    case WXK_SPACE:
+        if (event.GetModifiers() != wxMOD_NONE)
+            break;
+        ToggleSelectedRow();
+        return;
+    default:
+        break;
+    }
+    event.Skip();
+}
+
+void SchedulesListCtrl::OnDoubleClick(wxMouseEvent& event)
+{
+    // The toolkit gives the click's position below the column headers, where
+    // the hit test counts from above them: the pointer is still where the
+    // user clicked.
+    wxDataViewItem item;
+    wxDataViewColumn* column = nullptr;
+    HitTest(ScreenToClient(wxGetMousePosition()), item, column);
+    // The two clicks on a box have ticked and unticked it.
+    if (!item.IsOk() || !column || column == m_enabledColumn || !m_owner) {
+        event.Skip();
+        return;
+    }
+    Select(item);
+    m_owner->EditSelectedSchedule();
+}
+
+void SchedulesListCtrl::ToggleSelectedRow()
+{
+    const int row = GetSelectedRow();
+    if (row == wxNOT_FOUND)
+        return;
+    const unsigned selected = static_cast<unsigned>(row);
+    SetToggleValue(!GetToggleValue(selected, 0), selected, 0);
+    ApplyTickRule(selected);
 }
 
 void SchedulesListCtrl::OnContextMenu(wxDataViewEvent& event)
@@ -64,9 +114,25 @@ void SchedulesListCtrl::OnContextMenu(wxDataViewEvent& event)
     // Only a right click below the rows offers the deletion.
     if (event.GetItem().IsOk())
         return;
+    PopUpDeleteMenu(event.GetPosition());
+}
+
+void SchedulesListCtrl::OnMenuKey(wxContextMenuEvent& event)
+{
+    if (!AskedByKeyboard(event)) {
+        event.Skip();
+        return;
+    }
+    const wxDataViewItem selected = GetSelection();
+    if (selected.IsOk())
+        PopUpDeleteMenu(RowMenuPoint(*this, selected));
+}
+
+void SchedulesListCtrl::PopUpDeleteMenu(const wxPoint& position)
+{
     wxMenu menu;
     menu.Append(new wxMenuItem(&menu, DeleteScheduleId, "Delete Schedule", wxString(), wxITEM_NORMAL));
-    PopupMenu(&menu, event.GetPosition());
+    PopupMenu(&menu, position);
 }
 
 void SchedulesListCtrl::OnDeleteSchedule(wxCommandEvent&)

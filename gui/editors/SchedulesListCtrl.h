@@ -3,9 +3,10 @@
 // The list of a job's schedules on the job editor's Schedules page: one row
 // per schedule with a check box (the schedule that is enabled), its title
 // and its description. At most one row stays ticked; a schedule whose row
-// loses its tick is disabled in the job at once. A double click or Enter
-// on a row edits it; a right click below the rows offers to delete the
-// selected schedule.
+// loses its tick is disabled in the job at once. Space or a click on the
+// box changes the tick; Enter, or a double click on a row's title or
+// description, edits the row; a right click below the rows, or the Menu key
+// or Shift+F10 on a selected row, offers to delete the selected schedule.
 
 #include <wx/dataview.h>
 
@@ -39,7 +40,13 @@ private:
     void OnDeleteSchedule(wxCommandEvent& event);
     void OnItemValueChanged(wxDataViewEvent& event);
     void OnItemActivated(wxDataViewEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnDoubleClick(wxMouseEvent& event);
     void OnContextMenu(wxDataViewEvent& event);
+    void OnMenuKey(wxContextMenuEvent& event);
+    void PopUpDeleteMenu(const wxPoint& position);
+    // Ticks or unticks the selected row as a click on its box does.
+    void ToggleSelectedRow();
 
     SchedulesListOwner* m_owner;
     Job* m_job;

@@ -54,6 +54,16 @@ wxAuiToolBarItem* AddTool(wxAuiToolBar* toolbar, int id, const wxString& label, 
                             wxNullBitmap, wxITEM_NORMAL, tooltip, wxEmptyString, nullptr);
 }
 
+// A tool bar of the frame. Tab passes it by, as it passes the toolkit's own
+// tool bars: it takes no keys and shows no focus, and its commands are in
+// the menus.
+wxAuiToolBar* NewToolbar(wxWindow* frame)
+{
+    auto* toolbar = new wxAuiToolBar(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_HORZ_LAYOUT);
+    toolbar->DisableFocusFromKeyboard();
+    return toolbar;
+}
+
 // Gives back the ids that AddTool reserved for the tool bar's tools.
 void ReleaseToolIds(wxAuiToolBar* toolbar)
 {
@@ -359,7 +369,7 @@ wxMenu* AppFrame::BuildHelpMenu()
 
 void AppFrame::BuildCreateToolbar()
 {
-    m_createToolbar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_HORZ_LAYOUT);
+    m_createToolbar = NewToolbar(this);
     m_toolCreateFullBackup = AddTool(m_createToolbar, wxID_ANY, "tool", "Create Full Backup", "CreateFull.bmp");
     m_toolCreateDifferentialBackup =
         AddTool(m_createToolbar, wxID_ANY, "tool", "Create Differential Backup", "CreateDifferential.bmp");
@@ -379,7 +389,7 @@ void AppFrame::BuildCreateToolbar()
 
 void AppFrame::BuildManageToolbar()
 {
-    m_manageToolbar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_HORZ_LAYOUT);
+    m_manageToolbar = NewToolbar(this);
     m_toolAddJob = AddTool(m_manageToolbar, ID_TOOL_ADD_JOB, "tool", "Add Job", "AddJob.bmp");
     m_toolDuplicateJob =
         AddTool(m_manageToolbar, ID_TOOL_DUPLICATE_JOB, "Duplicate", "Duplicate Job", "DuplicateJob.bmp");
@@ -400,7 +410,7 @@ void AppFrame::BuildManageToolbar()
 
 void AppFrame::BuildBackupsToolbar()
 {
-    m_backupsToolbar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_HORZ_LAYOUT);
+    m_backupsToolbar = NewToolbar(this);
     m_toolDeleteBackup = AddTool(m_backupsToolbar, wxID_ANY, "tool", "Delete Backup", "Delete.bmp");
     m_toolEditBackupNote = AddTool(m_backupsToolbar, wxID_ANY, "tool", "Edit Backup Note", "Edit.bmp");
     m_toolRestoreBackup = AddTool(m_backupsToolbar, wxID_ANY, "tool", "Restore Backup", "RestoreBackup.bmp");

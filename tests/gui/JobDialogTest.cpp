@@ -27,6 +27,7 @@
 #include "gui/QuestionExpectations.h"
 #include "gui/editors/BackupActionDialog.h"
 #include "gui/editors/JobDialog.h"
+#include "gui/editors/SchedulesDialog.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
 #include "support/CurrentFolderScope.h"
@@ -741,6 +742,63 @@ TEST_F(JobDialogKeyboard, WhatIsTypedAsTheEditorOpensIsTheTitle)
         Press(editor.m_cancelButton);
     });
     EXPECT_EQ(result, wxID_CANCEL);
+}
+
+namespace {
+
+class ScheduleEditorFields : public SchedulesDialog {
+public:
+    using SchedulesDialogBase::m_titleText;
+};
+
+// Answers the schedule editor with Cancel after checking that it shows the
+// schedule of that title.
+class ExpectScheduleEditorOn : public wxExpectModalBase<SchedulesDialog, ExpectScheduleEditorOn> {
+public:
+    explicit ExpectScheduleEditorOn(wxString title) : title(std::move(title)) {}
+
+protected:
+    int OnInvoked(SchedulesDialog* editor) const override
+    {
+        EXPECT_EQ((editor->*(&ScheduleEditorFields::m_titleText))->GetValue(), title);
+        return wxID_CANCEL;
+    }
+
+    wxString title;
+};
+
+}  // namespace
+
+// On the Schedules page Tab goes from the list of pages to Copy Schedules
+// and then to the schedules, left of their buttons. Enter on a schedule's
+// row, ticked or not, opens the schedule editor on it and changes no tick.
+TEST_F(JobDialogKeyboard, EnterOnAScheduleOpensItsEditorAndChangesNoTick)
+{
+    Job job;
+    job.SetTitle("Documents");
+    Schedule nightly = Nightly();
+    Schedule weekly = Nightly();
+    weekly.SetTitle("Weekly");
+    weekly.SetEnabled(false);
+    job.AddSchedule(nightly);
+    job.AddSchedule(weekly);
+    TestJobDialog editor(nullptr, &job, true);
+    editor.SelectPage(1);
+    const std::vector<std::string> shown = editor.Shown();
+    quorvel::test::DisplayKeyboard keyboard;
+    RunModal(editor, [&] {
+        ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return editor.IsActive(); }));
+        keyboard.Type(WXK_TAB);
+        keyboard.Type(WXK_TAB);
+        ASSERT_EQ(wxWindow::FindFocus(), editor.m_schedulesList) << quorvel::test::NameOf(wxWindow::FindFocus());
+        keyboard.Type(WXK_HOME);
+        wxTEST_DIALOG(keyboard.Type(WXK_RETURN), ExpectScheduleEditorOn("Nightly"));
+        keyboard.Type(WXK_DOWN);
+        wxTEST_DIALOG(keyboard.Type(WXK_RETURN), ExpectScheduleEditorOn("Weekly"));
+        EXPECT_EQ(editor.Shown(), shown);
+        EXPECT_TRUE(job.GetSchedules()[0].enabled);
+        Press(editor.m_cancelButton);
+    });
 }
 
 // ---- Save Job and the job file ----

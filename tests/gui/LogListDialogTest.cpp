@@ -13,10 +13,13 @@
 
 #include <wx/filename.h>
 
+#include "DisplayKeyboard.h"
 #include "QuestionExpectations.h"
+#include "RecordedMenus.h"
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
 #include "gui/dialogs/LogListDialog.h"
+#include "support/EventLoop.h"
 #include "support/RecordingSystemActions.h"
 
 using quorvel::test::ExpectMessage;
@@ -25,9 +28,9 @@ using quorvel::test::WriteBytes;
 
 namespace {
 
-class TestLogList : public LogListDialog {
+class TestLogList : public quorvel::test::MenusRecorded<LogListDialog> {
 public:
-    using LogListDialog::LogListDialog;
+    using MenusRecorded::MenusRecorded;
     using LogListDialogBase::m_logsList;
     using LogListDialogBase::m_okButton;
 
@@ -230,4 +233,53 @@ TEST_F(LogListDialogTest, OpensTheSelectedLogWithTheDesktopsOpener)
     EXPECT_EQ(calls[0].arguments, std::vector<wxString>{folder + "b.txt"});
     EXPECT_EQ(calls[1].arguments, std::vector<wxString>{folder + "a.txt"});
     list->Destroy();
+}
+
+namespace {
+
+// Tests that type on the display's keyboard.
+class LogListDialogKeyboard : public LogListDialogTest {};
+
+}  // namespace
+
+// The Menu key and Shift+F10 offer the selected log's commands at its row;
+// without a selected log, nothing, as a right click beside the rows.
+TEST_F(LogListDialogKeyboard, TheMenuKeysOfferTheSelectedLogsCommandsAtItsRow)
+{
+    MakeLogs({"a.txt", "b.txt"});
+    auto* list = new TestLogList(nullptr, job);
+    list->Show();
+    quorvel::test::DisplayKeyboard keyboard;
+    quorvel::test::DisplayKeyboard::Activate(list);
+    quorvel::test::Focus(list->m_logsList);
+    const std::vector<wxString> commands = {"Open", "Delete"};
+
+    keyboard.Type(WXK_HOME);
+    keyboard.Type(WXK_SPACE, wxMOD_CONTROL);
+    ASSERT_EQ(list->m_logsList->GetSelectedRow(), wxNOT_FOUND);
+    keyboard.Type(WXK_MENU);
+    EXPECT_TRUE(list->menus.empty());
+
+    const struct {
+        int selectKey;
+        int selectModifiers;
+        int key;
+        int modifiers;
+        int row;
+    } presses[] = {{WXK_SPACE, wxMOD_CONTROL, WXK_MENU, wxMOD_NONE, 0}, {WXK_DOWN, wxMOD_NONE, WXK_F10, wxMOD_SHIFT, 1}};
+    for (const auto& each : presses) {
+        SCOPED_TRACE(each.key);
+        list->menus.clear();
+        keyboard.Type(each.selectKey, each.selectModifiers);
+        ASSERT_EQ(list->m_logsList->GetSelectedRow(), each.row);
+        keyboard.Type(each.key, each.modifiers);
+        ASSERT_EQ(list->menus.size(), 1u);
+        EXPECT_EQ(list->menus[0].items, commands);
+        const wxRect row = quorvel::test::RowIn(*list, *list->m_logsList, each.row);
+        EXPECT_TRUE(row.Contains(list->menus[0].at))
+            << "at " << list->menus[0].at.x << "," << list->menus[0].at.y << ", the row at " << row.x << ","
+            << row.y << " " << row.width << "x" << row.height;
+    }
+    list->Destroy();
+    quorvel::test::DrainEventLoop();
 }

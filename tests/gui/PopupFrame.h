@@ -75,8 +75,13 @@ public:
         return id;
     }
 
-    // The menus popped up so far, each as its lines.
+    // The menus popped up so far, each as its lines, and where each popped
+    // up in the window.
     std::vector<std::vector<std::string>> popups;
+    std::vector<wxPoint> popupPlaces;
+
+    // The item to choose in each menu that pops up from now on (0: none).
+    void ChooseInMenus(int item) { chosen = item; }
 
     // A right click on the row (-1: beside the rows) of the list, as the
     // toolkit reports it; the item `choose` (0: none) of the menu that pops
@@ -122,11 +127,12 @@ public:
     }
 
 protected:
-    void PopupMenuAt(wxMenu& menu, const wxPoint& /*position*/) override
+    void PopupMenuAt(wxMenu& menu, const wxPoint& position) override
     {
         std::vector<std::string> lines;
         RenderMenu(menu, "", lines);
         popups.push_back(lines);
+        popupPlaces.push_back(position);
         if (chosen == 0)
             return;
         // As a chosen item's command reaches the window after the menu

@@ -9,9 +9,11 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
+#include "DisplayKeyboard.h"
 #include "PopupFrame.h"
 #include "QuestionExpectations.h"
 #include "FrameCommandsTest.h"
+#include "RecordedMenus.h"
 #include "WindowCommands.h"
 #include "core/ConfigManager.h"
 #include "core/Logger.h"
@@ -281,4 +283,85 @@ TEST_F(QuorvelFramePopupsTest, AColumnHeadersRightClickOpensTheColumnSettingsAnd
     wxTEST_DIALOG(frame->RightClickColumnHeader(), ExpectDialogOf<ColumnSettingsDialog>(wxID_OK));
     EXPECT_FALSE(frame->m_jobsList->GetColumn(1)->IsHidden());
     EXPECT_TRUE(frame->m_jobsList->GetColumn(0)->IsHidden());
+}
+
+namespace {
+
+// Keys typed on the display's keyboard in the shown window.
+class QuorvelFramePopupsKeyboard : public QuorvelFramePopupsTest {
+protected:
+    void SetUp() override
+    {
+        QuorvelFramePopupsTest::SetUp();
+        frame->Show();
+        quorvel::test::DisplayKeyboard::Activate(frame);
+    }
+
+    // The last menu popped up at the row of the list.
+    void ExpectLastMenuAt(wxDataViewListCtrl* list, int row)
+    {
+        ASSERT_FALSE(frame->popupPlaces.empty());
+        const wxPoint at = frame->popupPlaces.back();
+        const wxRect place = quorvel::test::RowIn(*frame, *list, row);
+        EXPECT_TRUE(place.Contains(at)) << "at " << at.x << "," << at.y << ", the row at " << place.x << ","
+                                        << place.y << " " << place.width << "x" << place.height;
+    }
+
+    quorvel::test::DisplayKeyboard keyboard;
+};
+
+}  // namespace
+
+// The Menu key and Shift+F10 open the menu that a right click on the
+// selected row opens, at that row: Enable is in reach of the keyboard on a
+// job without an enabled schedule; without a selected job, the list's own
+// commands, Delete All Jobs among them; a backup's commands on a backup.
+TEST_F(QuorvelFramePopupsKeyboard, TheMenuKeysOpenTheMenuOfTheSelectedRowAtThatRow)
+{
+    List("Music", false);
+    const Job photos = List("Photos", true);
+    Jobs().AddBackup(photos, wxDateTime(1, wxDateTime::Mar, 2016, 9, 0, 0), PathOf("backups/a.zip"), "Full");
+    quorvel::test::Focus(frame->m_jobsList);
+
+    keyboard.Type(WXK_HOME);
+    ASSERT_EQ(frame->m_jobsList->GetSelectedRow(), 0);
+    frame->ChooseInMenus(PopupCommand::EnableJob);
+    wxTEST_DIALOG(keyboard.Type(WXK_MENU), ExpectDialogOf<JobDialog>(wxID_CANCEL));
+    frame->ChooseInMenus(0);
+    ASSERT_EQ(frame->popups.size(), 1u);
+    EXPECT_EQ(frame->popups[0], Rendered(PopupMenus::JobActionsMenu(true, false)));
+    ExpectLastMenuAt(frame->m_jobsList, 0);
+
+    keyboard.Type(WXK_DOWN);
+    keyboard.Type(WXK_F10, wxMOD_SHIFT);
+    ASSERT_EQ(frame->popups.size(), 2u);
+    EXPECT_EQ(frame->popups[1], Rendered(PopupMenus::JobActionsMenu(false, false)));
+    ExpectLastMenuAt(frame->m_jobsList, 1);
+
+    // Photos's backup.
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 1; }));
+    quorvel::test::Focus(frame->m_backupsList);
+    keyboard.Type(WXK_HOME);
+    keyboard.Type(WXK_SPACE, wxMOD_CONTROL);
+    ASSERT_EQ(frame->m_backupsList->GetSelectedRow(), wxNOT_FOUND);
+    keyboard.Type(WXK_MENU);
+    EXPECT_EQ(frame->popups.size(), 2u) << "no backup selected: no menu, as beside the rows";
+    keyboard.Type(WXK_SPACE, wxMOD_CONTROL);
+    ASSERT_EQ(frame->m_backupsList->GetSelectedRow(), 0);
+    keyboard.Type(WXK_MENU);
+    ASSERT_EQ(frame->popups.size(), 3u);
+    EXPECT_EQ(frame->popups[2], Rendered(PopupMenus::BackupsListMenu()));
+    ExpectLastMenuAt(frame->m_backupsList, 0);
+
+    // Ctrl+Space selects the row with the keyboard, or unselects it.
+    quorvel::test::Focus(frame->m_jobsList);
+    keyboard.Type(WXK_SPACE, wxMOD_CONTROL);
+    ASSERT_EQ(frame->m_jobsList->GetSelectedRow(), wxNOT_FOUND);
+    Config().SetBool("AskJobDelete", true);
+    frame->ChooseInMenus(PopupCommand::DeleteAllJobs);
+    wxTEST_DIALOG(keyboard.Type(WXK_MENU),
+                  ExpectQuestion("Are you sure you want to permanently delete all the jobs?", wxID_NO));
+    frame->ChooseInMenus(0);
+    ASSERT_EQ(frame->popups.size(), 4u);
+    EXPECT_EQ(frame->popups[3], Rendered(PopupMenus::JobListMenu()));
 }

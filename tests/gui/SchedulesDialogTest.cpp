@@ -5,9 +5,11 @@
 #include <wx/msgdlg.h>
 
 #include "gui/DialogTesting.h"
+#include "gui/DisplayKeyboard.h"
 #include "gui/editors/IntervalPickerCtrl.h"
 #include "gui/editors/SchedulesDialog.h"
 #include "gui/editors/TimePickerCtrl.h"
+#include "support/EventLoop.h"
 
 using quorvel::test::Press;
 using quorvel::test::PressEscape;
@@ -276,4 +278,34 @@ TEST_F(SchedulesDialogTest, EscapeCancelsAsCancelDoesFromTheTextsAndThePickers)
                   wxID_CANCEL);
         EXPECT_TRUE(schedule == before);
     }
+}
+
+namespace {
+
+// Tests that type on the display's keyboard.
+class SchedulesDialogKeyboard : public SchedulesDialogTest {};
+
+}  // namespace
+
+// The editor of a new schedule opens on its Basics page with the keyboard
+// in the title: what the user types first is the title, and the page list's
+// type-ahead does not take it.
+TEST_F(SchedulesDialogKeyboard, WhatIsTypedAsTheEditorOpensIsTheTitle)
+{
+    Schedule schedule;
+    std::vector<Schedule> schedules;
+    TestSchedulesDialog editor(nullptr, &schedule, false, &schedules);
+    quorvel::test::DisplayKeyboard keyboard;
+    const int result = RunModal(editor, [&] {
+        ASSERT_TRUE(quorvel::test::RunEventLoopUntil(
+            [&] { return editor.IsActive() && wxWindow::FindFocus() == editor.m_titleText; }))
+            << "the keyboard is on " << quorvel::test::NameOf(wxWindow::FindFocus());
+        keyboard.Type('D', wxMOD_SHIFT);
+        for (const int key : {'A', 'I', 'L', 'Y'})
+            keyboard.Type(key);
+        EXPECT_EQ(editor.m_titleText->GetValue(), "Daily");
+        EXPECT_EQ(editor.GetSelectedPage(), SchedulesDialog::BasicsPage);
+        Press(editor.m_buttonSizerCancel);
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
 }
