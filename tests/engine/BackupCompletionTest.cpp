@@ -15,10 +15,10 @@
 #include <vector>
 
 #include <wx/filename.h>
-#include <wx/xml/xml.h>
 
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/ui/RecentIndexCleaner.h"
 #include "engine/BackupOperation.h"
 #include "engine/CutOffOperations.h"
 #include "engine/LeftoverCleanup.h"
@@ -81,18 +81,14 @@ struct Moment {
 
 class BackupCompletionTest : public ChangesFixture {
 protected:
-    // The entries of the job's past operations, their statuses in order.
+    // The statuses of the job's past operations as their list shows them,
+    // in order.
     static std::vector<wxString> PastStatuses(const Job& job)
     {
         std::vector<wxString> statuses;
-        wxXmlDocument document;
-        if (!wxFileExists(BackupOperation::RecentLogsPath(job)) ||
-            !document.Load(BackupOperation::RecentLogsPath(job)))
-            return statuses;
-        for (const wxXmlNode* logs = document.GetRoot()->GetChildren(); logs; logs = logs->GetNext()) {
-            for (const wxXmlNode* log = logs->GetChildren(); log; log = log->GetNext())
-                statuses.push_back(log->GetAttribute("Status"));
-        }
+        RecentIndexCleaner index(BackupOperation::JobLogFolder(job));
+        for (const PastOperationRow& row : index.Fill(LogCleanupLimits{}, wxDateTime::Now()))
+            statuses.push_back(row.status);
         return statuses;
     }
 

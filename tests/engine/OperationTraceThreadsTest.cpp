@@ -109,6 +109,20 @@ protected:
         return log;
     }
 
+    // The last flush to disk of the log saw it whole, and came before the
+    // last of `listing` (the index of past operations, or its folder): a
+    // power cut never leaves a listed operation whose log lacks its end.
+    static void ExpectOnDiskWholeBeforeItIsListed(const quorvel::test::DiskFlushes& flushes, const wxString& log,
+                                                  const wxString& listing)
+    {
+        const std::vector<quorvel::test::DiskFlushes::Flush> written = flushes.Of(log);
+        ASSERT_FALSE(written.empty()) << "the log was never flushed";
+        EXPECT_EQ(written.back().size, quorvel::test::DiskFlushes::SizeOf(log));
+        const std::vector<quorvel::test::DiskFlushes::Flush> listed = flushes.Of(listing);
+        ASSERT_FALSE(listed.empty());
+        EXPECT_LT(written.back().order, listed.back().order);
+    }
+
     // The log file a running operation's marker names.
     static wxString LogFileOf(const BackupOperation& record)
     {
@@ -252,12 +266,7 @@ TEST_F(OperationTraceThreads, ACutOffOperationsLogIsOnDiskWithItsLastLineBeforeI
         const wxString log = Entries(job)[0].file;
         EXPECT_EQ(log == ran, !c.logRemoved);
         ASSERT_EQ(ReadBytes(log), c.expected);
-        const std::vector<quorvel::test::DiskFlushes::Flush> written = flushes.Of(log);
-        ASSERT_FALSE(written.empty()) << "the log was never flushed";
-        EXPECT_EQ(written.back().size, quorvel::test::DiskFlushes::SizeOf(log));
-        const std::vector<quorvel::test::DiskFlushes::Flush> listed = flushes.Of(BackupOperation::RecentLogsPath(job));
-        ASSERT_FALSE(listed.empty());
-        EXPECT_LT(written.back().order, listed.back().order);
+        ExpectOnDiskWholeBeforeItIsListed(flushes, log, BackupOperation::RecentLogsPath(job));
     }
 }
 

@@ -1101,6 +1101,18 @@ FolderFiles FilesIn(const wxString& folder)
     return files;
 }
 
+// Makes a job titled `title` the only one listed and the only one of the
+// Jobs folder, its file written.
+Job OnlySavedJob(JobManager& jobs, const wxString& title)
+{
+    jobs.DeleteAllJobs();
+    quorvel::test::RemoveTree(JobsFolder().ToStdString());
+    Job job = MakeJob(title);
+    EXPECT_TRUE(jobs.AddJob(job, -1));
+    EXPECT_TRUE(jobs.SaveJobFile(job));
+    return job;
+}
+
 // The titles a start lists from a Jobs folder holding `files`, and the
 // notifications it adds.
 Titles TitlesAStartLists(const FolderFiles& files, std::vector<wxString>& notified)
@@ -1152,11 +1164,7 @@ TEST_F(JobManagerTest, ARetitledJobsFileIsWrittenUnderTheNewTitleWhateverStoodUn
     const wxString elsewhere = PathOf("elsewhere.quorveljob");
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
-        jobs.DeleteAllJobs();
-        quorvel::test::RemoveTree(JobsFolder().ToStdString());
-        Job job = MakeJob("PC");
-        ASSERT_TRUE(jobs.AddJob(job, -1));
-        ASSERT_TRUE(jobs.SaveJobFile(job));
+        Job job = OnlySavedJob(jobs, "PC");
         const wxString oldFile = JobsFolder() + "PC.quorveljob";
         const std::string stored = quorvel::test::ReadBytes(oldFile);
         if (each.old != Old::File) {
@@ -1228,11 +1236,7 @@ TEST_F(JobManagerTest, APowerCutAtAnyMomentOfARetitlingLeavesTheJobListedOnceUnd
     editor.change = [](Job& job) { job.SetTitle("PC2"); };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
-        jobs.DeleteAllJobs();
-        quorvel::test::RemoveTree(JobsFolder().ToStdString());
-        Job job = MakeJob("PC");
-        ASSERT_TRUE(jobs.AddJob(job, -1));
-        ASSERT_TRUE(jobs.SaveJobFile(job));
+        Job job = OnlySavedJob(jobs, "PC");
         std::vector<FolderFiles> moments = {FilesIn(JobsFolder())};
         {
             platform::DiskSyncWatch watch([&](const wxString&, bool) { moments.push_back(FilesIn(JobsFolder())); });
