@@ -303,6 +303,14 @@ bool RemoveFile(const wxString& path, wxString* why = nullptr)
     return false;
 }
 
+// False, with the reason in `why`, for a title that names no job file.
+bool NoJobFileOf(const wxString& title, wxString* why)
+{
+    if (why)
+        *why = wxString::Format("the title \"%s\" cannot name a job file", title);
+    return false;
+}
+
 // The job of `path` after the editor: written to the file of its (maybe
 // new) title, and the old file removed when that is another file. The file
 // of a job still holding invalid values is left exactly as it was, so that
@@ -543,11 +551,8 @@ wxString SettingsFileParser::JobFilePath(const wxString& title)
 bool SettingsFileParser::SaveJobFile(const Job& job, wxString* why)
 {
     const wxString path = JobFilePath(job.GetTitle());
-    if (path.empty()) {
-        if (why)
-            *why = wxString::Format("the title \"%s\" cannot name a job file", job.GetTitle());
-        return false;
-    }
+    if (path.empty())
+        return NoJobFileOf(job.GetTitle(), why);
     return SaveJobDocument(job, path, why);
 }
 
@@ -573,12 +578,23 @@ bool SettingsFileParser::SaveAllJobFiles()
 bool SettingsFileParser::DeleteJobFile(const Job& job, wxString* why)
 {
     const wxString path = JobFilePath(job.GetTitle());
-    if (path.empty()) {
-        if (why)
-            *why = wxString::Format("the title \"%s\" cannot name a job file", job.GetTitle());
-        return false;
-    }
+    if (path.empty())
+        return NoJobFileOf(job.GetTitle(), why);
     return RemoveFile(path, why);
+}
+
+bool SettingsFileParser::MoveJobFile(const wxString& title, const wxString& newTitle, wxString* why)
+{
+    const wxString path = JobFilePath(title);
+    const wxString newPath = JobFilePath(newTitle);
+    if (path.empty() || newPath.empty())
+        return NoJobFileOf(path.empty() ? title : newTitle, why);
+    if (platform::ClassifyEntry(path).kind != platform::EntryKind::File || platform::RenameDurably(path, newPath))
+        return true;
+    const int error = errno;
+    if (why)
+        *why = wxString::Format("cannot rename %s to %s: %s", path, newPath, std::strerror(error));
+    return false;
 }
 
 bool SettingsFileParser::JobFileExists(const wxString& title)

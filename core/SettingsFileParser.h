@@ -76,6 +76,13 @@ public:
     // valid or the file is still there afterwards; `why`, when given, then
     // names the file and the reason.
     static bool DeleteJobFile(const Job& job, wxString* why = nullptr);
+    // Renames the file of the job titled `title` (a link as itself) to the
+    // file of a job titled `newTitle`, replacing what lies there, and
+    // flushes the folder to disk; true, doing nothing, when no file (or
+    // link to one) is there. False when either title is not valid or the
+    // file could not be renamed; `why`, when given, then names the files
+    // and the reason.
+    static bool MoveJobFile(const wxString& title, const wxString& newTitle, wxString* why = nullptr);
     // True when anything (a file, a folder, a link) lies where the file of a
     // job of that title goes; false for a title that cannot name a file.
     static bool JobFileExists(const wxString& title);

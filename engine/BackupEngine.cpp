@@ -159,6 +159,17 @@ bool BackupEngine::TakeOperationById(const wxString& operationId, BackupOperatio
     return TakeOperation([&](const BackupOperation& each) { return each.GetId() == operationId; }, taken, interrupt);
 }
 
+bool BackupEngine::CatalogueNewBackup(const Job& job, const wxString& archive, const wxString& kind,
+                                      const wxDateTime& created, wxString& why)
+{
+    Manager::Instance()->GetJobManager()->AddBackup(job, created, archive, kind);
+    if (AppendBackupsListEntry(job, archive, kind, created))
+        return true;
+    why = wxString::Format("the backup could not be added to the list of the job's backups in \"%s\".",
+                           job.GetBackupsListFolder());
+    return false;
+}
+
 void BackupEngine::FinishOperation(const wxString& operationId, Job& job, const wxString& leftOut)
 {
     BackupOperation record;

@@ -85,6 +85,13 @@ public:
     BackupOperation FindOperation(const wxString& operationId) const;
 
     // ---- Ending and cancelling ----
+    // The worker's step once its archive has its name, before it logs its
+    // completion: the backup is listed among the job's backups, in the
+    // listed jobs equal to `job` and in its "Backups.qvpb". False, with
+    // `why` saying so, when the file could not take it: the backup then
+    // fails, its archive staying for the next read of the list to find.
+    static bool CatalogueNewBackup(const Job& job, const wxString& archive, const wxString& kind,
+                                   const wxDateTime& created, wxString& why);
     // The worker's last step after success: ends its record "Completed
     // Successfully", or, with `leftOut` (what it could not read, as its log
     // counted it), "Completed with Warnings" giving that reason; then runs

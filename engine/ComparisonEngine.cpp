@@ -18,7 +18,6 @@
 #include "core/FileUtil.h"
 #include "core/Format.h"
 #include "core/Logger.h"
-#include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "engine/BackupEngine.h"
@@ -31,7 +30,6 @@
 #include "engine/SourceFolderRecord.h"
 #include "engine/Traversers.h"
 #include "jobs/Job.h"
-#include "jobs/JobManager.h"
 #include "platform/Folders.h"
 #include "core/RecordedNames.h"
 #include "platform/ExactFileNames.h"
@@ -786,7 +784,5 @@ bool ComparisonEngine::SaveChanges()
     job->SetBackupFile(archive);
     const wxString kind = BackupEngine::GetBackupTypeShortName(backupType);
     const wxDateTime created = BackupEngine::ManifestCreationDate(manifest);
-    Manager::Instance()->GetJobManager()->AddBackup(*job, created, archive, kind);
-    BackupEngine::AppendBackupsListEntry(*job, archive, kind, created);
-    return true;
+    return BackupEngine::CatalogueNewBackup(*job, archive, kind, created, failure);
 }

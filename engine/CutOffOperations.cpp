@@ -20,6 +20,7 @@
 #include "jobs/JobEnums.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTitle.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileEntries.h"
 #include "platform/NativePath.h"
 #include "platform/WriteAll.h"
@@ -84,9 +85,10 @@ int32_t SecondsUntilLastWritten(const wxString& began, const wxString& logFile)
     return static_cast<int32_t>(std::max<wxLongLong>(0, (written - start).GetSeconds()).GetValue());
 }
 
-// Adds the line at the end of the log file, on a line of its own. False
-// when the file is none of the job's log files (RecentIndexCleaner) or
-// could not be written.
+// Adds the line at the end of the log file, on a line of its own, and
+// flushes the file to disk: the operation's log ends there, before the past
+// operations list it. False when the file is none of the job's log files
+// (RecentIndexCleaner) or could not be written.
 bool AppendCutOffLine(RecentIndexCleaner& jobLogs, const wxString& logFile)
 {
     if (!jobLogs.IsOwnLogFile(logFile))
@@ -102,7 +104,7 @@ bool AppendCutOffLine(RecentIndexCleaner& jobLogs, const wxString& logFile)
         bytes = "\r\n";
     bytes += kCutOffLogLine;
     bytes += "\r\n";
-    const bool written = platform::WriteAll(fd, bytes.data(), bytes.size());
+    const bool written = platform::WriteAll(fd, bytes.data(), bytes.size()) && platform::SyncFile(fd, logFile);
     return ::close(fd) == 0 && written;
 }
 

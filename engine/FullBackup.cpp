@@ -1,5 +1,6 @@
 // Full backups: the launcher on the GUI thread and the worker that walks
-// the source, writes the archive, then its manifest, and records the backup.
+// the source, writes the archive, then its manifest, and catalogues the
+// backup before it logs its completion.
 // The archive is written while the source is walked. The manifest says
 // exactly what the archive holds: a file that could not be read when the
 // archive stored it keeps its record with the unreadable checksum, is
@@ -13,14 +14,12 @@
 
 #include "core/Format.h"
 #include "core/Logger.h"
-#include "core/Manager.h"
 #include "engine/BackupChain.h"
 #include "engine/BackupEngine.h"
 #include "engine/FullBackupInfoFileCreator.h"
 #include "engine/NotStoredLines.h"
 #include "engine/TempFolderScope.h"
 #include "jobs/BackupActions.h"
-#include "jobs/JobManager.h"
 
 void BackupEngine::CreateFullBackup(const Job& requested)
 {
@@ -126,6 +125,13 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
         EndOperationFailed(operationId, job);
         return;
     }
+    // The date of the manifest just stored, without reading the archive again.
+    const wxDateTime created = ManifestCreationDate(creator.GetDocument());
+    if (!CatalogueNewBackup(job, archive.path, "Full", created, why)) {
+        TheLogger().Log("Full backup failed: " + why, job);
+        EndOperationFailed(operationId, job);
+        return;
+    }
     const wxArrayString notStoredLines =
         NotStoredLines(notStored, creator.GetFoldersNotRead(), creator.GetEntriesNotExamined());
     for (const wxString& line : notStoredLines)
@@ -133,9 +139,4 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
     TheLogger().Log(CompletedLine(kFullType, !notStoredLines.empty()), job);
     job.SetBackupFile(archive.path);
     FinishOperation(operationId, job, wxJoin(notStoredLines, ' ', '\0'));
-
-    // The date of the manifest just stored, without reading the archive again.
-    const wxDateTime created = ManifestCreationDate(creator.GetDocument());
-    Manager::Instance()->GetJobManager()->AddBackup(job, created, archive.path, "Full");
-    AppendBackupsListEntry(job, archive.path, "Full", created);
 }

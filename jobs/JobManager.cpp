@@ -29,11 +29,16 @@ const char* const kAskJobDelete = "AskJobDelete";
 const char* const kCopySuffix = " - Copy";
 const char* const kNotSaved = "The job file could not be saved:\n%s";
 const char* const kNotDeleted = "The job file could not be deleted:\n%s";
+const char* const kNotRenamed = "The job file could not be renamed:\n%s";
 
 class JobsFolderStore : public JobFileStore {
 public:
     bool Save(const Job& job, wxString& why) override { return SettingsFileParser::SaveJobFile(job, &why); }
     bool Delete(const Job& job, wxString& why) override { return SettingsFileParser::DeleteJobFile(job, &why); }
+    bool Move(const wxString& title, const wxString& newTitle, wxString& why) override
+    {
+        return SettingsFileParser::MoveJobFile(title, newTitle, &why);
+    }
     bool HasFile(const wxString& title) override { return SettingsFileParser::JobFileExists(title); }
 };
 
@@ -390,22 +395,23 @@ bool JobManager::DeleteJobFile(const Job& job, wxString* why)
 
 bool JobManager::ReplaceJobFile(const Job& previous, const Job& job, wxString* problem)
 {
+    const wxString& title = previous.GetTitle();
+    const bool retitled = job.GetTitle() != title;
     wxString why;
-    if (!SaveJobFile(job, &why)) {
+    // Renamed first, so that no moment has a file under each title: both
+    // would be listed at the next start.
+    if (retitled && !MoveJobFile(title, job.GetTitle(), why)) {
         if (problem)
-            *problem = wxString::Format(kNotSaved, why);
+            *problem = wxString::Format(kNotRenamed, why);
         return false;
     }
-    // Same title, same file: it was just written and must stay.
-    if (previous.GetTitle() == job.GetTitle() || DeleteJobFile(previous, &why))
+    if (SaveJobFile(job, &why))
         return true;
-    // Both files would be loaded at the next start: the job keeps its old
-    // title and its old file.
-    wxString newFileKept;
-    if (!DeleteJobFile(job, &newFileKept))
-        why << "\n" << newFileKept;
+    wxString notMovedBack;
+    if (retitled && !MoveJobFile(job.GetTitle(), title, notMovedBack))
+        why << "\n" << notMovedBack;
     if (problem)
-        *problem = wxString::Format(kNotDeleted, why);
+        *problem = wxString::Format(kNotSaved, why);
     return false;
 }
 
@@ -537,6 +543,12 @@ JobFileStore& JobManager::FileStore()
 {
     static JobsFolderStore jobsFolder;
     return fileStore ? *fileStore : jobsFolder;
+}
+
+bool JobManager::MoveJobFile(const wxString& title, const wxString& newTitle, wxString& why)
+{
+    Manager::Instance()->GetConfigManager();
+    return FileStore().Move(title, newTitle, why);
 }
 
 void JobManager::RushJob(const Job& job, bool moveSchedule)

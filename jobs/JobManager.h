@@ -26,6 +26,11 @@ public:
     // names the file and the reason.
     virtual bool Save(const Job& job, wxString& why) = 0;
     virtual bool Delete(const Job& job, wxString& why) = 0;
+    // Gives the file of the job titled `title`, as it is, the name of the
+    // file of a job titled `newTitle`, in one step; true, doing nothing,
+    // when there is no file of `title`. False when it keeps its name; `why`
+    // then names the files and the reason.
+    virtual bool Move(const wxString& title, const wxString& newTitle, wxString& why) = 0;
     // True when something lies where the file of a job of that title goes.
     virtual bool HasFile(const wxString& title) = 0;
 
@@ -100,34 +105,35 @@ public:
     // listed as it was.
     void DeleteJob(int row, const Job& job);
     // Gives the listed job equal to `job` the title `newTitle` (empty keeps
-    // the title): the file of the retitled job is written, then the file
-    // under the old title is deleted when the title changed, and the
+    // the title): the job's file is retitled (ReplaceJobFile), then the
     // retitled listed job (as it is then, not as `job` was copied) takes the
     // old row's place, selected when the old row was. Its backups and notes
     // are then those kept under the new title (none, for a title new to the
-    // program), as after a restart. A title that is not valid or is taken, a
-    // file that could not be written and an old file that could not be
-    // deleted are refused with a message; the job then stays as it was,
-    // listed, with its row and its file (ReplaceJobFile). True when the job
-    // was retitled; `job` then holds the new title.
+    // program), as after a restart. A title that is not valid or is taken,
+    // and a file that could not be renamed or written, are refused with a
+    // message; the job then stays as it was, listed, with its row and its
+    // file. True when the job was retitled; `job` then holds the new title.
     bool ReplaceJob(Job& job, const wxString& newTitle);
     // Each false when the file was not written (deleted); `why`, when given,
     // then names the file and the reason.
     bool SaveJobFile(const Job& job, wxString* why = nullptr);
     bool DeleteJobFile(const Job& job, wxString* why = nullptr);
-    // Writes the file of `job`, then deletes the file of `previous` when
-    // that is another file (the title changed). When the write fails the
-    // previous file is kept; when the previous file could not be deleted,
-    // the file just written is deleted again. False in both cases, and
-    // `problem`, when given, then holds the whole text to tell the user
-    // ("could not be saved" or "could not be deleted", with the files and
-    // reasons).
+    // Writes the file of `job` in place of that of `previous`. When the
+    // title changed, the file of `previous` first takes the new title's
+    // name as it is, then the new content: whenever the program or the
+    // machine stops, one file holds the job under one of its two titles,
+    // and the next start lists it from there whatever the file's name
+    // (SettingsFileParser::LoadJobs). When the file cannot be renamed
+    // nothing changes; when the new content cannot be written the file
+    // takes its old name back. False in both cases, and `problem`, when
+    // given, then holds the whole text to tell the user ("could not be
+    // renamed" or "could not be saved", with the files and reasons).
     bool ReplaceJobFile(const Job& previous, const Job& job, wxString* problem = nullptr);
 
     // Opens the job editor on `job` (a copy from the list, edited in place),
     // showing page `page` first. When the user saves a job whose title is
     // valid and not taken, its file is written before the editor closes
-    // (then the file under its old title deleted, when the title changed),
+    // (retitled first when the title changed, ReplaceJobFile),
     // and the listed job takes the fields the editor shows from the edited
     // one (Job::TakeEditorFields) and moves to the end of the list, keeping
     // its row's place and selection (appended when it had none); what
@@ -136,9 +142,9 @@ public:
     // destination, where the job's backups and notes are those of its new
     // place, as after a restart. A status that only says whether the job is
     // scheduled (Disabled, Scheduled) follows the edited schedules. `job`
-    // then holds the job as listed and true is returned. A refused title, a
-    // file that could not be written or an old file that could not be
-    // deleted (ReplaceJobFile) is told in the editor, which stays open. A
+    // then holds the job as listed and true is returned. A refused title, or
+    // a file that could not be renamed or written (ReplaceJobFile), is told
+    // in the editor, which stays open. A
     // job that was not listed when the editor opened (one being corrected
     // while its file is loaded) is only edited, its title checked: true,
     // list unchanged, no file written. False, with `job` unchanged,
@@ -260,6 +266,7 @@ private:
     void RestartTimersLocked(const wxString& title);
 
     JobFileStore& FileStore();
+    bool MoveJobFile(const wxString& title, const wxString& newTitle, wxString& why);
     bool EditSelected(int page);
     void ShowJobsWithStatus(JobStatus status);
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileLocks.h"
 #include "platform/NativePath.h"
 #include "platform/WriteAll.h"
 
@@ -48,6 +49,62 @@ wxString FolderOf(const wxString& path)
     return slash == 0 ? wxString("/") : path.Left(slash);
 }
 
+// The new files of WriteFileAtomically: the file's name, ".new-" and the
+// six letters or digits that mkstemp puts in place of its pattern's Xs.
+constexpr char kNewFileMark[] = ".new-";
+constexpr char kNewFilePattern[] = ".new-XXXXXX";
+constexpr size_t kNewFileLetters = 6;
+
+bool IsLetterOrDigit(wxUniChar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool IsNewFileOf(const wxString& name, const wxString& fileName)
+{
+    const wxString prefix = fileName + kNewFileMark;
+    if (name.length() != prefix.length() + kNewFileLetters || !name.StartsWith(prefix))
+        return false;
+    for (size_t i = prefix.length(); i < name.length(); ++i) {
+        if (!IsLetterOrDigit(name[i]))
+            return false;
+    }
+    return true;
+}
+
+// Removes the new files of earlier writes of `path` that never took its
+// name (the program ended, the machine went off): those of exactly its
+// pattern, regular files not locked by a write under way. Nothing else is
+// touched and no link is followed.
+void RemoveNewFilesLeftBeside(const wxString& path)
+{
+    const wxString fileName = path.AfterLast('/');
+    if (fileName.empty())
+        return;
+    RemoveUnlockedEntries(FolderOf(path), LeftoverKind::File,
+                          [&fileName](const wxString& name) { return IsNewFileOf(name, fileName); });
+}
+
+// Makes the new file beside `target`, held locked against the removal
+// above; its path goes to `temporary`. -1, with errno set, when none could
+// be made.
+int CreateNewFileBeside(const std::string& target, std::string& temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target + kNewFilePattern;
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        // Another write's removal may take the new file in the moment
+        // before it is locked; then it is its to remove.
+        if (TryLockExclusive(fd) && IsStillAt(fd, wxString(temporary.c_str(), *wxConvFileName)))
+            return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 bool WriteFileAtomically(const wxString& path, const std::string& bytes, wxString* why)
@@ -61,27 +118,27 @@ bool WriteFileAtomically(const wxString& path, const std::string& bytes, wxStrin
     if (target.empty())
         return fail("no file name");
 
-    std::string temporary = target + ".new-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    RemoveNewFilesLeftBeside(path);
+    std::string temporary;
+    const int fd = CreateNewFileBeside(target, temporary);
     if (fd < 0)
         return fail("cannot create a file beside " + path);
     ::fchmod(fd, 0600);
 
-    const bool written = WriteAll(fd, bytes.data(), bytes.size()) &&
-                         SyncFile(fd, wxString(temporary.c_str(), *wxConvFileName));
-    const int savedErrno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
+    const auto discard = [&](const wxString& reason) {
+        const int error = errno;
         ::unlink(temporary.c_str());
-        errno = written ? errno : savedErrno;
-        return fail("cannot write " + path);
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int renameErrno = errno;
-        ::unlink(temporary.c_str());
-        errno = renameErrno;
-        return fail("cannot replace " + path);
-    }
+        ::close(fd);
+        errno = error;
+        return fail(reason);
+    };
+    if (!WriteAll(fd, bytes.data(), bytes.size()) || !SyncFile(fd, wxString(temporary.c_str(), *wxConvFileName)))
+        return discard("cannot write " + path);
+    // The file stays open, and so locked, until it has its name.
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return discard("cannot replace " + path);
+    // Flushed already: closing cannot lose what was written.
+    ::close(fd);
     SyncFolderOf(path);
     return true;
 }

@@ -15,10 +15,13 @@
 
 namespace platform {
 
-// Writes `bytes` to a new file beside `path`, flushes it to disk, then
-// renames it over `path` and flushes the folder. On failure `path` is
-// untouched and the new file is removed. `why` receives the reason of a
-// failure.
+// Writes `bytes` to a new file beside `path` ("<name>.new-" and six letters
+// or digits), flushes it to disk, then renames it over `path` and flushes
+// the folder. On failure `path` is untouched and the new file is removed.
+// `why` receives the reason of a failure. New files of earlier writes of
+// `path` that never took its name (the program ended, the machine went off)
+// are removed first: regular files of exactly that pattern that no write
+// under way holds (each holds its own locked until it has its name).
 bool WriteFileAtomically(const wxString& path, const std::string& bytes, wxString* why = nullptr);
 
 // Renames `replacement` over `target` in one step (same file system).

@@ -110,6 +110,20 @@ protected:
         return log;
     }
 
+    // The last flush to disk of the log saw it whole, and came before the
+    // last of `listing` (the index of past operations, or its folder): a
+    // power cut never leaves a listed operation whose log lacks its end.
+    static void ExpectOnDiskWholeBeforeItIsListed(const quorvel::test::DiskFlushes& flushes, const wxString& log,
+                                                  const wxString& listing)
+    {
+        const std::vector<quorvel::test::DiskFlushes::Flush> written = flushes.Of(log);
+        ASSERT_FALSE(written.empty()) << "the log was never flushed";
+        EXPECT_EQ(written.back().size, quorvel::test::DiskFlushes::SizeOf(log));
+        const std::vector<quorvel::test::DiskFlushes::Flush> listed = flushes.Of(listing);
+        ASSERT_FALSE(listed.empty());
+        EXPECT_LT(written.back().order, listed.back().order);
+    }
+
     // The log file a running operation's marker names.
     static wxString LogFileOf(const BackupOperation& record)
     {
@@ -232,6 +246,40 @@ TEST_F(OperationTraceThreads, AnOperationCutOffIsFoundAtTheNextStartAndEndedAsFa
     EXPECT_EQ(Entries(docs).size(), 1u);
     EXPECT_EQ(ReadBytes(log), "Adding \"a.txt\".\r\nAdding \"b.txt\".\r\n" + kCutOffLine);
     EXPECT_EQ(Notifications().size(), notificationsBefore + 1);
+}
+
+// A power cut keeps of a file what its last flush to disk saw: the log of an
+// operation cut off is flushed with its last line before the past
+// operations list it, whether that log is the one the operation wrote or a
+// new one in its place.
+TEST_F(OperationTraceThreads, ACutOffOperationsLogIsOnDiskWithItsLastLineBeforeItIsListed)
+{
+    const struct {
+        const char* what;
+        bool logRemoved;
+        std::string expected;
+    } cases[] = {
+        {"its own log", false, "Adding \"a.txt\".\r\n" + kCutOffLine},
+        {"a new log in place of one removed", true, kCutOffLine},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Job job = ListedJob(wxString::Format("Job %d", ++n));
+        const wxString ran = RunUntilTheProgramEnds(job, "Full Backup", {"Adding \"a.txt\"."});
+        if (c.logRemoved) {
+            ASSERT_EQ(::unlink(ran.fn_str()), 0);
+        }
+        quorvel::test::DiskFlushes flushes;
+
+        ASSERT_EQ(ReportCutOffOperations(), 1);
+
+        ASSERT_EQ(Entries(job).size(), 1u);
+        const wxString log = Entries(job)[0].file;
+        EXPECT_EQ(log == ran, !c.logRemoved);
+        ASSERT_EQ(ReadBytes(log), c.expected);
+        ExpectOnDiskWholeBeforeItIsListed(flushes, log, BackupOperation::RecentLogsPath(job));
+    }
 }
 
 // Several operations of several jobs, and markers of every sort: each cut

@@ -42,6 +42,7 @@ public:
         return saveSucceeds;
     }
     bool Delete(const Job&, wxString&) override { return true; }
+    bool Move(const wxString&, const wxString&, wxString&) override { return true; }
     bool HasFile(const wxString&) override { return false; }
     std::vector<Job> saved;
     bool saveSucceeds = true;

@@ -19,6 +19,7 @@
 
 #include "core/ConfigManager.h"
 #include "core/InterfaceManager.h"
+#include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/SettingsFileParser.h"
@@ -32,6 +33,7 @@
 #include "jobs/JobDetails.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileEntries.h"
 #include "JobFieldsSupport.h"
 #include "support/DiskFlushes.h"
@@ -194,6 +196,15 @@ public:
             why = "cannot remove " + job.GetTitle() + ": Permission denied";
         return !fails;
     }
+    bool Move(const wxString& title, const wxString& newTitle, wxString& why) override
+    {
+        EXPECT_TRUE(ListLockIsFree()) << "job file renamed under the job list lock";
+        calls.push_back("move " + title + " to " + newTitle);
+        const bool fails = std::find(unmovable.begin(), unmovable.end(), title) != unmovable.end();
+        if (fails)
+            why = "cannot rename " + title + " to " + newTitle + ": Permission denied";
+        return !fails;
+    }
     bool HasFile(const wxString& title) override
     {
         return std::find(unlistedFiles.begin(), unlistedFiles.end(), title) != unlistedFiles.end();
@@ -203,6 +214,8 @@ public:
     bool failDeletes = false;
     // Titles whose files cannot be deleted.
     std::vector<wxString> undeletable;
+    // Titles whose files cannot be renamed.
+    std::vector<wxString> unmovable;
     // Titles whose files lie in the folder without a listed job.
     std::vector<wxString> unlistedFiles;
     std::vector<wxString> calls;
@@ -494,7 +507,7 @@ TEST_F(JobManagerTest, EditJobPutsTheEditedJobInTheOldRowsPlaceAndRearmsItsTimer
         Titles listed;
         std::vector<wxString> files;
     } cases[] = {
-        {"a new title", "Pictures", {"A", "C", "Pictures"}, {"save Pictures", "delete Photos"}},
+        {"a new title", "Pictures", {"A", "C", "Pictures"}, {"move Photos to Pictures", "save Pictures"}},
         {"the same title", "Photos", {"A", "C", "Photos"}, {"save Photos"}},
     };
     for (const auto& each : cases) {
@@ -526,7 +539,7 @@ TEST_F(JobManagerTest, EditJobPutsTheEditedJobInTheOldRowsPlaceAndRearmsItsTimer
         EXPECT_TRUE(edited.GetTimer()->IsRunning());
         EXPECT_EQ(edited.GetTimer()->GetJob().GetDescription(), "edited") << "the timer backs up the edited job";
         EXPECT_EQ(tray.tooltips, std::vector<wxString>{Tooltip(3)});
-        EXPECT_EQ(files.calls, each.files) << "the new file first, then the old one goes";
+        EXPECT_EQ(files.calls, each.files) << "the file renamed first, then written";
         EXPECT_TRUE(messages.errors.empty());
     }
     underTest = &jobs;
@@ -818,7 +831,7 @@ TEST_F(JobManagerTest, EditJobOfAnUnlistedJobOnlyEditsItAndStillRefusesATakenTit
     EXPECT_TRUE(tray.tooltips.empty());
 }
 
-TEST_F(JobManagerTest, ReplaceJobRetitlesInPlaceWritingTheNewFileBeforeDeletingTheOld)
+TEST_F(JobManagerTest, ReplaceJobRetitlesInPlaceRenamingTheFileBeforeWritingIt)
 {
     Job photos = ScheduledJob("Photos");
     AddJobs({"A"});
@@ -832,7 +845,7 @@ TEST_F(JobManagerTest, ReplaceJobRetitlesInPlaceWritingTheNewFileBeforeDeletingT
     EXPECT_EQ(job.GetTitle(), "Pictures");
     EXPECT_EQ(window.rows, (Titles{"A", "Pictures", "C"}));
     EXPECT_EQ(ListedTitles(), (Titles{"A", "C", "Pictures"}));
-    EXPECT_EQ(files.calls, (std::vector<wxString>{"save Pictures", "delete Photos"}));
+    EXPECT_EQ(files.calls, (std::vector<wxString>{"move Photos to Pictures", "save Pictures"}));
     EXPECT_EQ(tray.tooltips, std::vector<wxString>{Tooltip(3)});
     const Job renamed = jobs.FindJobByTitle("Pictures");
     ASSERT_TRUE(renamed.GetTimer());
@@ -899,7 +912,7 @@ TEST_F(JobManagerTest, ReplaceJobRefusesATitleThatIsTakenOrCannotNameAFileAndKee
     }
 }
 
-TEST_F(JobManagerTest, ReplaceJobKeepsTheOldFileWhenTheNewOneCannotBeWritten)
+TEST_F(JobManagerTest, ReplaceJobGivesTheFileItsOldNameBackWhenTheNewOneCannotBeWritten)
 {
     AddJobs({"Photos"});
     ForgetCalls();
@@ -908,24 +921,34 @@ TEST_F(JobManagerTest, ReplaceJobKeepsTheOldFileWhenTheNewOneCannotBeWritten)
 
     jobs.ReplaceJob(job, "Pictures");
 
-    EXPECT_EQ(files.calls, std::vector<wxString>{"save Pictures"});
+    EXPECT_EQ(files.calls, (std::vector<wxString>{"move Photos to Pictures", "save Pictures", "move Pictures to Photos"}));
 }
 
-// Both files would be loaded at the next start, the old one with its
-// schedules running.
-TEST_F(JobManagerTest, ARetitlingWhoseOldFileCannotBeDeletedDeletesTheNewFileAndKeepsTheOldTitle)
+// A file that keeps its old name, or whose new content could not be
+// written, leaves the job as it was, its schedules running; the user is
+// told, also when the file could not take its old name back.
+TEST_F(JobManagerTest, ARetitlingWhoseFileCannotBeRenamedOrWrittenKeepsTheOldTitle)
 {
-    const wxString photosKept = "The job file could not be deleted:\ncannot remove Photos: Permission denied";
+    const wxString notRenamed = "The job file could not be renamed:\ncannot rename Photos to Pictures: Permission denied";
+    const wxString notSaved = "The job file could not be saved:\ncannot write Pictures: No space left on device";
+    const std::vector<wxString> renamedAndBack = {"move Photos to Pictures", "save Pictures",
+                                                  "move Pictures to Photos"};
+    const auto rename = [](JobManager& jobs, Job& job) { return jobs.ReplaceJob(job, "Pictures"); };
+    const auto edit = [](JobManager& jobs, Job& job) { return jobs.EditJob(job); };
     const struct {
         const char* name;
         std::function<bool(JobManager&, Job&)> retitle;
-        bool failEveryDelete;
+        std::vector<wxString> unmovable;
+        bool failSaves;
+        std::vector<wxString> calls;
         wxString told;
     } cases[] = {
-        {"Rename", [](JobManager& jobs, Job& job) { return jobs.ReplaceJob(job, "Pictures"); }, false, photosKept},
-        {"Edit", [](JobManager& jobs, Job& job) { return jobs.EditJob(job); }, false, photosKept},
-        {"Rename, the new file kept too", [](JobManager& jobs, Job& job) { return jobs.ReplaceJob(job, "Pictures"); },
-         true, photosKept + "\ncannot remove Pictures: Permission denied"},
+        {"Rename, not renamed", rename, {"Photos"}, false, {"move Photos to Pictures"}, notRenamed},
+        {"Edit, not renamed", edit, {"Photos"}, false, {"move Photos to Pictures"}, notRenamed},
+        {"Rename, not written", rename, {}, true, renamedAndBack, notSaved},
+        {"Edit, not written", edit, {}, true, renamedAndBack, notSaved},
+        {"Rename, not written nor renamed back", rename, {"Pictures"}, true, renamedAndBack,
+         notSaved + "\ncannot rename Pictures to Photos: Permission denied"},
     };
     editor.change = [](Job& job) { job.SetTitle("Pictures"); };
     for (const auto& each : cases) {
@@ -937,14 +960,14 @@ TEST_F(JobManagerTest, ARetitlingWhoseOldFileCannotBeDeletedDeletesTheNewFileAnd
         const Job held = jobs.FindJobByTitle("Photos");
         ForgetCalls();
         editor.refusedOnPages.clear();
-        files.undeletable = {"Photos"};
-        files.failDeletes = each.failEveryDelete;
+        files.unmovable = each.unmovable;
+        files.failSaves = each.failSaves;
         Job job = held;
 
         EXPECT_FALSE(each.retitle(jobs, job));
 
         EXPECT_EQ(messages.errors, std::vector<wxString>{each.told});
-        EXPECT_EQ(files.calls, (std::vector<wxString>{"save Pictures", "delete Photos", "delete Pictures"}));
+        EXPECT_EQ(files.calls, each.calls);
         EXPECT_EQ(job.GetTitle(), "Photos");
         EXPECT_EQ(ListedTitles(), (Titles{"A", "Photos"}));
         EXPECT_EQ(window.rows, (Titles{"A", "Photos"}));
@@ -952,8 +975,8 @@ TEST_F(JobManagerTest, ARetitlingWhoseOldFileCannotBeDeletedDeletesTheNewFileAnd
         if (!editor.calls.empty()) {
             EXPECT_EQ(editor.refusedOnPages, std::vector<int>{kShownJobEditorPage}) << "the editor stays open";
         }
-        files.undeletable.clear();
-        files.failDeletes = false;
+        files.unmovable.clear();
+        files.failSaves = false;
     }
 }
 
@@ -1063,6 +1086,110 @@ TEST_F(JobManagerTest, TheJobsFolderHoldsOneFilePerJobThroughRenamesAndDeletion)
     EXPECT_FALSE(wxFileExists(fileOf("Pictures")));
 }
 
+namespace {
+
+// A folder's regular files by name, with their bytes.
+using FolderFiles = std::map<std::string, std::string>;
+
+FolderFiles FilesIn(const wxString& folder)
+{
+    FolderFiles files;
+    for (const auto& [name, size] : quorvel::test::DiskFlushes::EntriesOf(folder)) {
+        if (size >= 0)
+            files[name] = quorvel::test::ReadBytes(folder + wxString::FromUTF8(name));
+    }
+    return files;
+}
+
+// Makes a job titled `title` the only one listed and the only one of the
+// Jobs folder, its file written.
+Job OnlySavedJob(JobManager& jobs, const wxString& title)
+{
+    jobs.DeleteAllJobs();
+    quorvel::test::RemoveTree(JobsFolder().ToStdString());
+    Job job = MakeJob(title);
+    EXPECT_TRUE(jobs.AddJob(job, -1));
+    EXPECT_TRUE(jobs.SaveJobFile(job));
+    return job;
+}
+
+// The titles a start lists from a Jobs folder holding `files`, and the
+// notifications it adds.
+Titles TitlesAStartLists(const FolderFiles& files, std::vector<wxString>& notified)
+{
+    quorvel::test::RemoveTree(JobsFolder().ToStdString());
+    for (const auto& [name, bytes] : files)
+        quorvel::test::WriteBytes(JobsFolder() + wxString::FromUTF8(name), bytes);
+    Titles listed;
+    SettingsFileParser::JobCollectionSteps steps;
+    steps.listedJobs = [&] {
+        std::vector<Job> jobs;
+        for (const wxString& title : listed)
+            jobs.push_back(MakeJob(title));
+        return jobs;
+    };
+    steps.addJob = [&](Job& job) {
+        listed.push_back(job.GetTitle());
+        return true;
+    };
+    const SettingsFileParser::JobCollectionSteps previousSteps = SettingsFileParser::ReplaceJobCollectionSteps(steps);
+    const SettingsFileParser::ImportStep import = SettingsFileParser::ReplaceJobsImport(nullptr);
+    Logger* logger = Manager::Instance()->GetLogger();
+    const auto queued = [logger] {
+        std::lock_guard<std::mutex> lock(logger->GetNotificationsMutex());
+        return std::vector<wxString>(logger->GetNotifications().begin(), logger->GetNotifications().end());
+    };
+    const size_t before = queued().size();
+    SettingsFileParser::LoadJobs();
+    const std::vector<wxString> after = queued();
+    notified.assign(after.begin() + static_cast<std::ptrdiff_t>(before), after.end());
+    SettingsFileParser::ReplaceJobsImport(import);
+    SettingsFileParser::ReplaceJobCollectionSteps(previousSteps);
+    return listed;
+}
+
+}  // namespace
+
+// The job's file takes the new title's name as it is, then the new content;
+// a file gone meanwhile is written anew, and a link in its place is renamed
+// and replaced, never written through.
+TEST_F(JobManagerTest, ARetitledJobsFileIsWrittenUnderTheNewTitleWhateverStoodUnderTheOld)
+{
+    enum class Old { File, Missing, Link };
+    const struct {
+        const char* what;
+        Old old;
+    } cases[] = {{"its file", Old::File}, {"no file", Old::Missing}, {"a link to a file elsewhere", Old::Link}};
+    jobs.SetJobFileStore(nullptr);
+    const wxString elsewhere = PathOf("elsewhere.quorveljob");
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        Job job = OnlySavedJob(jobs, "PC");
+        const wxString oldFile = JobsFolder() + "PC.quorveljob";
+        const std::string stored = quorvel::test::ReadBytes(oldFile);
+        if (each.old != Old::File) {
+            ASSERT_EQ(::unlink(oldFile.fn_str()), 0);
+        }
+        if (each.old == Old::Link) {
+            quorvel::test::WriteBytes(elsewhere, stored);
+            ASSERT_EQ(::symlink(elsewhere.fn_str(), oldFile.fn_str()), 0);
+        }
+
+        ASSERT_TRUE(jobs.ReplaceJob(job, "PC2"));
+
+        const FolderFiles files = FilesIn(JobsFolder());
+        ASSERT_EQ(files.size(), 1u);
+        ASSERT_EQ(files.begin()->first, "PC2.quorveljob");
+        Job read;
+        ASSERT_TRUE(SettingsFileParser::ReadJobFile(JobsFolder() + "PC2.quorveljob", read));
+        EXPECT_EQ(read.GetTitle(), "PC2");
+        EXPECT_EQ(quorvel::test::DiskFlushes::EntriesOf(JobsFolder()).size(), 1u) << "no link left";
+        if (each.old == Old::Link) {
+            EXPECT_EQ(quorvel::test::ReadBytes(elsewhere), stored);
+        }
+    }
+}
+
 // What a power cut leaves of the Jobs folder is what its last flush to disk
 // saw: once a job file is saved, renamed or deleted, that is what the
 // folder holds.
@@ -1090,6 +1217,46 @@ TEST_F(JobManagerTest, ASavedRenamedOrDeletedJobFileStaysSoAfterAPowerCut)
 
     jobs.DeleteJob(0, job);
     expectOnDisk({});
+}
+
+// A power cut keeps of the Jobs folder what was on disk at some moment of a
+// retitling: at every flush to disk, and before and after. From each the
+// next start lists the job once, under one of its two titles, without a
+// word of another file.
+TEST_F(JobManagerTest, APowerCutAtAnyMomentOfARetitlingLeavesTheJobListedOnceUnderOneOfItsTitles)
+{
+    const struct {
+        const char* name;
+        std::function<bool(JobManager&, Job&)> retitle;
+    } cases[] = {
+        {"Rename", [](JobManager& jobs, Job& job) { return jobs.ReplaceJob(job, "PC2"); }},
+        {"Edit", [](JobManager& jobs, Job& job) { return jobs.EditJob(job); }},
+    };
+    jobs.SetJobFileStore(nullptr);
+    editor.change = [](Job& job) { job.SetTitle("PC2"); };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        Job job = OnlySavedJob(jobs, "PC");
+        std::vector<FolderFiles> moments = {FilesIn(JobsFolder())};
+        {
+            platform::DiskSyncWatch watch([&](const wxString&, bool) { moments.push_back(FilesIn(JobsFolder())); });
+            ASSERT_TRUE(each.retitle(jobs, job));
+        }
+        moments.push_back(FilesIn(JobsFolder()));
+        ASSERT_GT(moments.size(), 3u) << "the retitling was never flushed";
+
+        std::vector<Titles> listed;
+        for (size_t moment = 0; moment < moments.size(); ++moment) {
+            SCOPED_TRACE(::testing::Message() << "moment " << moment);
+            std::vector<wxString> notified;
+            listed.push_back(TitlesAStartLists(moments[moment], notified));
+            EXPECT_TRUE(listed.back() == Titles{"PC"} || listed.back() == Titles{"PC2"})
+                << "listed: " << wxJoin(wxArrayString(listed.back().size(), listed.back().data()), ',');
+            EXPECT_TRUE(notified.empty()) << notified.front();
+        }
+        EXPECT_EQ(listed.front(), Titles{"PC"});
+        EXPECT_EQ(listed.back(), Titles{"PC2"});
+    }
 }
 
 // ---- The job commands of the main window ----
@@ -1167,7 +1334,7 @@ TEST_F(JobCommandsTest, NewJobListsAndWritesTheSavedJobAndNothingWhenCancelledOr
     EXPECT_EQ(messages.errors, std::vector<wxString>{kTitleTaken});
 }
 
-TEST_F(JobCommandsTest, EditAndEnableOpenTheirPagesAndWriteTheNewFileBeforeDeletingTheOld)
+TEST_F(JobCommandsTest, EditAndEnableOpenTheirPagesAndRenameTheFileBeforeWritingIt)
 {
     List(MakeJob("A"));
     List(MakeJob("Photos"));
@@ -1177,7 +1344,7 @@ TEST_F(JobCommandsTest, EditAndEnableOpenTheirPagesAndWriteTheNewFileBeforeDelet
 
     EXPECT_TRUE(commands.EditSelectedJobAndSave());
     EXPECT_EQ(window.rows, (Titles{"A", "Pictures"}));
-    EXPECT_EQ(files.calls, (std::vector<wxString>{"save Pictures", "delete Photos"}));
+    EXPECT_EQ(files.calls, (std::vector<wxString>{"move Photos to Pictures", "save Pictures"}));
 
     ForgetCalls();
     editor.change = nullptr;
@@ -1274,7 +1441,7 @@ TEST_F(JobCommandsTest, RenameAsksForTheTitleAndRefusesWhatCannotBeATitle)
         {"Ph:otos", {"A", "Photos", "C"}, {}, {kTitleForbidden}},
         {"..", {"A", "Photos", "C"}, {}, {kTitleDots}},
         {"C", {"A", "Photos", "C"}, {}, {kTitleTaken}},
-        {"Pictures", {"A", "Pictures", "C"}, {"save Pictures", "delete Photos"}, {}},
+        {"Pictures", {"A", "Pictures", "C"}, {"move Photos to Pictures", "save Pictures"}, {}},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.answer);
@@ -1662,7 +1829,7 @@ TEST_F(JobCommandsTest, ATitleAlikeAnotherJobsIgnoringCaseIsRefusedWhereverItIsG
     questions.texts = {"photos"};
     commands.RenameSelectedJob();
     EXPECT_TRUE(messages.errors.empty());
-    EXPECT_EQ(files.calls, (std::vector<wxString>{"save photos", "delete Photos"}));
+    EXPECT_EQ(files.calls, (std::vector<wxString>{"move Photos to photos", "save photos"}));
     EXPECT_EQ(Listed(), (Titles{ete, "Music", "photos"}));
     ForgetCalls();
     Select("Music");

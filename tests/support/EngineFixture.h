@@ -28,9 +28,9 @@ protected:
     // The logger's notifications so far, oldest first.
     std::vector<wxString> Notifications() const;
     // Runs the event loop until no operation is listed and no worker is
-    // alive (a worker writes the catalogue after its operation ends), then
-    // drains it; `bytesOfWork` is the file data the operations go through,
-    // for the limit. False when the limit passed first.
+    // alive (a worker runs the post-backup actions after its operation
+    // ends), then drains it; `bytesOfWork` is the file data the operations
+    // go through, for the limit. False when the limit passed first.
     static bool WaitForEngineIdle(uint64_t bytesOfWork = 0);
 
     FakeWindowFactory factory;

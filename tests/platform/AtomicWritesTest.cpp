@@ -1,0 +1,175 @@
+// The new files that atomic writes of the program's data files leave when
+// the program ends before the new file takes its name (killed, the machine
+// off): the next write of the same file removes them, and nothing else.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include "platform/AtomicFile.h"
+#include "support/TempDirTest.h"
+
+namespace {
+
+using quorvel::test::ReadBytes;
+using quorvel::test::WriteBytes;
+
+std::set<std::string> NamesIn(const wxString& folder)
+{
+    std::set<std::string> names;
+    wxDir dir(folder);
+    wxString name;
+    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&name))
+        names.insert(name.utf8_string());
+    return names;
+}
+
+class AtomicWritesTest : public quorvel::test::TempDirTest {
+protected:
+    // A write of `path` in a process that ends at once when its new file
+    // has been flushed, before the file takes its name, as one the power
+    // cut off does. Returns the name of what it left.
+    static std::string LeftByACutOffWrite(const wxString& path)
+    {
+        const wxString folder = path.BeforeLast('/') + "/";
+        const std::set<std::string> before = NamesIn(folder);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::DiskSyncWatch cut([](const wxString&, bool folder) {
+                if (!folder)
+                    ::_exit(0);
+            });
+            platform::WriteFileAtomically(path, "<Backups><Backup/></Backups>");
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write was not cut off";
+        for (const std::string& name : NamesIn(folder)) {
+            if (!before.count(name))
+                return name;
+        }
+        return std::string();
+    }
+};
+
+}  // namespace
+
+// A write cut off leaves its new file beside the file for good, however
+// often the program starts, until the file is written again.
+TEST_F(AtomicWritesTest, TheNextWriteOfAFileRemovesTheNewFileAWriteCutOffLeftBesideIt)
+{
+    const wxString folder = PathOf("Backups/PC/");
+    const wxString catalogue = folder + "Backups.qvpb";
+    WriteBytes(catalogue, "<Backups/>");
+    const std::string leftFirst = LeftByACutOffWrite(catalogue);
+    const std::string leftSecond = LeftByACutOffWrite(catalogue);
+    ASSERT_EQ(leftFirst.rfind("Backups.qvpb.new-", 0), 0u) << leftFirst;
+    ASSERT_EQ(leftSecond.rfind("Backups.qvpb.new-", 0), 0u) << leftSecond;
+    EXPECT_EQ(ReadBytes(catalogue), "<Backups/>");
+
+    ASSERT_TRUE(platform::WriteFileAtomically(catalogue, "<Backups><Backup/><Backup/></Backups>"));
+
+    EXPECT_EQ(NamesIn(folder), std::set<std::string>{"Backups.qvpb"});
+    EXPECT_EQ(ReadBytes(catalogue), "<Backups><Backup/><Backup/></Backups>");
+}
+
+// Only what the program's own writes of that very file leave goes: the
+// file's name, ".new-" and six letters or digits, a regular file that no
+// write under way holds. Files of the user's with names like them, other
+// files' new files, links and folders stay.
+TEST_F(AtomicWritesTest, OnlyANewFileOfTheFilesOwnPatternThatNoWriteHoldsIsRemoved)
+{
+    enum class Kind { File, Link, Folder, HeldByAWrite };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool removed;
+    } cases[] = {
+        {"Settings.cfg.new-eyXGYc", Kind::File, true},
+        {"Settings.cfg.new-ABCDEF", Kind::File, true},
+        {"Settings.cfg.new-012345", Kind::File, true},
+        {"Settings.cfg.new-eyXGY", Kind::File, false},
+        {"Settings.cfg.new-eyXGYcc", Kind::File, false},
+        {"Settings.cfg.new-eyX-Yc", Kind::File, false},
+        {"Settings.cfg.new-eyX.Yc", Kind::File, false},
+        {"Settings.cfg.new-eyXGY\xc3\xa9", Kind::File, false},
+        {"Settings.cfg.new-eyXGYc.txt", Kind::File, false},
+        {"Settings.cfg.new-eyXGYc~", Kind::File, false},
+        {"Settings.cfg.NEW-eyXGYc", Kind::File, false},
+        {"Settings.cfg.new-", Kind::File, false},
+        {"Settings.cfg.old-eyXGYc", Kind::File, false},
+        {"Settings.cfg-new-eyXGYc", Kind::File, false},
+        {"xSettings.cfg.new-eyXGYc", Kind::File, false},
+        {"settings.cfg.new-eyXGYc", Kind::File, false},
+        {"Settings.new-eyXGYc", Kind::File, false},
+        {"Other.cfg.new-eyXGYc", Kind::File, false},
+        {"Settings.cfg.new-LinkAA", Kind::Link, false},
+        {"Settings.cfg.new-FoldAA", Kind::Folder, false},
+        {"Settings.cfg.new-HeldAA", Kind::HeldByAWrite, false},
+    };
+    const wxString folder = PathOf("config/");
+    const wxString settings = folder + "Settings.cfg";
+    WriteBytes(settings, "old");
+    const wxString target = WriteFile("elsewhere/target", "not the program's");
+    std::set<std::string> kept = {"Settings.cfg"};
+    int held = -1;
+    for (const auto& c : cases) {
+        const wxString path = folder + wxString::FromUTF8(c.name);
+        if (c.kind == Kind::Link)
+            ASSERT_EQ(::symlink(target.fn_str(), path.fn_str()), 0);
+        else if (c.kind == Kind::Folder)
+            ASSERT_TRUE(wxFileName::Mkdir(path, 0700));
+        else
+            WriteBytes(path, "the user's");
+        if (c.kind == Kind::HeldByAWrite) {
+            held = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        if (!c.removed)
+            kept.insert(c.name);
+    }
+
+    ASSERT_TRUE(platform::WriteFileAtomically(settings, "new"));
+    ::close(held);
+
+    EXPECT_EQ(NamesIn(folder), kept);
+    EXPECT_EQ(ReadBytes(settings), "new");
+    EXPECT_EQ(ReadBytes(target), "not the program's");
+    EXPECT_EQ(ReadBytes(folder + "Other.cfg.new-eyXGYc"), "the user's");
+}
+
+// A write under way holds its new file until the file has its name: a
+// second write of the same file meanwhile leaves it, and both succeed.
+TEST_F(AtomicWritesTest, AWriteUnderWayKeepsItsNewFileFromAnotherWriteOfTheSameFile)
+{
+    const wxString notes = PathOf("Notes/PC/BackupNotes.qvn");
+    WriteBytes(notes, "before");
+    bool secondWritten = false;
+    bool inSecond = false;
+    {
+        platform::DiskSyncWatch meanwhile([&](const wxString&, bool folder) {
+            if (folder || inSecond || secondWritten)
+                return;
+            inSecond = true;
+            secondWritten = platform::WriteFileAtomically(notes, "second");
+            inSecond = false;
+        });
+        wxString why;
+        EXPECT_TRUE(platform::WriteFileAtomically(notes, "first", &why)) << why;
+    }
+    EXPECT_TRUE(secondWritten);
+    EXPECT_EQ(ReadBytes(notes), "first") << "the write that took the name last";
+    EXPECT_EQ(NamesIn(PathOf("Notes/PC/")), std::set<std::string>{"BackupNotes.qvn"});
+}
