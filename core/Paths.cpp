@@ -1,5 +1,7 @@
 #include "core/Paths.h"
 
+#include <algorithm>
+
 #include <wx/filename.h>
 
 #include "core/AppConstants.h"
@@ -13,16 +15,36 @@ wxString CreatedFolder(const wxString& path)
     return path;
 }
 
+wxString AppDataFolderPath()
+{
+    return platform::UserDataHome() + AppConstants::AppName + kPathSeparator;
+}
+
 wxString AppDataSubfolder(const char* name)
 {
     return CreatedFolder(AppDataFolder() + name + kPathSeparator);
+}
+
+// The last `count` components of the folder joined by separators, without
+// one at either end; empty when it has fewer.
+wxString LastComponents(const wxString& folder, int count)
+{
+    const wxString path = WithoutTrailingSeparator(folder);
+    size_t start = path.length();
+    for (int i = 0; i < count; ++i) {
+        const size_t separator = start == 0 ? wxString::npos : path.rfind(kPathSeparator, start - 1);
+        if (separator == wxString::npos)
+            return wxString();
+        start = separator;
+    }
+    return path.Mid(start + 1);
 }
 
 }  // namespace
 
 wxString AppDataFolder()
 {
-    return CreatedFolder(platform::UserDataHome() + AppConstants::AppName + kPathSeparator);
+    return CreatedFolder(AppDataFolderPath());
 }
 
 wxString JobsFolder()
@@ -63,6 +85,23 @@ wxString SystemTempFolder()
 wxString AppTempFolder()
 {
     return SystemTempFolder() + "QuorvelTemp-" + platform::UserIdText() + kPathSeparator;
+}
+
+bool IsDefaultTempFolderOfAnyUser(const wxString& folder)
+{
+    const wxString prefix = "QuorvelTemp-";
+    const wxString name = LastComponents(folder, 1);
+    const wxString userId = name.Mid(prefix.length());
+    return IsFullPath(folder) && name.StartsWith(prefix) && !userId.empty() &&
+           std::all_of(userId.begin(), userId.end(), [](wxUniChar c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsDefaultLogsFolderOfAnyUser(const wxString& folder)
+{
+    const wxString inAnyHome = wxString::Format(".local%cshare%c%s%cLogs", kPathSeparator, kPathSeparator,
+                                                AppConstants::AppName, kPathSeparator);
+    return IsFullPath(folder) && (WithTrailingBackslash(WithoutTrailingSeparator(folder)) == AppDataFolderPath() + "Logs" + kPathSeparator ||
+                                  LastComponents(folder, 4) == inAnyHome);
 }
 
 wxString IconSizeFolder()

@@ -11,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
+#include "core/ChosenFolders.h"
 #include "core/ConfigManager.h"
 #include "core/Format.h"
 #include "core/Manager.h"
@@ -90,9 +91,7 @@ RecentIndexCleaner::RecentIndexCleaner(const wxString& jobLogFolder)
 
 wxString RecentIndexCleaner::JobLogFolder(const wxString& jobTitle)
 {
-    ConfigManager* settings = Manager::Instance()->GetConfigManager();
-    const wxString logs = settings ? settings->GetFolder("LogsFolder", &LogsFolder) : LogsFolder();
-    return WithTrailingBackslash(WithTrailingBackslash(logs) + jobTitle);
+    return WithTrailingBackslash(LogsFolderInUse() + jobTitle);
 }
 
 bool RecentIndexCleaner::BreaksLimits(const LogCleanupLimits& limits, int64_t nowMilliseconds,

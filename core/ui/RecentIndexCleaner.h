@@ -55,9 +55,10 @@ public:
     // separator.
     explicit RecentIndexCleaner(const wxString& jobLogFolder);
 
-    // The folder of a job's log files: the "LogsFolder" setting (the
-    // default logs folder when it is missing, empty or not a full path)
-    // joined with the job's title, ending with the separator.
+    // The folder of a job's log files: the logs folder in use
+    // (LogsFolderInUse: the one chosen in Settings where it can be used,
+    // else the default one) joined with the job's title, ending with the
+    // separator.
     static wxString JobLogFolder(const wxString& jobTitle);
 
     const wxString& IndexPath() const { return indexPath; }
