@@ -100,7 +100,8 @@ bool IsDefaultLogsFolderOfAnyUser(const wxString& folder)
 {
     const wxString inAnyHome = wxString::Format(".local%cshare%c%s%cLogs", kPathSeparator, kPathSeparator,
                                                 AppConstants::AppName, kPathSeparator);
-    return IsFullPath(folder) && (WithTrailingBackslash(WithoutTrailingSeparator(folder)) == AppDataFolderPath() + "Logs" + kPathSeparator ||
+    const wxString ownDefault = AppDataFolderPath() + "Logs" + kPathSeparator;
+    return IsFullPath(folder) && (WithTrailingBackslash(WithoutTrailingSeparator(folder)) == ownDefault ||
                                   LastComponents(folder, 4) == inAnyHome);
 }
 
