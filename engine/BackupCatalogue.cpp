@@ -317,36 +317,40 @@ void BackupEngine::ReadBackupNotes(Job& job)
 
 void BackupEngine::ReadBackupsList(Job& job)
 {
-    wxLogNull silence;
-    CatalogueHold hold(CatalogueLock());
-    job.GetBackups().clear();
-    job.GetUnreadableBackups().clear();
-    const wxString backupFolder = job.GetBackupFolder();
-    const std::vector<wxString> archives = ListBackupArchives(backupFolder);
-    std::set<wxString> listed;
-    UnreadableBackupList unreadable;
-    ReadListedBackups(job, backupFolder, archives, listed, unreadable);
+    {
+        wxLogNull silence;
+        CatalogueHold hold(CatalogueLock());
+        job.GetBackups().clear();
+        const wxString backupFolder = job.GetBackupFolder();
+        const std::vector<wxString> archives = ListBackupArchives(backupFolder);
+        std::set<wxString> listed;
+        UnreadableBackupList unreadable;
+        ReadListedBackups(job, backupFolder, archives, listed, unreadable);
 
-    // Every archive the file lists is skipped here, also one whose entry was
-    // replaced in memory by another of the same date: re-examining it would
-    // append it again at every load. Of two archives with one creation date
-    // the one met later is kept in memory, as Job::AddBackup does everywhere.
-    std::vector<CatalogueEntry> found;
-    for (const wxString& archive : archives) {
-        if (listed.count(archive))
-            continue;
-        const wxString type = FindBackupType(archive);
-        const wxDateTime created = FindCreationDate(archive);
-        if (type.empty() || !created.IsValid()) {
-            NoteIfUnreadable(archive, unreadable);
-            continue;
+        // Every archive the file lists is skipped here, also one whose entry
+        // was replaced in memory by another of the same date: re-examining it
+        // would append it again at every load. Of two archives with one
+        // creation date the one met later is kept in memory, as
+        // Job::AddBackup does everywhere.
+        std::vector<CatalogueEntry> found;
+        for (const wxString& archive : archives) {
+            if (listed.count(archive))
+                continue;
+            const wxString type = FindBackupType(archive);
+            const wxDateTime created = FindCreationDate(archive);
+            if (type.empty() || !created.IsValid()) {
+                NoteIfUnreadable(archive, unreadable);
+                continue;
+            }
+            job.AddBackup(created, archive, type);
+            found.push_back({archive, type, created});
         }
-        job.AddBackup(created, archive, type);
-        found.push_back({archive, type, created});
+        AppendEntries(job, found);
+        job.GetUnreadableBackups() = std::move(unreadable);
     }
-    AppendEntries(job, found);
-    TellUnreadableBackups(job.GetTitle(), unreadable);
-    job.GetUnreadableBackups() = std::move(unreadable);
+    // Told once the catalogue is let go: the telling may run the calls
+    // waiting for the GUI thread.
+    TellUnreadableBackups(job.GetTitle(), job.GetUnreadableBackups());
 }
 
 bool BackupEngine::AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type)
