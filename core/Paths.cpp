@@ -9,6 +9,9 @@
 
 namespace {
 
+// The name of the default temporary folder, before the user's id.
+const char kTempFolderPrefix[] = "QuorvelTemp-";
+
 wxString CreatedFolder(const wxString& path)
 {
     platform::MakeFolders(path, 0700);
@@ -84,12 +87,12 @@ wxString SystemTempFolder()
 
 wxString AppTempFolder()
 {
-    return SystemTempFolder() + "QuorvelTemp-" + platform::UserIdText() + kPathSeparator;
+    return SystemTempFolder() + kTempFolderPrefix + platform::UserIdText() + kPathSeparator;
 }
 
 bool IsDefaultTempFolderOfAnyUser(const wxString& folder)
 {
-    const wxString prefix = "QuorvelTemp-";
+    const wxString prefix = kTempFolderPrefix;
     const wxString name = LastComponents(folder, 1);
     const wxString userId = name.Mid(prefix.length());
     return IsFullPath(folder) && name.StartsWith(prefix) && !userId.empty() &&
