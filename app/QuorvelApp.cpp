@@ -20,6 +20,7 @@
 #include "app/SplashScreen.h"
 #include "app/StartupPlan.h"
 #include "core/AppConstants.h"
+#include "core/ChosenFolders.h"
 #include "core/ConfigManager.h"
 #include "core/GuiThread.h"
 #include "core/Logger.h"
@@ -216,6 +217,7 @@ bool QuorvelApp::OnInit()
     if (!m_instanceLockProblem.empty())
         TellAtStart("Quorvel cannot make sure that it runs only once: " + m_instanceLockProblem + ".");
     CheckWorkRootAtStart();
+    CheckLogsFolderAtStart();
     RenewEntriesOfMovedProgram();
     RestoreWindowGeometry();
     const StartupCommand command = StartCommand(argv.GetArguments());

@@ -1,6 +1,7 @@
 // The commands on the backup selected in the backups list: delete its
 // archive, edit its note, restore it. They read the row's cells: the kind
-// word, the creation time, the archive's path and the note.
+// word, the creation time, the archive's path and the note. A row of an
+// archive that could not be read can only be deleted.
 
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "gui/Bitmaps.h"
 #include "gui/dialogs/BackupNotesDialog.h"
 #include "jobs/Job.h"
+#include "jobs/JobDetails.h"
 #include "jobs/JobManager.h"
 
 namespace {
@@ -55,6 +57,16 @@ bool ConfirmLosingLaterBackups(wxWindow* parent, const Job& job, const wxString&
                              wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     question.SetIcons(LoadMainIcon());
     return question.ShowModal() == wxID_YES;
+}
+
+// A row of an archive that could not be read offers nothing to restore and
+// takes no note: the user is told why instead. True when it is one.
+bool ToldUnreadable(const wxString& kind, const wxString& archive, const wxString& note)
+{
+    if (kind != kUnreadableKind)
+        return false;
+    UserMessages::Error(wxString::Format("The backup file cannot be used:\n%s\n%s", archive, note), "Quorvel");
+    return true;
 }
 
 // Removes the archive; false when it is still there. One already gone
@@ -96,6 +108,9 @@ void QuorvelFrame::EditBackupNotes()
         return;
     const Job job = TheJobManager().GetSelectedJob();
     const wxString archive = m_backupsList->GetTextValue(row, ArchiveColumn);
+    if (ToldUnreadable(m_backupsList->GetTextValue(row, KindColumn), archive,
+                       m_backupsList->GetTextValue(row, NoteColumn)))
+        return;
     const wxString title = wxString::Format("Backup Note for: %s backup. Created: %s. Job: %s",
                                             m_backupsList->GetTextValue(row, KindColumn),
                                             m_backupsList->GetTextValue(row, CreatedColumn), job.GetTitle());
@@ -117,7 +132,12 @@ void QuorvelFrame::EditBackupNotes()
 
 void QuorvelFrame::RestoreSelectedBackup()
 {
-    if (m_backupsList->GetSelectedRow() == wxNOT_FOUND)
+    const int selected = m_backupsList->GetSelectedRow();
+    if (selected == wxNOT_FOUND)
+        return;
+    if (ToldUnreadable(m_backupsList->GetTextValue(selected, KindColumn),
+                       m_backupsList->GetTextValue(selected, ArchiveColumn),
+                       m_backupsList->GetTextValue(selected, NoteColumn)))
         return;
     if (!ConfirmWithMemory("AskBackupRestore", "Do you want to restore the backup?", "Confirm Action:"))
         return;

@@ -22,13 +22,15 @@ const wxColour kTextBackground(35, 107, 110);
 
 // The listed job of that title takes what was read into its copy (moved
 // out of it). A backup finished meanwhile stays in its catalogue, and a note
-// set meanwhile wins, as does the first of several read for one archive.
+// set meanwhile wins, as does the first of several read for one archive;
+// the archives that could not be read are those of this reading.
 void TakeCatalogue(JobManager& jobs, Job& read)
 {
     jobs.ForEachListedJob([&read](Job& listed) {
         if (listed.GetTitle() != read.GetTitle())
             return;
         listed.GetBackups().merge(read.GetBackups());
+        listed.GetUnreadableBackups() = std::move(read.GetUnreadableBackups());
         AppendUnlisted(
             listed.GetBackupNotes(), std::move(read.GetBackupNotes()),
             [](const BackupNoteList::value_type& note) { return TextHash(note.first); },

@@ -16,6 +16,15 @@ bool Lookup(const Map& map, const wxString& key, Value& value)
     return true;
 }
 
+bool IsDefaultFolderOfAnyUser(const wxString& key, const wxString& folder)
+{
+    if (key == "TempFolder")
+        return IsDefaultTempFolderOfAnyUser(folder);
+    if (key == "LogsFolder")
+        return IsDefaultLogsFolderOfAnyUser(folder);
+    return false;
+}
+
 }  // namespace
 
 ConfigManager::ConfigManager()
@@ -81,9 +90,17 @@ bool ConfigManager::GetString(const wxString& key, wxString& value) const
 
 wxString ConfigManager::GetFolder(const wxString& key, const std::function<wxString()>& defaultFolder) const
 {
+    const wxString chosen = GetChosenFolder(key);
+    return chosen.empty() ? defaultFolder() : chosen;
+}
+
+wxString ConfigManager::GetChosenFolder(const wxString& key) const
+{
     wxString folder;
     GetString(key, folder);
-    return IsFullPath(folder) ? folder : defaultFolder();
+    if (!IsFullPath(folder) || IsDefaultFolderOfAnyUser(key, folder))
+        return wxString();
+    return folder;
 }
 
 void ConfigManager::SetBool(const wxString& key, bool value)

@@ -24,8 +24,14 @@ public:
     bool GetString(const wxString& key, wxString& value) const;
     // The folder stored under `key`. One that is missing, empty or not a
     // full path (it would be found from wherever the program was started)
-    // stands for the default: `defaultFolder()`, called only then.
+    // stands for the default: `defaultFolder()`, called only then. So does
+    // the default folder of "TempFolder" or "LogsFolder" of this or another
+    // user (Paths.h): the default follows whoever runs the program, also
+    // with a settings file brought from another user's home.
     wxString GetFolder(const wxString& key, const std::function<wxString()>& defaultFolder) const;
+    // The folder the user chose for `key`: the stored one, or empty text
+    // where the setting stands for the default.
+    wxString GetChosenFolder(const wxString& key) const;
     void SetBool(const wxString& key, bool value);
     void SetInt(const wxString& key, int32_t value);
     void SetString(const wxString& key, const wxString& value);

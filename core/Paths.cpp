@@ -1,5 +1,7 @@
 #include "core/Paths.h"
 
+#include <algorithm>
+
 #include <wx/filename.h>
 
 #include "core/AppConstants.h"
@@ -7,10 +9,18 @@
 
 namespace {
 
+// The name of the default temporary folder, before the user's id.
+const char kTempFolderPrefix[] = "QuorvelTemp-";
+
 wxString CreatedFolder(const wxString& path)
 {
     platform::MakeFolders(path, 0700);
     return path;
+}
+
+wxString AppDataFolderPath()
+{
+    return platform::UserDataHome() + AppConstants::AppName + kPathSeparator;
 }
 
 wxString AppDataSubfolder(const char* name)
@@ -18,11 +28,26 @@ wxString AppDataSubfolder(const char* name)
     return CreatedFolder(AppDataFolder() + name + kPathSeparator);
 }
 
+// The last `count` components of the folder joined by separators, without
+// one at either end; empty when it has fewer.
+wxString LastComponents(const wxString& folder, int count)
+{
+    const wxString path = WithoutTrailingSeparator(folder);
+    size_t start = path.length();
+    for (int i = 0; i < count; ++i) {
+        const size_t separator = start == 0 ? wxString::npos : path.rfind(kPathSeparator, start - 1);
+        if (separator == wxString::npos)
+            return wxString();
+        start = separator;
+    }
+    return path.Mid(start + 1);
+}
+
 }  // namespace
 
 wxString AppDataFolder()
 {
-    return CreatedFolder(platform::UserDataHome() + AppConstants::AppName + kPathSeparator);
+    return CreatedFolder(AppDataFolderPath());
 }
 
 wxString JobsFolder()
@@ -62,7 +87,25 @@ wxString SystemTempFolder()
 
 wxString AppTempFolder()
 {
-    return SystemTempFolder() + "QuorvelTemp-" + platform::UserIdText() + kPathSeparator;
+    return SystemTempFolder() + kTempFolderPrefix + platform::UserIdText() + kPathSeparator;
+}
+
+bool IsDefaultTempFolderOfAnyUser(const wxString& folder)
+{
+    const wxString prefix = kTempFolderPrefix;
+    const wxString name = LastComponents(folder, 1);
+    const wxString userId = name.Mid(prefix.length());
+    return IsFullPath(folder) && name.StartsWith(prefix) && !userId.empty() &&
+           std::all_of(userId.begin(), userId.end(), [](wxUniChar c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsDefaultLogsFolderOfAnyUser(const wxString& folder)
+{
+    const wxString inAnyHome = wxString::Format(".local%cshare%c%s%cLogs", kPathSeparator, kPathSeparator,
+                                                AppConstants::AppName, kPathSeparator);
+    const wxString ownDefault = AppDataFolderPath() + "Logs" + kPathSeparator;
+    return IsFullPath(folder) && (WithTrailingBackslash(WithoutTrailingSeparator(folder)) == ownDefault ||
+                                  LastComponents(folder, 4) == inAnyHome);
 }
 
 wxString IconSizeFolder()

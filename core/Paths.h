@@ -29,6 +29,16 @@ wxString SystemTempFolder();
 // "QuorvelTemp-<user id>"; not created here (see FindDefaultWorkRoot).
 wxString AppTempFolder();
 
+// Whether a stored folder setting is the default folder of this user or,
+// in the form this program gives its defaults, of another user or home: a
+// settings file brought along with a home holds its first user's defaults
+// as full paths. A trailing separator makes no difference. Pure text.
+// The temporary folder: any folder named "QuorvelTemp-<user id>".
+bool IsDefaultTempFolderOfAnyUser(const wxString& folder);
+// The logs folder: this user's default (LogsFolder), or the folder
+// ".local/share/Quorvel/Logs" of any home.
+bool IsDefaultLogsFolderOfAnyUser(const wxString& folder);
+
 // The name of the resource subfolder of the small bitmaps.
 wxString IconSizeFolder();
 

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <string>
 
-#include <sys/stat.h>
-
+#include "core/ChosenFolders.h"
 #include "core/Format.h"
 #include "core/Paths.h"
 #include "platform/FileLocks.h"
@@ -16,29 +14,14 @@ namespace {
 
 constexpr int kWorkFolderNameLength = 20;
 
-// Whether the chosen folder `folder` (with separator) is one, made when
-// missing; links are followed.
-bool UsableChosenFolder(const wxString& folder, wxString* why)
+// Whether the chosen folder can take work folders; `why`, when asked
+// for, then says why not.
+bool IsUsableChosenFolder(const wxString& folder, wxString* why)
 {
-    std::string native(folder.fn_str());
-    while (native.size() > 1 && native.back() == '/')
-        native.pop_back();
-    wxString reason;
-    struct stat info {};
-    if (::stat(native.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-            return true;
-        reason = folder + " is not a folder";
-    } else if (errno != ENOENT) {
-        const int error = errno;
-        reason = platform::WhyNoFolderAt(folder, error,
-                                         wxString::Format("cannot examine %s: %s", folder, std::strerror(error)));
-    } else if (platform::MakeFoldersOrSayWhy(folder, 0700, &reason)) {
-        return true;
-    }
-    if (why)
+    const wxString reason = WhyChosenFolderCannotBeUsed(folder);
+    if (why && !reason.empty())
         *why = reason;
-    return false;
+    return reason.empty();
 }
 
 }  // namespace
@@ -47,7 +30,7 @@ wxString CreateWorkFolder(const wxString& root, wxString* why, platform::LockedF
 {
     const wxString base = WithTrailingBackslash(root);
     const bool usable =
-        kind == WorkRootKind::Own ? platform::EnsurePrivateFolder(base, why) : UsableChosenFolder(base, why);
+        kind == WorkRootKind::Own ? platform::EnsurePrivateFolder(base, why) : IsUsableChosenFolder(base, why);
     if (!usable)
         return wxString();
     for (int attempt = 0; attempt < 100; ++attempt) {

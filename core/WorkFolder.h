@@ -14,7 +14,8 @@ enum class WorkRootKind {
     // The program's own: it must be a folder only this user controls.
     Own,
     // The one chosen in Settings, taken as it is (a link followed, whoever
-    // owns it): the work folder made in it is private all the same.
+    // owns it) where it can be used (WhyChosenFolderCannotBeUsed): the work
+    // folder made in it is private all the same.
     Chosen,
 };
 

@@ -20,6 +20,7 @@
 #include "core/XmlFile.h"
 #include "core/XmlParser.h"
 #include "engine/CatalogueLock.h"
+#include "engine/UnreadableBackups.h"
 #include "jobs/JobManager.h"
 #include "platform/FileEntries.h"
 #include "platform/Folders.h"
@@ -213,9 +214,11 @@ bool AppendEntries(const Job& job, const std::vector<CatalogueEntry>& entries)
 // exist, and collects the paths of every valid entry below the backup
 // folder, present or not. `archives` are the archives the folder holds (its
 // listing, so that a catalogue of many entries costs no look-up of each).
-// A damaged file is kept aside; the folder scan then rebuilds the catalogue.
+// An archive named as a backup that the user may not read is left out of
+// the catalogue and noted in `unreadable`. A damaged file is kept aside;
+// the folder scan then rebuilds the catalogue.
 void ReadListedBackups(Job& job, const wxString& backupFolder, const std::vector<wxString>& archives,
-                       std::set<wxString>& listed)
+                       std::set<wxString>& listed, UnreadableBackupList& unreadable)
 {
     std::unordered_set<std::string> present;
     for (const wxString& archive : archives)
@@ -229,6 +232,8 @@ void ReadListedBackups(Job& job, const wxString& backupFolder, const std::vector
     const wxString path = CataloguePath(job);
     BackupCatalogue found;
     std::set<wxString> foundPaths;
+    UnreadableBackupList refused;
+    std::set<wxString> refusedPaths;
     LocalDateReader dates;
     const XmlFileState state = ReadRootChildren(
         path, DataFileLimits::kBackupCatalogue, [](size_t) {}, [&](const char* name, const char* const* attributes) {
@@ -241,8 +246,17 @@ void ReadListedBackups(Job& job, const wxString& backupFolder, const std::vector
                 return;
             if (!IsInsideBackupFolder(archive, backupFolder))
                 return;
-            if (exists(archive))
-                found[created] = std::make_pair(archive, type);
+            if (exists(archive) && !refusedPaths.count(archive)) {
+                wxString why;
+                if (!foundPaths.count(archive) && IsBackupArchiveName(LastPathComponent(archive)))
+                    why = WhyReadingArchiveIsRefused(archive);
+                if (why.empty()) {
+                    found[created] = std::make_pair(archive, type);
+                } else {
+                    refusedPaths.insert(archive);
+                    refused.push_back({archive, why});
+                }
+            }
             foundPaths.insert(std::move(archive));
         });
     if (state == XmlFileState::Damaged)
@@ -251,6 +265,18 @@ void ReadListedBackups(Job& job, const wxString& backupFolder, const std::vector
         return;
     job.GetBackups() = std::move(found);
     listed = std::move(foundPaths);
+    unreadable = std::move(refused);
+}
+
+// An archive named as a backup whose manifest could not be had is noted
+// when it cannot be read at all; a damaged one is left out as before.
+void NoteIfUnreadable(const wxString& archive, UnreadableBackupList& unreadable)
+{
+    if (!IsBackupArchiveName(LastPathComponent(archive)))
+        return;
+    wxString reason = WhyArchiveCannotBeRead(archive);
+    if (!reason.empty())
+        unreadable.push_back({archive, std::move(reason)});
 }
 
 }  // namespace
@@ -291,30 +317,40 @@ void BackupEngine::ReadBackupNotes(Job& job)
 
 void BackupEngine::ReadBackupsList(Job& job)
 {
-    wxLogNull silence;
-    CatalogueHold hold(CatalogueLock());
-    job.GetBackups().clear();
-    const wxString backupFolder = job.GetBackupFolder();
-    const std::vector<wxString> archives = ListBackupArchives(backupFolder);
-    std::set<wxString> listed;
-    ReadListedBackups(job, backupFolder, archives, listed);
+    {
+        wxLogNull silence;
+        CatalogueHold hold(CatalogueLock());
+        job.GetBackups().clear();
+        const wxString backupFolder = job.GetBackupFolder();
+        const std::vector<wxString> archives = ListBackupArchives(backupFolder);
+        std::set<wxString> listed;
+        UnreadableBackupList unreadable;
+        ReadListedBackups(job, backupFolder, archives, listed, unreadable);
 
-    // Every archive the file lists is skipped here, also one whose entry was
-    // replaced in memory by another of the same date: re-examining it would
-    // append it again at every load. Of two archives with one creation date
-    // the one met later is kept in memory, as Job::AddBackup does everywhere.
-    std::vector<CatalogueEntry> found;
-    for (const wxString& archive : archives) {
-        if (listed.count(archive))
-            continue;
-        const wxString type = FindBackupType(archive);
-        const wxDateTime created = FindCreationDate(archive);
-        if (type.empty() || !created.IsValid())
-            continue;
-        job.AddBackup(created, archive, type);
-        found.push_back({archive, type, created});
+        // Every archive the file lists is skipped here, also one whose entry
+        // was replaced in memory by another of the same date: re-examining it
+        // would append it again at every load. Of two archives with one
+        // creation date the one met later is kept in memory, as
+        // Job::AddBackup does everywhere.
+        std::vector<CatalogueEntry> found;
+        for (const wxString& archive : archives) {
+            if (listed.count(archive))
+                continue;
+            const wxString type = FindBackupType(archive);
+            const wxDateTime created = FindCreationDate(archive);
+            if (type.empty() || !created.IsValid()) {
+                NoteIfUnreadable(archive, unreadable);
+                continue;
+            }
+            job.AddBackup(created, archive, type);
+            found.push_back({archive, type, created});
+        }
+        AppendEntries(job, found);
+        job.GetUnreadableBackups() = std::move(unreadable);
     }
-    AppendEntries(job, found);
+    // Told once the catalogue is let go: the telling may run the calls
+    // waiting for the GUI thread.
+    TellUnreadableBackups(job.GetTitle(), job.GetUnreadableBackups());
 }
 
 bool BackupEngine::AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type)

@@ -8,6 +8,7 @@
 
 #include "core/Paths.h"
 #include "core/WorkFolder.h"
+#include "engine/UnreadableBackups.h"
 #include "jobs/Job.h"
 #include "platform/FileLocks.h"
 
@@ -17,14 +18,6 @@ bool IsPartialArchiveName(const wxString& name)
 {
     static const wxRegEx partial("^.+\\.zip\\.partial-[A-Za-z0-9]{6}$", wxRE_ADVANCED);
     return partial.Matches(name);
-}
-
-// "_f", "_d" or "_i", the job's title, "_", the time stamp and ".zip".
-bool IsArchiveName(const wxString& name)
-{
-    static const wxRegEx archive("^_[fdi].+_[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}\\.zip$",
-                                 wxRE_ADVANCED);
-    return archive.Matches(name);
 }
 
 void AddRemoved(const wxString& folder, const std::vector<wxString>& names, std::vector<wxString>& removed)
@@ -56,7 +49,8 @@ std::vector<wxString> RemoveLeftovers(const std::vector<wxString>& backupFolders
                    removed);
         // An archive name reserved by a writer that a power cut ended before
         // its archive took the name, or before that reached the disk.
-        AddRemoved(folder, platform::RemoveUnlockedEntries(folder, platform::LeftoverKind::EmptyFile, IsArchiveName),
+        AddRemoved(folder,
+                   platform::RemoveUnlockedEntries(folder, platform::LeftoverKind::EmptyFile, IsBackupArchiveName),
                    removed);
     }
     if (!workRoot.empty() && IsOwnFolder(workRoot)) {

@@ -17,6 +17,7 @@
 #include "engine/BackupEngine.h"
 #include "engine/SnapshotPaths.h"
 #include "engine/SnapshotRestore.h"
+#include "engine/UnreadableBackups.h"
 #include "jobs/JobEnums.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTitle.h"
@@ -102,6 +103,8 @@ bool BackupEngine::ChooseSnapshot(const wxString& path, Job& job, wxString& back
     // Asked of the job the user settled on.
     if (IsOperationRunning(job))
         return false;
+    // The backups offered are those listed: the user learns which are not.
+    TellUnreadableBackups(job.GetTitle(), job.GetUnreadableBackups());
     const BackupCatalogue backups = job.GetBackups();
     if (backups.empty()) {
         TheLogger().AddNotification(

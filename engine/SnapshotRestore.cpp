@@ -25,6 +25,7 @@
 #include "engine/RestoreFailures.h"
 #include "engine/SnapshotPaths.h"
 #include "engine/TempFolderScope.h"
+#include "engine/UnreadableBackups.h"
 #include "engine/WorkerFailure.h"
 #include "jobs/Job.h"
 #include "platform/ConfinedFiles.h"
@@ -35,6 +36,15 @@ namespace {
 [[noreturn]] void FailUnreadable(const wxString& archive)
 {
     throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive));
+}
+
+// An archive whose lookup found nothing may not be readable at all: then
+// that is what fails the restore, with the system's reason.
+void FailIfCannotBeRead(const wxString& archive)
+{
+    const wxString why = WhyArchiveCannotBeRead(archive);
+    if (!why.empty())
+        throw WorkerFailure(wxString::Format("The backup \"%s\" cannot be read: %s.", archive, why));
 }
 
 // True when `relative` is `folder` or lies below it.
@@ -164,6 +174,8 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
         boost::this_thread::interruption_point();
         const wxString& current = newestFirst.back();
         const wxString recorded = BackupEngine::FindParentBackup(current);
+        if (recorded.empty())
+            FailIfCannotBeRead(current);
         const wxString parent = walk.ResolveParent(recorded, current);
         if (parent.empty())
             throw WorkerFailure(wxString::Format("Parent backup: \"%s\" missing. Snapshot Restore Failed.", recorded));
@@ -173,9 +185,11 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
         const wxString parentType = BackupEngine::FindBackupType(parent);
         if (parentType == kFullType)
             return std::vector<wxString>(newestFirst.rbegin(), newestFirst.rend());
-        if (parentType != kDifferentialType && parentType != kIncrementalType)
+        if (parentType != kDifferentialType && parentType != kIncrementalType) {
+            FailIfCannotBeRead(parent);
             throw WorkerFailure(wxString::Format("The kind of the backup \"%s\" is not known. Snapshot Restore Failed.",
                                                  parent));
+        }
     }
 }
 
@@ -183,8 +197,10 @@ bool SnapshotRestore::ExtractFile(const wxString& archive, const wxString& folde
 {
     wxLogNull quiet;
     ZipArchive zip(archive);
-    if (!zip.IsOk())
+    if (!zip.IsOk()) {
+        FailIfCannotBeRead(archive);
         FailUnreadable(archive);
+    }
     for (size_t i = 0; i < zip.Count(); ++i) {
         const StoredZipName& name = zip.Name(i);
         if (name.isFolder || NativeZipName(name.name) != relative)

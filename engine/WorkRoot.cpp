@@ -1,23 +1,11 @@
 #include "engine/WorkRoot.h"
 
-#include "core/ConfigManager.h"
+#include "core/ChosenFolders.h"
 #include "core/Manager.h"
-#include "core/Paths.h"
 #include "core/WorkFolder.h"
 #include "engine/BackupEngine.h"
 
 namespace {
-
-// The folder the user chose in Settings; empty when the setting names none
-// or the default, which the settings store as its text.
-wxString ChosenWorkRoot()
-{
-    const wxString stored =
-        Manager::Instance()->GetConfigManager()->GetFolder("TempFolder", [] { return wxString(); });
-    if (stored.empty() || WithTrailingBackslash(stored) == AppTempFolder())
-        return wxString();
-    return WithTrailingBackslash(stored);
-}
 
 wxString PassedOverText(const DefaultWorkRoot& root)
 {
@@ -31,7 +19,7 @@ wxString PassedOverText(const DefaultWorkRoot& root)
 
 WorkRoot FindWorkRoot()
 {
-    const wxString chosen = ChosenWorkRoot();
+    const wxString chosen = UsableChosenFolder("TempFolder");
     if (!chosen.empty())
         return WorkRoot{chosen, wxString(), true};
     const DefaultWorkRoot root = FindDefaultWorkRoot();
@@ -42,6 +30,5 @@ WorkRoot FindWorkRoot()
 
 void CheckWorkRootAtStart()
 {
-    if (ChosenWorkRoot().empty())
-        FindWorkRoot();
+    FindWorkRoot();
 }

@@ -13,13 +13,14 @@ struct WorkRoot {
     bool chosen = false;
 };
 
-// The folder chosen in Settings, used as chosen; when none is chosen (or the
-// stored one is the default), the default one (FindDefaultWorkRoot), made
-// when missing. The first time in the program's run that the default
-// temporary folder is passed over, a notification says where the work
-// folders go instead, or why they cannot be made. Any thread.
+// The folder chosen in Settings, taken as it is, while it can be used
+// (UsableChosenFolder, which tells once when it cannot); otherwise the
+// default one (FindDefaultWorkRoot), made when missing. The first time in
+// the program's run that the default temporary folder is passed over, a
+// notification says where the work folders go instead, or why they cannot
+// be made. Any thread.
 WorkRoot FindWorkRoot();
 
-// At start: when Settings chooses no folder, finds the default one, so that
-// a default temporary folder that cannot be used is told from the start on.
+// At start: finds the folder, so that a chosen or default temporary folder
+// that cannot be used is told from the start on.
 void CheckWorkRootAtStart();

@@ -296,6 +296,9 @@ void Job::RemoveBackup(const wxString& path)
                                     [&path](const BackupCatalogue::value_type& entry) { return entry.second.first == path; });
     if (found != backups.end())
         backups.erase(found);
+    unreadableBackups.erase(std::remove_if(unreadableBackups.begin(), unreadableBackups.end(),
+                                           [&path](const UnreadableBackup& each) { return each.archive == path; }),
+                            unreadableBackups.end());
 }
 
 void Job::SetBackupNote(const wxString& file, const wxString& note)

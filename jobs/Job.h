@@ -38,6 +38,20 @@ using BackupCatalogue = std::map<wxDateTime, std::pair<wxString, wxString>, Back
 // (archive path, note text), in the order added.
 using BackupNoteList = std::vector<std::pair<wxString, wxString>>;
 
+// An archive of the job's backup folder that is named as one of its backups
+// but could not be read when the folder was last read, with the system's
+// reason.
+struct UnreadableBackup {
+    wxString archive;
+    wxString reason;
+
+    bool operator==(const UnreadableBackup& other) const
+    {
+        return archive == other.archive && reason == other.reason;
+    }
+};
+using UnreadableBackupList = std::vector<UnreadableBackup>;
+
 class Job {
 public:
     // Copying and assigning are the compiler's: both take every field as it
@@ -169,9 +183,14 @@ public:
     BackupCatalogue& GetBackups() { return backups; }
     const BackupNoteList& GetBackupNotes() const { return backupNotes; }
     BackupNoteList& GetBackupNotes() { return backupNotes; }
+    // The archives left out of the catalogue because they could not be
+    // read, in the order found.
+    const UnreadableBackupList& GetUnreadableBackups() const { return unreadableBackups; }
+    UnreadableBackupList& GetUnreadableBackups() { return unreadableBackups; }
     // The entry for `created` becomes (path, type), replacing one of that date.
     void AddBackup(const wxDateTime& created, const wxString& path, const wxString& type);
-    // Removes the oldest entry whose archive path is exactly `path`.
+    // Removes the oldest entry whose archive path is exactly `path`, and
+    // the archive from the unreadable ones.
     void RemoveBackup(const wxString& path);
     // Sets the note of the first entry for `file`; appends (file, note) when
     // there is none and both texts are non-empty.
@@ -243,6 +262,7 @@ private:
     int64_t sourceFileCount = 0;
     BackupCatalogue backups;
     BackupNoteList backupNotes;
+    UnreadableBackupList unreadableBackups;
     // What the part getters give while no schedule is enabled.
     SchedulePart unscheduledPart;
 };

@@ -48,6 +48,9 @@ JobDetails BuildJobDetails(const Job& job)
         const auto& [archive, kind] = entry;
         details.rows.push_back({kind, FormatDateTime(created), archive, NoteOf(job, archive)});
     }
+    for (const UnreadableBackup& unreadable : job.GetUnreadableBackups())
+        details.rows.push_back(
+            {kUnreadableKind, wxString(), unreadable.archive, "Cannot be read: " + unreadable.reason});
     return details;
 }
 

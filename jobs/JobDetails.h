@@ -35,8 +35,13 @@ struct JobDetails {
     std::vector<BackupsListRow> rows;
 };
 
+// The kind a row shows for an archive named as a backup that could not be
+// read; its note gives the system's reason.
+inline const wxString kUnreadableKind = "Unreadable";
+
 // The job's status, source size, files in the source and backups, and one
-// row per catalogued backup, oldest first, with its last note.
+// row per catalogued backup, oldest first, with its last note; then one row
+// per archive that could not be read.
 JobDetails BuildJobDetails(const Job& job);
 // The numbers of scheduled, running and failed jobs and the total size of
 // all sources; no rows.

@@ -11,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
+#include "core/ChosenFolders.h"
 #include "core/ConfigManager.h"
 #include "core/Format.h"
 #include "core/Manager.h"
@@ -90,9 +91,7 @@ RecentIndexCleaner::RecentIndexCleaner(const wxString& jobLogFolder)
 
 wxString RecentIndexCleaner::JobLogFolder(const wxString& jobTitle)
 {
-    ConfigManager* settings = Manager::Instance()->GetConfigManager();
-    const wxString logs = settings ? settings->GetFolder("LogsFolder", &LogsFolder) : LogsFolder();
-    return WithTrailingBackslash(WithTrailingBackslash(logs) + jobTitle);
+    return WithTrailingBackslash(LogsFolderInUse() + jobTitle);
 }
 
 bool RecentIndexCleaner::BreaksLimits(const LogCleanupLimits& limits, int64_t nowMilliseconds,
@@ -172,6 +171,15 @@ bool RecentIndexCleaner::OwnLogFileFacts(const wxString& path, FileFacts& facts)
     return true;
 }
 
+wxString RecentIndexCleaner::BroughtAlong(const wxString& path) const
+{
+    const wxString namedFolder = WithoutTrailingSeparator(ParentFolder(path));
+    if (LastPathComponent(namedFolder) != LastPathComponent(WithoutTrailingSeparator(folder)) ||
+        !IsDefaultLogsFolderOfAnyUser(ParentFolder(namedFolder)))
+        return wxString();
+    return folder + LastPathComponent(path);
+}
+
 bool RecentIndexCleaner::IsOwnLogFile(const wxString& path)
 {
     FileFacts facts;
@@ -206,8 +214,11 @@ std::vector<PastOperationRow> RecentIndexCleaner::Fill(const LogCleanupLimits& l
             PastOperationRow row{FormatDateTime(began), Attribute(log, "Execution"), Attribute(log, "Duration"),
                                  Attribute(log, "Status"), Attribute(log, "File")};
             FileFacts facts;
-            if (!OwnLogFileFacts(row.file, facts))
-                continue;
+            if (!OwnLogFileFacts(row.file, facts)) {
+                row.file = BroughtAlong(row.file);
+                if (row.file.empty() || !OwnLogFileFacts(row.file, facts))
+                    continue;
+            }
             if (BreaksLimits(limits, nowMilliseconds, facts.modifiedMilliseconds, facts.size) &&
                 ::unlink(NativePath(row.file).c_str()) == 0) {
                 deleted.emplace_back(logs, log);

@@ -11,7 +11,10 @@
 // in ".txt". An entry that names anything else (the index itself, another
 // folder, "..", a link, a name that is too long) gets no row and stays in
 // the index untouched. A log file that could not be deleted stays listed
-// and keeps its entry.
+// and keeps its entry. An index that came along with a home restored for
+// another home folder names its log files in the job's folder of that
+// home's default logs folder: such an entry lists the log file of that name
+// in the job's log folder.
 //
 // Threads: any thread; the index itself is guarded by RecentLogsLock().
 
@@ -55,9 +58,10 @@ public:
     // separator.
     explicit RecentIndexCleaner(const wxString& jobLogFolder);
 
-    // The folder of a job's log files: the "LogsFolder" setting (the
-    // default logs folder when it is missing, empty or not a full path)
-    // joined with the job's title, ending with the separator.
+    // The folder of a job's log files: the logs folder in use
+    // (LogsFolderInUse: the one chosen in Settings where it can be used,
+    // else the default one) joined with the job's title, ending with the
+    // separator.
     static wxString JobLogFolder(const wxString& jobTitle);
 
     const wxString& IndexPath() const { return indexPath; }
@@ -95,6 +99,10 @@ private:
     // The file's facts when it is one of the job's log files.
     bool OwnLogFileFacts(const wxString& path, FileFacts& facts);
     bool IsTheLogFolder(const wxString& folder);
+    // Where the log file that the index names in the job's folder of
+    // another home's default logs folder lies now: the file of its name in
+    // the job's log folder. Empty for any other path.
+    wxString BroughtAlong(const wxString& path) const;
 
     wxString folder;
     wxString indexPath;

@@ -79,8 +79,10 @@ public:
     SettingsModel() = delete;
 
     // The stored values; a setting not stored shows as off or 0, a folder
-    // not stored, stored empty or not a full path as its default folder
-    // (which is the folder the program then uses).
+    // not stored, stored empty, not a full path or stored as the default
+    // folder of this or another user (ConfigManager::GetFolder) as this
+    // user's default folder. A folder chosen shows as chosen, also where
+    // the program cannot use it now.
     static SettingsValues Load(const ConfigManager& config);
 
     // Puts the defaults into the folders, the four questions, the splash
@@ -100,6 +102,8 @@ public:
     // Stores every value, keeping the autostart entry and the file manager's
     // actions in line with their boxes on the way. A folder is stored as
     // typed, with a trailing separator; an empty one as its default folder.
+    // The default folder shown and stored as it is is found again as the
+    // default, also by the same settings in another user's home.
     // An effect that fails, or leaves something out, is written to the error
     // log (what a cleared box leaves in place, only when the box was ticked
     // before); a ticked box is stored ticked only when its effect put in place

@@ -2,6 +2,7 @@
 
 #include "core/ConfigManager.h"
 #include "core/Paths.h"
+#include "platform/Folders.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -115,4 +116,47 @@ TEST_F(ConfigManagerTest, AStoredFolderThatIsNotAFullPathStandsForTheDefault)
     config.SetString("LogsFolder", "/media/logs");
     EXPECT_EQ(config.GetFolder("LogsFolder", defaultFolder), "/media/logs");
     EXPECT_EQ(defaultsAsked, 5) << "the default is not even looked for";
+}
+
+// A settings file brought along with a home holds its first user's default
+// folders as full paths: those, in the form the program gives its
+// defaults, stand for this user's default folder; any other folder is the
+// user's choice.
+TEST_F(ConfigManagerTest, TheDefaultFoldersOfAnyUserStandForTheDefault)
+{
+    const wxString ownLogs = platform::UserDataHome() + "Quorvel/Logs/";
+    const struct {
+        const char* key;
+        wxString stored;
+        bool isDefault;
+    } cases[] = {
+        {"TempFolder", AppTempFolder(), true},
+        {"TempFolder", "/tmp/QuorvelTemp-1004/", true},
+        {"TempFolder", "/var/tmp/QuorvelTemp-0", true},
+        {"TempFolder", "/tmp/QuorvelTemp-1004//", true},
+        {"TempFolder", "/tmp/QuorvelTemp-/", false},
+        {"TempFolder", "/tmp/QuorvelTemp-10x4/", false},
+        {"TempFolder", "/tmp/QuorvelTemp/", false},
+        {"TempFolder", "/tmp/QuorvelTemp-1004/work/", false},
+        {"TempFolder", "/tmp/MyQuorvelTemp-1004/", false},
+        {"TempFolder", "/home/old/.local/share/Quorvel/Logs/", false},
+        {"LogsFolder", ownLogs, true},
+        {"LogsFolder", WithoutTrailingSeparator(ownLogs), true},
+        {"LogsFolder", "/home/old/.local/share/Quorvel/Logs/", true},
+        {"LogsFolder", "/root/.local/share/Quorvel/Logs", true},
+        {"LogsFolder", "/home/old/.local/share/Quorvel/Logs/Home/", false},
+        {"LogsFolder", "/media/disk/Quorvel/Logs/", false},
+        {"LogsFolder", "/home/old/share/Quorvel/Logs/", false},
+        {"LogsFolder", "/home/old/.local/share/Other/Logs/", false},
+        {"LogsFolder", "/tmp/QuorvelTemp-1004/", false},
+    };
+    const auto defaultFolder = [] { return wxString("/default/"); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.stored.utf8_string());
+        config.SetString(c.key, c.stored);
+        EXPECT_EQ(config.GetChosenFolder(c.key), c.isDefault ? wxString() : c.stored);
+        EXPECT_EQ(config.GetFolder(c.key, defaultFolder), c.isDefault ? wxString("/default/") : c.stored);
+        wxString kept;
+        EXPECT_TRUE(config.GetString(c.key, kept) && kept == c.stored) << "the stored text stays as it is";
+    }
 }

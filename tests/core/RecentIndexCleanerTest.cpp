@@ -151,6 +151,32 @@ TEST_F(RecentIndexCleanerTest, DeletesTheLogsThatBreakALimitAndDropsTheirEntries
     }
 }
 
+// An index that came along with a home restored for another home folder
+// names its logs in that home's default logs folder: each is the log of its
+// name in the job's log folder, listed, cleaned up and deleted as such. A
+// path in any other folder is not.
+TEST_F(RecentIndexCleanerTest, TheLogsOfAnIndexBroughtFromAnotherHomeAreThoseOfTheirNamesHere)
+{
+    const wxString before = "/home/olduser/.local/share/Quorvel/Logs/Docs/";
+    MakeFile(folder + "recent.txt", 10, 0);
+    MakeFile(folder + "old.txt", 10, 400 * 86400);
+    MakeFile(folder + "other.txt", 10, 0);
+    WriteIndex({Entry(before + "recent.txt"), Entry(before + "old.txt"), Entry(before + "gone.txt"),
+                Entry("/home/olduser/.local/share/Quorvel/Logs/Photos/other.txt"),
+                Entry("/media/disk/Quorvel/Logs/Docs/other.txt"), Entry(before + "../Docs/other.txt"),
+                Entry("/home/olduser/quorvel/Logs/Docs/other.txt")});
+
+    const std::vector<PastOperationRow> rows = Fill({30, 0});
+
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].file, folder + "recent.txt");
+    EXPECT_FALSE(wxFileExists(folder + "old.txt")) << "older than the limit";
+    EXPECT_EQ(EntriesInIndex(), 6u);
+    EXPECT_TRUE(wxFileExists(folder + "other.txt"));
+    EXPECT_TRUE(RecentIndexCleaner(folder).DeleteLogFile(rows[0].file));
+    EXPECT_FALSE(wxFileExists(folder + "recent.txt"));
+}
+
 TEST_F(RecentIndexCleanerTest, TheLimitsComeFromTheSettings)
 {
     ConfigManager* settings = Manager::Instance()->GetConfigManager();

@@ -113,6 +113,38 @@ TEST_F(SettingsModelTest, AStoredFolderThatIsNotAFullPathShowsTheDefaultFolder)
     }
 }
 
+// Settings brought along with a home from another user: the folders left
+// at their defaults show this user's defaults and are stored so, to be
+// found again as the defaults; a folder the user chose shows and stays as
+// chosen, also where it cannot be used now.
+TEST_F(SettingsModelTest, FoldersAtAnotherUsersDefaultsShowAndStayThisUsersDefaults)
+{
+    ConfigManager config;
+    config.SetString("TempFolder", "/tmp/QuorvelTemp-4242/");
+    config.SetString("LogsFolder", "/home/olduser/.local/share/Quorvel/Logs/");
+    RecordingEffects effects;
+
+    const SettingsValues shown = SettingsModel::Load(config);
+    EXPECT_EQ(shown.tempFolder, AppTempFolder());
+    EXPECT_EQ(shown.logsFolder, LogsFolder());
+    SettingsModel::Store(shown, config, effects.Effects());
+    wxString stored;
+    EXPECT_TRUE(config.GetString("TempFolder", stored) && stored == AppTempFolder()) << stored;
+    EXPECT_TRUE(config.GetString("LogsFolder", stored) && stored == LogsFolder()) << stored;
+    EXPECT_EQ(config.GetChosenFolder("TempFolder"), "");
+    EXPECT_EQ(config.GetChosenFolder("LogsFolder"), "");
+
+    config.SetString("TempFolder", "/media/olddisk/work/");
+    config.SetString("LogsFolder", "/home/olduser/quorvel-logs/");
+    const SettingsValues chosen = SettingsModel::Load(config);
+    EXPECT_EQ(chosen.tempFolder, "/media/olddisk/work/");
+    EXPECT_EQ(chosen.logsFolder, "/home/olduser/quorvel-logs/");
+    SettingsModel::Store(chosen, config, effects.Effects());
+    EXPECT_EQ(config.GetChosenFolder("TempFolder"), "/media/olddisk/work/");
+    EXPECT_EQ(config.GetChosenFolder("LogsFolder"), "/home/olduser/quorvel-logs/");
+    EXPECT_FALSE(wxDirExists("/media/olddisk/work")) << "showing and storing make nothing";
+}
+
 TEST_F(SettingsModelTest, SaveRefusesAFolderThatIsNotAFullPathNamingItsField)
 {
     struct Case {

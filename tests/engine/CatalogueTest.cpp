@@ -1,6 +1,7 @@
 // Each job's catalogue "Backups.qvpb" and notes "BackupNotes.qvn": their exact
 // form, loading into the job, the folder scan, reloads that add nothing,
-// damaged files, checked paths, and appends from several threads at once.
+// damaged files, archives that cannot be read, checked paths, and appends
+// from several threads at once.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <wx/dir.h>
 #include <wx/filefn.h>
 
 #include "core/ConfigManager.h"
 #include "core/DataFileLimits.h"
+#include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
@@ -24,6 +28,7 @@
 #include "support/CurrentFolderScope.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 #include "support/ZipBuilder.h"
 
 using quorvel::test::ReadBytes;
@@ -234,6 +239,72 @@ TEST_F(CatalogueTest, ListedEntriesAreCheckedBeforeTheirArchivesCount)
 
     EXPECT_EQ(Entries(job), std::vector<std::string>{"2016-05-01T10:00:00 " + Utf8(sameDateLater) + " Differential"});
     EXPECT_EQ(ReadBytes(CatalogueFile()), file) << "every archive on disk is listed: nothing to append";
+}
+
+// An archive named as one of the job's backups that cannot be read is never
+// left out without a word, whether the catalogue lists it or the folder
+// scan finds it: every reading tells its name and the system's reason, and
+// the job keeps it among its unreadable backups for its Backups view. The
+// readable ones are listed as before; a damaged one, and an unreadable file
+// not named as a backup, are left out as before. Permissions do not stop
+// root: the case runs as another user.
+TEST_F(CatalogueTest, ArchivesNamedAsBackupsThatCannotBeReadAreToldAtEveryReading)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const wxString title = job.GetTitle();
+    const wxString readable = Archive("_f" + title + "_2016-05-01-10-00-00.zip", "Full", "2016-05-01T10:00:00");
+    const wxString listed = Archive("_i" + title + "_2016-05-04-10-00-00.zip", "Incremental", "2016-05-04T10:00:00");
+    const wxString locked = Archive("_i" + title + "_2016-05-03-10-00-00.zip", "Incremental", "2016-05-03T10:00:00");
+    const wxString deeper =
+        Archive("older/_d" + title + "_2016-05-02-10-00-00.zip", "Differential", "2016-05-02T10:00:00");
+    const wxString plain = Archive("plain.zip", "Full", "2016-05-06T10:00:00");
+    WriteBytes(BackupFolder() + "_f" + title + "_2016-05-05-10-00-00.zip", "damaged: no archive");
+    const std::string catalogue = Catalogue({BackupLine(listed, "Incremental", "2016-05-04T10:00:00")});
+    WriteBytes(CatalogueFile(), catalogue);
+    for (const wxString& unreadable : {listed, locked, deeper, plain})
+        ASSERT_EQ(::chmod(unreadable.fn_str(), 0), 0);
+    Logger& logger = *Manager::Instance()->GetLogger();
+    const auto notifications = [&logger] {
+        quorvel::test::DrainEventLoop();
+        std::lock_guard<std::mutex> lock(logger.GetNotificationsMutex());
+        return std::vector<wxString>(logger.GetNotifications().begin(), logger.GetNotifications().end());
+    };
+    {
+        std::lock_guard<std::mutex> lock(logger.GetNotificationsMutex());
+        logger.GetNotifications().clear();
+    }
+
+    const wxString all = "Quorvel cannot read 3 backups of the job \"" + title +
+                         "\", which are not listed among its backups: \"" + listed + "\": Permission denied; \"" +
+                         locked + "\": Permission denied; \"" + deeper + "\": Permission denied.";
+    for (int reading = 1; reading <= 2; ++reading) {
+        SCOPED_TRACE(reading);
+        Load();
+        EXPECT_EQ(Entries(job), std::vector<std::string>{"2016-05-01T10:00:00 " + Utf8(readable) + " Full"});
+        EXPECT_EQ(job.GetUnreadableBackups(), (UnreadableBackupList{{listed, "Permission denied"},
+                                                                    {locked, "Permission denied"},
+                                                                    {deeper, "Permission denied"}}));
+        EXPECT_EQ(notifications(), std::vector<wxString>(reading, all));
+    }
+    EXPECT_EQ(ReadBytes(CatalogueFile()), Catalogue({BackupLine(listed, "Incremental", "2016-05-04T10:00:00"),
+                                                     BackupLine(readable, "Full", "2016-05-01T10:00:00")}));
+
+    // Readable again (their owner changed, say), each is listed and no
+    // longer told.
+    for (const wxString& archive : {listed, deeper})
+        ASSERT_EQ(::chmod(archive.fn_str(), 0600), 0);
+    Load();
+    EXPECT_EQ(Entries(job).size(), 3u);
+    EXPECT_EQ(job.GetUnreadableBackups(), (UnreadableBackupList{{locked, "Permission denied"}}));
+    EXPECT_EQ(notifications().back(), "Quorvel cannot read the backup \"" + locked + "\" of the job \"" + title +
+                                          "\": Permission denied. It is not listed among the job's backups.");
+    ASSERT_EQ(::chmod(locked.fn_str(), 0600), 0);
+    const size_t told = notifications().size();
+    Load();
+    EXPECT_EQ(Entries(job).size(), 4u);
+    EXPECT_TRUE(job.GetUnreadableBackups().empty());
+    EXPECT_EQ(notifications().size(), told);
 }
 
 TEST_F(CatalogueTest, ADamagedCatalogueIsKeptAsideAndRebuiltFromTheBackupFolder)

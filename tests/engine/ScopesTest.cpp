@@ -104,7 +104,8 @@ TEST_F(TempFolderScopeTest, EachGetPathMakesAPrivateFolderAndRemovesTheEarlierOn
 }
 
 // Work folders are private, made below the program's own folder, which only
-// this user controls, or below the folder chosen in Settings, taken as it is.
+// this user controls, or below the folder chosen in Settings, taken as it is
+// where it can be used.
 TEST_F(TempFolderScopeTest, WorkFoldersArePrivateBelowTheirOwnFolderOrTheChosenOne)
 {
     WriteFile("a-file", "not a folder");
@@ -123,30 +124,24 @@ TEST_F(TempFolderScopeTest, WorkFoldersArePrivateBelowTheirOwnFolderOrTheChosenO
         wxString setting;
         wxString expectedRoot;
         int rootMode;
-        wxString refusal;  // empty: a folder is made below expectedRoot
     } cases[] = {
-        {"no setting", "", AppTempFolder(), 0700, ""},
-        {"a relative setting", "relative" + kSep + "work" + kSep, AppTempFolder(), 0700, ""},
-        {"the default's text", AppTempFolder(), AppTempFolder(), 0700, ""},
-        {"missing parents are made", PathOf("not/yet/there/"), PathOf("not/yet/there/"), 0700, ""},
-        // A folder chosen in Settings is used as chosen, or not at all.
-        {"a link is followed", linkedRoot + kSep, linkedRoot + kSep, 0755, ""},
-        {"a file is refused", PathOf("a-file") + kSep, "", 0, PathOf("a-file") + kSep + " is not a folder"},
-        // The file in the way is named, not the folder that was to be made.
-        {"a folder under a file", PathOf("a-file/chosen") + kSep, "", 0, PathOf("a-file") + " is not a folder"},
-        {"folders under a file", PathOf("a-file/chosen/deeper") + kSep, "", 0, PathOf("a-file") + " is not a folder"},
+        {"no setting", "", AppTempFolder(), 0700},
+        {"a relative setting", "relative" + kSep + "work" + kSep, AppTempFolder(), 0700},
+        {"the default's text", AppTempFolder(), AppTempFolder(), 0700},
+        {"another user's default", "/tmp/QuorvelTemp-4242/", AppTempFolder(), 0700},
+        {"missing parents are made", PathOf("not/yet/there/"), PathOf("not/yet/there/"), 0700},
+        // A folder chosen in Settings is used as chosen, or, where it
+        // cannot be, the default one.
+        {"a link is followed", linkedRoot + kSep, linkedRoot + kSep, 0755},
+        {"a file gives way", PathOf("a-file") + kSep, AppTempFolder(), 0700},
+        {"a folder under a file gives way", PathOf("a-file/chosen") + kSep, AppTempFolder(), 0700},
+        {"folders under a file give way", PathOf("a-file/chosen/deeper") + kSep, AppTempFolder(), 0700},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SetTempFolder(c.setting);
         TempFolderScope scope;
-        wxString why;
-        const wxString path = scope.GetPath(&why);
-        if (!c.refusal.empty()) {
-            EXPECT_EQ(path, "");
-            EXPECT_EQ(why, "could not create a work folder in \"" + c.setting + "\": " + c.refusal);
-            continue;
-        }
+        const wxString path = scope.GetPath();
         EXPECT_TRUE(path.StartsWith(c.expectedRoot)) << path;
         EXPECT_EQ(ModeOf(path), 0700);
         EXPECT_EQ(ModeOf(c.expectedRoot), c.rootMode);

@@ -194,6 +194,35 @@ TEST_F(SnapshotRequestsTest, AJobWithoutBackupsIsNotifiedAndNothingIsPicked)
     EXPECT_EQ(Notifications().back(), "Could not find any snapshots associated with the job: \"Empty\".");
 }
 
+// The backups offered are those listed: the archives the job's list left
+// out because they could not be read are told at each request, whether
+// other backups are offered or none.
+TEST_F(SnapshotRequestsTest, TheBackupsThatCouldNotBeReadAreToldWithThoseOffered)
+{
+    ListJob("Home", PathOf("home/"));
+    Job empty = MakeJob("Empty");
+    empty.SetSource("/empty/");
+    ASSERT_TRUE(jobs()->AddToJobsList(empty));
+    jobs()->ForEachListedJob([](Job& job) {
+        job.GetUnreadableBackups() = {
+            {"/backups/_i" + job.GetTitle() + "_2016-05-02-09-00-00.zip", "Permission denied"}};
+    });
+    const auto told = [](const wxString& title) {
+        return "Quorvel cannot read the backup \"/backups/_i" + title + "_2016-05-02-09-00-00.zip\" of the job \"" +
+               title + "\": Permission denied. It is not listed among the job's backups.";
+    };
+
+    picker.pick.clear();
+    engine->ShowSnapshots(PathOf("home/a.txt"));
+    EXPECT_EQ(OfferedJob(), "Home");
+    engine->ShowSnapshots("/empty/a.txt");
+    quorvel::test::DrainEventLoop();
+    EXPECT_EQ(Notifications(), (std::vector<wxString>{told("Home"), told("Empty"),
+                                                      "Could not find any snapshots associated with the job: "
+                                                      "\"Empty\"."}));
+    EXPECT_EQ(TimesTold(told("Home")), 1u);
+}
+
 TEST_F(SnapshotRequestsTest, AJobThatIsBusyGetsNoSnapshot)
 {
     const Job job = ListJob("Busy", PathOf("busy/"));

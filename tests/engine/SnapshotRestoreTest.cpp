@@ -24,6 +24,7 @@
 #include "jobs/JobEnums.h"
 #include "jobs/JobManager.h"
 #include "support/StampedTree.h"
+#include "support/Unprivileged.h"
 #include "support/ZipBuilder.h"
 #include "RequestsFixture.h"
 
@@ -71,6 +72,20 @@ protected:
         if (saved.empty())
             return std::nullopt;
         return ReadBytes(saved);
+    }
+
+    // The archives of a chain full, incremental, incremental, which saw the
+    // job's "a.txt" as "one", "two" and "three".
+    std::vector<wxString> ChainOfThree(const Job& job)
+    {
+        std::vector<wxString> chain;
+        const int types[] = {BackupTypeFull, BackupTypeIncremental, BackupTypeIncremental};
+        const char* const texts[] = {"one", "two", "three"};
+        for (size_t i = 0; i < 3; ++i) {
+            WriteBytes(job.GetSource() + "a.txt", texts[i]);
+            chain.push_back(BackUp(job, types[i]));
+        }
+        return chain;
     }
 
     bool Notified(const wxString& text) const
@@ -200,12 +215,9 @@ TEST_F(SnapshotRestoreTest, ASavedSnapshotEndsCompletedAndReplacesTheChosenFile)
 TEST_F(SnapshotRestoreTest, ABrokenChainFailsTheOperationWithoutASnapshot)
 {
     const Job job = ListedJob("Docs", ComparisonCrc32Checksum);
-    WriteBytes(job.GetSource() + "a.txt", "one");
-    const wxString full = BackUp(job, BackupTypeFull);
-    WriteBytes(job.GetSource() + "a.txt", "two");
-    const wxString first = BackUp(job, BackupTypeIncremental);
-    WriteBytes(job.GetSource() + "a.txt", "three");
-    const wxString second = BackUp(job, BackupTypeIncremental);
+    const std::vector<wxString> chain = ChainOfThree(job);
+    const wxString first = chain[1];
+    const wxString second = chain[2];
     ASSERT_TRUE(wxRemoveFile(first));
 
     EXPECT_FALSE(Snapshot(job, "a.txt", second).has_value());
@@ -215,6 +227,39 @@ TEST_F(SnapshotRestoreTest, ABrokenChainFailsTheOperationWithoutASnapshot)
         << Notifications().back();
     EXPECT_TRUE(LogHas(job, wxString::Format("Parent backup: \"%s\" missing. Snapshot Restore Failed.", first)));
     EXPECT_FALSE(LogHas(job, "Performing post-backup actions."));
+}
+
+// On a new computer the backups of a chain may belong to another user: a
+// snapshot that needs one that cannot be read fails naming that archive
+// and the system's reason. Permissions do not stop root: the case runs as
+// another user.
+TEST_F(SnapshotRestoreTest, ABackupOfTheChainThatCannotBeReadIsNamedWithTheReason)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const Job job = ListedJob("Docs", ComparisonCrc32Checksum);
+    const std::vector<wxString> chain = ChainOfThree(job);
+    const wxString full = chain[0];
+    const wxString first = chain[1];
+    const wxString second = chain[2];
+    const struct {
+        const char* what;
+        wxString unreadable;
+        wxString chosen;
+    } cases[] = {
+        {"the chosen full backup", full, full},
+        {"the chosen incremental backup", second, second},
+        {"a parent of the chosen backup", first, second},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(c.unreadable.fn_str(), 0), 0);
+        EXPECT_FALSE(Snapshot(job, "a.txt", c.chosen).has_value());
+        EXPECT_TRUE(LogHas(job, "The backup \"" + c.unreadable + "\" cannot be read: Permission denied."));
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        ASSERT_EQ(::chmod(c.unreadable.fn_str(), 0600), 0);
+    }
+    EXPECT_EQ(Snapshot(job, "a.txt", second), "three");
 }
 
 // A cancel while the worker waits for the save dialog ends the worker: it

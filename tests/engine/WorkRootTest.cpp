@@ -1,7 +1,8 @@
 // Where backups and restores make their work folders: the default temporary
 // folder when it is the user's own, else the program's folder in the user's
-// cache folder, which is told once; a folder chosen in Settings as chosen.
-// An operation whose work folder cannot be made names the folder and the
+// cache folder, which is told once; a folder chosen in Settings as chosen
+// while it can be used, else the default one, which is told once. An
+// operation whose work folder cannot be made names the folder and the
 // reason in its log.
 #include <gtest/gtest.h>
 
@@ -42,18 +43,6 @@ protected:
     // $XDG_CACHE_HOME/quorvel/tmp/, where work folders go when the default
     // folder cannot be used.
     static wxString InCache() { return wxString::FromUTF8(std::getenv("XDG_CACHE_HOME")) + "/quorvel/tmp/"; }
-
-    // How often the logger's notifications and the tray's balloons hold
-    // the text.
-    size_t TimesTold(const wxString& text) const
-    {
-        const std::vector<wxString> notifications = Notifications();
-        const size_t noted = std::count(notifications.begin(), notifications.end(), text);
-        const size_t balloons =
-            std::count(tray.balloons.begin(), tray.balloons.end(), "Quorvel notification...|" + text);
-        EXPECT_EQ(noted, balloons) << text;
-        return noted;
-    }
 
     // A listed job with a small source.
     Job SmallJob(const wxString& title)
@@ -198,11 +187,11 @@ TEST_F(WorkRootTest, WithoutAnyUsableFolderEachBackupFailsNamingItAndTheUserIsTo
     EXPECT_EQ(TimesTold("Quorvel cannot make its work folders: " + reasons + "."), 1u);
 }
 
-// The folder chosen in Settings is never swapped for another: an operation
-// that cannot make its work folder there fails, and its log names the
-// folder and the reason. Folder permissions do not stop root: the case runs
-// as another user.
-TEST_F(WorkRootTest, AnOperationWhoseWorkFolderCannotBeMadeNamesTheFolderAndTheReasonInItsLog)
+// A folder chosen in Settings that cannot be used (here: not writable)
+// stops no operation: backups and restores of every kind make their work
+// folders in the default folder, and the user is told once. Folder
+// permissions do not stop root: the case runs as another user.
+TEST_F(WorkRootTest, AChosenFolderThatCannotBeUsedStopsNoOperation)
 {
     if (RanAsUnprivilegedUser())
         return;
@@ -219,67 +208,35 @@ TEST_F(WorkRootTest, AnOperationWhoseWorkFolderCannotBeMadeNamesTheFolderAndTheR
     ASSERT_FALSE(incremental.empty());
     ASSERT_EQ(::chmod(chosen.fn_str(), 0500), 0);
 
-    const wxString why =
-        "could not create a work folder in \"" + chosen + "\": cannot create a folder in " + chosen + ": Permission denied.";
     const struct {
         const char* what;
         std::function<void()> run;
         wxString line;
     } cases[] = {
-        {"full backup", [&] { EXPECT_EQ(BackUp(job, BackupTypeFull), ""); }, "Full backup failed: " + why},
-        {"differential backup", [&] { EXPECT_EQ(BackUp(job, BackupTypeDifferential), ""); },
-         "Differential backup failed: " + why},
-        {"incremental backup", [&] { EXPECT_EQ(BackUp(job, BackupTypeIncremental), ""); },
-         "Incremental backup failed: " + why},
+        {"full backup", [&] { EXPECT_NE(BackUp(job, BackupTypeFull), ""); }, "Full backup completed successfully."},
+        {"differential backup", [&] { EXPECT_NE(BackUp(job, BackupTypeDifferential), ""); },
+         "Differential backup completed successfully."},
+        {"incremental backup", [&] { EXPECT_NE(BackUp(job, BackupTypeIncremental), ""); },
+         "Incremental backup completed successfully."},
         {"differential restore", [&] { Restore(job, BackupTypeDifferential, differential); },
-         "Differential backup restore failed: " + why},
-        {"incremental restore", [&] { Restore(job, BackupTypeIncremental, incremental); }, "Incremental backup restore failed: " + why},
+         "Restore from differential backup completed successfully."},
+        {"incremental restore", [&] { Restore(job, BackupTypeIncremental, incremental); },
+         "Restore from incremental backup completed successfully."},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
         each.run();
         EXPECT_TRUE(LogHas(job, each.line)) << each.line;
-        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
     }
+    EXPECT_EQ(TimesTold("Quorvel cannot use the temporary folder chosen in Settings, " + chosen +
+                        ": it cannot be written: Permission denied. It makes its work folders in the default "
+                        "temporary folder until another one is chosen."),
+              1u);
     EXPECT_TRUE(IsEmptyFolder(chosen));
-    EXPECT_FALSE(StatOf(AppTempFolder()).found) << "the default folder does not stand in for the chosen one";
+    EXPECT_TRUE(IsEmptyFolder(AppTempFolder())) << "the default folder took the work folders, and they are gone";
     ::chmod(chosen.fn_str(), 0700);
 }
 
 }  // namespace quorvel::test::changes
 
-namespace quorvel::test::changes {
-
-// A folder chosen in Settings that is missing is made with its missing
-// parents; when a folder above it refuses, the log names that folder and
-// the system's reason, not only the folder that was to be made. The case
-// runs as another user.
-TEST_F(WorkRootTest, AChosenFolderThatCannotBeMadeNamesTheFolderThatRefusedIt)
-{
-    if (RanAsUnprivilegedUser())
-        return;
-    const wxString parent = PathOf("chosen");
-    ASSERT_TRUE(wxMkdir(parent));
-    ASSERT_EQ(::chmod(parent.fn_str(), 0500), 0);
-    const struct {
-        const char* what;
-        wxString chosen;
-    } cases[] = {
-        {"its own folder", parent + "/tmp/"},
-        {"a folder and its parent", parent + "/work/tmp/"},
-    };
-    const Job job = SmallJob("Docs");
-    for (const auto& each : cases) {
-        SCOPED_TRACE(each.what);
-        Manager::Instance()->GetConfigManager()->SetString("TempFolder", each.chosen);
-        EXPECT_EQ(BackUp(job, BackupTypeFull), "");
-        const wxString line = "Full backup failed: could not create a work folder in \"" + each.chosen +
-                              "\": cannot create a folder in " + parent + ": Permission denied.";
-        EXPECT_TRUE(LogHas(job, line)) << line;
-        EXPECT_EQ(StatusOf(job), JobStatusFailed);
-    }
-    EXPECT_TRUE(IsEmptyFolder(parent));
-    ::chmod(parent.fn_str(), 0700);
-}
-
-}  // namespace quorvel::test::changes

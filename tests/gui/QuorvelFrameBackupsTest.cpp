@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -27,6 +28,7 @@
 #include "QuestionExpectations.h"
 #include "WindowCommands.h"
 #include "core/ConfigManager.h"
+#include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/ui/RestorePrompts.h"
 #include "engine/BackupEngine.h"
@@ -542,4 +544,47 @@ TEST_F(QuorvelFrameBackupsTest, ADeleteThatFailsIsReportedAndKeepsTheBackupListe
     EXPECT_TRUE(wxFileExists(archives[2]));
     EXPECT_EQ(Column(2), archives);
     EXPECT_EQ(Archives(), archives);
+}
+
+// On a new computer the backups may belong to another user: an archive
+// that cannot be read is listed with the system's reason after every
+// reading (here Refresh), in place of the backup it holds, and the user is
+// told among the notifications. Restoring it or giving it a note tells why
+// not; it can still be deleted. Permissions do not stop root: the case
+// runs as another user.
+TEST_F(QuorvelFrameBackupsTest, AnArchiveThatCannotBeReadIsListedWithItsReasonAndCanOnlyBeDeleted)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    MakeChain();
+    const Texts archives = Archives();
+    ASSERT_EQ(::chmod(archives[2].fn_str(), 0), 0);
+    // The catalogue did not come along: the backups are found in their folder.
+    ASSERT_TRUE(wxRemoveFile(Jobs().FindJobByTitle("Photos").GetBackupsListFolder() + "Backups.qvpb"));
+
+    frame->Command(frame, frame->EditMenuItem("Refresh"));
+    frame->Select(frame->m_jobsList, 0);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return Column(0) == Texts{"Full", "Differential", "Unreadable"}; }))
+        << Column(0).size();
+    EXPECT_EQ(Column(2), archives);
+    EXPECT_EQ(Column(3)[2], "Cannot be read: Permission denied");
+    const wxString told = "Quorvel cannot read the backup \"" + archives[2] +
+                          "\" of the job \"Photos\": Permission denied. It is not listed among the job's backups.";
+    quorvel::test::DrainEventLoop();
+    {
+        Logger& logger = *Manager::Instance()->GetLogger();
+        std::lock_guard<std::mutex> lock(logger.GetNotificationsMutex());
+        EXPECT_EQ(std::count(logger.GetNotifications().begin(), logger.GetNotifications().end(), told), 1);
+    }
+
+    const wxString why = "The backup file cannot be used:\n" + archives[2] + "\nCannot be read: Permission denied";
+    Config().SetBool("AskBackupRestore", true);
+    SelectBackup(2);
+    wxTEST_DIALOG(RestoreByMenu(), ExpectError(why));
+    wxTEST_DIALOG(EditNoteByMenu(), ExpectError(why));
+    DeleteByMenu();
+    EXPECT_FALSE(wxFileExists(archives[2]));
+    EXPECT_EQ(Column(2), (Texts{archives[0], archives[1]}));
+    EXPECT_EQ(Archives(), (Texts{archives[0], archives[1]}));
+    EXPECT_TRUE(Jobs().FindJobByTitle("Photos").GetUnreadableBackups().empty());
 }

@@ -185,8 +185,10 @@ TEST_F(SplashScreenTest, WhatWasReadJoinsWhatTheListedJobsGotMeanwhile)
         Job job = MakeJob(entry.title);
         job.GetBackupNotes() = entry.meanwhile;
         job.AddBackup(first, "meanwhile.zip", "Full");
+        job.GetUnreadableBackups() = {{"earlier.zip", "Permission denied"}};
         ASSERT_TRUE(JobManager::Instance()->AddToJobsList(job));
     }
+    const UnreadableBackupList unreadable = {{"locked.zip", "Permission denied"}};
     ReplaceReader([&](Job& job) {
         for (const auto& entry : cases) {
             if (job.GetTitle() == entry.title)
@@ -195,6 +197,7 @@ TEST_F(SplashScreenTest, WhatWasReadJoinsWhatTheListedJobsGotMeanwhile)
         job.GetBackups().clear();
         job.AddBackup(first, "read.zip", "Full");
         job.AddBackup(second, "second.zip", "Incremental");
+        job.GetUnreadableBackups() = unreadable;
     });
 
     wxWeakRef<SplashScreen> splash = StartSplash();
@@ -206,6 +209,7 @@ TEST_F(SplashScreenTest, WhatWasReadJoinsWhatTheListedJobsGotMeanwhile)
         EXPECT_EQ(loaded.GetBackupNotes(), entry.expected);
         const BackupCatalogue expected = {{first, {"meanwhile.zip", "Full"}}, {second, {"second.zip", "Incremental"}}};
         EXPECT_EQ(loaded.GetBackups(), expected);
+        EXPECT_EQ(loaded.GetUnreadableBackups(), unreadable) << "those of this reading";
     }
 }
 

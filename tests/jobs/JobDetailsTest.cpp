@@ -83,6 +83,30 @@ TEST(JobDetailsTest, DetailsShowCheckingUntilCountedAndOneRowPerBackupWithItsLas
                   {"Incremental", FormatDateTime(newer), "/b/Photos/_iPhotos_2.zip", "second"}}));
 }
 
+// The archives that could not be read follow the backups in the list, each
+// with the system's reason in its note; one that is deleted goes.
+TEST(JobDetailsTest, ArchivesThatCouldNotBeReadFollowTheBackupsWithTheirReasons)
+{
+    Job job = JobWith("Home", JobStatusScheduled, 1024);
+    const wxDateTime created(1, wxDateTime::Mar, 2016, 9, 0, 0);
+    job.AddBackup(created, "/b/Home/_fHome_1.zip", "Full");
+    job.GetUnreadableBackups() = {{"/b/Home/_iHome_2.zip", "Permission denied"},
+                                  {"/b/Home/_iHome_3.zip", "Input/output error"}};
+
+    JobDetails details = BuildJobDetails(job);
+    EXPECT_EQ(details.fields[3], "Backups Available: 1");
+    EXPECT_EQ(details.rows,
+              (std::vector<BackupsListRow>{
+                  {"Full", FormatDateTime(created), "/b/Home/_fHome_1.zip", "No Notes Saved"},
+                  {kUnreadableKind, "", "/b/Home/_iHome_2.zip", "Cannot be read: Permission denied"},
+                  {kUnreadableKind, "", "/b/Home/_iHome_3.zip", "Cannot be read: Input/output error"}}));
+
+    job.RemoveBackup("/b/Home/_iHome_2.zip");
+    details = BuildJobDetails(job);
+    ASSERT_EQ(details.rows.size(), 2u);
+    EXPECT_EQ(details.rows[1].archive, "/b/Home/_iHome_3.zip");
+}
+
 // The calls that the details threads hand to the GUI thread, kept so that
 // the test runs them in the order it wants.
 class HeldPosts {

@@ -1,5 +1,8 @@
 #include "support/EngineFixture.h"
 
+#include <algorithm>
+
+#include <gtest/gtest.h>
 #include <wx/filename.h>
 
 #include "core/ConfigManager.h"
@@ -69,6 +72,15 @@ std::vector<wxString> EngineFixture::Notifications() const
     Logger* logger = Manager::Instance()->GetLogger();
     std::lock_guard<std::mutex> lock(logger->GetNotificationsMutex());
     return {logger->GetNotifications().begin(), logger->GetNotifications().end()};
+}
+
+size_t EngineFixture::TimesTold(const wxString& text) const
+{
+    const std::vector<wxString> notifications = Notifications();
+    const size_t noted = std::count(notifications.begin(), notifications.end(), text);
+    const size_t balloons = std::count(tray.balloons.begin(), tray.balloons.end(), "Quorvel notification...|" + text);
+    EXPECT_EQ(noted, balloons) << text;
+    return noted;
 }
 
 }  // namespace quorvel::test

@@ -27,6 +27,9 @@ protected:
     FakeLogWindow* LogWindowOf(const Job& job) const;
     // The logger's notifications so far, oldest first.
     std::vector<wxString> Notifications() const;
+    // How often the notifications hold the text, each also shown in the
+    // tray's balloon, as start-up problems are told.
+    size_t TimesTold(const wxString& text) const;
     // Runs the event loop until no operation is listed and no worker is
     // alive (a worker runs the post-backup actions after its operation
     // ends), then drains it; `bytesOfWork` is the file data the operations

@@ -1,0 +1,94 @@
+#include "engine/UnreadableBackups.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/GuiThread.h"
+#include "core/Logger.h"
+#include "core/Manager.h"
+#include "platform/NativePath.h"
+
+namespace {
+
+// A zip archive is read from its end, where its directory lies.
+constexpr off_t kLastBlock = 64 * 1024;
+
+wxString ReasonOf(int error)
+{
+    return wxString::FromUTF8(std::strerror(error));
+}
+
+}  // namespace
+
+bool IsBackupArchiveName(const wxString& name)
+{
+    // Checked by hand: a regular expression object keeps its matches in
+    // itself, and names are checked on several threads.
+    static const wxString kStamp = "0000-00-00-00-00-00";
+    static const wxString kEnd = ".zip";
+    const size_t prefix = 2;
+    const size_t tail = 1 + kStamp.length() + kEnd.length();
+    if (name.length() < prefix + 1 + tail || name[0] != '_' || wxString("fdi").Find(name[1]) == wxNOT_FOUND ||
+        !name.EndsWith(kEnd) || name[name.length() - tail] != '_')
+        return false;
+    const wxString stamp = name.Mid(name.length() - tail + 1, kStamp.length());
+    for (size_t i = 0; i < kStamp.length(); ++i) {
+        const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
+        if (kStamp[i] == '0' ? !digit : stamp[i] != '-')
+            return false;
+    }
+    return true;
+}
+
+wxString WhyArchiveCannotBeRead(const wxString& archive)
+{
+    const int fd = ::open(NativePath(archive).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ReasonOf(errno);
+    int error = 0;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else {
+        std::vector<char> block(static_cast<size_t>(std::min<off_t>(info.st_size, kLastBlock)));
+        if (::pread(fd, block.data(), block.size(), info.st_size - static_cast<off_t>(block.size())) < 0)
+            error = errno;
+    }
+    ::close(fd);
+    return error == 0 ? wxString() : ReasonOf(error);
+}
+
+wxString WhyReadingArchiveIsRefused(const wxString& archive)
+{
+    return ::access(NativePath(archive).c_str(), R_OK) == 0 ? wxString() : ReasonOf(errno);
+}
+
+wxString UnreadableBackupsText(const wxString& jobTitle, const UnreadableBackupList& unreadable)
+{
+    if (unreadable.empty())
+        return wxString();
+    if (unreadable.size() == 1)
+        return wxString::Format("Quorvel cannot read the backup \"%s\" of the job \"%s\": %s. It is not listed "
+                                "among the job's backups.",
+                                unreadable.front().archive, jobTitle, unreadable.front().reason);
+    wxString each;
+    for (const UnreadableBackup& backup : unreadable)
+        each << (each.empty() ? "" : "; ") << "\"" << backup.archive << "\": " << backup.reason;
+    return wxString::Format("Quorvel cannot read %d backups of the job \"%s\", which are not listed among its "
+                            "backups: %s.",
+                            static_cast<int>(unreadable.size()), jobTitle, each);
+}
+
+void TellUnreadableBackups(const wxString& jobTitle, const UnreadableBackupList& unreadable)
+{
+    const wxString text = UnreadableBackupsText(jobTitle, unreadable);
+    if (text.empty())
+        return;
+    RunOnGuiThread([text = text.Clone()] { Manager::Instance()->GetLogger()->AddNotificationWithBalloon(text); });
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// Archives of a job's backup folder that are named as its backups but
+// cannot be read (their permissions, an I/O error): they are never left out
+// of the job's backups without a word.
+
+#include <wx/string.h>
+
+#include "jobs/Job.h"
+
+// Whether `name` is named as a backup's archive: "_f", "_d" or "_i", the
+// job's title, "_", the time stamp and ".zip".
+bool IsBackupArchiveName(const wxString& name);
+
+// The system's reason why the file cannot be read; empty when it can (also
+// when it is not a whole archive: that makes it damaged, not unreadable).
+wxString WhyArchiveCannotBeRead(const wxString& archive);
+
+// The system's reason why the user may not read the file (its
+// permissions); empty when they may. Opens nothing: cheap enough for every
+// archive a catalogue lists.
+wxString WhyReadingArchiveIsRefused(const wxString& archive);
+
+// What the user is told of the job's unreadable archives: each one named
+// with its reason. Empty text for none.
+wxString UnreadableBackupsText(const wxString& jobTitle, const UnreadableBackupList& unreadable);
+
+// Tells the user the job's unreadable archives, as start-up problems are
+// told (a notification, also in the info bar and the tray's balloon);
+// nothing for none. Any thread.
+void TellUnreadableBackups(const wxString& jobTitle, const UnreadableBackupList& unreadable);

@@ -1,0 +1,213 @@
+// The temporary and logs folders of the settings on a machine where the
+// settings came with a home from another user: folders left at their
+// defaults follow the user who runs the program; a chosen folder that
+// cannot be used gives way to the default, which the user is told once.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "ChangesFixture.h"
+#include "core/ChosenFolders.h"
+#include "core/ConfigManager.h"
+#include "core/SettingsFileParser.h"
+#include "core/ui/RecentIndexCleaner.h"
+#include "core/ui/SettingsModel.h"
+#include "engine/TempFolderScope.h"
+#include "engine/WorkRoot.h"
+#include "support/CurrentFolderScope.h"
+#include "support/Unprivileged.h"
+
+namespace quorvel::test::changes {
+namespace {
+
+// A settings file as the program writes it, with the two folders.
+std::string SettingsFileWith(const wxString& tempFolder, const wxString& logsFolder)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings><General><Strings><TempFolder TempFolder=\"" +
+           tempFolder.utf8_string() + "\"/><LogsFolder LogsFolder=\"" + logsFolder.utf8_string() +
+           "\"/></Strings></General></Settings>\n";
+}
+
+class FolderSettingsTest : public ChangesFixture {
+protected:
+    ConfigManager& Settings() const { return *Manager::Instance()->GetConfigManager(); }
+
+    Job SmallJob(const wxString& title)
+    {
+        const Job job = ListedJob(title, ComparisonCrc32Checksum);
+        WriteBytes(job.GetSource() + "a.txt", "alpha");
+        return job;
+    }
+
+    // The log files listed among the job's past operations.
+    static std::vector<wxString> PastOperationLogs(const Job& job)
+    {
+        RecentIndexCleaner index(RecentIndexCleaner::JobLogFolder(job.GetTitle()));
+        std::vector<wxString> logs;
+        for (const PastOperationRow& row : index.Fill(LogCleanupLimits{}, wxDateTime::Now()))
+            logs.push_back(row.file);
+        return logs;
+    }
+
+    static wxString WorkFolderNow()
+    {
+        TempFolderScope scope;
+        return scope.GetPath();
+    }
+
+    void ExpectNoNotificationHolds(const wxString& part) const
+    {
+        for (const wxString& notification : Notifications())
+            EXPECT_FALSE(notification.Contains(part)) << notification;
+    }
+};
+
+}  // namespace
+
+// The home was restored for a user with another home folder and user id:
+// its settings name that user's private temporary folder and the logs
+// folder in that user's home. Neither is used, and neither is told: they
+// are the defaults, which follow this user.
+TEST_F(FolderSettingsTest, AnotherUsersDefaultFoldersListEveryBackupAndKeepEveryLog)
+{
+    const OthersFolders theirs({{"QuorvelTemp-4242", 0700},
+                                {"oldhome", 0755},
+                                {"oldhome/.local", 0755},
+                                {"oldhome/.local/share", 0755},
+                                {"oldhome/.local/share/Quorvel", 0700},
+                                {"oldhome/.local/share/Quorvel/Logs", 0700}});
+    if (RanAsUnprivilegedUser())
+        return;
+    const wxString theirRoot = OthersFolders::Root();
+    ASSERT_FALSE(theirRoot.empty()) << "run as root, which makes the folders of another user";
+
+    // Made before the move; the catalogue that came along does not list
+    // the last backup.
+    const Job job = SmallJob("Home");
+    const wxString full = BackUp(job, BackupTypeFull);
+    ASSERT_FALSE(full.empty());
+    const wxString catalogue = job.GetBackupsListFolder() + "Backups.qvpb";
+    const std::string listingTheFull = ReadBytes(catalogue);
+    WriteBytes(job.GetSource() + "b.txt", "beta");
+    const wxString incremental = BackUp(job, BackupTypeIncremental);
+    ASSERT_FALSE(incremental.empty());
+    WriteBytes(catalogue, listingTheFull);
+
+    WriteBytes(SettingsFileParser::SettingsFilePath(),
+               SettingsFileWith(theirRoot + "/QuorvelTemp-4242/", theirRoot + "/oldhome/.local/share/Quorvel/Logs/"));
+    SettingsFileParser::LoadSettings();
+    CheckWorkRootAtStart();
+    CheckLogsFolderAtStart();
+
+    BackupEngine::LoadBackupCatalogue();
+    ASSERT_TRUE(WaitForIdle());
+    std::vector<wxString> listed;
+    const Job loaded = Manager::Instance()->GetJobManager()->FindJob(job);
+    for (const auto& entry : loaded.GetBackups())
+        listed.push_back(entry.second.first);
+    EXPECT_EQ(listed, (std::vector<wxString>{full, incremental}));
+    EXPECT_TRUE(WorkFolderNow().StartsWith(AppTempFolder()));
+
+    WriteBytes(job.GetSource() + "c.txt", "gamma");
+    ASSERT_FALSE(BackUp(job, BackupTypeDifferential).empty());
+    EXPECT_EQ(RecentIndexCleaner::JobLogFolder(job.GetTitle()), LogsFolder() + "Home/");
+    const std::vector<wxString> logs = PastOperationLogs(job);
+    EXPECT_EQ(logs.size(), 3u);
+    for (const wxString& log : logs)
+        EXPECT_TRUE(log.StartsWith(LogsFolder() + "Home/")) << log;
+    ExpectNoNotificationHolds("could not be listed among the past operations");
+    ExpectNoNotificationHolds("chosen in Settings");
+    ExpectNoNotificationHolds("work folders");
+}
+
+// Each chosen folder that cannot be used, for each of the two settings: the
+// operations go on in the default folder, the user is told once (from the
+// start on) which folder and why, and the setting stays as chosen, so that
+// the folder is used again once it can be.
+TEST_F(FolderSettingsTest, AChosenFolderThatCannotBeUsedGivesWayToTheDefaultAndIsToldOnce)
+{
+    const OthersFolders theirs({{"private", 0700}});
+    if (RanAsUnprivilegedUser())
+        return;
+    const wxString theirRoot = OthersFolders::Root();
+    ASSERT_FALSE(theirRoot.empty()) << "run as root, which makes the folders of another user";
+    const wxString locked = PathOf("locked");
+    const wxString readOnly = PathOf("read-only");
+    const wxString file = PathOf("a-file");
+    ASSERT_TRUE(wxMkdir(locked, 0500));
+    ASSERT_TRUE(wxMkdir(readOnly, 0500));
+    WriteBytes(file, "not a folder");
+    const struct {
+        const char* what;
+        wxString chosen;
+        wxString why;
+    } cases[] = {
+        {"missing below a folder that refuses it", locked + "/tmp/",
+         "cannot create a folder in " + locked + ": Permission denied"},
+        {"missing with its parent below a folder that refuses them", locked + "/work/tmp/",
+         "cannot create a folder in " + locked + ": Permission denied"},
+        {"not writable", readOnly + "/", "it cannot be written: Permission denied"},
+        {"a file", file + "/", "it is not a folder"},
+        {"below a file", file + "/sub/", file + " is not a folder"},
+        {"another user's private folder", theirRoot + "/private/", "it is another user's private folder"},
+    };
+    const struct {
+        const char* key;
+        wxString told;  // what follows the reason
+        std::function<wxString(const SettingsValues&)> shown;
+        std::function<bool(const Job&)> usedTheDefault;
+    } settings[] = {
+        {"TempFolder", "It makes its work folders in the default temporary folder until another one is chosen.",
+         [](const SettingsValues& values) { return values.tempFolder; },
+         [](const Job&) { return WorkFolderNow().StartsWith(AppTempFolder()); }},
+        {"LogsFolder", "It keeps the logs of its operations in " + LogsFolder() + " until another one is chosen.",
+         [](const SettingsValues& values) { return values.logsFolder; },
+         [](const Job& job) {
+             const std::vector<wxString> logs = PastOperationLogs(job);
+             return logs.size() == 2 && logs[0].StartsWith(LogsFolder()) && logs[1].StartsWith(LogsFolder());
+         }},
+    };
+    int n = 0;
+    for (const auto& setting : settings) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(setting.key) + ", " + c.what);
+            Settings().LoadDefaults();
+            Settings().SetString(setting.key, c.chosen);
+            const wxString told = wxString::Format("Quorvel cannot use the %s chosen in Settings, %s: %s. %s",
+                                                   setting.key == std::string("TempFolder") ? "temporary folder"
+                                                                                            : "logs folder",
+                                                   c.chosen, c.why, setting.told);
+            CheckWorkRootAtStart();
+            CheckLogsFolderAtStart();
+            DrainEventLoop();
+            EXPECT_EQ(TimesTold(told), 1u) << "told from the start on";
+
+            const Job job = SmallJob(wxString::Format("Docs %d", ++n));
+            EXPECT_FALSE(BackUp(job, BackupTypeFull).empty());
+            WriteBytes(job.GetSource() + "b.txt", "beta");
+            EXPECT_FALSE(BackUp(job, BackupTypeIncremental).empty());
+            EXPECT_TRUE(setting.usedTheDefault(job));
+            EXPECT_EQ(TimesTold(told), 1u);
+            wxString stored;
+            EXPECT_TRUE(Settings().GetString(setting.key, stored) && stored == c.chosen) << stored;
+            EXPECT_EQ(setting.shown(SettingsModel::Load(Settings())), c.chosen);
+        }
+    }
+    EXPECT_TRUE(IsEmptyFolder(locked));
+    EXPECT_TRUE(IsEmptyFolder(readOnly));
+    EXPECT_EQ(ReadBytes(file), "not a folder");
+
+    // Once it can be used, it is.
+    ASSERT_EQ(::chmod(readOnly.fn_str(), 0700), 0);
+    Settings().SetString("TempFolder", readOnly + "/");
+    Settings().SetString("LogsFolder", readOnly + "/");
+    EXPECT_TRUE(WorkFolderNow().StartsWith(readOnly + "/"));
+    EXPECT_EQ(RecentIndexCleaner::JobLogFolder("Docs"), readOnly + "/Docs/");
+    ::chmod(locked.fn_str(), 0700);
+}
+
+}  // namespace quorvel::test::changes
