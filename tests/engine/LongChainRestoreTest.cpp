@@ -11,39 +11,20 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "core/ExtractZip.h"
 #include "engine/PatchInfo.h"
 #include "ChangesFixture.h"
 #include "support/ProcessorLimit.h"
+#include "support/SparseFiles.h"
 
 namespace {
 
 using namespace quorvel::test::changes;
+using quorvel::test::AllocatedBytes;
+using quorvel::test::BytesOfDataBlocks;
 
-constexpr size_t kFileBlock = 4096;
-
-// The bytes of the file's blocks (as a sparse file counts them) that hold
-// something other than zeros.
-uint64_t BytesOfDataBlocks(const std::string& bytes)
-{
-    uint64_t total = 0;
-    for (size_t at = 0; at < bytes.size(); at += kFileBlock) {
-        const auto begin = bytes.begin() + static_cast<long>(at);
-        const auto end = bytes.begin() + static_cast<long>(std::min(bytes.size(), at + kFileBlock));
-        if (std::any_of(begin, end, [](char c) { return c != 0; }))
-            total += kFileBlock;
-    }
-    return total;
-}
-
-uint64_t AllocatedBytes(const wxString& path)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(path.fn_str(), &info), 0) << path;
-    return static_cast<uint64_t>(info.st_blocks) * 512;
-}
+// The bytes a small change of the file changes.
+constexpr size_t kChanged = 4096;
 
 // The one entry of the archive that holds patch data (not a patch's
 // information).
@@ -111,7 +92,7 @@ TEST_F(LongChainRestoreTest, EachPointOfAFilePatchedAtEveryStepComesBackOnOneOrS
             std::fill(big.begin() + 3 * kPatchBlockSize, big.begin() + 4 * kPatchBlockSize, '\0');
             break;
         default:  // 4 KiB changed here and there, in the zeros too
-            big.replace((step * (337 << 10)) % (big.size() - kFileBlock), kFileBlock, Pattern(kFileBlock, 30 + step));
+            big.replace((step * (337 << 10)) % (big.size() - kChanged), kChanged, Pattern(kChanged, 30 + step));
         }
         tree["notes.txt"] += "step " + std::to_string(step) + "\n";
         WriteBytes(source + "big.bin", big);

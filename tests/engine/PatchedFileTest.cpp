@@ -15,8 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <wx/filename.h>
 
 #include "core/ExtractZip.h"
@@ -24,11 +22,14 @@
 #include "engine/PatchInfo.h"
 #include "engine/PatchedFile.h"
 #include "platform/ConfinedFiles.h"
+#include "support/SparseFiles.h"
 #include "support/TempDirTest.h"
 #include "support/ZipBuilder.h"
 
 namespace {
 
+using quorvel::test::AllocatedBytes;
+using quorvel::test::BytesOfDataBlocks;
 using quorvel::test::ReadBytes;
 using quorvel::test::WriteBytes;
 using quorvel::test::ZipBuilder;
@@ -91,28 +92,6 @@ Patch Zeroed(Patch patch)
 {
     std::fill(patch.data.begin(), patch.data.end(), '\0');
     return patch;
-}
-
-// The bytes of the file's blocks (as a sparse file counts them) that hold
-// something other than zeros.
-uint64_t BytesOfDataBlocks(const std::string& bytes)
-{
-    constexpr size_t kFileBlock = platform::SparseWriter::kBlock;
-    uint64_t total = 0;
-    for (size_t at = 0; at < bytes.size(); at += kFileBlock) {
-        const auto begin = bytes.begin() + static_cast<long>(at);
-        const auto end = bytes.begin() + static_cast<long>(std::min(bytes.size(), at + kFileBlock));
-        if (std::any_of(begin, end, [](char c) { return c != 0; }))
-            total += kFileBlock;
-    }
-    return total;
-}
-
-uint64_t AllocatedBytes(const wxString& path)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(path.fn_str(), &info), 0);
-    return static_cast<uint64_t>(info.st_blocks) * 512;
 }
 
 class PatchedFileTest : public quorvel::test::TempDirTest {

@@ -11,14 +11,16 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/ConfinedFiles.h"
 #include "platform/SparseWriter.h"
+#include "support/SparseFiles.h"
 #include "support/TempDirTest.h"
 
 namespace {
+
+using quorvel::test::AllocatedBytes;
 
 constexpr size_t kBlock = platform::SparseWriter::kBlock;
 
@@ -30,13 +32,6 @@ std::string Data(size_t size, char seed)
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<char>(seed + i % 251 + 1);
     return bytes;
-}
-
-uint64_t AllocatedBytes(const wxString& path)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(path.fn_str(), &info), 0);
-    return static_cast<uint64_t>(info.st_blocks) * 512;
 }
 
 struct Piece {
