@@ -1,7 +1,7 @@
 #include "engine/PatchedFile.h"
 
 #include <algorithm>
-#include <memory>
+#include <utility>
 
 #include "core/ZipEntryReader.h"
 
@@ -66,53 +66,67 @@ std::vector<PatchedPiece> PatchedPieces(uint64_t earlierSize, const std::vector<
 
 namespace {
 
-// One entry's data read forward, a piece at a time.
+// One entry's data read forward once, its pieces written where they lie in
+// the file.
 class PieceSource {
 public:
     enum class Outcome { Done, EntryEnded, NotWritten };
 
-    PieceSource(const ZipArchive& archive, size_t entry, bool threadBuffers, const std::atomic<bool>* stop)
-        : own(threadBuffers ? ZipEntryReader::Buffers() : ZipEntryReader::BuffersFor(archive, entry)),
-          reader(archive, entry, threadBuffers ? ZipEntryReader::ThreadBuffers() : own, stop)
+    // Reads through the thread's buffers: one source is read at a time.
+    PieceSource(const ZipArchive& archive, size_t entry, const std::atomic<bool>* stop)
+        : reader(archive, entry, ZipEntryReader::ThreadBuffers(), stop)
     {
     }
 
-    // Appends the bytes [offset, offset + length) of the data to `out`
-    // (those before `offset` are passed over).
-    Outcome Copy(uint64_t offset, uint64_t length, platform::ConfinedNewFile& out)
+    // Writes the bytes [offset, offset + length) of the data at `at` of
+    // `out` (those before `offset` are passed over).
+    Outcome Copy(uint64_t offset, uint64_t length, uint64_t at, platform::ConfinedNewFile& out)
     {
         if (offset < position)
             return Outcome::EntryEnded;  // no source is read backwards
-        if (Outcome skipped = Pass(offset - position, nullptr); skipped != Outcome::Done)
+        if (Outcome skipped = Pass(offset - position, nullptr, 0); skipped != Outcome::Done)
             return skipped;
-        return Pass(length, &out);
+        return Pass(length, &out, at);
     }
 
     ZipEntryOutcome Finish() { return reader.Finish(); }
 
 private:
-    Outcome Pass(uint64_t length, platform::ConfinedNewFile* out)
+    Outcome Pass(uint64_t length, platform::ConfinedNewFile* out, uint64_t at)
     {
         while (length > 0) {
             if (left == 0 && !reader.Next(data, left))
                 return Outcome::EntryEnded;
             const size_t taken = static_cast<size_t>(std::min<uint64_t>(length, left));
-            if (out && !out->Write(data, taken))
+            if (out && !out->Place(at, data, taken))
                 return Outcome::NotWritten;
             data += taken;
             left -= taken;
             length -= taken;
             position += taken;
+            at += taken;
         }
         return Outcome::Done;
     }
 
-    ZipEntryReader::Buffers own;
     ZipEntryReader reader;
     const char* data = nullptr;
     size_t left = 0;
     uint64_t position = 0;
 };
+
+// A piece of the file and where it begins.
+struct PlacedPiece {
+    PatchedPiece piece;
+    uint64_t at = 0;
+};
+
+// The index among a patched file's sources (the earlier version, then each
+// patch's data) of the one that holds `piece`.
+size_t SourceOf(const PatchedPiece& piece)
+{
+    return piece.source == PatchedPiece::kEarlierVersion ? 0 : static_cast<size_t>(piece.source) + 1;
+}
 
 }  // namespace
 
@@ -120,47 +134,42 @@ PatchedWrite WritePatchedData(const std::vector<const ZipArchive*>& archives, si
                               const PatchedFile& file, platform::ConfinedNewFile& out,
                               const std::atomic<bool>* stop)
 {
-    // The sources by piece source: the earlier version first, then each
-    // patch's data; each opened when a piece first needs it.
+    // The pieces of data by source, each source's in file order, which is
+    // its own order too; the zeros only give the file its length.
     const size_t patches = file.patches.size();
-    std::vector<std::unique_ptr<PieceSource>> sources(patches + 1);
-    const auto where = [&](size_t source) {
-        return source == 0 ? std::pair{archive, entry}
-                           : std::pair{file.patches[source - 1].archive, file.patches[source - 1].dataEntry};
-    };
-    const auto open = [&](size_t source) {
-        const auto [at, index] = where(source);
-        return std::make_unique<PieceSource>(*archives[at], index, source == 0, stop);
-    };
-    const auto damaged = [&](size_t source) {
-        const auto [at, index] = where(source);
-        return PatchedWrite{{ZipEntryOutcome::Damaged}, at, index};
-    };
+    std::vector<std::vector<PlacedPiece>> bySource(patches + 1);
+    uint64_t at = 0;
     for (const PatchedPiece& piece : PatchedPieces(archives[archive]->Size(entry), file.patches)) {
-        if (piece.source == PatchedPiece::kZeros) {
-            if (!out.WriteZeros(piece.length))
-                return {{ZipEntryOutcome::NotWritten, out.Error()}};
-            continue;
-        }
-        const size_t source = piece.source == PatchedPiece::kEarlierVersion ? 0 : static_cast<size_t>(piece.source) + 1;
-        if (!sources[source])
-            sources[source] = open(source);
-        switch (sources[source]->Copy(piece.offset, piece.length, out)) {
-        case PieceSource::Outcome::Done:
-            break;
-        case PieceSource::Outcome::EntryEnded:
-            return damaged(source);
-        case PieceSource::Outcome::NotWritten:
+        if (piece.source != PatchedPiece::kZeros)
+            bySource[SourceOf(piece)].push_back({piece, at});
+        else if (!out.PlaceZeros(at, piece.length))
             return {{ZipEntryOutcome::NotWritten, out.Error()}};
-        }
+        at += piece.length;
     }
-    // Every source is read whole, also where later patches replaced all it
-    // gave: a damaged archive of the chain is found wherever it is.
-    for (size_t source = 0; source < sources.size(); ++source) {
-        if (!sources[source] && (source == 0 || file.patches[source - 1].plan.needsData))
-            sources[source] = open(source);
-        if (sources[source] && sources[source]->Finish() != ZipEntryOutcome::Written)
-            return damaged(source);
+    // One source after the other, so that a single entry is open at a time
+    // whatever the length of the chain; each is read whole and checked,
+    // also where later patches replaced all it gave: a damaged archive of
+    // the chain is found wherever it is.
+    for (size_t source = 0; source <= patches; ++source) {
+        if (source > 0 && !file.patches[source - 1].plan.needsData)
+            continue;
+        const auto [sourceArchive, sourceEntry] =
+            source == 0 ? std::pair{archive, entry}
+                        : std::pair{file.patches[source - 1].archive, file.patches[source - 1].dataEntry};
+        const PatchedWrite damaged{{ZipEntryOutcome::Damaged}, sourceArchive, sourceEntry};
+        PieceSource data(*archives[sourceArchive], sourceEntry, stop);
+        for (const PlacedPiece& placed : bySource[source]) {
+            switch (data.Copy(placed.piece.offset, placed.piece.length, placed.at, out)) {
+            case PieceSource::Outcome::Done:
+                break;
+            case PieceSource::Outcome::EntryEnded:
+                return damaged;
+            case PieceSource::Outcome::NotWritten:
+                return {{ZipEntryOutcome::NotWritten, out.Error()}};
+            }
+        }
+        if (data.Finish() != ZipEntryOutcome::Written)
+            return damaged;
     }
     return {{ZipEntryOutcome::Written}};
 }

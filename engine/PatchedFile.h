@@ -3,9 +3,9 @@
 // A file of a backup chain's point that later backups of the chain patched,
 // or whose mode and time they changed: the archive entry that holds its
 // earlier version, then each patch, oldest first, checked before anything
-// is written. Its data are written in one pass, in order, each entry they
-// come from read once (WritePatchedData), so the file is written once in its
-// place.
+// is written. Its data are written once, each entry they come from read once
+// in turn and its pieces written where they lie (WritePatchedData), so the
+// file is written once in its place.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,10 +51,12 @@ struct PatchedWrite {
 };
 
 // Writes the data of `file`, whose earlier version is entry `entry` of
-// `archives[archive]`, into `out`. Each entry it comes from (the earlier
-// version and every patch's data) is read once, whole, and checked, also
-// where later patches replaced all it gave. Once `stop` is set, writing
-// stops (Damaged, as an entry's extraction does).
+// `archives[archive]`, into `out` (new and empty). Each entry it comes from
+// (the earlier version, then every patch's data) is read once, whole, and
+// checked, also where later patches replaced all it gave, one entry at a
+// time: its pieces are placed where they lie in the file, whose zero runs
+// stay holes. Once `stop` is set, writing stops (Damaged, as an entry's
+// extraction does).
 PatchedWrite WritePatchedData(const std::vector<const ZipArchive*>& archives, size_t archive, size_t entry,
                               const PatchedFile& file, platform::ConfinedNewFile& out,
                               const std::atomic<bool>* stop);

@@ -222,6 +222,16 @@ bool ConfinedNewFile::WriteZeros(uint64_t size)
     return fd >= 0 && (data.WriteZeros(size) || Failed());
 }
 
+bool ConfinedNewFile::Place(uint64_t offset, const char* bytes, size_t size)
+{
+    return fd >= 0 && (data.Place(offset, bytes, size) || Failed());
+}
+
+bool ConfinedNewFile::PlaceZeros(uint64_t offset, uint64_t size)
+{
+    return fd >= 0 && (data.PlaceZeros(offset, size) || Failed());
+}
+
 bool ConfinedNewFile::FinishData()
 {
     return data.Finish() || Failed();

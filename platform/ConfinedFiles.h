@@ -76,6 +76,12 @@ public:
     bool Write(const char* data, size_t size);
     // Appends `size` zero bytes, as holes where they fill whole blocks.
     bool WriteZeros(uint64_t size);
+    // Writes the data at `offset` instead, for a file whose data come in
+    // another order; each byte of the file is given once. Zero bytes are
+    // left as holes where no call gives a block anything else.
+    bool Place(uint64_t offset, const char* data, size_t size);
+    // Places `size` zero bytes at `offset`: the file reaches their end.
+    bool PlaceZeros(uint64_t offset, uint64_t size);
     // Gives the file the permission bits and modification time of `stamp`;
     // its data are complete then.
     bool SetStamp(const FileStamp& stamp);

@@ -21,8 +21,8 @@ bool IsZero(const char* data, size_t size)
 
 bool SparseWriter::WriteAt(const char* data, size_t size, uint64_t offset)
 {
-    // The data are appended: the descriptor stands at the end of the last
-    // bytes written, and only a hole moves it on.
+    // The descriptor stands at the end of the last bytes written: only a
+    // hole, or data placed elsewhere, moves it on.
     if (offset != writtenEnd && ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0)
         return false;
     if (!WriteAll(fd, data, size))
@@ -60,14 +60,19 @@ bool SparseWriter::StillSound() const
     return failure == 0;
 }
 
-bool SparseWriter::Write(const char* data, size_t size)
+bool SparseWriter::Writable() const
 {
     if (!StillSound())
         return false;
-    if (finished) {
+    if (finished)
         errno = EINVAL;
+    return !finished;
+}
+
+bool SparseWriter::Write(const char* data, size_t size)
+{
+    if (!Writable())
         return false;
-    }
     if (!partial.empty()) {
         const size_t taken = std::min(size, kBlock - partial.size());
         partial.insert(partial.end(), data, data + taken);
@@ -98,6 +103,36 @@ bool SparseWriter::WriteZeros(uint64_t size)
     const uint64_t whole = partial.empty() ? size - size % kBlock : 0;
     blocksEnd += whole;
     return Write(zeros, static_cast<size_t>(size - whole));
+}
+
+bool SparseWriter::Place(uint64_t offset, const char* data, size_t size)
+{
+    if (!Writable())
+        return false;
+    // The data are cut where the file's blocks begin; each run of parts
+    // that hold more than zeros is written in one call.
+    size_t run = 0;  // where the run of parts to write begins
+    for (size_t at = 0; at < size;) {
+        const size_t part = static_cast<size_t>(std::min<uint64_t>(size - at, kBlock - (offset + at) % kBlock));
+        const bool zero = IsZero(data + at, part);
+        if (zero && at > run && !WriteAt(data + run, at - run, offset + run))
+            return Failed();
+        at += part;
+        if (zero)
+            run = at;
+    }
+    if (size > run && !WriteAt(data + run, size - run, offset + run))
+        return Failed();
+    placedEnd = std::max(placedEnd, offset + size);
+    return true;
+}
+
+bool SparseWriter::PlaceZeros(uint64_t offset, uint64_t size)
+{
+    if (!Writable())
+        return false;
+    placedEnd = std::max(placedEnd, offset + size);
+    return true;
 }
 
 bool SparseWriter::Finish()
