@@ -18,21 +18,17 @@
 #include "support/SparseFiles.h"
 #include "support/TempDirTest.h"
 
+#include "SparseShapes.h"
+
 namespace {
 
 using quorvel::test::AllocatedBytes;
+using quorvel::test::SparseShape;
+using quorvel::test::SparseShapes;
 
 constexpr size_t kBlock = platform::SparseWriter::kBlock;
 
 class SparseWriterPlaceTest : public quorvel::test::TempDirTest {};
-
-std::string Data(size_t size, char seed)
-{
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(seed + i % 251 + 1);
-    return bytes;
-}
 
 struct Piece {
     uint64_t offset = 0;
@@ -74,32 +70,12 @@ bool IsZero(const std::string& bytes, const Piece& piece)
 // either given as data or only placed as zeros.
 TEST_F(SparseWriterPlaceTest, PiecesPlacedInAnyOrderGiveTheBytesAndZeroBlocksTakeNoRoom)
 {
-    const size_t hole = 8 << 20;
-    struct Case {
-        const char* name;
-        std::string bytes;
-        bool sparse;  // most of it is a hole
-    };
-    const std::vector<Case> cases = {
-        {"data, a hole, data", Data(3000, 1) + std::string(hole, '\0') + Data(5000, 2), true},
-        {"ends in a hole", Data(kBlock + 7, 3) + std::string(hole, '\0'), true},
-        {"begins with a hole", std::string(hole + 13, '\0') + Data(100, 4), true},
-        {"only zero bytes", std::string(hole, '\0'), true},
-        {"zeros inside a block stay", Data(10, 5) + std::string(kBlock - 20, '\0') + Data(10, 6), false},
-        {"data and zeros meet inside blocks", Data(kBlock + 100, 7) + std::string(3 * kBlock, '\0') + Data(9, 8),
-         false},
-        {"islands of data between zero blocks",
-         std::string(2 * kBlock + 5, '\0') + Data(2 * kBlock, 10) + std::string(5 * kBlock, '\0') +
-             Data(kBlock / 2, 11) + std::string(3 * kBlock + 1, '\0') + Data(3, 12),
-         false},
-        {"real data", Data(3 * kBlock + 123, 9), false},
-        {"empty", std::string(), false},
-    };
+    const std::vector<SparseShape> cases = SparseShapes();
     // A piece of kBlock + 1000 bytes ends inside a block: each block of a
     // hole is then given by two pieces, in parts.
     const std::vector<size_t> lengths = {kBlock + 1000, 256 * 1024 + 3, 1000};
     int n = 0;
-    for (const Case& c : cases) {
+    for (const SparseShape& c : cases) {
         for (const size_t length : lengths) {
             for (const bool backwards : {true, false}) {
                 for (const bool zerosAsData : {true, false}) {
@@ -156,7 +132,7 @@ TEST_F(SparseWriterPlaceTest, AFailureToPlaceSaysWhyAndIsNotForgotten)
     const int fd = ::open(PathOf("read-only").fn_str(), O_RDONLY | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     platform::SparseWriter writer(fd);
-    const std::string bytes = Data(100, 9);
+    const std::string bytes = quorvel::test::NonZeroData(100, 9);
     for (int attempt = 0; attempt < 2; ++attempt) {
         errno = 0;
         EXPECT_FALSE(writer.Place(kBlock, bytes.data(), bytes.size()));

@@ -20,19 +20,16 @@
 #include "platform/SparseWriter.h"
 #include "support/TempDirTest.h"
 
+#include "SparseShapes.h"
+
 namespace {
+
+using quorvel::test::SparseShape;
+using quorvel::test::SparseShapes;
 
 constexpr size_t kBlock = platform::SparseWriter::kBlock;
 
 class SparseWriterTest : public quorvel::test::TempDirTest {};
-
-std::string Data(size_t size, char seed)
-{
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(seed + i % 251 + 1);
-    return bytes;
-}
 
 struct Written {
     std::string bytes;
@@ -57,28 +54,9 @@ Written StatOf(const wxString& path)
 // told as such (WriteZeros) between its other bytes.
 TEST_F(SparseWriterTest, TheBytesComeBackExactlyAndRunsOfZeroBlocksTakeNoRoom)
 {
-    const size_t hole = 8 << 20;
-    struct Case {
-        const char* name;
-        std::string bytes;
-        bool sparse;  // most of it is a hole
-    };
-    const std::vector<Case> cases = {
-        {"data, a hole, data", Data(3000, 1) + std::string(hole, '\0') + Data(5000, 2), true},
-        {"ends in a hole", Data(kBlock + 7, 3) + std::string(hole, '\0'), true},
-        {"begins with a hole", std::string(hole + 13, '\0') + Data(100, 4), true},
-        {"only zero bytes", std::string(hole, '\0'), true},
-        {"zeros shorter than a block", std::string(kBlock - 1, '\0'), false},
-        {"zeros inside a block stay", Data(10, 5) + std::string(kBlock - 20, '\0') + Data(10, 6), false},
-        {"real data", Data(3 * kBlock + 123, 7), false},
-        // Blocks whose bytes are all one byte other than zero are data.
-        {"blocks of one byte", std::string(2 * kBlock, '\xff') + std::string(kBlock, 'x') + std::string(100, 'y'),
-         false},
-        {"zeros, then a block of ones", std::string(hole, '\0') + std::string(kBlock, '\1'), true},
-        {"empty", std::string(), false},
-    };
+    const std::vector<SparseShape> cases = SparseShapes();
     const std::vector<size_t> pieces = {256 * 1024, 1000, 1, 3 * kBlock + 5};
-    const auto ExpectWrittenAs = [this](const wxString& name, const Case& c) {
+    const auto ExpectWrittenAs = [this](const wxString& name, const SparseShape& c) {
         const Written written = StatOf(PathOf(name));
         EXPECT_TRUE(written.bytes == c.bytes) << written.bytes.size() << " bytes, expected " << c.bytes.size();
         if (c.sparse) {
@@ -86,7 +64,7 @@ TEST_F(SparseWriterTest, TheBytesComeBackExactlyAndRunsOfZeroBlocksTakeNoRoom)
         }
     };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const SparseShape& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", zeros told");
         const wxString name = wxString::Format("file%d", ++n);
         const int fd = ::open(PathOf(name).fn_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -107,7 +85,7 @@ TEST_F(SparseWriterTest, TheBytesComeBackExactlyAndRunsOfZeroBlocksTakeNoRoom)
         ASSERT_TRUE(wrote);
         ExpectWrittenAs(name, c);
     }
-    for (const Case& c : cases) {
+    for (const SparseShape& c : cases) {
         for (const size_t piece : pieces) {
             for (const bool confined : {false, true}) {
                 SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece) +
@@ -146,7 +124,7 @@ TEST_F(SparseWriterTest, AFailureToWriteSaysWhyAndIsNotForgotten)
     const int fd = ::open(PathOf("read-only").fn_str(), O_RDONLY | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     platform::SparseWriter writer(fd);
-    const std::string bytes = Data(100, 9);
+    const std::string bytes = quorvel::test::NonZeroData(100, 9);
     EXPECT_TRUE(writer.Write(bytes.data(), bytes.size())) << "held back";
     for (int attempt = 0; attempt < 2; ++attempt) {
         errno = 0;
