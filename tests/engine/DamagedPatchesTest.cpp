@@ -19,59 +19,11 @@
 #include "engine/PatchInfo.h"
 #include "support/ZipBuilder.h"
 #include "ChangesFixture.h"
+#include "SpoiledEntries.h"
 
 namespace {
 
 using namespace quorvel::test::changes;
-
-// The local header's size before the name and extra field that follow it.
-constexpr uint64_t kLocalHeaderSize = 30;
-
-uint16_t LittleEndian16(const std::string& bytes, uint64_t at)
-{
-    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                 static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-// The name of the archive's only entry that `matches`.
-std::string EntryNamed(const wxString& archive, const std::function<bool(const std::string&)>& matches)
-{
-    std::vector<ZipDirectoryEntry> directory;
-    EXPECT_TRUE(ReadZipDirectory(archive, directory));
-    std::vector<std::string> found;
-    for (const ZipDirectoryEntry& entry : directory) {
-        if (matches(entry.name))
-            found.push_back(entry.name);
-    }
-    EXPECT_EQ(found.size(), 1u);
-    return found.empty() ? std::string() : found.front();
-}
-
-bool IsPatchInformation(const std::string& name)
-{
-    return name.rfind(".patchdata/", 0) == 0 && name.size() > 7 && name.substr(name.size() - 7) == ".qvpinf";
-}
-
-bool IsPatchData(const std::string& name)
-{
-    return name.rfind(".patchdata/", 0) == 0 && !IsPatchInformation(name) && name.back() != '/';
-}
-
-// Changes a byte in the middle of the stored data of the entry `name`.
-void SpoilEntry(const wxString& archive, const std::string& name)
-{
-    std::vector<ZipDirectoryEntry> directory;
-    ASSERT_TRUE(ReadZipDirectory(archive, directory));
-    const auto entry = std::find_if(directory.begin(), directory.end(),
-                                    [&](const ZipDirectoryEntry& each) { return each.name == name; });
-    ASSERT_NE(entry, directory.end()) << name;
-    ASSERT_GT(entry->compressedSize, 0u) << name;
-    std::string bytes = ReadBytes(archive);
-    const uint64_t header = entry->localHeader;
-    const uint64_t data = header + kLocalHeaderSize + LittleEndian16(bytes, header + 26) + LittleEndian16(bytes, header + 28);
-    bytes[data + entry->compressedSize / 2] ^= 0x5a;
-    WriteBytes(archive, bytes);
-}
 
 // Writes the archive again, each entry as `change` leaves its name and
 // bytes (an empty name leaves the entry out), with the mode and time it

@@ -14,6 +14,7 @@
 #include "core/ExtractZip.h"
 #include "engine/PatchInfo.h"
 #include "ChangesFixture.h"
+#include "SpoiledEntries.h"
 #include "support/ProcessorLimit.h"
 #include "support/SparseFiles.h"
 
@@ -25,41 +26,6 @@ using quorvel::test::BytesOfDataBlocks;
 
 // The bytes a small change of the file changes.
 constexpr size_t kChanged = 4096;
-
-// The one entry of the archive that holds patch data (not a patch's
-// information).
-size_t PatchDataEntry(const ZipArchive& zip)
-{
-    size_t found = zip.Count();
-    for (size_t i = 0; i < zip.Count(); ++i) {
-        const std::string& name = zip.RawName(i);
-        const bool information = name.size() > 7 && name.compare(name.size() - 7, 7, ".qvpinf") == 0;
-        if (name.rfind(".patchdata/", 0) == 0 && name.back() != '/' && !information) {
-            EXPECT_EQ(found, zip.Count()) << "one patch a step";
-            found = i;
-        }
-    }
-    EXPECT_LT(found, zip.Count()) << "no patch data";
-    return found;
-}
-
-// Changes one byte in the middle of the stored data of the archive's entry
-// `index`.
-void SpoilEntry(const wxString& archive, size_t index)
-{
-    const ZipArchive zip(archive);
-    ASSERT_TRUE(zip.IsOk());
-    std::string bytes = ReadBytes(archive);
-    // The first place of the name is its local header's.
-    const size_t name = bytes.find(zip.RawName(index));
-    ASSERT_NE(name, std::string::npos);
-    const size_t header = name - 30;
-    const size_t extra = static_cast<unsigned char>(bytes[header + 28]) |
-                         static_cast<size_t>(static_cast<unsigned char>(bytes[header + 29])) << 8;
-    const size_t middle = name + zip.RawName(index).size() + extra + zip.StoredSize(index) / 2;
-    bytes[middle] = static_cast<char>(bytes[middle] ^ 0x55);
-    WriteBytes(archive, bytes);
-}
 
 class LongChainRestoreTest : public ChangesFixture {};
 
@@ -147,22 +113,16 @@ TEST_F(LongChainRestoreTest, DamagedPatchDataAtAnyStepFailTheRestoreNamingThatSt
         SCOPED_TRACE(c.what);
         const wxString& damaged = chain[c.step];
         const std::string original = ReadBytes(damaged);
-        wxString entry;
-        {
-            const ZipArchive zip(damaged);
-            ASSERT_TRUE(zip.IsOk());
-            const size_t index = PatchDataEntry(zip);
-            ASSERT_LT(index, zip.Count());
-            entry = zip.Name(index).shown;
-            SpoilEntry(damaged, index);
-        }
+        const std::string entry = EntryNamed(damaged, IsPatchData);
+        ASSERT_FALSE(entry.empty());
+        SpoilEntry(damaged, entry);
         Restore(job, BackupTypeIncremental, chain.back());
         WriteBytes(damaged, original);
 
         EXPECT_EQ(StatusOf(job), JobStatusFailed);
         EXPECT_TRUE(LogHas(job, wxString::Format("File could not be rebuilt: \"big.bin\" (the archive entry \"%s\" "
                                                  "of \"%s\" could not be read whole).",
-                                                 entry, damaged)));
+                                                 wxString::FromUTF8(entry), damaged)));
         EXPECT_TRUE(LogHas(job, "The backup \"" + damaged + "\" could not be read whole."));
         for (const wxString& archive : chain) {
             if (archive != damaged) {

@@ -336,7 +336,8 @@ TEST_F(ParallelExtractThreads, EachTakenEntryLetsTheWorkersGetAheadAgainUpToTheL
         SCOPED_TRACE(entries[i].name);
         EXPECT_EQ(extraction.Take(i), ZipEntryOutcome::Written);
         EXPECT_EQ(quorvel::test::ReadBytes(destination + wxString::FromUTF8(entries[i].name)), entries[i].data);
-        if (i + kAhead < kCount)
+        if (i + kAhead < kCount) {
             ASSERT_TRUE(unpacked(i + kAhead)) << "taking an entry let the workers get ahead by one more";
+        }
     }
 }

@@ -185,8 +185,9 @@ protected:
         EXPECT_EQ(platform::ConfinedFolder::Open(folder, {}, 0700, into), platform::ConfinedResult::Ok);
         platform::ConfinedNewFile out(into, name);
         const PatchedWrite written = WritePatchedData(chain, 0, 0, file, out, nullptr);
-        if (written.result == ZipEntryOutcome::Written)
+        if (written.result == ZipEntryOutcome::Written) {
             EXPECT_TRUE(out.Commit());
+        }
         return written;
     }
 

@@ -74,10 +74,11 @@ protected:
             if (IsRunningRecord(path))
                 continue;
             const auto found = restored.find(path);
-            if (found == restored.end())
+            if (found == restored.end()) {
                 ADD_FAILURE() << "missing: " << path;
-            else if (!path.StartsWith(kData + "Logs/"))
+            } else if (!path.StartsWith(kData + "Logs/")) {
                 EXPECT_EQ(found->second, bytes) << path;
+            }
         }
         for (const auto& [path, bytes] : restored)
             EXPECT_FALSE(IsRunningRecord(path)) << path;

@@ -249,8 +249,9 @@ TEST_F(EditorPagesTest, UnderAWindowManagerEveryOpeningOfTheJobEditorIsAlikeAndS
     std::vector<std::string> sizes;
     for (const auto& opening : openings) {
         SCOPED_TRACE(opening.name);
-        if (opening.afterALogWindow)
+        if (opening.afterALogWindow) {
             ASSERT_NO_FATAL_FAILURE(CloseALiveLogWindow());
+        }
         TestJobDialog editor(nullptr, opening.job, opening.editing);
         // The toolkit tells that a window is shown once it is on the screen.
         bool onScreen = false;
