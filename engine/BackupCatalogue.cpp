@@ -21,6 +21,7 @@
 #include "core/XmlParser.h"
 #include "engine/CatalogueLock.h"
 #include "jobs/JobManager.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileEntries.h"
 #include "platform/Folders.h"
 #include "core/RecordedNames.h"
@@ -269,6 +270,8 @@ void BackupEngine::ReadBackupNotes(Job& job)
 {
     wxLogNull silence;
     CatalogueHold hold(CatalogueLock());
+    // Written rarely: what a write cut off left beside the file goes here.
+    platform::RemoveNewFilesLeftBeside(NotesPath(job));
     BackupNoteList& notes = job.GetBackupNotes();
     notes.clear();
     BackupNoteList read;
@@ -293,6 +296,8 @@ void BackupEngine::ReadBackupsList(Job& job)
 {
     wxLogNull silence;
     CatalogueHold hold(CatalogueLock());
+    // Not written again until the job's next backup.
+    platform::RemoveNewFilesLeftBeside(CataloguePath(job));
     job.GetBackups().clear();
     const wxString backupFolder = job.GetBackupFolder();
     const std::vector<wxString> archives = ListBackupArchives(backupFolder);

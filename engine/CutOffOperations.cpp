@@ -140,6 +140,8 @@ wxString ReportKnown(const OperationTrace::Marker& marker)
 
 int ReportCutOffOperations()
 {
+    // Markers written new when the program ended are never written again.
+    platform::RemoveNewFilesLeftIn(OperationTrace::MarkersFolder(), OperationTrace::IsMarkerName);
     int count = 0;
     wxString text;
     for (const CutOffOperation& operation : FindCutOffOperations()) {

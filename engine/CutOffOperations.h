@@ -16,6 +16,8 @@
 // its job's past operations (the program ended between that and the
 // marker's removal) is only removed.
 //
+// New files of markers (platform::RemoveNewFilesLeftIn) are removed first.
+//
 // Run on the GUI thread once the jobs are loaded, and only while this run
 // is the program's only one: the markers of this run's own operations are
 // passed over, but those of another run still going would be taken for cut

@@ -315,8 +315,10 @@ TEST_F(OperationTraceThreads, EveryMarkerLeftIsReportedInOneNotificationAndThisR
                "<RunningOperation Job=\"Docs\" Began=\"2016-05-14-13:45:10\" Execution=\"Full Backup Restore\" "
                "Log=\"" + notALog.utf8_string() + "\"/>");
     // A marker's name is its operation's id and ".xml": nothing else there
-    // is one.
+    // is one. What a write of a marker left when the program ended goes;
+    // any other file stays.
     WriteBytes(OperationTrace::MarkersFolder() + "a.xml.new-aBcDeF", "<RunningOperation Job=");
+    WriteBytes(OperationTrace::MarkersFolder() + "a.xml~", "<RunningOperation Job=");
     // This run's own, still running.
     BackupOperation running("Full Backup", MakeJob("Running"), true);
     const size_t notificationsBefore = Notifications().size();
@@ -355,7 +357,7 @@ TEST_F(OperationTraceThreads, EveryMarkerLeftIsReportedInOneNotificationAndThisR
     for (const Job& job : {docs, music, halfLine, noLog})
         EXPECT_EQ(StatusOf(job), JobStatusFailed) << job.GetTitle();
     EXPECT_NE(StatusOf(ended), JobStatusFailed);
-    EXPECT_EQ(Markers(), (std::vector<wxString>{OperationTrace::MarkersFolder() + "a.xml.new-aBcDeF",
+    EXPECT_EQ(Markers(), (std::vector<wxString>{OperationTrace::MarkersFolder() + "a.xml~",
                                                 OperationTrace::MarkersFolder() + running.GetId() + ".xml"}));
     running.Finish(BackupOperation::Canceled);
     quorvel::test::DrainEventLoop();
