@@ -170,13 +170,15 @@ bool BackupEngine::CatalogueNewBackup(const Job& job, const wxString& archive, c
     return false;
 }
 
-void BackupEngine::FinishOperation(const wxString& operationId, Job& job, const wxString& leftOut)
+void BackupEngine::FinishOperation(const wxString& operationId, Job& job, const wxString& completedLine,
+                                   const wxString& leftOut)
 {
     BackupOperation record;
     const auto byId = [&](const BackupOperation& each) { return each.GetId() == operationId; };
     if (!TakeOperation(byId, record, false))
         return;
-    record.Finish(leftOut.empty() ? BackupOperation::Completed : BackupOperation::CompletedWithWarnings, leftOut);
+    record.Finish(leftOut.empty() ? BackupOperation::Completed : BackupOperation::CompletedWithWarnings, leftOut,
+                  completedLine);
     if (!leftOut.empty())
         Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusWarnings);
     Manager::Instance()->GetLogger()->Log("Performing post-backup actions.", &job);

@@ -1,13 +1,15 @@
-// A backup says it completed only once it is catalogued. Whatever moment of
-// its end a power cut comes at (its archive just named, its catalogue being
-// written or just written), the next start finds a log that does not say
-// it completed, ends it with the line of an operation cut off, and lists
-// it Failed, as its job's row shows it; never a log that says both. A
-// catalogue that cannot take the backup fails it.
+// A backup says it completed only once it is catalogued, and any operation
+// only once its completion is recorded in its marker. Whatever moment of
+// its end a power cut comes at, the next start finds a log and a past
+// operation that agree: either cut off (no completion line, the line of an
+// operation cut off last, listed Failed, as its job's row shows it) or
+// complete (its completion line last, listed as it ended); never a log that
+// says both. A catalogue that cannot take the backup fails it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -25,7 +27,7 @@
 #include "engine/OperationTrace.h"
 #include "platform/AtomicFile.h"
 #include "support/DiskFlushes.h"
-#include "ChangesFixture.h"
+#include "RequestsFixture.h"
 
 namespace {
 
@@ -77,9 +79,11 @@ struct Moment {
     FolderFiles markers;
     FolderFiles logs;
     bool catalogued = false;
+    // The operation's end has flushed its log to disk whole.
+    bool logFlushed = false;
 };
 
-class BackupCompletionTest : public ChangesFixture {
+class BackupCompletionTest : public RequestsFixture {
 protected:
     // The statuses of the job's past operations as their list shows them,
     // in order.
@@ -116,7 +120,7 @@ protected:
 
 }  // namespace
 
-TEST_F(BackupCompletionTest, APowerCutAtAnyMomentOfABackupsEndLeavesALogThatDoesNotSayItCompleted)
+TEST_F(BackupCompletionTest, APowerCutBeforeABackupIsCataloguedLeavesALogThatDoesNotSayItCompleted)
 {
     const Job job = ListedJob("PC", ComparisonCrc32Checksum);
     WriteBytes(job.GetSource() + "letter.txt", "Dear reader");
@@ -180,6 +184,130 @@ TEST_F(BackupCompletionTest, APowerCutAtAnyMomentOfABackupsEndLeavesALogThatDoes
             EXPECT_EQ(Notifications().back(),
                       kind + " Creation of \"PC\" did not finish: Quorvel ended before it was done.");
         }
+    }
+}
+
+// Every kind of operation that completes, its end cut at each flush to disk
+// it makes (the moments where what is on disk changes), with its log as on
+// disk then, holding every line logged so far, or lost (until the end
+// flushes it whole): the next start lists it cut off or complete, and its
+// log and its job's row agree.
+TEST_F(BackupCompletionTest, APowerCutAtAnyMomentOfAnOperationsEndLeavesALogAndARowThatAgree)
+{
+    const Job job = ListedJob("PC", ComparisonCrc32Checksum);
+    const wxString source = job.GetSource();
+    wxString full, differential, incremental;
+    // Each runs its operation to its end; false when it made nothing.
+    const auto backUp = [&](int type, wxString& archive) {
+        WriteBytes(source + "letter.txt", "Dear reader, " + std::to_string(type));
+        archive = BackUp(job, type);
+        return !archive.empty();
+    };
+    const auto restore = [&](int type, const wxString& archive) {
+        return wxDirExists(Restore(job, type, archive));
+    };
+    const struct {
+        const char* execution;
+        std::function<bool()> run;
+        // Empty for one that logs no line at its end.
+        std::string completedLine;
+    } operations[] = {
+        {"Full Backup Creation", [&] { return backUp(BackupTypeFull, full); },
+         "Full backup completed successfully."},
+        {"Differential Backup Creation", [&] { return backUp(BackupTypeDifferential, differential); },
+         "Differential backup completed successfully."},
+        {"Incremental Backup Creation", [&] { return backUp(BackupTypeIncremental, incremental); },
+         "Incremental backup completed successfully."},
+        {"Full Backup Restore", [&] { return restore(BackupTypeFull, full); },
+         "Restore from full backup completed successfully."},
+        {"Differential Backup Restore", [&] { return restore(BackupTypeDifferential, differential); },
+         "Restore from differential backup completed successfully."},
+        {"Incremental Backup Restore", [&] { return restore(BackupTypeIncremental, incremental); },
+         "Restore from incremental backup completed successfully."},
+        {"Snapshot Restore", [&] { return !SaveSnapshot(job, "letter.txt", incremental).empty(); }, ""},
+    };
+    enum class LogLeft { AsOnDisk, EveryLineLogged, Lost };
+    const wxString markers = OperationTrace::MarkersFolder();
+    const wxString logs = BackupOperation::JobLogFolder(job);
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.execution);
+        std::mutex mutex;
+        std::vector<Moment> moments;
+        bool logFlushed = false;
+        {
+            platform::DiskSyncWatch watch([&](const wxString& path, bool folder) {
+                Moment moment;
+                moment.what = path;
+                logFlushed = logFlushed || (!folder && IsIn(path, logs) && path.EndsWith(".txt"));
+                moment.logFlushed = logFlushed;
+                moment.logged = LoggedSoFar(job);
+                moment.markers = FilesIn(markers);
+                moment.logs = FilesIn(logs);
+                std::lock_guard<std::mutex> lock(mutex);
+                moments.push_back(moment);
+            });
+            ASSERT_TRUE(operation.run());
+        }
+        ASSERT_EQ(PastStatuses(job).back(), "Completed Successfully");
+        const FolderFiles markersAfter = FilesIn(markers);
+        const FolderFiles logsAfter = FilesIn(logs);
+        bool cutOffSeen = false;
+        bool completeSeen = false;
+        for (const Moment& moment : moments) {
+            const auto marker = std::find_if(moment.markers.begin(), moment.markers.end(), [](const auto& file) {
+                return OperationTrace::IsMarkerName(wxString::FromUTF8(file.first));
+            });
+            // Before its marker has its name the operation is not found.
+            if (marker == moment.markers.end())
+                continue;
+            std::vector<LogLeft> ways{LogLeft::AsOnDisk};
+            if (!moment.logFlushed)
+                ways.insert(ways.end(), {LogLeft::EveryLineLogged, LogLeft::Lost});
+            for (const LogLeft left : ways) {
+                SCOPED_TRACE(moment.what.utf8_string() + ", log " + std::to_string(static_cast<int>(left)));
+                // The next start after a cut at that moment.
+                PutBack(markers, moment.markers);
+                PutBack(logs, moment.logs);
+                OperationTrace::Marker noted;
+                ASSERT_TRUE(OperationTrace::ReadMarker(markers + wxString::FromUTF8(marker->first), noted));
+                if (left == LogLeft::EveryLineLogged)
+                    WriteBytes(noted.logFile, moment.logged);
+                else if (left == LogLeft::Lost)
+                    ::unlink(noted.logFile.fn_str());
+                Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusScheduled);
+                const size_t notificationsBefore = Notifications().size();
+
+                const int cutOff = ReportCutOffOperations();
+
+                RecentIndexCleaner index(logs);
+                const std::vector<PastOperationRow> rows = index.Fill(LogCleanupLimits{}, wxDateTime::Now());
+                ASSERT_FALSE(rows.empty());
+                EXPECT_EQ(rows.back().execution, operation.execution);
+                const std::string log = ReadBytes(rows.back().file);
+                if (cutOff == 1) {
+                    cutOffSeen = true;
+                    EXPECT_FALSE(SaysItCompleted(log)) << log;
+                    EXPECT_EQ(LastLineOf(log), kCutOffLogLine) << log;
+                    EXPECT_EQ(rows.back().status, "Failed");
+                    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+                    EXPECT_EQ(Notifications().size(), notificationsBefore + 1);
+                } else {
+                    completeSeen = true;
+                    EXPECT_EQ(cutOff, 0);
+                    EXPECT_EQ(log.find(kCutOffLogLine), std::string::npos) << log;
+                    if (!operation.completedLine.empty())
+                        EXPECT_EQ(LastLineOf(log), operation.completedLine) << log;
+                    EXPECT_EQ(rows.back().status, "Completed Successfully");
+                    EXPECT_EQ(StatusOf(job), JobStatusScheduled);
+                    EXPECT_EQ(Notifications().size(), notificationsBefore);
+                }
+                EXPECT_TRUE(FilesIn(markers).empty());
+            }
+        }
+        EXPECT_TRUE(cutOffSeen) << "no moment before the end was recorded";
+        EXPECT_TRUE(completeSeen) << "no moment after the end was recorded";
+        PutBack(markers, markersAfter);
+        PutBack(logs, logsAfter);
     }
 }
 
