@@ -163,10 +163,12 @@ bool BackupEngine::CatalogueNewBackup(const Job& job, const wxString& archive, c
                                       const wxDateTime& created, wxString& why)
 {
     Manager::Instance()->GetJobManager()->AddBackup(job, created, archive, kind);
-    if (AppendBackupsListEntry(job, archive, kind, created))
+    wxString reason;
+    if (AppendBackupsListEntry(job, archive, kind, created, &reason))
         return true;
-    why = wxString::Format("the backup could not be added to the list of the job's backups in \"%s\".",
+    why = wxString::Format("the backup could not be added to the list of the job's backups in \"%s\"",
                            job.GetBackupsListFolder());
+    why << (reason.empty() ? "." : ": " + reason + ".");
     return false;
 }
 

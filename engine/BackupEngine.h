@@ -520,9 +520,11 @@ public:
     // Appends the archive with its kind and the creation date from its
     // manifest. False when nothing could be written.
     static bool AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type);
-    // The same with the creation date its writer read from the manifest.
+    // The same with the creation date its writer read from the manifest;
+    // `why`, when given, names the file and the system's reason when it
+    // could not be read or written.
     static bool AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type,
-                                       const wxDateTime& created);
+                                       const wxDateTime& created, wxString* why = nullptr);
     // Sets the archive's note in "BackupNotes.qvn". False when the note
     // could not be saved (the file damaged or unwritable, or a text that
     // XML cannot hold); the file is then unchanged.

@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <sys/mount.h>
 
 #include <wx/filename.h>
 
@@ -27,6 +31,7 @@
 #include "engine/OperationTrace.h"
 #include "platform/AtomicFile.h"
 #include "support/DiskFlushes.h"
+#include "support/MountNamespace.h"
 #include "RequestsFixture.h"
 
 namespace {
@@ -311,41 +316,63 @@ TEST_F(BackupCompletionTest, APowerCutAtAnyMomentOfAnOperationsEndLeavesALogAndA
     }
 }
 
-// The catalogue cannot take the backup (here a folder stands in its place):
-// the backup fails, says why, and its archive stays for a later read of
-// the list to find.
+// The catalogue cannot take the backup: the backup fails, says why, naming
+// the file and the system's reason, and its archive stays for a later read
+// of the list to find.
 TEST_F(BackupCompletionTest, ABackupThatCannotBeCataloguedFailsAndKeepsItsArchive)
 {
-    const Job job = ListedJob("PC", ComparisonCrc32Checksum);
-    WriteBytes(job.GetSource() + "letter.txt", "Dear reader");
-    ASSERT_FALSE(BackUp(job, BackupTypeFull).empty()) << "the reference of the changes backups";
-    const wxString catalogue = job.GetBackupsListFolder() + "Backups.qvpb";
-    ASSERT_TRUE(wxRemoveFile(catalogue));
-    ASSERT_TRUE(wxFileName::Mkdir(catalogue, 0700));
-    for (const int type : {BackupTypeFull, BackupTypeDifferential, BackupTypeIncremental}) {
-        const wxString kind = BackupEngine::GetBackupTypeName(type);
-        SCOPED_TRACE(kind.utf8_string());
-        WriteBytes(job.GetSource() + "letter.txt", "Dear reader, " + kind.utf8_string());
-        const size_t notificationsBefore = Notifications().size();
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    const struct {
+        const char* title;
+        std::function<void(const wxString& catalogue)> obstruct;
+        // Of the catalogue's path.
+        const char* reasonFormat;
+    } cases[] = {
+        {"A folder in its place",
+         [](const wxString& catalogue) {
+             ASSERT_TRUE(wxRemoveFile(catalogue));
+             ASSERT_TRUE(wxFileName::Mkdir(catalogue, 0700));
+         },
+         "cannot read %s: it is not a regular file"},
+        {"A drive that takes no writes",
+         [](const wxString& catalogue) {
+             ASSERT_EQ(::mount("tmpfs", catalogue.BeforeLast('/').fn_str(), "tmpfs", MS_RDONLY, "size=4k"), 0)
+                 << std::strerror(errno);
+         },
+         "cannot create a file beside %s: Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const Job job = ListedJob(c.title, ComparisonCrc32Checksum);
+        WriteBytes(job.GetSource() + "letter.txt", "Dear reader");
+        ASSERT_FALSE(BackUp(job, BackupTypeFull).empty()) << "the reference of the changes backups";
+        const wxString catalogue = job.GetBackupsListFolder() + "Backups.qvpb";
+        c.obstruct(catalogue);
+        for (const int type : {BackupTypeFull, BackupTypeDifferential, BackupTypeIncremental}) {
+            const wxString kind = BackupEngine::GetBackupTypeName(type);
+            SCOPED_TRACE(kind.utf8_string());
+            WriteBytes(job.GetSource() + "letter.txt", "Dear reader, " + kind.utf8_string());
+            const size_t notificationsBefore = Notifications().size();
 
-        const wxString archive = BackUp(job, type);
+            const wxString archive = BackUp(job, type);
 
-        EXPECT_FALSE(archive.empty()) << "the archive stays";
-        const std::string failure = (BackupEngine::GetBackupTypeShortName(type) +
+            EXPECT_FALSE(archive.empty()) << "the archive stays";
+            const wxString failure = BackupEngine::GetBackupTypeShortName(type) +
                                      " backup failed: the backup could not be added to the list of the job's "
-                                     "backups in \"" + job.GetBackupsListFolder() + "\".")
-                                        .utf8_string();
-        const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
-        EXPECT_NE(std::find(lines.begin(), lines.end(), wxString::FromUTF8(failure)), lines.end());
-        for (const wxString& line : lines)
-            EXPECT_FALSE(SaysItCompleted(line.utf8_string())) << line;
-        ASSERT_FALSE(PastStatuses(job).empty());
-        EXPECT_EQ(PastStatuses(job).back(), "Failed");
-        EXPECT_EQ(StatusOf(job), JobStatusFailed);
-        ASSERT_GT(Notifications().size(), notificationsBefore);
-        EXPECT_TRUE(Notifications()[notificationsBefore].StartsWith("Job: \"PC\" " + kind + " Creation Failed."))
-            << Notifications()[notificationsBefore];
-        EXPECT_TRUE(Notifications()[notificationsBefore].EndsWith(" Reason: " + wxString::FromUTF8(failure)))
-            << Notifications()[notificationsBefore];
+                                     "backups in \"" + job.GetBackupsListFolder() + "\": " +
+                                     wxString::Format(c.reasonFormat, catalogue) + ".";
+            const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
+            EXPECT_NE(std::find(lines.begin(), lines.end(), failure), lines.end()) << lines.back();
+            for (const wxString& line : lines)
+                EXPECT_FALSE(SaysItCompleted(line.utf8_string())) << line;
+            ASSERT_FALSE(PastStatuses(job).empty());
+            EXPECT_EQ(PastStatuses(job).back(), "Failed");
+            EXPECT_EQ(StatusOf(job), JobStatusFailed);
+            ASSERT_GT(Notifications().size(), notificationsBefore);
+            const wxString told = Notifications()[notificationsBefore];
+            EXPECT_TRUE(told.StartsWith("Job: \"" + job.GetTitle() + "\" " + kind + " Creation Failed.")) << told;
+            EXPECT_TRUE(told.EndsWith(" Reason: " + failure)) << told;
+        }
     }
 }
