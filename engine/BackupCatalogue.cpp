@@ -262,6 +262,8 @@ void ReadListedBackups(Job& job, const wxString& backupFolder, const std::vector
         return platform::ClassifyEntry(archive).kind == platform::EntryKind::File;
     };
     const wxString path = CataloguePath(job);
+    // Not written again until the job's next backup.
+    platform::RemoveNewFilesLeftBeside(path);
     BackupCatalogue found;
     std::set<wxString> foundPaths;
     LocalDateReader dates;
@@ -330,8 +332,6 @@ void BackupEngine::ReadBackupsList(Job& job)
 {
     wxLogNull silence;
     CatalogueHold hold(CatalogueLock());
-    // Not written again until the job's next backup.
-    platform::RemoveNewFilesLeftBeside(CataloguePath(job));
     job.GetBackups().clear();
     const wxString backupFolder = job.GetBackupFolder();
     const std::vector<wxString> archives = ListBackupArchives(backupFolder);
