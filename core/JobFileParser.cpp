@@ -345,6 +345,14 @@ bool IsJobFileName(const wxString& name)
     return name.EndsWith(kJobFileExtension);
 }
 
+// The new files that saves of job files left in the jobs folder when the
+// program ended before they took their names: also those of a title no job
+// is saved under again (a job retitled since).
+void RemoveNewJobFilesLeft()
+{
+    platform::RemoveNewFilesLeftIn(JobsFolder(), IsJobFileName);
+}
+
 // The job files of a listing of `folder`: regular files (or links to one)
 // whose names end in the extension, in name order. Files that an
 // interrupted atomic write left behind end otherwise and are not taken.
@@ -553,6 +561,7 @@ bool SettingsFileParser::SaveJobFile(const Job& job, wxString* why)
     const wxString path = JobFilePath(job.GetTitle());
     if (path.empty())
         return NoJobFileOf(job.GetTitle(), why);
+    RemoveNewJobFilesLeft();
     return SaveJobDocument(job, path, why);
 }
 
@@ -620,6 +629,7 @@ bool SettingsFileParser::LoadJobFromFile(const wxString& path)
 void SettingsFileParser::LoadJobs()
 {
     const wxString folder = JobsFolder();
+    RemoveNewJobFilesLeft();
     const platform::FolderListing listing = platform::ListFolder(folder);
     // What could not be loaded comes first, then the other files of a
     // title, which are left alone.

@@ -2,6 +2,7 @@
 // ("BackupNotes.qvn"), and their loading into the job in memory.
 #include "engine/BackupEngine.h"
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -11,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
@@ -22,6 +26,7 @@
 #include "engine/CatalogueLock.h"
 #include "engine/UnreadableBackups.h"
 #include "jobs/JobManager.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileEntries.h"
 #include "platform/Folders.h"
 #include "core/RecordedNames.h"
@@ -42,31 +47,59 @@ wxString NotesPath(const Job& job)
     return job.GetNotesFolder() + "BackupNotes.qvn";
 }
 
-// Loads the file, first creating it through `create` when it is missing.
-// A file far larger than any the program writes is kept aside and started
-// afresh, and so is a damaged catalogue; `keepDamagedAside` says whether
-// this file may be (the notes may not: they cannot be rebuilt, so a damaged
-// notes file is left for the user).
-bool LoadOrCreate(const wxString& path, uint64_t largestSize, wxXmlDocument& document,
-                  bool (*create)(const wxString&), bool keepDamagedAside)
+bool CreateDocument(const wxString& path, const char* rootName, wxString* why = nullptr);
+
+// False, `why` (when given) saying what failed: `what` and the system's
+// reason (errno).
+bool Failed(const wxString& what, wxString* why)
+{
+    if (why)
+        *why = what + ": " + wxString::FromUTF8(std::strerror(errno));
+    return false;
+}
+
+// False, `why` (when given) saying why the file at `path` could not be
+// read: the system's reason (errno), or that no regular file stands there.
+bool ReadFailed(const wxString& path, wxString* why)
+{
+    const int error = errno;
+    struct stat info {};
+    if (::stat(path.fn_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (why)
+            *why = "cannot read " + path + ": it is not a regular file";
+        return false;
+    }
+    errno = error;
+    return Failed("cannot read " + path, why);
+}
+
+// Loads the file, first creating it with an empty `rootName` root when it
+// is missing. A file far larger than any the program writes is kept aside
+// and started afresh, and so is a damaged catalogue; `keepDamagedAside`
+// says whether this file may be (the notes may not: they cannot be rebuilt,
+// so a damaged notes file is left for the user). `why`, when given, gets
+// the file and the system's reason when it could not be read or written.
+bool LoadOrCreate(const wxString& path, uint64_t largestSize, wxXmlDocument& document, const char* rootName,
+                  bool keepDamagedAside, wxString* why = nullptr)
 {
     switch (LoadXmlDataFile(path, document, largestSize)) {
     case XmlFileState::Loaded:
         return true;
     case XmlFileState::Unreadable:
-        return false;
+        return ReadFailed(path, why);
     case XmlFileState::Damaged:
         if (!keepDamagedAside)
             return false;
         [[fallthrough]];
     case XmlFileState::TooLarge:
         if (KeepFileAside(path).empty())
-            return false;
+            return Failed("cannot keep " + path + " aside", why);
         break;
     case XmlFileState::Missing:
         break;
     }
-    return create(path) && LoadXmlDataFile(path, document, largestSize) == XmlFileState::Loaded;
+    return CreateDocument(path, rootName, why) &&
+           (LoadXmlDataFile(path, document, largestSize) == XmlFileState::Loaded || ReadFailed(path, why));
 }
 
 // Visits the elements below the root of a data file without building its
@@ -87,13 +120,14 @@ XmlFileState ReadRootChildren(const wxString& path, uint64_t largestSize, const 
 
 // The job's catalogue and notes folders are made here, by the first write:
 // reading a job's files never makes its folders.
-bool CreateDocument(const wxString& path, const char* rootName)
+bool CreateDocument(const wxString& path, const char* rootName, wxString* why)
 {
-    if (!platform::MakeFolders(ParentFolder(path), 0700))
+    const wxString folder = ParentFolder(path);
+    if (!wxDirExists(folder) && !platform::MakeFoldersOrSayWhy(folder, 0700, why))
         return false;
     wxXmlDocument document;
     document.SetRoot(new wxXmlNode(wxXML_ELEMENT_NODE, rootName));
-    return SaveXmlFile(document, path);
+    return SaveXmlFile(document, path, why);
 }
 
 // True when `path` names a file below the job's backup folder. Paths read
@@ -173,9 +207,10 @@ std::unordered_set<wxString> KeysPresent(const wxXmlNode* root, const std::vecto
 // Appends the entries, in order, each unless the file holds the very same
 // one already (a load may have catalogued a new archive before its worker
 // appended it), reading and saving the file once. False when an entry
-// cannot be written or the file could not be saved; nothing is written when
-// none of the entries can be.
-bool AppendEntries(const Job& job, const std::vector<CatalogueEntry>& entries)
+// cannot be written or the file could not be saved (`why`, when given, then
+// names the file and the system's reason); nothing is written when none of
+// the entries can be.
+bool AppendEntries(const Job& job, const std::vector<CatalogueEntry>& entries, wxString* why = nullptr)
 {
     std::vector<const CatalogueEntry*> writable;
     for (const CatalogueEntry& entry : entries) {
@@ -188,7 +223,7 @@ bool AppendEntries(const Job& job, const std::vector<CatalogueEntry>& entries)
     CatalogueHold hold(CatalogueLock());
     const wxString path = CataloguePath(job);
     wxXmlDocument document;
-    if (!LoadOrCreate(path, DataFileLimits::kBackupCatalogue, document, &BackupEngine::CreateBackupsListFile, true))
+    if (!LoadOrCreate(path, DataFileLimits::kBackupCatalogue, document, "Backups", true, why))
         return false;
 
     wxXmlNode* root = document.GetRoot();
@@ -206,7 +241,7 @@ bool AppendEntries(const Job& job, const std::vector<CatalogueEntry>& entries)
         root->InsertChildAfter(element, last);
         last = element;
     }
-    const bool saved = last == lastBefore || SaveXmlFile(document, path);
+    const bool saved = last == lastBefore || SaveXmlFile(document, path, why);
     return saved && writable.size() == entries.size();
 }
 
@@ -230,6 +265,8 @@ void ReadListedBackups(Job& job, const wxString& backupFolder, const std::vector
         return platform::ClassifyEntry(archive).kind == platform::EntryKind::File;
     };
     const wxString path = CataloguePath(job);
+    // Not written again until the job's next backup.
+    platform::RemoveNewFilesLeftBeside(path);
     BackupCatalogue found;
     std::set<wxString> foundPaths;
     UnreadableBackupList refused;
@@ -295,6 +332,8 @@ void BackupEngine::ReadBackupNotes(Job& job)
 {
     wxLogNull silence;
     CatalogueHold hold(CatalogueLock());
+    // Written rarely: what a write cut off left beside the file goes here.
+    platform::RemoveNewFilesLeftBeside(NotesPath(job));
     BackupNoteList& notes = job.GetBackupNotes();
     notes.clear();
     BackupNoteList read;
@@ -359,9 +398,9 @@ bool BackupEngine::AppendBackupsListEntry(const Job& job, const wxString& archiv
 }
 
 bool BackupEngine::AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type,
-                                          const wxDateTime& created)
+                                          const wxDateTime& created, wxString* why)
 {
-    return AppendEntries(job, {{archive, type, created}});
+    return AppendEntries(job, {{archive, type, created}}, why);
 }
 
 bool BackupEngine::SaveBackupNote(const Job& job, const wxString& archive, const wxString& note)
@@ -372,7 +411,7 @@ bool BackupEngine::SaveBackupNote(const Job& job, const wxString& archive, const
     CatalogueHold hold(CatalogueLock());
     const wxString path = NotesPath(job);
     wxXmlDocument document;
-    if (!LoadOrCreate(path, DataFileLimits::kBackupNotes, document, &BackupEngine::CreateBackupNotesFile, false))
+    if (!LoadOrCreate(path, DataFileLimits::kBackupNotes, document, "BackupNotes", false))
         return false;
 
     wxXmlNode* root = document.GetRoot();

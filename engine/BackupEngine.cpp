@@ -163,20 +163,24 @@ bool BackupEngine::CatalogueNewBackup(const Job& job, const wxString& archive, c
                                       const wxDateTime& created, wxString& why)
 {
     Manager::Instance()->GetJobManager()->AddBackup(job, created, archive, kind);
-    if (AppendBackupsListEntry(job, archive, kind, created))
+    wxString reason;
+    if (AppendBackupsListEntry(job, archive, kind, created, &reason))
         return true;
-    why = wxString::Format("the backup could not be added to the list of the job's backups in \"%s\".",
+    why = wxString::Format("the backup could not be added to the list of the job's backups in \"%s\"",
                            job.GetBackupsListFolder());
+    why << (reason.empty() ? "." : ": " + reason + ".");
     return false;
 }
 
-void BackupEngine::FinishOperation(const wxString& operationId, Job& job, const wxString& leftOut)
+void BackupEngine::FinishOperation(const wxString& operationId, Job& job, const wxString& completedLine,
+                                   const wxString& leftOut)
 {
     BackupOperation record;
     const auto byId = [&](const BackupOperation& each) { return each.GetId() == operationId; };
     if (!TakeOperation(byId, record, false))
         return;
-    record.Finish(leftOut.empty() ? BackupOperation::Completed : BackupOperation::CompletedWithWarnings, leftOut);
+    record.Finish(leftOut.empty() ? BackupOperation::Completed : BackupOperation::CompletedWithWarnings, leftOut,
+                  completedLine);
     if (!leftOut.empty())
         Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusWarnings);
     Manager::Instance()->GetLogger()->Log("Performing post-backup actions.", &job);

@@ -94,11 +94,14 @@ public:
                                    const wxDateTime& created, wxString& why);
     // The worker's last step after success: ends its record "Completed
     // Successfully", or, with `leftOut` (what it could not read, as its log
-    // counted it), "Completed with Warnings" giving that reason; then runs
-    // the job's post-backup actions. When the record is no longer listed
-    // (the operation was cancelled while the worker finished), nothing is
-    // done.
-    void FinishOperation(const wxString& operationId, Job& job, const wxString& leftOut = wxString());
+    // counted it), "Completed with Warnings" giving that reason, its log
+    // ending with `completedLine` ("Full backup completed successfully.";
+    // BackupOperation::Finish logs it once the completion is recorded);
+    // then runs the job's post-backup actions. When the record is no longer
+    // listed (the operation was cancelled while the worker finished),
+    // nothing is done and nothing logged.
+    void FinishOperation(const wxString& operationId, Job& job, const wxString& completedLine = wxString(),
+                         const wxString& leftOut = wxString());
     // Ends the operation shown in `window` as "Canceled" and interrupts its
     // worker.
     void CancelOperation(LogWindow* window);
@@ -520,9 +523,11 @@ public:
     // Appends the archive with its kind and the creation date from its
     // manifest. False when nothing could be written.
     static bool AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type);
-    // The same with the creation date its writer read from the manifest.
+    // The same with the creation date its writer read from the manifest;
+    // `why`, when given, names the file and the system's reason when it
+    // could not be read or written.
     static bool AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type,
-                                       const wxDateTime& created);
+                                       const wxDateTime& created, wxString* why = nullptr);
     // Sets the archive's note in "BackupNotes.qvn". False when the note
     // could not be saved (the file damaged or unwritable, or a text that
     // XML cannot hold); the file is then unchanged.

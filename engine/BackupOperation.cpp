@@ -57,20 +57,27 @@ wxString BackupOperation::RecentLogsPath(const Job& job)
     return JobLogFolder(job) + "recent.qvr";
 }
 
-void BackupOperation::Finish(int endState, const wxString& reason)
+void BackupOperation::Finish(int endState, const wxString& reason, const wxString& lastLine)
 {
     if (trace)
         trace->StopFlushing();
-    statusScope.RestoreStatus();
     durationSeconds = static_cast<int32_t>(stopwatch.Time() / 1000);
     status = EndStateText(endState);
+    if (trace && (endState == Completed || endState == CompletedWithWarnings))
+        trace->RecordEnd(status, FormatDuration(durationSeconds), lastLine);
+    Logger* logger = Manager::Instance()->GetLogger();
+    if (!lastLine.empty()) {
+        logger->Log(lastLine, &job);
+        logger->SetStatusText(lastLine, &job);
+    }
+    statusScope.RestoreStatus();
 
     // The lines are taken now, so the log file holds every line logged
     // before the end and none logged after it; the rest is window work and
     // file writing, done on the GUI thread one operation after another.
     // Held once, however often the hand-off is copied: a large backup logs
     // two lines per file.
-    const auto lines = std::make_shared<const LogLines>(Manager::Instance()->GetLogger()->GetSavedLines(&job));
+    const auto lines = std::make_shared<const LogLines>(logger->GetSavedLines(&job));
     wxString why;
     // The log holds its lines as shown: the last is read back, and shown
     // again with the rest of the notification.
@@ -81,7 +88,7 @@ void BackupOperation::Finish(int endState, const wxString& reason)
         // The status line shows how the operation ended, not the step it
         // had reached.
         if (!why.empty())
-            Manager::Instance()->GetLogger()->SetStatusText(why, &job);
+            logger->SetStatusText(why, &job);
     } else if (status == kEndStates[CompletedWithWarnings]) {
         why = reason.Clone();
     }

@@ -35,14 +35,18 @@ public:
     // Backup", "Differential Backup", "Incremental Backup" or "Snapshot".
     BackupOperation(const wxString& backupTypeName, const Job& job, bool isCreation);
 
-    // Ends the operation: puts the job's status back (Warnings after a
-    // completion with warnings), then reports the end and writes the log
-    // file and the index entry (on the GUI thread), then removes the
-    // operation's marker. The notification of a failure says why: `reason`,
-    // or, without one, the line the operation logged last (a failing
-    // operation logs why it fails as its last line); that of a completion
-    // with warnings gives `reason`.
-    void Finish(int endState, const wxString& reason = wxString());
+    // Ends the operation: a completion is recorded in the operation's marker
+    // first, then `lastLine`, the line that says how it ended, is logged and
+    // shown in the status line, so that a power cut at any moment leaves a
+    // log that says it completed only of an operation whose completion the
+    // next start finds (CutOffOperations.h). Then puts the job's status back
+    // (Warnings after a completion with warnings), reports the end and
+    // writes the log file and the index entry (on the GUI thread), then
+    // removes the operation's marker. The notification of a failure says
+    // why: `reason`, or, without one, the line the operation logged last (a
+    // failing operation logs why it fails as its last line); that of a
+    // completion with warnings gives `reason`.
+    void Finish(int endState, const wxString& reason = wxString(), const wxString& lastLine = wxString());
 
     const Job& GetJob() const { return job; }
     const wxString& GetId() const { return id; }

@@ -333,9 +333,7 @@ try {
     });
     if (reconstructOnly)
         return true;
-    logger->Log("Restore from differential backup completed successfully.", &job);
-    logger->SetStatusText("Restore from differential backup completed successfully.", &job);
-    FinishOperation(operationId, job);
+    FinishOperation(operationId, job, "Restore from differential backup completed successfully.");
     return true;
 } catch (const WorkerFailure& failure) {
     if (!reconstructOnly)
@@ -379,9 +377,7 @@ try {
     if (reconstructOnly)
         return true;
     logger->ResetProgress(&job);
-    logger->Log("Restore from incremental backup completed successfully.", &job);
-    logger->SetStatusText("Restore from incremental backup completed successfully.", &job);
-    FinishOperation(operationId, job);
+    FinishOperation(operationId, job, "Restore from incremental backup completed successfully.");
     return true;
 } catch (const WorkerFailure& failure) {
     if (!reconstructOnly)

@@ -85,33 +85,61 @@ int32_t SecondsUntilLastWritten(const wxString& began, const wxString& logFile)
     return static_cast<int32_t>(std::max<wxLongLong>(0, (written - start).GetSeconds()).GetValue());
 }
 
-// Adds the line at the end of the log file, on a line of its own, and
-// flushes the file to disk: the operation's log ends there, before the past
-// operations list it. False when the file is none of the job's log files
-// (RecentIndexCleaner) or could not be written.
-bool AppendCutOffLine(RecentIndexCleaner& jobLogs, const wxString& logFile)
+// Whether the bytes of the file open at `fd`, `size` long, end with `line`
+// on a line of its own.
+bool EndsWithLine(int fd, off_t size, const std::string& line)
+{
+    const std::string ending = line + "\r\n";
+    if (size < static_cast<off_t>(ending.size()))
+        return false;
+    // With the byte before it, which ends the line before.
+    const off_t start = std::max<off_t>(0, size - static_cast<off_t>(ending.size()) - 1);
+    std::string tail(static_cast<size_t>(size - start), '\0');
+    if (::pread(fd, tail.data(), tail.size(), start) != static_cast<ssize_t>(tail.size()))
+        return false;
+    return tail.compare(tail.size() - ending.size(), ending.size(), ending) == 0 &&
+           (tail.size() == ending.size() || tail[0] == '\n');
+}
+
+// Ends the log file with `line` on a line of its own, unless it ends so
+// already, and flushes the file to disk: the operation's log ends there,
+// before the past operations list it. False when the file is none of the
+// job's log files (RecentIndexCleaner) or could not be written.
+bool EndLogWith(RecentIndexCleaner& jobLogs, const wxString& logFile, const wxString& line)
 {
     if (!jobLogs.IsOwnLogFile(logFile))
         return false;
     const int fd = ::open(NativePath(logFile).c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    std::string bytes;
+    const std::string text = line.utf8_string();
     const off_t size = ::lseek(fd, 0, SEEK_END);
-    char last = '\n';
-    // A line cut off in the middle by the end of the program.
-    if (size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n')
-        bytes = "\r\n";
-    bytes += kCutOffLogLine;
-    bytes += "\r\n";
+    std::string bytes;
+    if (!text.empty() && !EndsWithLine(fd, size, text)) {
+        char last = '\n';
+        // A line cut off in the middle by the end of the program.
+        if (size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n')
+            bytes = "\r\n";
+        bytes += text + "\r\n";
+    }
     const bool written = platform::WriteAll(fd, bytes.data(), bytes.size()) && platform::SyncFile(fd, logFile);
     return ::close(fd) == 0 && written;
 }
 
-// The log file, its last line added, and the index entry; returns the
-// notification's line. Empty, with nothing done, when the operation's end
-// is listed in its job's past operations already: the program ended between
-// that and the marker's removal.
+// Whether the marker records the end of an operation that completed:
+// only such ends are recorded (OperationTrace::RecordEnd).
+bool RecordsCompletion(const OperationTrace::Marker& marker)
+{
+    return marker.endStatus == BackupOperation::EndStateText(BackupOperation::Completed) ||
+           marker.endStatus == BackupOperation::EndStateText(BackupOperation::CompletedWithWarnings);
+}
+
+// The log file, ended with its last line, and the index entry: as the
+// operation ended when its marker records that, else as cut off, its job
+// then shown Failed. Returns the notification's line of an operation cut
+// off; empty for one that ended, and, with nothing done, when the
+// operation's end is listed in its job's past operations already (the
+// program ended between that and the marker's removal).
 wxString ReportKnown(const OperationTrace::Marker& marker)
 {
     const wxString folder = RecentIndexCleaner::JobLogFolder(marker.jobTitle);
@@ -119,27 +147,37 @@ wxString ReportKnown(const OperationTrace::Marker& marker)
     wxString logFile = marker.logFile;
     if (RecentIndexCleaner::ListsLogFile(jobLogs.IndexPath(), logFile))
         return wxString();
-    const int32_t seconds = SecondsUntilLastWritten(marker.began, logFile);
-    if (!AppendCutOffLine(jobLogs, logFile)) {
+    const bool ended = RecordsCompletion(marker);
+    const wxString lastLine = ended ? marker.lastLine : wxString(kCutOffLogLine);
+    const wxString duration =
+        ended ? marker.duration : FormatDuration(SecondsUntilLastWritten(marker.began, logFile));
+    if (!EndLogWith(jobLogs, logFile, lastLine)) {
         LogLines lines;
-        lines.Add(kCutOffLogLine);
+        if (!lastLine.empty())
+            lines.Add(lastLine);
         logFile = OperationTrace::WriteNewLog(folder, lines);
     }
-    const PastOperationRow entry{marker.began, marker.execution, FormatDuration(seconds),
-                                 BackupOperation::EndStateText(BackupOperation::Failed), logFile};
-    RecentIndexCleaner::AddEntry(jobLogs.IndexPath(), entry);
+    const wxString status = ended ? marker.endStatus : BackupOperation::EndStateText(BackupOperation::Failed);
+    RecentIndexCleaner::AddEntry(jobLogs.IndexPath(), {marker.began, marker.execution, duration, status, logFile});
 
     JobManager* jobs = JobManager::Instance();
     const Job listed = jobs->FindJobByTitle(marker.jobTitle);
-    if (listed.GetTitle() == marker.jobTitle)
-        jobs->SetJobStatus(listed, JobStatusFailed);
-    return wxString::Format(kNotFinishedFormat, marker.execution, marker.jobTitle);
+    if (listed.GetTitle() == marker.jobTitle) {
+        // A job that completed rests as it was loaded, but after warnings.
+        if (!ended)
+            jobs->SetJobStatus(listed, JobStatusFailed);
+        else if (status == BackupOperation::EndStateText(BackupOperation::CompletedWithWarnings))
+            jobs->SetJobStatus(listed, JobStatusWarnings);
+    }
+    return ended ? wxString() : wxString::Format(kNotFinishedFormat, marker.execution, marker.jobTitle);
 }
 
 }  // namespace
 
 int ReportCutOffOperations()
 {
+    // Markers written new when the program ended are never written again.
+    platform::RemoveNewFilesLeftIn(OperationTrace::MarkersFolder(), OperationTrace::IsMarkerName);
     int count = 0;
     wxString text;
     for (const CutOffOperation& operation : FindCutOffOperations()) {

@@ -16,10 +16,20 @@
 // its job's past operations (the program ended between that and the
 // marker's removal) is only removed.
 //
+// An operation whose marker records that it completed (the program ended
+// after the operation logged its completion, before its end was listed)
+// is no operation cut off: its record is completed as it ended, without a
+// word. Its log file ends with the line the marker records (added when it
+// lacks it), its past operations list it with the recorded status and
+// duration, and a listed job of its title shows Warnings after a
+// completion with warnings.
+//
+// New files of markers (platform::RemoveNewFilesLeftIn) are removed first.
+//
 // Run on the GUI thread once the jobs are loaded, and only while this run
 // is the program's only one: the markers of this run's own operations are
 // passed over, but those of another run still going would be taken for cut
-// off. Returns how many it found.
+// off. Returns how many operations cut off it found.
 int ReportCutOffOperations();
 
 // "Quorvel ended before this operation finished."

@@ -192,11 +192,10 @@ void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job
     TheLogger().SetTaskText("Analyzing the Job source. Detecting changes made.", &job);
     const wxString leftOut = CompareAndSave(job, std::move(referenceTree), root, kind, reference);
     TheLogger().SetTaskText("Analysis complete. Finalizing backup.", &job);
-    LogAndShow(CompletedLine(kDifferentialType, !leftOut.empty()), job);
     // The catalogue is whole before the operation ends: a backup started
     // the moment this one ends must not see it replaced under its feet.
     RescanListedJobs(job);
-    FinishOperation(operationId, job, leftOut);
+    FinishOperation(operationId, job, CompletedLine(kDifferentialType, !leftOut.empty()), leftOut);
 }
 
 void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job& job, const wxString& root)
@@ -248,9 +247,8 @@ void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job&
         }
     }
     const wxString leftOut = CompareAndSave(job, std::move(referenceTree), root, kind, recent);
-    LogAndShow(CompletedLine(kIncrementalType, !leftOut.empty()), job);
     RescanListedJobs(job);
-    FinishOperation(operationId, job, leftOut);
+    FinishOperation(operationId, job, CompletedLine(kIncrementalType, !leftOut.empty()), leftOut);
 }
 
 void BackupEngine::RescanBackupFolder(Job& job)

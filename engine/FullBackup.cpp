@@ -136,7 +136,7 @@ void BackupEngine::CreateFullBackupImpl(const wxString& operationId, Job& job, c
         NotStoredLines(notStored, creator.GetFoldersNotRead(), creator.GetEntriesNotExamined());
     for (const wxString& line : notStoredLines)
         TheLogger().Log(line, job);
-    TheLogger().Log(CompletedLine(kFullType, !notStoredLines.empty()), job);
     job.SetBackupFile(archive.path);
-    FinishOperation(operationId, job, wxJoin(notStoredLines, ' ', '\0'));
+    FinishOperation(operationId, job, CompletedLine(kFullType, !notStoredLines.empty()),
+                    wxJoin(notStoredLines, ' ', '\0'));
 }

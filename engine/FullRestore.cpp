@@ -292,9 +292,7 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
         if (result.notBackedUp > 0)
             logger->Log(wxString::Format("%d file(s) of the source were not in the backup.", result.notBackedUp),
                         &job);
-        logger->Log("Restore from full backup completed successfully.", &job);
-        logger->SetStatusText("Restore from full backup completed successfully.", &job);
-        FinishOperation(operationId, job);
+        FinishOperation(operationId, job, "Restore from full backup completed successfully.");
         return;
     }
     // Without the manifest the entries tell what became of the files.

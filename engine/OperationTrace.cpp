@@ -28,7 +28,7 @@ constexpr std::chrono::seconds kFlushInterval(1);
 
 const char kMarkerRoot[] = "RunningOperation";
 const char kMarkerExtension[] = ".xml";
-// A marker holds four short texts.
+// A marker holds seven short texts.
 constexpr uint64_t kLargestMarker = 64 * 1024;
 
 // The markers of this run's traces that are not closed.
@@ -89,7 +89,11 @@ OperationTrace::OperationTrace(const wxString& operationId, const Job& operation
     : job(operationJob), markerName(operationId + kMarkerExtension)
 {
     CreateLogFile(RecentIndexCleaner::JobLogFolder(job.GetTitle()), logFile, logPath);
-    WriteMarker(job.GetTitle(), execution, began);
+    noted.jobTitle = job.GetTitle();
+    noted.began = began;
+    noted.execution = execution;
+    noted.logFile = logPath;
+    WriteMarker();
     flusher = std::thread([this] { FlushUntilStopped(); });
 }
 
@@ -139,6 +143,18 @@ wxString OperationTrace::WriteLog(const LogLines& lines, wxString& why)
     return logPath;
 }
 
+void OperationTrace::RecordEnd(const wxString& endStatus, const wxString& duration, const wxString& lastLine)
+{
+    if (markerPath.empty())
+        return;
+    noted.endStatus = endStatus;
+    noted.duration = duration;
+    noted.lastLine = lastLine;
+    wxString why;
+    if (!SaveMarker(why) && ::unlink(markerPath.fn_str()) == 0)
+        markerPath.clear();
+}
+
 void OperationTrace::Close()
 {
     if (!markerPath.empty())
@@ -177,6 +193,9 @@ bool OperationTrace::ReadMarker(const wxString& path, Marker& marker)
     marker.began = root->GetAttribute("Began", wxString());
     marker.execution = root->GetAttribute("Execution", wxString());
     marker.logFile = root->GetAttribute("Log", wxString());
+    marker.endStatus = root->GetAttribute("Ended", wxString());
+    marker.duration = root->GetAttribute("Duration", wxString());
+    marker.lastLine = root->GetAttribute("LastLine", wxString());
     return !marker.jobTitle.empty();
 }
 
@@ -238,16 +257,8 @@ void OperationTrace::FlushNewLines()
     written = lines.Count();
 }
 
-void OperationTrace::WriteMarker(const wxString& jobTitle, const wxString& execution, const wxString& began)
+void OperationTrace::WriteMarker()
 {
-    wxXmlDocument document;
-    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, kMarkerRoot);
-    root->AddAttribute("Job", jobTitle);
-    root->AddAttribute("Began", began);
-    root->AddAttribute("Execution", execution);
-    root->AddAttribute("Log", logPath);
-    document.SetRoot(root);
-    const wxString path = MarkersFolder() + markerName;
     // Listed as this run's before it is there, so that no check of this
     // run takes it for one cut off.
     {
@@ -255,8 +266,25 @@ void OperationTrace::WriteMarker(const wxString& jobTitle, const wxString& execu
         OwnMarkers().insert(markerName);
     }
     wxString why;
-    if (SaveXmlFile(document, path, &why))
-        markerPath = path;
+    if (SaveMarker(why))
+        markerPath = MarkersFolder() + markerName;
     else
         Manager::Instance()->GetLogger()->Log("This operation could not be noted as running: " + why + ".", &job);
+}
+
+bool OperationTrace::SaveMarker(wxString& why) const
+{
+    wxXmlDocument document;
+    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, kMarkerRoot);
+    root->AddAttribute("Job", noted.jobTitle);
+    root->AddAttribute("Began", noted.began);
+    root->AddAttribute("Execution", noted.execution);
+    root->AddAttribute("Log", noted.logFile);
+    if (!noted.endStatus.empty()) {
+        root->AddAttribute("Ended", noted.endStatus);
+        root->AddAttribute("Duration", noted.duration);
+        root->AddAttribute("LastLine", noted.lastLine);
+    }
+    document.SetRoot(root);
+    return SaveXmlFile(document, MarkersFolder() + markerName, &why);
 }

@@ -10,15 +10,17 @@
 // - a marker in the program's folder of running operations (MarkersFolder),
 //   one small file per operation, naming the job, the operation, when it
 //   began and its log file.
-// The operation's normal end stops the flushing, writes the lines the log
-// file lacks and flushes it to disk (WriteLog), and removes the marker
-// (Close). A trace that goes without that end (a record dropped when the
-// program ends) keeps its marker: the next start reports the operation as
-// cut off.
+// The operation's normal end stops the flushing; a completion is recorded
+// in the marker (RecordEnd) before the operation logs the line that says
+// so; then the end writes the lines the log file lacks and flushes it to
+// disk (WriteLog), and removes the marker (Close). A trace that goes
+// without that end (a record dropped when the program ends) keeps its
+// marker: the next start reports the operation as cut off, or, when its
+// marker records its end, completes its record as it ended.
 //
 // Threads: made on the GUI thread, as its operation's record is;
-// StopFlushing on any thread but the trace's own; WriteLog and Close on
-// the GUI thread.
+// StopFlushing and RecordEnd on any thread but the trace's own; WriteLog
+// and Close on the GUI thread, after RecordEnd.
 
 #include <condition_variable>
 #include <cstddef>
@@ -41,6 +43,13 @@ public:
         // "Full Backup Creation".
         wxString execution;
         wxString logFile;
+        // Once its end is recorded (RecordEnd), as the index of past
+        // operations holds them: "Completed Successfully", "00:01:05".
+        // Empty while it runs.
+        wxString endStatus;
+        wxString duration;
+        // The line its log ends with; empty for an operation that logs none.
+        wxString lastLine;
     };
 
     // Makes the log file (in the job's log folder) and the marker, and
@@ -65,6 +74,13 @@ public:
     // is the system's reason when the file could not be made or written
     // whole, empty otherwise.
     wxString WriteLog(const LogLines& lines, wxString& why);
+    // Records the operation's end in the marker (written new, flushed to
+    // disk and renamed into place), before the operation logs `lastLine`,
+    // the line that says it: a power cut from then on leaves an operation
+    // that the next start lists as it ended, never as cut off. A marker
+    // that cannot take it is removed, so that no start calls cut off an
+    // operation whose log may say it completed.
+    void RecordEnd(const wxString& endStatus, const wxString& duration, const wxString& lastLine);
     // Removes the marker: the operation ended.
     void Close();
 
@@ -76,8 +92,8 @@ public:
     // True when the marker file `name` is that of an operation of this run
     // of the program, still running.
     static bool IsOwnMarker(const wxString& name);
-    // Reads a marker file; false when it is not one (damaged, too large, a
-    // link or missing) or names no job.
+    // Reads a marker file, its end too once recorded; false when it is not
+    // one (damaged, too large, a link or missing) or names no job.
     static bool ReadMarker(const wxString& path, Marker& marker);
 
     // Makes a new log file in `folder` (made when missing), named by the
@@ -95,9 +111,14 @@ private:
     void FlushUntilStopped();
     // Appends the lines the job's window saved since the last flush.
     void FlushNewLines();
-    void WriteMarker(const wxString& jobTitle, const wxString& execution, const wxString& began);
+    void WriteMarker();
+    // Writes the marker's file from `noted`; false, with the reason in
+    // `why`, when it could not be.
+    bool SaveMarker(wxString& why) const;
 
     Job job;
+    // What the marker says.
+    Marker noted;
     wxString markerPath;
     wxString markerName;
     wxFile logFile;

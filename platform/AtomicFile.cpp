@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,34 +61,27 @@ bool IsLetterOrDigit(wxUniChar c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-bool IsNewFileOf(const wxString& name, const wxString& fileName)
+// The name of the data file whose write left the new file `name`: `name`
+// without ".new-" and the six letters or digits at its end; empty when
+// `name` is no such new file.
+wxString DataFileOfNewFile(const wxString& name)
 {
-    const wxString prefix = fileName + kNewFileMark;
-    if (name.length() != prefix.length() + kNewFileLetters || !name.StartsWith(prefix))
-        return false;
-    for (size_t i = prefix.length(); i < name.length(); ++i) {
+    const size_t markLength = std::char_traits<char>::length(kNewFileMark);
+    if (name.length() <= markLength + kNewFileLetters)
+        return wxString();
+    const size_t mark = name.length() - kNewFileLetters - markLength;
+    if (name.compare(mark, markLength, kNewFileMark) != 0)
+        return wxString();
+    for (size_t i = mark + markLength; i < name.length(); ++i) {
         if (!IsLetterOrDigit(name[i]))
-            return false;
+            return wxString();
     }
-    return true;
+    return name.Left(mark);
 }
 
-// Removes the new files of earlier writes of `path` that never took its
-// name (the program ended, the machine went off): those of exactly its
-// pattern, regular files not locked by a write under way. Nothing else is
-// touched and no link is followed.
-void RemoveNewFilesLeftBeside(const wxString& path)
-{
-    const wxString fileName = path.AfterLast('/');
-    if (fileName.empty())
-        return;
-    RemoveUnlockedEntries(FolderOf(path), LeftoverKind::File,
-                          [&fileName](const wxString& name) { return IsNewFileOf(name, fileName); });
-}
-
-// Makes the new file beside `target`, held locked against the removal
-// above; its path goes to `temporary`. -1, with errno set, when none could
-// be made.
+// Makes the new file beside `target`, held locked against the removal of
+// new files left (RemoveNewFilesLeftIn); its path goes to `temporary`. -1,
+// with errno set, when none could be made.
 int CreateNewFileBeside(const std::string& target, std::string& temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -106,6 +100,22 @@ int CreateNewFileBeside(const std::string& target, std::string& temporary)
 }
 
 }  // namespace
+
+std::vector<wxString> RemoveNewFilesLeftIn(const wxString& folder,
+                                           const std::function<bool(const wxString& fileName)>& isDataFile)
+{
+    return RemoveUnlockedEntries(folder, LeftoverKind::File, [&isDataFile](const wxString& name) {
+        const wxString dataFile = DataFileOfNewFile(name);
+        return !dataFile.empty() && isDataFile(dataFile);
+    });
+}
+
+void RemoveNewFilesLeftBeside(const wxString& path)
+{
+    const wxString fileName = path.AfterLast('/');
+    if (!fileName.empty())
+        RemoveNewFilesLeftIn(FolderOf(path), [&fileName](const wxString& name) { return name == fileName; });
+}
 
 bool WriteFileAtomically(const wxString& path, const std::string& bytes, wxString* why)
 {

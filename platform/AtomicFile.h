@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -20,9 +21,21 @@ namespace platform {
 // the folder. On failure `path` is untouched and the new file is removed.
 // `why` receives the reason of a failure. New files of earlier writes of
 // `path` that never took its name (the program ended, the machine went off)
-// are removed first: regular files of exactly that pattern that no write
-// under way holds (each holds its own locked until it has its name).
+// are removed first (RemoveNewFilesLeftBeside).
 bool WriteFileAtomically(const wxString& path, const std::string& bytes, wxString* why = nullptr);
+
+// Removes from `folder` the new files that writes of its data files left
+// when the program ended before they took their names: "<name>.new-" and
+// six letters or digits, where `isDataFile` accepts the name, regular files
+// that no write under way holds (each holds its own locked until it has its
+// name). Nothing else is touched and no link is followed. For the data
+// files that are written rarely or never again (a retitled job's old file),
+// where the program reads or writes their folder. Returns the names
+// removed.
+std::vector<wxString> RemoveNewFilesLeftIn(const wxString& folder,
+                                           const std::function<bool(const wxString& fileName)>& isDataFile);
+// The same for the one data file at `path`.
+void RemoveNewFilesLeftBeside(const wxString& path);
 
 // Renames `replacement` over `target` in one step (same file system).
 bool RenameOver(const wxString& replacement, const wxString& target);

@@ -28,6 +28,7 @@
 #include "support/Unprivileged.h"
 
 using quorvel::test::ReadBytes;
+using quorvel::test::RemoveTree;
 using quorvel::test::WriteBytes;
 
 namespace {
@@ -560,6 +561,46 @@ TEST_F(JobLoadingTest, SaveAllJobFilesWritesTheListedJobs)
     ASSERT_TRUE(SettingsFileParser::ReadJobFile(JobsFolder() + "Alpha.quorveljob", written));
     EXPECT_EQ("Alpha", written.GetTitle());
     EXPECT_EQ(JobDataOther, written.GetDataType());
+}
+
+// A save of a job file cut off leaves its new file beside it; once the job
+// is retitled no save writes that name again. Loading the jobs, and saving
+// any job, removes what saves of job files left, and nothing else.
+TEST_F(JobLoadingTest, WhatSavesOfJobFilesLeftGoesWhenTheJobsAreLoadedOrAJobIsSaved)
+{
+    const struct {
+        const char* what;
+        std::function<void()> touch;
+    } ways[] = {
+        {"loaded", [] { SettingsFileParser::LoadJobs(); }},
+        {"a job saved",
+         [] {
+             Job job;
+             ASSERT_TRUE(SettingsFileParser::ReadJobFile(JobsFolder() + "Alpha.quorveljob", job));
+             ASSERT_TRUE(SettingsFileParser::SaveJobFile(job));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        RemoveTree(JobsFolder().ToStdString());
+        WriteJob("Alpha.quorveljob", JobDocument("Alpha"));
+        const wxString retitled = WriteJob("Old title.quorveljob.new-Ab12Cd", JobDocument("Old title"));
+        const wxString alphas = WriteJob("Alpha.quorveljob.new-XyZ789", JobDocument("Alpha"));
+        const std::vector<wxString> kept = {
+            WriteJob("Old title.quorveljob.new-Ab12C", JobDocument("Old title")),
+            WriteJob("notes.txt.new-Ab12Cd", "the user's"),
+        };
+
+        way.touch();
+
+        EXPECT_FALSE(wxFileExists(retitled));
+        EXPECT_FALSE(wxFileExists(alphas));
+        for (const wxString& path : kept)
+            EXPECT_TRUE(wxFileExists(path)) << path;
+        EXPECT_TRUE(wxFileExists(JobsFolder() + "Alpha.quorveljob"));
+        for (const Job& job : JobManager::Instance()->GetJobs())
+            JobManager::Instance()->DeleteJob(-1, job);
+    }
 }
 
 }  // namespace

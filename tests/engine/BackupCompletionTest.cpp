@@ -1,18 +1,24 @@
-// A backup says it completed only once it is catalogued. Whatever moment of
-// its end a power cut comes at (its archive just named, its catalogue being
-// written or just written), the next start finds a log that does not say
-// it completed, ends it with the line of an operation cut off, and lists
-// it Failed, as its job's row shows it; never a log that says both. A
-// catalogue that cannot take the backup fails it.
+// A backup says it completed only once it is catalogued, and any operation
+// only once its completion is recorded in its marker. Whatever moment of
+// its end a power cut comes at, the next start finds a log and a past
+// operation that agree: either cut off (no completion line, the line of an
+// operation cut off last, listed Failed, as its job's row shows it) or
+// complete (its completion line last, listed as it ended); never a log that
+// says both. A catalogue that cannot take the backup fails it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <sys/mount.h>
 
 #include <wx/filename.h>
 
@@ -25,7 +31,8 @@
 #include "engine/OperationTrace.h"
 #include "platform/AtomicFile.h"
 #include "support/DiskFlushes.h"
-#include "ChangesFixture.h"
+#include "support/MountNamespace.h"
+#include "RequestsFixture.h"
 
 namespace {
 
@@ -77,9 +84,11 @@ struct Moment {
     FolderFiles markers;
     FolderFiles logs;
     bool catalogued = false;
+    // The operation's end has flushed its log to disk whole.
+    bool logFlushed = false;
 };
 
-class BackupCompletionTest : public ChangesFixture {
+class BackupCompletionTest : public RequestsFixture {
 protected:
     // The statuses of the job's past operations as their list shows them,
     // in order.
@@ -116,7 +125,7 @@ protected:
 
 }  // namespace
 
-TEST_F(BackupCompletionTest, APowerCutAtAnyMomentOfABackupsEndLeavesALogThatDoesNotSayItCompleted)
+TEST_F(BackupCompletionTest, APowerCutBeforeABackupIsCataloguedLeavesALogThatDoesNotSayItCompleted)
 {
     const Job job = ListedJob("PC", ComparisonCrc32Checksum);
     WriteBytes(job.GetSource() + "letter.txt", "Dear reader");
@@ -183,41 +192,187 @@ TEST_F(BackupCompletionTest, APowerCutAtAnyMomentOfABackupsEndLeavesALogThatDoes
     }
 }
 
-// The catalogue cannot take the backup (here a folder stands in its place):
-// the backup fails, says why, and its archive stays for a later read of
-// the list to find.
-TEST_F(BackupCompletionTest, ABackupThatCannotBeCataloguedFailsAndKeepsItsArchive)
+// Every kind of operation that completes, its end cut at each flush to disk
+// it makes (the moments where what is on disk changes), with its log as on
+// disk then, holding every line logged so far, or lost (until the end
+// flushes it whole): the next start lists it cut off or complete, and its
+// log and its job's row agree.
+TEST_F(BackupCompletionTest, APowerCutAtAnyMomentOfAnOperationsEndLeavesALogAndARowThatAgree)
 {
     const Job job = ListedJob("PC", ComparisonCrc32Checksum);
-    WriteBytes(job.GetSource() + "letter.txt", "Dear reader");
-    ASSERT_FALSE(BackUp(job, BackupTypeFull).empty()) << "the reference of the changes backups";
-    const wxString catalogue = job.GetBackupsListFolder() + "Backups.qvpb";
-    ASSERT_TRUE(wxRemoveFile(catalogue));
-    ASSERT_TRUE(wxFileName::Mkdir(catalogue, 0700));
-    for (const int type : {BackupTypeFull, BackupTypeDifferential, BackupTypeIncremental}) {
-        const wxString kind = BackupEngine::GetBackupTypeName(type);
-        SCOPED_TRACE(kind.utf8_string());
-        WriteBytes(job.GetSource() + "letter.txt", "Dear reader, " + kind.utf8_string());
-        const size_t notificationsBefore = Notifications().size();
+    const wxString source = job.GetSource();
+    wxString full, differential, incremental;
+    // Each runs its operation to its end; false when it made nothing.
+    const auto backUp = [&](int type, wxString& archive) {
+        WriteBytes(source + "letter.txt", "Dear reader, " + std::to_string(type));
+        archive = BackUp(job, type);
+        return !archive.empty();
+    };
+    const auto restore = [&](int type, const wxString& archive) {
+        return wxDirExists(Restore(job, type, archive));
+    };
+    const struct {
+        const char* execution;
+        std::function<bool()> run;
+        // Empty for one that logs no line at its end.
+        std::string completedLine;
+    } operations[] = {
+        {"Full Backup Creation", [&] { return backUp(BackupTypeFull, full); },
+         "Full backup completed successfully."},
+        {"Differential Backup Creation", [&] { return backUp(BackupTypeDifferential, differential); },
+         "Differential backup completed successfully."},
+        {"Incremental Backup Creation", [&] { return backUp(BackupTypeIncremental, incremental); },
+         "Incremental backup completed successfully."},
+        {"Full Backup Restore", [&] { return restore(BackupTypeFull, full); },
+         "Restore from full backup completed successfully."},
+        {"Differential Backup Restore", [&] { return restore(BackupTypeDifferential, differential); },
+         "Restore from differential backup completed successfully."},
+        {"Incremental Backup Restore", [&] { return restore(BackupTypeIncremental, incremental); },
+         "Restore from incremental backup completed successfully."},
+        {"Snapshot Restore", [&] { return !SaveSnapshot(job, "letter.txt", incremental).empty(); }, ""},
+    };
+    enum class LogLeft { AsOnDisk, EveryLineLogged, Lost };
+    const wxString markers = OperationTrace::MarkersFolder();
+    const wxString logs = BackupOperation::JobLogFolder(job);
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.execution);
+        std::mutex mutex;
+        std::vector<Moment> moments;
+        bool logFlushed = false;
+        {
+            platform::DiskSyncWatch watch([&](const wxString& path, bool folder) {
+                Moment moment;
+                moment.what = path;
+                logFlushed = logFlushed || (!folder && IsIn(path, logs) && path.EndsWith(".txt"));
+                moment.logFlushed = logFlushed;
+                moment.logged = LoggedSoFar(job);
+                moment.markers = FilesIn(markers);
+                moment.logs = FilesIn(logs);
+                std::lock_guard<std::mutex> lock(mutex);
+                moments.push_back(moment);
+            });
+            ASSERT_TRUE(operation.run());
+        }
+        ASSERT_EQ(PastStatuses(job).back(), "Completed Successfully");
+        const FolderFiles markersAfter = FilesIn(markers);
+        const FolderFiles logsAfter = FilesIn(logs);
+        bool cutOffSeen = false;
+        bool completeSeen = false;
+        for (const Moment& moment : moments) {
+            const auto marker = std::find_if(moment.markers.begin(), moment.markers.end(), [](const auto& file) {
+                return OperationTrace::IsMarkerName(wxString::FromUTF8(file.first));
+            });
+            // Before its marker has its name the operation is not found.
+            if (marker == moment.markers.end())
+                continue;
+            std::vector<LogLeft> ways{LogLeft::AsOnDisk};
+            if (!moment.logFlushed)
+                ways.insert(ways.end(), {LogLeft::EveryLineLogged, LogLeft::Lost});
+            for (const LogLeft left : ways) {
+                SCOPED_TRACE(moment.what.utf8_string() + ", log " + std::to_string(static_cast<int>(left)));
+                // The next start after a cut at that moment.
+                PutBack(markers, moment.markers);
+                PutBack(logs, moment.logs);
+                OperationTrace::Marker noted;
+                ASSERT_TRUE(OperationTrace::ReadMarker(markers + wxString::FromUTF8(marker->first), noted));
+                if (left == LogLeft::EveryLineLogged)
+                    WriteBytes(noted.logFile, moment.logged);
+                else if (left == LogLeft::Lost)
+                    ::unlink(noted.logFile.fn_str());
+                Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusScheduled);
+                const size_t notificationsBefore = Notifications().size();
 
-        const wxString archive = BackUp(job, type);
+                const int cutOff = ReportCutOffOperations();
 
-        EXPECT_FALSE(archive.empty()) << "the archive stays";
-        const std::string failure = (BackupEngine::GetBackupTypeShortName(type) +
+                RecentIndexCleaner index(logs);
+                const std::vector<PastOperationRow> rows = index.Fill(LogCleanupLimits{}, wxDateTime::Now());
+                ASSERT_FALSE(rows.empty());
+                EXPECT_EQ(rows.back().execution, operation.execution);
+                const std::string log = ReadBytes(rows.back().file);
+                if (cutOff == 1) {
+                    cutOffSeen = true;
+                    EXPECT_FALSE(SaysItCompleted(log)) << log;
+                    EXPECT_EQ(LastLineOf(log), kCutOffLogLine) << log;
+                    EXPECT_EQ(rows.back().status, "Failed");
+                    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+                    EXPECT_EQ(Notifications().size(), notificationsBefore + 1);
+                } else {
+                    completeSeen = true;
+                    EXPECT_EQ(cutOff, 0);
+                    EXPECT_EQ(log.find(kCutOffLogLine), std::string::npos) << log;
+                    if (!operation.completedLine.empty())
+                        EXPECT_EQ(LastLineOf(log), operation.completedLine) << log;
+                    EXPECT_EQ(rows.back().status, "Completed Successfully");
+                    EXPECT_EQ(StatusOf(job), JobStatusScheduled);
+                    EXPECT_EQ(Notifications().size(), notificationsBefore);
+                }
+                EXPECT_TRUE(FilesIn(markers).empty());
+            }
+        }
+        EXPECT_TRUE(cutOffSeen) << "no moment before the end was recorded";
+        EXPECT_TRUE(completeSeen) << "no moment after the end was recorded";
+        PutBack(markers, markersAfter);
+        PutBack(logs, logsAfter);
+    }
+}
+
+// The catalogue cannot take the backup: the backup fails, says why, naming
+// the file and the system's reason, and its archive stays for a later read
+// of the list to find.
+TEST_F(BackupCompletionTest, ABackupThatCannotBeCataloguedFailsAndKeepsItsArchive)
+{
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    const struct {
+        const char* title;
+        std::function<void(const wxString& catalogue)> obstruct;
+        // Of the catalogue's path.
+        const char* reasonFormat;
+    } cases[] = {
+        {"A folder in its place",
+         [](const wxString& catalogue) {
+             ASSERT_TRUE(wxRemoveFile(catalogue));
+             ASSERT_TRUE(wxFileName::Mkdir(catalogue, 0700));
+         },
+         "cannot read %s: it is not a regular file"},
+        {"A drive that takes no writes",
+         [](const wxString& catalogue) {
+             ASSERT_EQ(::mount("tmpfs", catalogue.BeforeLast('/').fn_str(), "tmpfs", MS_RDONLY, "size=4k"), 0)
+                 << std::strerror(errno);
+         },
+         "cannot create a file beside %s: Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const Job job = ListedJob(c.title, ComparisonCrc32Checksum);
+        WriteBytes(job.GetSource() + "letter.txt", "Dear reader");
+        ASSERT_FALSE(BackUp(job, BackupTypeFull).empty()) << "the reference of the changes backups";
+        const wxString catalogue = job.GetBackupsListFolder() + "Backups.qvpb";
+        c.obstruct(catalogue);
+        for (const int type : {BackupTypeFull, BackupTypeDifferential, BackupTypeIncremental}) {
+            const wxString kind = BackupEngine::GetBackupTypeName(type);
+            SCOPED_TRACE(kind.utf8_string());
+            WriteBytes(job.GetSource() + "letter.txt", "Dear reader, " + kind.utf8_string());
+            const size_t notificationsBefore = Notifications().size();
+
+            const wxString archive = BackUp(job, type);
+
+            EXPECT_FALSE(archive.empty()) << "the archive stays";
+            const wxString failure = BackupEngine::GetBackupTypeShortName(type) +
                                      " backup failed: the backup could not be added to the list of the job's "
-                                     "backups in \"" + job.GetBackupsListFolder() + "\".")
-                                        .utf8_string();
-        const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
-        EXPECT_NE(std::find(lines.begin(), lines.end(), wxString::FromUTF8(failure)), lines.end());
-        for (const wxString& line : lines)
-            EXPECT_FALSE(SaysItCompleted(line.utf8_string())) << line;
-        ASSERT_FALSE(PastStatuses(job).empty());
-        EXPECT_EQ(PastStatuses(job).back(), "Failed");
-        EXPECT_EQ(StatusOf(job), JobStatusFailed);
-        ASSERT_GT(Notifications().size(), notificationsBefore);
-        EXPECT_TRUE(Notifications()[notificationsBefore].StartsWith("Job: \"PC\" " + kind + " Creation Failed."))
-            << Notifications()[notificationsBefore];
-        EXPECT_TRUE(Notifications()[notificationsBefore].EndsWith(" Reason: " + wxString::FromUTF8(failure)))
-            << Notifications()[notificationsBefore];
+                                     "backups in \"" + job.GetBackupsListFolder() + "\": " +
+                                     wxString::Format(c.reasonFormat, catalogue) + ".";
+            const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
+            EXPECT_NE(std::find(lines.begin(), lines.end(), failure), lines.end()) << lines.back();
+            for (const wxString& line : lines)
+                EXPECT_FALSE(SaysItCompleted(line.utf8_string())) << line;
+            ASSERT_FALSE(PastStatuses(job).empty());
+            EXPECT_EQ(PastStatuses(job).back(), "Failed");
+            EXPECT_EQ(StatusOf(job), JobStatusFailed);
+            ASSERT_GT(Notifications().size(), notificationsBefore);
+            const wxString told = Notifications()[notificationsBefore];
+            EXPECT_TRUE(told.StartsWith("Job: \"" + job.GetTitle() + "\" " + kind + " Creation Failed.")) << told;
+            EXPECT_TRUE(told.EndsWith(" Reason: " + failure)) << told;
+        }
     }
 }

@@ -132,6 +132,27 @@ TEST_F(CatalogueTest, AJobWithoutFilesOrArchivesStaysEmptyAndGetsNoFolder)
     EXPECT_FALSE(wxDirExists(PathOf("destination")));
 }
 
+// The catalogue and the notes are written rarely (the notes perhaps never
+// again): what a write of either cut off left beside it goes when the job's
+// files are read, and nothing else.
+TEST_F(CatalogueTest, ReadingAJobsFilesRemovesTheNewFilesTheirWritesLeft)
+{
+    const std::vector<wxString> left = {CatalogueFile() + ".new-Ab12Cd", NotesFile() + ".new-Ab12Cd"};
+    const std::vector<wxString> kept = {CatalogueFile() + ".new-Ab12C", NotesFile() + ".damaged-2016",
+                                        ParentFolder(NotesFile()) + kSep + "Other.qvn.new-Ab12Cd"};
+    for (const wxString& path : left)
+        WriteBytes(path, "<Backups/>");
+    for (const wxString& path : kept)
+        WriteBytes(path, "the user's");
+
+    Load();
+
+    for (const wxString& path : left)
+        EXPECT_FALSE(wxFileExists(path)) << path;
+    for (const wxString& path : kept)
+        EXPECT_EQ(ReadBytes(path), "the user's") << path;
+}
+
 // The first write makes the job's folder in the program's data folder.
 TEST_F(CatalogueTest, TheFirstAppendAndTheFirstNoteMakeTheirFolders)
 {

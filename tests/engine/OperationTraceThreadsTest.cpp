@@ -22,6 +22,7 @@
 #include <wx/filefn.h>
 #include <wx/xml/xml.h>
 
+#include "core/Format.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/ui/RecentIndexCleaner.h"
@@ -197,13 +198,16 @@ TEST_F(OperationTraceThreads, AnEndedOperationsLogIsOnDiskWholeBeforeItIsListed)
     EXPECT_LT(written.back().order, listed.back().order);
     EXPECT_EQ(listed.back().entries, quorvel::test::DiskFlushes::EntriesOf(BackupOperation::JobLogFolder(docs)));
     // Its name too, before the list that names it is written: a flush of
-    // its folder between the two sees it whole.
+    // its folder between the two sees it whole. The list is written once,
+    // by its last flush: an earlier one found under its identity is of a
+    // file removed before (the marker the end rewrote), whose inode number
+    // the file system gave it again.
     const std::vector<quorvel::test::DiskFlushes::Flush> index = flushes.Of(BackupOperation::RecentLogsPath(docs));
     ASSERT_FALSE(index.empty());
     const std::string name = log.AfterLast('/').utf8_string();
     EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const quorvel::test::DiskFlushes::Flush& folder) {
         const auto entry = folder.entries.find(name);
-        return folder.order > written.back().order && folder.order < index.front().order &&
+        return folder.order > written.back().order && folder.order < index.back().order &&
                entry != folder.entries.end() && entry->second == quorvel::test::DiskFlushes::SizeOf(log);
     })) << "the log's name was not flushed before the list was written";
 }
@@ -282,6 +286,97 @@ TEST_F(OperationTraceThreads, ACutOffOperationsLogIsOnDiskWithItsLastLineBeforeI
     }
 }
 
+// The program ended once the operation's completion was recorded in its
+// marker, before its end was listed: whatever of its log the end left, the
+// next start lists it as it ended, its log ending with its last line, and
+// says nothing; its job's row shows what the end would have shown.
+TEST_F(OperationTraceThreads, AnOperationWhoseCompletionWasRecordedIsListedAsItEndedAtTheNextStart)
+{
+    const std::string done = "Full backup completed successfully.";
+    const std::string warned = "Full backup completed with warnings: what could not be read is not in it.";
+    const struct {
+        const char* what;
+        wxString status;
+        std::string lastLine;
+        // The log as the program left it; nothing when it was lost.
+        std::optional<std::string> left;
+        std::string expected;
+        JobStatus row;
+    } cases[] = {
+        {"its log whole", "Completed Successfully", done, "Adding \"a.txt\".\r\n" + done + "\r\n",
+         "Adding \"a.txt\".\r\n" + done + "\r\n", JobStatusScheduled},
+        {"its last line not written", "Completed Successfully", done, "Adding \"a.txt\".\r\n",
+         "Adding \"a.txt\".\r\n" + done + "\r\n", JobStatusScheduled},
+        {"its last line written in part", "Completed Successfully", done, "Adding \"a.txt\".\r\nFull backup comp",
+         "Adding \"a.txt\".\r\nFull backup comp\r\n" + done + "\r\n", JobStatusScheduled},
+        {"a line like the last before it", "Completed Successfully", done, "x" + done + "\r\n",
+         "x" + done + "\r\n" + done + "\r\n", JobStatusScheduled},
+        {"its log lost", "Completed Successfully", done, std::nullopt, done + "\r\n", JobStatusScheduled},
+        {"with warnings", "Completed with Warnings", warned, "Adding \"a.txt\".\r\n",
+         "Adding \"a.txt\".\r\n" + warned + "\r\n", JobStatusWarnings},
+        {"no last line", "Completed Successfully", "", "Retrieving.\r\n", "Retrieving.\r\n", JobStatusScheduled},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Job job = ListedJob(wxString::Format("Job %d", ++n));
+        const wxString began = "2016-05-14-13:45:10";
+        wxString ran;
+        {
+            OperationTrace trace(RandomLetters(10), job, "Full Backup Creation", began);
+            trace.RecordEnd(c.status, "00:01:05", wxString::FromUTF8(c.lastLine));
+            ASSERT_EQ(Markers().size(), 1u);
+            OperationTrace::Marker marker;
+            ASSERT_TRUE(OperationTrace::ReadMarker(Markers()[0], marker));
+            ran = marker.logFile;
+        }
+        if (c.left)
+            WriteBytes(ran, *c.left);
+        else
+            ASSERT_EQ(::unlink(ran.fn_str()), 0);
+        Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusScheduled);
+        const size_t notificationsBefore = Notifications().size();
+        quorvel::test::DiskFlushes flushes;
+
+        EXPECT_EQ(ReportCutOffOperations(), 0);
+
+        const std::vector<IndexEntry> entries = Entries(job);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].began, began);
+        EXPECT_EQ(entries[0].execution, "Full Backup Creation");
+        EXPECT_EQ(entries[0].duration, "00:01:05");
+        EXPECT_EQ(entries[0].status, c.status);
+        if (c.left)
+            EXPECT_EQ(entries[0].file, ran);
+        EXPECT_EQ(ReadBytes(entries[0].file), c.expected);
+        ExpectOnDiskWholeBeforeItIsListed(flushes, entries[0].file, BackupOperation::RecentLogsPath(job));
+        EXPECT_EQ(StatusOf(job), c.row);
+        EXPECT_EQ(Notifications().size(), notificationsBefore);
+        EXPECT_TRUE(Markers().empty());
+    }
+}
+
+// The marker's disk is full when the operation's end is to be recorded: the
+// marker is removed, so that no start calls the operation cut off once its
+// log may say it completed.
+TEST_F(OperationTraceThreads, AMarkerThatCannotTakeTheEndIsRemoved)
+{
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    const Job docs = ListedJob("Docs");
+    // One page: the marker written at the start fills it.
+    ASSERT_EQ(::mount("tmpfs", OperationTrace::MarkersFolder().fn_str(), "tmpfs", 0, "size=4k"), 0)
+        << std::strerror(errno);
+    OperationTrace trace("abcdefghij", docs, "Full Backup Creation", "2016-05-14-13:45:10");
+    ASSERT_EQ(Markers().size(), 1u);
+
+    trace.RecordEnd("Completed Successfully", "00:00:01", "Full backup completed successfully.");
+
+    EXPECT_TRUE(Markers().empty());
+    EXPECT_EQ(ReportCutOffOperations(), 0);
+    EXPECT_TRUE(Entries(docs).empty());
+}
+
 // Several operations of several jobs, and markers of every sort: each cut
 // off one is reported, in the order they began, in one notification; this
 // run's own running operation is passed over.
@@ -315,8 +410,10 @@ TEST_F(OperationTraceThreads, EveryMarkerLeftIsReportedInOneNotificationAndThisR
                "<RunningOperation Job=\"Docs\" Began=\"2016-05-14-13:45:10\" Execution=\"Full Backup Restore\" "
                "Log=\"" + notALog.utf8_string() + "\"/>");
     // A marker's name is its operation's id and ".xml": nothing else there
-    // is one.
+    // is one. What a write of a marker left when the program ended goes;
+    // any other file stays.
     WriteBytes(OperationTrace::MarkersFolder() + "a.xml.new-aBcDeF", "<RunningOperation Job=");
+    WriteBytes(OperationTrace::MarkersFolder() + "a.xml~", "<RunningOperation Job=");
     // This run's own, still running.
     BackupOperation running("Full Backup", MakeJob("Running"), true);
     const size_t notificationsBefore = Notifications().size();
@@ -355,7 +452,7 @@ TEST_F(OperationTraceThreads, EveryMarkerLeftIsReportedInOneNotificationAndThisR
     for (const Job& job : {docs, music, halfLine, noLog})
         EXPECT_EQ(StatusOf(job), JobStatusFailed) << job.GetTitle();
     EXPECT_NE(StatusOf(ended), JobStatusFailed);
-    EXPECT_EQ(Markers(), (std::vector<wxString>{OperationTrace::MarkersFolder() + "a.xml.new-aBcDeF",
+    EXPECT_EQ(Markers(), (std::vector<wxString>{OperationTrace::MarkersFolder() + "a.xml~",
                                                 OperationTrace::MarkersFolder() + running.GetId() + ".xml"}));
     running.Finish(BackupOperation::Canceled);
     quorvel::test::DrainEventLoop();

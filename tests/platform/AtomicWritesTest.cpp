@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -62,6 +63,39 @@ protected:
         }
         return std::string();
     }
+
+    enum class Kind { File, Link, Folder, HeldByAWrite };
+    struct Entry {
+        const char* name;
+        Kind kind;
+        bool removed;
+    };
+
+    // Makes each entry in `folder`: a file of the user's, a link to one
+    // outside, a folder, or a file that a write under way holds locked (the
+    // descriptor returned, -1 for none); its name goes to `removed` or
+    // `kept`, as it is to go or stay.
+    int MakeEntries(const wxString& folder, const std::vector<Entry>& entries, std::set<std::string>& removed,
+                    std::set<std::string>& kept)
+    {
+        const wxString target = WriteFile("elsewhere/target", "not the program's");
+        int held = -1;
+        for (const Entry& entry : entries) {
+            const wxString path = folder + wxString::FromUTF8(entry.name);
+            if (entry.kind == Kind::Link)
+                EXPECT_EQ(::symlink(target.fn_str(), path.fn_str()), 0);
+            else if (entry.kind == Kind::Folder)
+                EXPECT_TRUE(wxFileName::Mkdir(path, 0700, wxPATH_MKDIR_FULL));
+            else
+                WriteBytes(path, "the user's");
+            if (entry.kind == Kind::HeldByAWrite) {
+                held = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+                EXPECT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+            }
+            (entry.removed ? removed : kept).insert(entry.name);
+        }
+        return held;
+    }
 };
 
 }  // namespace
@@ -91,12 +125,7 @@ TEST_F(AtomicWritesTest, TheNextWriteOfAFileRemovesTheNewFileAWriteCutOffLeftBes
 // files' new files, links and folders stay.
 TEST_F(AtomicWritesTest, OnlyANewFileOfTheFilesOwnPatternThatNoWriteHoldsIsRemoved)
 {
-    enum class Kind { File, Link, Folder, HeldByAWrite };
-    const struct {
-        const char* name;
-        Kind kind;
-        bool removed;
-    } cases[] = {
+    const std::vector<Entry> cases = {
         {"Settings.cfg.new-eyXGYc", Kind::File, true},
         {"Settings.cfg.new-ABCDEF", Kind::File, true},
         {"Settings.cfg.new-012345", Kind::File, true},
@@ -122,32 +151,57 @@ TEST_F(AtomicWritesTest, OnlyANewFileOfTheFilesOwnPatternThatNoWriteHoldsIsRemov
     const wxString folder = PathOf("config/");
     const wxString settings = folder + "Settings.cfg";
     WriteBytes(settings, "old");
-    const wxString target = WriteFile("elsewhere/target", "not the program's");
+    std::set<std::string> removed;
     std::set<std::string> kept = {"Settings.cfg"};
-    int held = -1;
-    for (const auto& c : cases) {
-        const wxString path = folder + wxString::FromUTF8(c.name);
-        if (c.kind == Kind::Link)
-            ASSERT_EQ(::symlink(target.fn_str(), path.fn_str()), 0);
-        else if (c.kind == Kind::Folder)
-            ASSERT_TRUE(wxFileName::Mkdir(path, 0700));
-        else
-            WriteBytes(path, "the user's");
-        if (c.kind == Kind::HeldByAWrite) {
-            held = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
-            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-        }
-        if (!c.removed)
-            kept.insert(c.name);
-    }
+    const int held = MakeEntries(folder, cases, removed, kept);
 
     ASSERT_TRUE(platform::WriteFileAtomically(settings, "new"));
     ::close(held);
 
     EXPECT_EQ(NamesIn(folder), kept);
     EXPECT_EQ(ReadBytes(settings), "new");
-    EXPECT_EQ(ReadBytes(target), "not the program's");
+    EXPECT_EQ(ReadBytes(PathOf("elsewhere/target")), "not the program's");
     EXPECT_EQ(ReadBytes(folder + "Other.cfg.new-eyXGYc"), "the user's");
+}
+
+// Where a folder's data files are many (one per job), what writes of any of
+// them left goes: the new file of each name the folder's own pattern takes,
+// also of a file not written again; nothing else, and none held by a write
+// under way.
+TEST_F(AtomicWritesTest, TheNewFilesLeftOfEveryDataFileOfAFolderAreRemovedAndNothingElse)
+{
+    const std::vector<Entry> cases = {
+        {"Old title.quorveljob.new-eyXGYc", Kind::File, true},
+        {"Photos.quorveljob.new-012345", Kind::File, true},
+        {"x.new-abcdef.quorveljob.new-ABCDEF", Kind::File, true},
+        {"Photos.quorveljob", Kind::File, false},
+        {"Photos.quorveljob.new-eyXGY", Kind::File, false},
+        {"Photos.quorveljob.new-eyXGYcc", Kind::File, false},
+        {"Photos.quorveljob.new-eyX.Yc", Kind::File, false},
+        {"Photos.quorveljob.new-eyXGYc.txt", Kind::File, false},
+        {"Photos.quorveljob.damaged-2016-05-14", Kind::File, false},
+        {"Photos.txt.new-eyXGYc", Kind::File, false},
+        {"Photos.new-eyXGYc", Kind::File, false},
+        {".new-eyXGYc", Kind::File, false},
+        {"Link.quorveljob.new-eyXGYc", Kind::Link, false},
+        {"Folder.quorveljob.new-eyXGYc", Kind::Folder, false},
+        {"Held.quorveljob.new-HeldAA", Kind::HeldByAWrite, false},
+    };
+    const wxString folder = PathOf("Jobs/");
+    std::set<std::string> removed;
+    std::set<std::string> kept;
+    const int held = MakeEntries(folder, cases, removed, kept);
+
+    const std::vector<wxString> gone = platform::RemoveNewFilesLeftIn(
+        folder, [](const wxString& name) { return name.EndsWith(".quorveljob"); });
+    ::close(held);
+
+    std::set<std::string> goneNames;
+    for (const wxString& name : gone)
+        goneNames.insert(name.utf8_string());
+    EXPECT_EQ(goneNames, removed);
+    EXPECT_EQ(NamesIn(folder), kept);
+    EXPECT_EQ(ReadBytes(PathOf("elsewhere/target")), "not the program's");
 }
 
 // A write under way holds its new file until the file has its name: a
