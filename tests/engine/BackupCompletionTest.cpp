@@ -300,8 +300,9 @@ TEST_F(BackupCompletionTest, APowerCutAtAnyMomentOfAnOperationsEndLeavesALogAndA
                     completeSeen = true;
                     EXPECT_EQ(cutOff, 0);
                     EXPECT_EQ(log.find(kCutOffLogLine), std::string::npos) << log;
-                    if (!operation.completedLine.empty())
+                    if (!operation.completedLine.empty()) {
                         EXPECT_EQ(LastLineOf(log), operation.completedLine) << log;
+                    }
                     EXPECT_EQ(rows.back().status, "Completed Successfully");
                     EXPECT_EQ(StatusOf(job), JobStatusScheduled);
                     EXPECT_EQ(Notifications().size(), notificationsBefore);

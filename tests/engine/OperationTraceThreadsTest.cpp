@@ -346,8 +346,9 @@ TEST_F(OperationTraceThreads, AnOperationWhoseCompletionWasRecordedIsListedAsItE
         EXPECT_EQ(entries[0].execution, "Full Backup Creation");
         EXPECT_EQ(entries[0].duration, "00:01:05");
         EXPECT_EQ(entries[0].status, c.status);
-        if (c.left)
+        if (c.left) {
             EXPECT_EQ(entries[0].file, ran);
+        }
         EXPECT_EQ(ReadBytes(entries[0].file), c.expected);
         ExpectOnDiskWholeBeforeItIsListed(flushes, entries[0].file, BackupOperation::RecentLogsPath(job));
         EXPECT_EQ(StatusOf(job), c.row);
