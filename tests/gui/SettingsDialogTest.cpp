@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -22,8 +23,10 @@
 #include "core/ui/Installed.h"
 #include "gui/DialogLayout.h"
 #include "gui/DialogTesting.h"
+#include "gui/ManagedWindows.h"
 #include "gui/ResourcePaths.h"
 #include "gui/WholeMessagesLog.h"
+#include "gui/WindowManagerDisplay.h"
 #include "gui/dialogs/SettingsDialog.h"
 #include "platform/ExactFileNames.h"
 #include "platform/FileManagerIntegration.h"
@@ -592,4 +595,59 @@ TEST_F(SettingsDialogTest, EveryPageShowsEveryControlWithoutOverlapOrClippingAtI
         }
     }
     dialog.Hide();
+}
+
+// Under a window manager the toolkit learns the size of a window's
+// decorations only as the first window of its kind appears, and then takes
+// them out of that window's client area. The first opening of the dialog,
+// on a display of 1280 x 800, has the size of a later one all the same, and
+// each page shows every control whole, inside what the page shows.
+TEST_F(SettingsDialogTest, UnderAWindowManagerTheFirstOpeningShowsEveryPageWhole)
+{
+    if (quorvel::test::RanUnderWindowManager())
+        return;
+    std::vector<wxSize> sizes;
+    for (const char* opening : {"the first opening", "a later opening"}) {
+        SCOPED_TRACE(opening);
+        TestSettingsDialog dialog(nullptr);
+        const wxSize built = dialog.GetClientSize();
+        // The toolkit tells that a window is shown once it is on the screen.
+        bool onScreen = false;
+        dialog.Bind(wxEVT_SHOW, [&](wxShowEvent& event) {
+            event.Skip();
+            onScreen = event.IsShown();
+        });
+        RunModal(dialog, [&] {
+            const auto pages = dialog.Pages();
+            const auto roomFor = [](const wxWindow* page) {
+                const wxSize needs = page->GetSizer()->GetMinSize();
+                const wxSize room = page->GetClientSize();
+                return room.GetWidth() >= needs.GetWidth() && room.GetHeight() >= needs.GetHeight();
+            };
+            // Once framed, the dialog comes to the size it was built with,
+            // and its pages follow.
+            EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] {
+                return onScreen && quorvel::test::IsFramed(dialog) && dialog.GetClientSize() == built &&
+                       std::all_of(pages.begin(), pages.end(), roomFor);
+            })) << "built " << built.x << "x" << built.y << ", shown " << dialog.GetClientSize().x << "x"
+                << dialog.GetClientSize().y << ", the first page " << pages[0]->GetClientSize().x << "x"
+                << pages[0]->GetClientSize().y;
+            sizes.push_back(dialog.GetClientSize());
+            for (size_t page = 0; page < pages.size(); ++page) {
+                SCOPED_TRACE(dialog.m_listbook->GetPageText(page).utf8_string());
+                // The toolkit has placed a page's controls once it draws it.
+                bool drawn = false;
+                pages[page]->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+                    event.Skip();
+                    drawn = true;
+                });
+                dialog.SelectPage(static_cast<int>(page));
+                pages[page]->Refresh();
+                EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] { return drawn; }));
+                quorvel::test::ExpectNothingClippedOrOverlapping(*pages[page]);
+            }
+            Press(dialog.m_cancelButton);
+        });
+    }
+    EXPECT_EQ(sizes, std::vector<wxSize>(2, sizes.front()));
 }
