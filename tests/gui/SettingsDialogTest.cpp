@@ -210,7 +210,7 @@ TEST_F(SettingsDialogTest, EachBoxIsSavedUnderItsOwnKey)
 
 TEST_F(SettingsDialogTest, SavedSettingsComeBackInEveryControlAfterARestart)
 {
-    const wxString typedTemp = PathOf("work not made yet");
+    const wxString typedTemp = PathOf("work");
     const wxString typedLogs = PathOf("logs");
     ASSERT_TRUE(wxMkdir(typedLogs));
     std::vector<bool> pattern;
@@ -235,8 +235,8 @@ TEST_F(SettingsDialogTest, SavedSettingsComeBackInEveryControlAfterARestart)
     ASSERT_NO_FATAL_FAILURE(Restart());
     wxString folder;
     EXPECT_TRUE(Config().GetString("TempFolder", folder));
-    EXPECT_EQ(folder, typedTemp + "/") << "stored as typed, though no such folder exists";
-    EXPECT_FALSE(wxDirExists(typedTemp));
+    EXPECT_EQ(folder, typedTemp + "/") << "stored as typed";
+    EXPECT_TRUE(wxDirExists(typedTemp)) << "made by Save, as the program makes it when it is used";
     EXPECT_TRUE(Config().GetString("LogsFolder", folder));
     EXPECT_EQ(folder, typedLogs + "/");
 
@@ -274,18 +274,19 @@ TEST_F(SettingsDialogTest, AFolderIsShownReadablyAndKeptExactlyBySave)
 {
     Config().SetString("TempFolder", "/data/Entw\\xFCrfe/");
     Config().SetString("LogsFolder", "/data/logs/");
+    const wxString typedLogs = PathOf("Protokolle\\x5Cx41/");
     wxString shown;
     ASSERT_EQ(Run(
                   [&](TestSettingsDialog& dialog) {
                       shown = dialog.m_tempFolderPicker->GetTextCtrl()->GetValue();
-                      TestSettingsDialog::Type(dialog.m_logsFolderPicker, "/data/Protokolle\\x5Cx41/");
+                      TestSettingsDialog::Type(dialog.m_logsFolderPicker, typedLogs);
                   },
                   &TestSettingsDialog::m_saveButton),
               wxID_OK);
     EXPECT_EQ(shown, "/data/Entw\\x5CxFCrfe/");
     wxString folder;
     EXPECT_TRUE(Config().GetString("TempFolder", folder) && folder == "/data/Entw\\xFCrfe/") << folder;
-    EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == "/data/Protokolle\\x5Cx41/") << folder;
+    EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == typedLogs) << folder;
 
     Config().SetString("TempFolder", platform::NameOfBytes("/data/Entw\xFCrfe/"));
     const SettingsValues before = SettingsModel::Load(Config());
@@ -349,6 +350,36 @@ TEST_F(SettingsDialogTest, AFolderThatIsNotAFullPathIsRefusedOnItsPageAndNothing
               wxID_OK);
     wxString folder;
     EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == logs + "/") << folder;
+}
+
+// A folder chosen that the program could not use is told on Save, naming
+// it and why, and the dialog stays open on its page until it is corrected:
+// set back to the default, it is taken.
+TEST_F(SettingsDialogTest, AChosenFolderThatCannotBeUsedIsRefusedOnItsPageUntilCorrected)
+{
+    const wxString file = PathOf("a-file");
+    quorvel::test::WriteBytes(file, "not a folder");
+    const SettingsValues before = SettingsModel::Load(Config());
+    TestSettingsDialog dialog(nullptr);
+    const int result = RunModal(dialog, [&] {
+        dialog.Boxes()[0].check->SetValue(true);
+        TestSettingsDialog::Type(dialog.m_logsFolderPicker, file);
+        dialog.SelectPage(1);
+        wxTEST_DIALOG(Press(dialog.m_saveButton),
+                      quorvel::test::ExpectMessage("Quorvel cannot use the Logs folder \"" + file +
+                                                   "\": it is not a folder. Please choose another folder."));
+        EXPECT_TRUE(dialog.IsModal()) << "the dialog stays open for the correction";
+        EXPECT_EQ(dialog.m_listbook->GetSelection(), 0) << "the General page holds the folder";
+        EXPECT_TRUE(SettingsModel::Load(Config()) == before) << "nothing is stored";
+        EXPECT_TRUE(recording.autostart.empty()) << "nothing is applied";
+
+        Press(dialog.m_resetButton);
+        Press(dialog.m_saveButton);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    wxString folder;
+    EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == LogsFolder()) << folder;
+    EXPECT_EQ(recording.autostart, std::vector<bool>{true});
 }
 
 TEST_F(SettingsDialogTest, ResetChangesOnlyTheListedControlsAndStoresNothingUntilSave)
