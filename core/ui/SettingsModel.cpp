@@ -1,7 +1,10 @@
 #include "core/ui/SettingsModel.h"
 
+#include <iterator>
+
 #include <wx/log.h>
 
+#include "core/ChosenFolders.h"
 #include "core/ConfigManager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
@@ -63,6 +66,19 @@ void CheckFlagsOnByDefault(const FlagSetting (&flags)[N], SettingsValues& values
     }
 }
 
+// The two folder fields: the value, its default folder, and the stored
+// folders that stand for the default (those of any user).
+struct FolderField {
+    wxString SettingsValues::*value;
+    wxString (*defaultFolder)();
+    bool (*standsForDefault)(const wxString& stored);
+};
+
+const FolderField kFolderFields[] = {
+    {&SettingsValues::tempFolder, &AppTempFolder, &IsDefaultTempFolderOfAnyUser},
+    {&SettingsValues::logsFolder, &LogsFolder, &IsDefaultLogsFolderOfAnyUser},
+};
+
 // A typed folder that is not a full path would lie wherever the program was
 // started; an empty one stands for the default folder. The settings file
 // holds text only: a folder whose name is none could not be written, and
@@ -77,6 +93,26 @@ std::optional<SettingsProblem> CheckFolder(const wxString& typed, const wxString
                                                 label, platform::ShownName(typed)),
                                0};
     return std::nullopt;
+}
+
+// A folder chosen in the dialog that the program could not use is told now,
+// while it can be corrected, rather than in a notification at its first use.
+std::optional<SettingsProblem> CheckFolderUse(const FolderField& field, const SettingsValues& values,
+                                              const SettingsValues& loaded, const wxString& label)
+{
+    const wxString typed = values.*field.value;
+    if (typed.empty())
+        return std::nullopt;
+    const wxString stored = SettingsModel::StoredFolder(typed, field.defaultFolder);
+    if (field.standsForDefault(stored) || stored == WithTrailingBackslash(loaded.*field.value))
+        return std::nullopt;
+    const wxString why = WhyChosenFolderCannotBeUsed(stored);
+    if (why.empty())
+        return std::nullopt;
+    return SettingsProblem{wxString::Format("Quorvel cannot use the %s folder \"%s\": %s. Please choose another "
+                                            "folder.",
+                                            label, platform::ShownName(typed), why),
+                           0};
 }
 
 // Makes the system follow a box; true when it did. What it left in place
@@ -165,12 +201,21 @@ void SettingsModel::Reset(SettingsValues& values)
     values.deleteLogsLargerThan = 0;
 }
 
-std::optional<SettingsProblem> SettingsModel::Check(const SettingsValues& values, const wxString& tempFolderLabel,
-                                                    const wxString& logsFolderLabel)
+std::optional<SettingsProblem> SettingsModel::Check(const SettingsValues& values, const SettingsValues& loaded,
+                                                    const wxString& tempFolderLabel, const wxString& logsFolderLabel)
 {
-    if (auto problem = CheckFolder(values.tempFolder, tempFolderLabel))
-        return problem;
-    return CheckFolder(values.logsFolder, logsFolderLabel);
+    const wxString labels[] = {tempFolderLabel, logsFolderLabel};
+    // Every name first, so that no folder is made for a Save that a name
+    // refuses.
+    for (size_t field = 0; field < std::size(kFolderFields); ++field) {
+        if (auto problem = CheckFolder(values.*kFolderFields[field].value, labels[field]))
+            return problem;
+    }
+    for (size_t field = 0; field < std::size(kFolderFields); ++field) {
+        if (auto problem = CheckFolderUse(kFolderFields[field], values, loaded, labels[field]))
+            return problem;
+    }
+    return std::nullopt;
 }
 
 void SettingsModel::Store(const SettingsValues& values, ConfigManager& config, const SettingsEffects& effects)

@@ -94,10 +94,15 @@ public:
     // The first value that Save refuses, in the order of the pages: a
     // folder that is typed but is not a full path (nothing expands "~"; an
     // empty folder stands for the default one), or whose name the settings
-    // file cannot hold (no text, or control characters). `tempFolderLabel` and
-    // `logsFolderLabel` name the two folder fields as the page shows them.
-    static std::optional<SettingsProblem> Check(const SettingsValues& values, const wxString& tempFolderLabel,
-                                                const wxString& logsFolderLabel);
+    // file cannot hold (no text, or control characters); then a folder
+    // chosen in the dialog that the program could not use, with the reason
+    // (WhyChosenFolderCannotBeUsed, which makes a missing folder where it
+    // can). A folder that stands for the default is never refused, nor one
+    // still as `loaded` shows it: a folder chosen before is kept, and used
+    // again once it can be. `tempFolderLabel` and `logsFolderLabel` name the
+    // two folder fields as the page shows them.
+    static std::optional<SettingsProblem> Check(const SettingsValues& values, const SettingsValues& loaded,
+                                                const wxString& tempFolderLabel, const wxString& logsFolderLabel);
 
     // Stores every value, keeping the autostart entry and the file manager's
     // actions in line with their boxes on the way. A folder is stored as

@@ -22,12 +22,13 @@ SettingsDialog::SettingsDialog(wxWindow* parent)
     : SettingsDialogBase(parent, wxID_ANY, "Settings", wxDefaultPosition, wxSize(680, 443),
                          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_tempFolder(m_tempFolderPicker),
-      m_logsFolder(m_logsFolderPicker)
+      m_logsFolder(m_logsFolderPicker),
+      m_loaded(SettingsModel::Load(*Manager::Instance()->GetConfigManager()))
 {
     // Updates come with the system's packages: there is no update check to
     // turn on, but its setting is kept as stored.
     m_runUpdateCheckAtStartCheck->Disable();
-    ShowValues(SettingsModel::Load(*Manager::Instance()->GetConfigManager()));
+    ShowValues(m_loaded);
     FocusWhenShown(*this, m_listbook->GetListView());
     CloseOnEscape(*this, m_cancelButton);
 }
@@ -55,8 +56,8 @@ void SettingsDialog::OnSave(wxCommandEvent& /*event*/)
 
 bool SettingsDialog::TellRefusedValue()
 {
-    const auto problem =
-        SettingsModel::Check(ShownValues(), FieldLabel(m_tempFolderPicker), FieldLabel(m_logsFolderPicker));
+    const auto problem = SettingsModel::Check(ShownValues(), m_loaded, FieldLabel(m_tempFolderPicker),
+                                              FieldLabel(m_logsFolderPicker));
     if (!problem)
         return false;
     SelectPage(problem->page);

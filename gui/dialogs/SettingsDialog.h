@@ -4,10 +4,11 @@
 // Interface and Logging. "Save" stores every control into the settings
 // (keeping the session's autostart entry and the file manager's actions in
 // line with their boxes) and ends with wxID_OK; a folder that is not a full
-// path is told on its page instead, and nothing is stored. "Cancel" and the
-// close box store nothing and end with wxID_CANCEL; "Reset" only puts the
-// defaults into the controls. The dialog never writes the settings file: its opener
-// applies the view settings and saves.
+// path, or one chosen here that the program cannot use, is told on its page
+// instead, and nothing is stored. "Cancel" and the close box store nothing
+// and end with wxID_CANCEL; "Reset" only puts the defaults into the
+// controls. The dialog never writes the settings file: its opener applies
+// the view settings and saves.
 
 #include "core/ui/SettingsModel.h"
 #include "gui/ShownFolderPicker.h"
@@ -45,4 +46,6 @@ private:
 
     ShownFolderPicker m_tempFolder;
     ShownFolderPicker m_logsFolder;
+    // The values as the dialog opened with them.
+    const SettingsValues m_loaded;
 };

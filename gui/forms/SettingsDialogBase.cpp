@@ -1,10 +1,12 @@
 #include "gui/forms/SettingsDialogBase.h"
 
+#include <wx/display.h>
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
 #include "gui/ExactFolderPickerCtrl.h"
+#include "gui/ShownClientSize.h"
 #include "gui/forms/ListbookPages.h"
 
 namespace {
@@ -77,9 +79,13 @@ SettingsDialogBase::SettingsDialogBase(wxWindow* parent, wxWindowID id, const wx
     dialogSizer->Add(buttonRow, 0, wxEXPAND, kBorder);
 
     SetSizer(dialogSizer);
+    // The form's size is its client area's, whatever the toolkit takes the
+    // window manager's decorations for.
+    SetClientSize(size);
     GrowToShowEveryControl();
     Layout();
     MakeRoomForEveryPage(this, m_listbook);
+    KeepSizesWhenShown();
     Centre(wxBOTH);
     Connections(true);
 }
@@ -91,7 +97,8 @@ SettingsDialogBase::~SettingsDialogBase()
 
 // The size asked for holds the pages where the toolkit draws small
 // controls; where it cannot, the dialog and its least size grow until every
-// page shows all of its controls without scrolling.
+// page shows all of its controls without scrolling, as far as the screen
+// lets them.
 void SettingsDialogBase::GrowToShowEveryControl()
 {
     Layout();
@@ -103,9 +110,27 @@ void SettingsDialogBase::GrowToShowEveryControl()
     }
     if (missing == wxSize(0, 0))
         return;
-    const wxSize least = GetSize() + missing;
-    SetMinSize(least);
-    SetSize(least);
+    wxSize least = GetClientSize() + missing;
+    least.DecTo(wxDisplay(this).GetClientArea().GetSize());
+    SetMinClientSize(least);
+    SetClientSize(least);
+}
+
+// Until the window manager tells the size of its decorations, which it does
+// only once the first window of a kind is on the screen, the toolkit takes
+// them for none; once told, it takes them out of the client area, and out of
+// the least size too. Both are given back as the dialog is shown, the least
+// size first (the handler bound last runs first), so that a resize the
+// toolkit had asked for before cannot take the room of the pages again.
+void SettingsDialogBase::KeepSizesWhenShown()
+{
+    KeepClientSizeWhenShown(*this);
+    const wxSize least = GetMinClientSize();
+    Bind(wxEVT_SHOW, [this, least](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown() && least != wxDefaultSize)
+            SetMinClientSize(least);
+    });
 }
 
 wxScrolledWindow* SettingsDialogBase::NewPage(long style)

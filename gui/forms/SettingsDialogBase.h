@@ -78,5 +78,6 @@ private:
     void BuildInterfacePage();
     void BuildLoggingPage();
     void GrowToShowEveryControl();
+    void KeepSizesWhenShown();
     void Connections(bool connect);
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <wx/dir.h>
 #include <wx/log.h>
 
@@ -15,6 +17,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/SessionAutostart.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -171,12 +174,123 @@ TEST_F(SettingsModelTest, SaveRefusesAFolderThatIsNotAFullPathNamingItsField)
         SettingsValues values = EveryValueSet();
         values.tempFolder = c.tempFolder;
         values.logsFolder = c.logsFolder;
-        const auto problem = SettingsModel::Check(values, "Temporary Files", "Logs");
+        // As loaded: no folder is chosen anew, only the names count.
+        const auto problem = SettingsModel::Check(values, values, "Temporary Files", "Logs");
         EXPECT_EQ(problem ? problem->message : wxString(), c.refused) << c.tempFolder << " | " << c.logsFolder;
         if (problem) {
             EXPECT_EQ(problem->page, 0) << "the General page holds both folders";
         }
     }
+}
+
+// A folder chosen in the dialog that the program could not use is refused
+// on Save with the folder and the reason, for either field; a missing one
+// that can be made is made and taken, as the program makes it at its first
+// use.
+TEST_F(SettingsModelTest, SaveRefusesAChosenFolderThatCannotBeUsedNamingItAndWhy)
+{
+    const quorvel::test::OthersFolders theirs({{"private", 0700}});
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const wxString theirRoot = quorvel::test::OthersFolders::Root();
+    ASSERT_FALSE(theirRoot.empty()) << "run as root, which makes the folders of another user";
+    const wxString locked = PathOf("locked");
+    const wxString readOnly = PathOf("read-only");
+    const wxString file = PathOf("a-file");
+    ASSERT_TRUE(wxMkdir(locked, 0500));
+    ASSERT_TRUE(wxMkdir(readOnly, 0500));
+    quorvel::test::WriteBytes(file, "not a folder");
+    ASSERT_TRUE(wxMkdir(PathOf("usable"), 0700));
+    struct Case {
+        const char* what;
+        wxString chosen;
+        wxString why;  // empty: taken
+    };
+    const Case cases[] = {
+        {"missing below a folder that refuses it", locked + "/tmp", "cannot create a folder in " + locked +
+                                                                        ": Permission denied"},
+        {"not writable", readOnly + "/", "it cannot be written: Permission denied"},
+        {"a file", file, "it is not a folder"},
+        {"below a file", file + "/sub/", file + " is not a folder"},
+        {"another user's private folder", theirRoot + "/private/", "it is another user's private folder"},
+        {"usable", PathOf("usable"), ""},
+        {"missing, made", PathOf("made/for temp"), ""},
+    };
+    const struct {
+        wxString SettingsValues::*value;
+        const char* label;
+    } fields[] = {{&SettingsValues::tempFolder, "Temporary Files"}, {&SettingsValues::logsFolder, "Logs"}};
+    for (const auto& field : fields) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(field.label) + ", " + c.what);
+            const SettingsValues loaded = EveryValueSet();
+            SettingsValues values = loaded;
+            values.*field.value = c.chosen;
+            const auto problem = SettingsModel::Check(values, loaded, "Temporary Files", "Logs");
+            const wxString refused =
+                c.why.empty() ? wxString()
+                              : wxString::Format("Quorvel cannot use the %s folder \"%s\": %s. Please choose another "
+                                                 "folder.",
+                                                 field.label, c.chosen, c.why);
+            EXPECT_EQ(problem ? problem->message : wxString(), refused);
+            if (problem) {
+                EXPECT_EQ(problem->page, 0) << "the General page holds both folders";
+            }
+        }
+    }
+    EXPECT_TRUE(wxDirExists(PathOf("made/for temp")));
+    EXPECT_EQ(quorvel::test::ReadBytes(file), "not a folder");
+    ::chmod(locked.fn_str(), 0700);
+}
+
+// The default folders, of this user or another (settings brought from
+// another home), are never refused and nothing is made for them; nor is a
+// folder chosen before and shown as loaded, which stays chosen until the user
+// chooses another. A name that Save refuses is told before any folder is
+// made.
+TEST_F(SettingsModelTest, SaveTakesTheDefaultsAndAFolderAsLoadedAndMakesNothingForARefusedName)
+{
+    const quorvel::test::OthersFolders theirs({{"QuorvelTemp-4242", 0700}, {"home", 0700}});
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const wxString theirRoot = quorvel::test::OthersFolders::Root();
+    ASSERT_FALSE(theirRoot.empty()) << "run as root, which makes the folders of another user";
+    const wxString theirTemp = theirRoot + "/QuorvelTemp-4242/";
+    const wxString theirLogs = theirRoot + "/home/.local/share/Quorvel/Logs/";
+    const wxString chosenBefore = theirRoot + "/home/work/";
+    const struct {
+        const char* what;
+        wxString temp;
+        wxString logs;
+        wxString loadedTemp;
+        wxString loadedLogs;
+    } cases[] = {
+        {"this user's defaults", AppTempFolder(), LogsFolder(), "/data/work/", "/data/logs/"},
+        {"emptied", "", "", "/data/work/", "/data/logs/"},
+        {"another user's defaults", theirTemp, theirLogs, "/data/work/", "/data/logs/"},
+        {"as loaded", chosenBefore, chosenBefore, chosenBefore, chosenBefore},
+        {"as loaded, without the separator", theirRoot + "/home/work", theirRoot + "/home/work", chosenBefore,
+         chosenBefore},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsValues loaded = EveryValueSet();
+        loaded.tempFolder = c.loadedTemp;
+        loaded.logsFolder = c.loadedLogs;
+        SettingsValues values = loaded;
+        values.tempFolder = c.temp;
+        values.logsFolder = c.logs;
+        const auto problem = SettingsModel::Check(values, loaded, "Temporary Files", "Logs");
+        EXPECT_FALSE(problem) << problem->message;
+    }
+    EXPECT_FALSE(wxDirExists(theirRoot + "/home/.local")) << "nothing is made under another user's folders";
+
+    SettingsValues values = EveryValueSet();
+    values.tempFolder = PathOf("not made");
+    values.logsFolder = "logs";
+    const auto problem = SettingsModel::Check(values, EveryValueSet(), "Temporary Files", "Logs");
+    EXPECT_EQ(problem ? problem->message : wxString(), "Please provide a full path for the Logs.");
+    EXPECT_FALSE(wxDirExists(PathOf("not made")));
 }
 
 TEST_F(SettingsModelTest, EveryValueStoredUnderItsKeyLoadsBackTheSame)

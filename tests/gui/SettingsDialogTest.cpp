@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -22,8 +23,10 @@
 #include "core/ui/Installed.h"
 #include "gui/DialogLayout.h"
 #include "gui/DialogTesting.h"
+#include "gui/ManagedWindows.h"
 #include "gui/ResourcePaths.h"
 #include "gui/WholeMessagesLog.h"
+#include "gui/WindowManagerDisplay.h"
 #include "gui/dialogs/SettingsDialog.h"
 #include "platform/ExactFileNames.h"
 #include "platform/FileManagerIntegration.h"
@@ -207,7 +210,7 @@ TEST_F(SettingsDialogTest, EachBoxIsSavedUnderItsOwnKey)
 
 TEST_F(SettingsDialogTest, SavedSettingsComeBackInEveryControlAfterARestart)
 {
-    const wxString typedTemp = PathOf("work not made yet");
+    const wxString typedTemp = PathOf("work");
     const wxString typedLogs = PathOf("logs");
     ASSERT_TRUE(wxMkdir(typedLogs));
     std::vector<bool> pattern;
@@ -232,8 +235,8 @@ TEST_F(SettingsDialogTest, SavedSettingsComeBackInEveryControlAfterARestart)
     ASSERT_NO_FATAL_FAILURE(Restart());
     wxString folder;
     EXPECT_TRUE(Config().GetString("TempFolder", folder));
-    EXPECT_EQ(folder, typedTemp + "/") << "stored as typed, though no such folder exists";
-    EXPECT_FALSE(wxDirExists(typedTemp));
+    EXPECT_EQ(folder, typedTemp + "/") << "stored as typed";
+    EXPECT_TRUE(wxDirExists(typedTemp)) << "made by Save, as the program makes it when it is used";
     EXPECT_TRUE(Config().GetString("LogsFolder", folder));
     EXPECT_EQ(folder, typedLogs + "/");
 
@@ -271,18 +274,19 @@ TEST_F(SettingsDialogTest, AFolderIsShownReadablyAndKeptExactlyBySave)
 {
     Config().SetString("TempFolder", "/data/Entw\\xFCrfe/");
     Config().SetString("LogsFolder", "/data/logs/");
+    const wxString typedLogs = PathOf("Protokolle\\x5Cx41/");
     wxString shown;
     ASSERT_EQ(Run(
                   [&](TestSettingsDialog& dialog) {
                       shown = dialog.m_tempFolderPicker->GetTextCtrl()->GetValue();
-                      TestSettingsDialog::Type(dialog.m_logsFolderPicker, "/data/Protokolle\\x5Cx41/");
+                      TestSettingsDialog::Type(dialog.m_logsFolderPicker, typedLogs);
                   },
                   &TestSettingsDialog::m_saveButton),
               wxID_OK);
     EXPECT_EQ(shown, "/data/Entw\\x5CxFCrfe/");
     wxString folder;
     EXPECT_TRUE(Config().GetString("TempFolder", folder) && folder == "/data/Entw\\xFCrfe/") << folder;
-    EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == "/data/Protokolle\\x5Cx41/") << folder;
+    EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == typedLogs) << folder;
 
     Config().SetString("TempFolder", platform::NameOfBytes("/data/Entw\xFCrfe/"));
     const SettingsValues before = SettingsModel::Load(Config());
@@ -346,6 +350,36 @@ TEST_F(SettingsDialogTest, AFolderThatIsNotAFullPathIsRefusedOnItsPageAndNothing
               wxID_OK);
     wxString folder;
     EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == logs + "/") << folder;
+}
+
+// A folder chosen that the program could not use is told on Save, naming
+// it and why, and the dialog stays open on its page until it is corrected:
+// set back to the default, it is taken.
+TEST_F(SettingsDialogTest, AChosenFolderThatCannotBeUsedIsRefusedOnItsPageUntilCorrected)
+{
+    const wxString file = PathOf("a-file");
+    quorvel::test::WriteBytes(file, "not a folder");
+    const SettingsValues before = SettingsModel::Load(Config());
+    TestSettingsDialog dialog(nullptr);
+    const int result = RunModal(dialog, [&] {
+        dialog.Boxes()[0].check->SetValue(true);
+        TestSettingsDialog::Type(dialog.m_logsFolderPicker, file);
+        dialog.SelectPage(1);
+        wxTEST_DIALOG(Press(dialog.m_saveButton),
+                      quorvel::test::ExpectMessage("Quorvel cannot use the Logs folder \"" + file +
+                                                   "\": it is not a folder. Please choose another folder."));
+        EXPECT_TRUE(dialog.IsModal()) << "the dialog stays open for the correction";
+        EXPECT_EQ(dialog.m_listbook->GetSelection(), 0) << "the General page holds the folder";
+        EXPECT_TRUE(SettingsModel::Load(Config()) == before) << "nothing is stored";
+        EXPECT_TRUE(recording.autostart.empty()) << "nothing is applied";
+
+        Press(dialog.m_resetButton);
+        Press(dialog.m_saveButton);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    wxString folder;
+    EXPECT_TRUE(Config().GetString("LogsFolder", folder) && folder == LogsFolder()) << folder;
+    EXPECT_EQ(recording.autostart, std::vector<bool>{true});
 }
 
 TEST_F(SettingsDialogTest, ResetChangesOnlyTheListedControlsAndStoresNothingUntilSave)
@@ -592,4 +626,59 @@ TEST_F(SettingsDialogTest, EveryPageShowsEveryControlWithoutOverlapOrClippingAtI
         }
     }
     dialog.Hide();
+}
+
+// Under a window manager the toolkit learns the size of a window's
+// decorations only as the first window of its kind appears, and then takes
+// them out of that window's client area. The first opening of the dialog,
+// on a display of 1280 x 800, has the size of a later one all the same, and
+// each page shows every control whole, inside what the page shows.
+TEST_F(SettingsDialogTest, UnderAWindowManagerTheFirstOpeningShowsEveryPageWhole)
+{
+    if (quorvel::test::RanUnderWindowManager())
+        return;
+    std::vector<wxSize> sizes;
+    for (const char* opening : {"the first opening", "a later opening"}) {
+        SCOPED_TRACE(opening);
+        TestSettingsDialog dialog(nullptr);
+        const wxSize built = dialog.GetClientSize();
+        // The toolkit tells that a window is shown once it is on the screen.
+        bool onScreen = false;
+        dialog.Bind(wxEVT_SHOW, [&](wxShowEvent& event) {
+            event.Skip();
+            onScreen = event.IsShown();
+        });
+        RunModal(dialog, [&] {
+            const auto pages = dialog.Pages();
+            const auto roomFor = [](const wxWindow* page) {
+                const wxSize needs = page->GetSizer()->GetMinSize();
+                const wxSize room = page->GetClientSize();
+                return room.GetWidth() >= needs.GetWidth() && room.GetHeight() >= needs.GetHeight();
+            };
+            // Once framed, the dialog comes to the size it was built with,
+            // and its pages follow.
+            EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] {
+                return onScreen && quorvel::test::IsFramed(dialog) && dialog.GetClientSize() == built &&
+                       std::all_of(pages.begin(), pages.end(), roomFor);
+            })) << "built " << built.x << "x" << built.y << ", shown " << dialog.GetClientSize().x << "x"
+                << dialog.GetClientSize().y << ", the first page " << pages[0]->GetClientSize().x << "x"
+                << pages[0]->GetClientSize().y;
+            sizes.push_back(dialog.GetClientSize());
+            for (size_t page = 0; page < pages.size(); ++page) {
+                SCOPED_TRACE(dialog.m_listbook->GetPageText(page).utf8_string());
+                // The toolkit has placed a page's controls once it draws it.
+                bool drawn = false;
+                pages[page]->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+                    event.Skip();
+                    drawn = true;
+                });
+                dialog.SelectPage(static_cast<int>(page));
+                pages[page]->Refresh();
+                EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] { return drawn; }));
+                quorvel::test::ExpectNothingClippedOrOverlapping(*pages[page]);
+            }
+            Press(dialog.m_cancelButton);
+        });
+    }
+    EXPECT_EQ(sizes, std::vector<wxSize>(2, sizes.front()));
 }
