@@ -18,6 +18,7 @@
 #include "platform/SessionAutostart.h"
 #include "support/TempDirTest.h"
 #include "support/Unprivileged.h"
+#include "support/UnusableFolders.h"
 
 namespace {
 
@@ -194,28 +195,13 @@ TEST_F(SettingsModelTest, SaveRefusesAChosenFolderThatCannotBeUsedNamingItAndWhy
         return;
     const wxString theirRoot = quorvel::test::OthersFolders::Root();
     ASSERT_FALSE(theirRoot.empty()) << "run as root, which makes the folders of another user";
-    const wxString locked = PathOf("locked");
-    const wxString readOnly = PathOf("read-only");
-    const wxString file = PathOf("a-file");
-    ASSERT_TRUE(wxMkdir(locked, 0500));
-    ASSERT_TRUE(wxMkdir(readOnly, 0500));
-    quorvel::test::WriteBytes(file, "not a folder");
     ASSERT_TRUE(wxMkdir(PathOf("usable"), 0700));
-    struct Case {
-        const char* what;
-        wxString chosen;
-        wxString why;  // empty: taken
-    };
-    const Case cases[] = {
-        {"missing below a folder that refuses it", locked + "/tmp", "cannot create a folder in " + locked +
-                                                                        ": Permission denied"},
-        {"not writable", readOnly + "/", "it cannot be written: Permission denied"},
-        {"a file", file, "it is not a folder"},
-        {"below a file", file + "/sub/", file + " is not a folder"},
-        {"another user's private folder", theirRoot + "/private/", "it is another user's private folder"},
+    using Case = quorvel::test::UnusableFolder;
+    std::vector<Case> cases = quorvel::test::MakeUnusableFolders(Root(), theirRoot, false);
+    cases.insert(cases.end(), {
         {"usable", PathOf("usable"), ""},
         {"missing, made", PathOf("made/for temp"), ""},
-    };
+    });
     const struct {
         wxString SettingsValues::*value;
         const char* label;
@@ -239,8 +225,8 @@ TEST_F(SettingsModelTest, SaveRefusesAChosenFolderThatCannotBeUsedNamingItAndWhy
         }
     }
     EXPECT_TRUE(wxDirExists(PathOf("made/for temp")));
-    EXPECT_EQ(quorvel::test::ReadBytes(file), "not a folder");
-    ::chmod(locked.fn_str(), 0700);
+    EXPECT_EQ(quorvel::test::ReadBytes(PathOf("a-file")), "not a folder");
+    ::chmod(PathOf("locked").fn_str(), 0700);
 }
 
 // The default folders, of this user or another (settings brought from

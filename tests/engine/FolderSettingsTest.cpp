@@ -20,6 +20,7 @@
 #include "engine/WorkRoot.h"
 #include "support/CurrentFolderScope.h"
 #include "support/Unprivileged.h"
+#include "support/UnusableFolders.h"
 
 namespace quorvel::test::changes {
 namespace {
@@ -135,26 +136,10 @@ TEST_F(FolderSettingsTest, AChosenFolderThatCannotBeUsedGivesWayToTheDefaultAndI
         return;
     const wxString theirRoot = OthersFolders::Root();
     ASSERT_FALSE(theirRoot.empty()) << "run as root, which makes the folders of another user";
+    const std::vector<UnusableFolder> cases = MakeUnusableFolders(Root(), theirRoot, true);
     const wxString locked = PathOf("locked");
     const wxString readOnly = PathOf("read-only");
     const wxString file = PathOf("a-file");
-    ASSERT_TRUE(wxMkdir(locked, 0500));
-    ASSERT_TRUE(wxMkdir(readOnly, 0500));
-    WriteBytes(file, "not a folder");
-    const struct {
-        const char* what;
-        wxString chosen;
-        wxString why;
-    } cases[] = {
-        {"missing below a folder that refuses it", locked + "/tmp/",
-         "cannot create a folder in " + locked + ": Permission denied"},
-        {"missing with its parent below a folder that refuses them", locked + "/work/tmp/",
-         "cannot create a folder in " + locked + ": Permission denied"},
-        {"not writable", readOnly + "/", "it cannot be written: Permission denied"},
-        {"a file", file + "/", "it is not a folder"},
-        {"below a file", file + "/sub/", file + " is not a folder"},
-        {"another user's private folder", theirRoot + "/private/", "it is another user's private folder"},
-    };
     const struct {
         const char* key;
         wxString told;  // what follows the reason
