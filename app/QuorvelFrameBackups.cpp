@@ -1,7 +1,8 @@
 // The commands on the backup selected in the backups list: delete its
 // archive, edit its note, restore it. They read the row's cells: the kind
 // word, the creation time, the archive's path and the note. A row of an
-// archive that could not be read can only be deleted.
+// archive that could not be read can only be deleted; one of a folder that
+// could not be listed, not even that.
 
 #include <vector>
 
@@ -59,13 +60,20 @@ bool ConfirmLosingLaterBackups(wxWindow* parent, const Job& job, const wxString&
     return question.ShowModal() == wxID_YES;
 }
 
+bool IsFolderRow(const wxString& kind, const wxString& path)
+{
+    return kind == kUnreadableKind && path.EndsWith(wxString(wxFILE_SEP_PATH));
+}
+
 // A row of an archive that could not be read offers nothing to restore and
 // takes no note: the user is told why instead. True when it is one.
 bool ToldUnreadable(const wxString& kind, const wxString& archive, const wxString& note)
 {
     if (kind != kUnreadableKind)
         return false;
-    UserMessages::Error(wxString::Format("The backup file cannot be used:\n%s\n%s", archive, note), "Quorvel");
+    const char* const format = IsFolderRow(kind, archive) ? "The folder of backups cannot be read:\n%s\n%s"
+                                                            : "The backup file cannot be used:\n%s\n%s";
+    UserMessages::Error(wxString::Format(format, archive, note), "Quorvel");
     return true;
 }
 
@@ -81,8 +89,16 @@ bool RemoveArchive(const wxString& archive)
 
 void QuorvelFrame::DeleteSelectedBackup()
 {
-    if (m_backupsList->GetSelectedRow() == wxNOT_FOUND)
+    const int selected = m_backupsList->GetSelectedRow();
+    if (selected == wxNOT_FOUND)
         return;
+    // A folder that could not be listed is the user's to mend, not to delete.
+    const wxString kind = m_backupsList->GetTextValue(selected, KindColumn);
+    const wxString path = m_backupsList->GetTextValue(selected, ArchiveColumn);
+    if (IsFolderRow(kind, path)) {
+        ToldUnreadable(kind, path, m_backupsList->GetTextValue(selected, NoteColumn));
+        return;
+    }
     if (!ConfirmWithMemory("AskBackupDelete", "Do you want to delete the backup? This cannot be undone.",
                            "Confirm Action:"))
         return;

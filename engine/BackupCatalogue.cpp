@@ -361,10 +361,12 @@ void BackupEngine::ReadBackupsList(Job& job)
         CatalogueHold hold(CatalogueLock());
         job.GetBackups().clear();
         const wxString backupFolder = job.GetBackupFolder();
-        const std::vector<wxString> archives = ListBackupArchives(backupFolder);
+        UnreadableBackupList unlistable;
+        const std::vector<wxString> archives = ListBackupArchives(backupFolder, &unlistable);
         std::set<wxString> listed;
         UnreadableBackupList unreadable;
         ReadListedBackups(job, backupFolder, archives, listed, unreadable);
+        unreadable.insert(unreadable.begin(), unlistable.begin(), unlistable.end());
 
         // Every archive the file lists is skipped here, also one whose entry
         // was replaced in memory by another of the same date: re-examining it

@@ -487,7 +487,10 @@ public:
     static wxDateTime ManifestCreationDate(const wxXmlDocument& manifest);
     // The "*.zip" files below the folder (subfolders too, hidden ones
     // included, links to folders not followed), each folder's names sorted.
-    static std::vector<wxString> ListBackupArchives(const wxString& folder);
+    // A folder below it, or itself, that is there but cannot be listed is
+    // noted in `unlistable`, when given, by its path ending in a separator.
+    static std::vector<wxString> ListBackupArchives(const wxString& folder,
+                                                    UnreadableBackupList* unlistable = nullptr);
     // The job's newest archive of `type` (of any kind with `anyType`) whose
     // manifest records the job's source folder; empty when there is none.
     static wxString FindMostRecentBackup(const Job& job, const wxString& type, bool anyType);

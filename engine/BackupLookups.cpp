@@ -4,6 +4,7 @@
 #include "engine/BackupEngine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -85,9 +86,14 @@ wxDateTime CreationDateOf(const wxXmlDocument& manifest)
     return created;
 }
 
-void CollectArchives(const wxString& folder, std::vector<wxString>& archives)
+// Collects the archives below `folder`; a folder that is there but cannot be
+// listed (its permissions, an I/O error) is noted in `unlistable`, when
+// given, with the system's reason. A folder that is not there holds none.
+void CollectArchives(const wxString& folder, std::vector<wxString>& archives, UnreadableBackupList* unlistable)
 {
     platform::FolderListing listing = platform::ListFolder(folder);
+    if (!listing.opened && listing.error != ENOENT && unlistable)
+        unlistable->push_back({folder, wxString::FromUTF8(std::strerror(listing.error))});
     std::sort(listing.names.begin(), listing.names.end());
     std::vector<wxString> subfolders;
     for (const wxString& name : listing.names) {
@@ -106,7 +112,7 @@ void CollectArchives(const wxString& folder, std::vector<wxString>& archives)
         }
     }
     for (const wxString& subfolder : subfolders)
-        CollectArchives(subfolder, archives);
+        CollectArchives(subfolder, archives, unlistable);
 }
 
 struct Candidate {
@@ -236,11 +242,11 @@ wxDateTime BackupEngine::ManifestCreationDate(const wxXmlDocument& manifest)
     return manifest.GetRoot() ? CreationDateOf(manifest) : wxDateTime();
 }
 
-std::vector<wxString> BackupEngine::ListBackupArchives(const wxString& folder)
+std::vector<wxString> BackupEngine::ListBackupArchives(const wxString& folder, UnreadableBackupList* unlistable)
 {
     std::vector<wxString> archives;
     if (!folder.empty())
-        CollectArchives(WithTrailingBackslash(folder), archives);
+        CollectArchives(WithTrailingBackslash(folder), archives, unlistable);
     return archives;
 }
 

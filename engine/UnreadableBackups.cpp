@@ -73,13 +73,24 @@ wxString UnreadableBackupsText(const wxString& jobTitle, const UnreadableBackupL
 {
     if (unreadable.empty())
         return wxString();
+    const UnreadableBackup& first = unreadable.front();
+    if (unreadable.size() == 1 && first.IsFolder())
+        return wxString::Format("Quorvel cannot read the folder \"%s\" of the job \"%s\": %s. The backups it "
+                                "holds are not listed among the job's backups.",
+                                first.archive, jobTitle, first.reason);
     if (unreadable.size() == 1)
         return wxString::Format("Quorvel cannot read the backup \"%s\" of the job \"%s\": %s. It is not listed "
                                 "among the job's backups.",
-                                unreadable.front().archive, jobTitle, unreadable.front().reason);
+                                first.archive, jobTitle, first.reason);
     wxString each;
     for (const UnreadableBackup& backup : unreadable)
         each << (each.empty() ? "" : "; ") << "\"" << backup.archive << "\": " << backup.reason;
+    const bool folders = std::any_of(unreadable.begin(), unreadable.end(),
+                                     [](const UnreadableBackup& backup) { return backup.IsFolder(); });
+    if (folders)
+        return wxString::Format("Quorvel cannot read these backups and folders of backups of the job \"%s\"; the "
+                                "backups they hold are not listed among its backups: %s.",
+                                jobTitle, each);
     return wxString::Format("Quorvel cannot read %d backups of the job \"%s\", which are not listed among its "
                             "backups: %s.",
                             static_cast<int>(unreadable.size()), jobTitle, each);

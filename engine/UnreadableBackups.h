@@ -1,8 +1,9 @@
 #pragma once
 
 // Archives of a job's backup folder that are named as its backups but
-// cannot be read (their permissions, an I/O error): they are never left out
-// of the job's backups without a word.
+// cannot be read (their permissions, an I/O error), and folders there that
+// cannot be listed: they are never left out of the job's backups without a
+// word.
 
 #include <wx/string.h>
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <wx/datetime.h>
+#include <wx/filefn.h>
 #include <wx/string.h>
 
 #include "jobs/JobEnums.h"
@@ -40,10 +41,13 @@ using BackupNoteList = std::vector<std::pair<wxString, wxString>>;
 
 // An archive of the job's backup folder that is named as one of its backups
 // but could not be read when the folder was last read, with the system's
-// reason.
+// reason; or a folder there that could not be listed, whose backups are
+// not known (its path then ends in a separator).
 struct UnreadableBackup {
     wxString archive;
     wxString reason;
+
+    bool IsFolder() const { return archive.EndsWith(wxString(wxFILE_SEP_PATH)); }
 
     bool operator==(const UnreadableBackup& other) const
     {

@@ -97,8 +97,10 @@ FolderListing ListFolder(const wxString& folder)
     FolderListing listing;
     const wxScopedCharBuffer native = folder.fn_str();
     std::unique_ptr<DIR, int (*)(DIR*)> dir(native ? ::opendir(native) : nullptr, ::closedir);
-    if (!dir)
+    if (!dir) {
+        listing.error = native ? errno : EILSEQ;
         return listing;
+    }
     listing.opened = true;
     while (const dirent* entry = ::readdir(dir.get())) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)

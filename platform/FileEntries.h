@@ -41,6 +41,7 @@ bool IdentifyFile(const wxString& path, EntryIdentity& identity);
 
 struct FolderListing {
     bool opened = false;
+    int error = 0;                // the system's error when it could not be opened
     std::vector<wxString> names;  // every entry but "." and "..", as the text of its exact bytes
 };
 

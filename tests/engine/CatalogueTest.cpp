@@ -328,6 +328,76 @@ TEST_F(CatalogueTest, ArchivesNamedAsBackupsThatCannotBeReadAreToldAtEveryReadin
     EXPECT_EQ(notifications().size(), told);
 }
 
+// A folder of the job's backups that is there but cannot be listed (a home
+// restored for another user id keeps its 0700 folders) hides every backup
+// in it: it is told at every reading, with the system's reason, and shown
+// among the unreadable ones, as an archive that cannot be read is. A folder
+// that is not there holds no backups and is not told.
+TEST_F(CatalogueTest, FoldersOfBackupsThatCannotBeListedAreToldAtEveryReading)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const wxString title = job.GetTitle();
+    const wxString readable = Archive("_f" + title + "_2016-05-01-10-00-00.zip", "Full", "2016-05-01T10:00:00");
+    const wxString hidden =
+        Archive("older/_d" + title + "_2016-05-02-10-00-00.zip", "Differential", "2016-05-02T10:00:00");
+    const wxString older = BackupFolder() + "older" + kSep;
+    ASSERT_EQ(::chmod(older.fn_str(), 0), 0);
+    Logger& logger = *Manager::Instance()->GetLogger();
+    const auto notifications = [&logger] {
+        quorvel::test::DrainEventLoop();
+        std::lock_guard<std::mutex> lock(logger.GetNotificationsMutex());
+        return std::vector<wxString>(logger.GetNotifications().begin(), logger.GetNotifications().end());
+    };
+    {
+        std::lock_guard<std::mutex> lock(logger.GetNotificationsMutex());
+        logger.GetNotifications().clear();
+    }
+    const auto toldOfFolder = [&title](const wxString& folder) {
+        return "Quorvel cannot read the folder \"" + folder + "\" of the job \"" + title +
+               "\": Permission denied. The backups it holds are not listed among the job's backups.";
+    };
+
+    for (int reading = 1; reading <= 2; ++reading) {
+        SCOPED_TRACE(reading);
+        Load();
+        EXPECT_EQ(Entries(job), std::vector<std::string>{"2016-05-01T10:00:00 " + Utf8(readable) + " Full"});
+        EXPECT_EQ(job.GetUnreadableBackups(), (UnreadableBackupList{{older, "Permission denied"}}));
+        EXPECT_EQ(notifications(), std::vector<wxString>(reading, toldOfFolder(older)));
+    }
+
+    // With an unreadable archive beside it, both are named in one text.
+    ASSERT_EQ(::chmod(readable.fn_str(), 0), 0);
+    Load();
+    EXPECT_TRUE(Entries(job).empty());
+    EXPECT_EQ(notifications().back(), "Quorvel cannot read these backups and folders of backups of the job \"" +
+                                          title + "\"; the backups they hold are not listed among its backups: \"" +
+                                          older + "\": Permission denied; \"" + readable +
+                                          "\": Permission denied.");
+    ASSERT_EQ(::chmod(readable.fn_str(), 0600), 0);
+
+    // The job's own folder: nothing in it can be known.
+    ASSERT_EQ(::chmod(BackupFolder().fn_str(), 0), 0);
+    Load();
+    EXPECT_TRUE(Entries(job).empty());
+    EXPECT_EQ(job.GetUnreadableBackups(), (UnreadableBackupList{{BackupFolder(), "Permission denied"}}));
+    EXPECT_EQ(notifications().back(), toldOfFolder(BackupFolder()));
+
+    ASSERT_EQ(::chmod(BackupFolder().fn_str(), 0700), 0);
+    ASSERT_EQ(::chmod(older.fn_str(), 0700), 0);
+    const size_t told = notifications().size();
+    Load();
+    EXPECT_EQ(Entries(job).size(), 2u) << Utf8(hidden);
+    EXPECT_TRUE(job.GetUnreadableBackups().empty());
+    EXPECT_EQ(notifications().size(), told);
+
+    // No folder at all is a job without backups yet.
+    std::filesystem::remove_all(BackupFolder().utf8_string());
+    Load();
+    EXPECT_TRUE(job.GetUnreadableBackups().empty());
+    EXPECT_EQ(notifications().size(), told);
+}
+
 TEST_F(CatalogueTest, ADamagedCatalogueIsKeptAsideAndRebuiltFromTheBackupFolder)
 {
     const wxString first = Archive("a.zip", "Full", "2016-05-01T10:00:00");

@@ -588,3 +588,35 @@ TEST_F(QuorvelFrameBackupsTest, AnArchiveThatCannotBeReadIsListedWithItsReasonAn
     EXPECT_EQ(Archives(), (Texts{archives[0], archives[1]}));
     EXPECT_TRUE(Jobs().FindJobByTitle("Photos").GetUnreadableBackups().empty());
 }
+
+// A folder among the job's backups that cannot be listed is shown as an
+// unreadable row with its reason after every reading; no command of the
+// list touches it: each tells why, a delete without asking first.
+TEST_F(QuorvelFrameBackupsTest, AFolderOfBackupsThatCannotBeListedIsShownWithItsReasonAndKept)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    MakeChain();
+    const Texts archives = Archives();
+    const wxString folder = wxFileName(archives[0]).GetPathWithSep() + "older/";
+    ASSERT_TRUE(wxFileName::Mkdir(folder, 0700));
+    ASSERT_EQ(::chmod(folder.fn_str(), 0), 0);
+
+    frame->Command(frame, frame->EditMenuItem("Refresh"));
+    frame->Select(frame->m_jobsList, 0);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return Column(0).size() == archives.size() + 1; })) << Column(0).size();
+    EXPECT_EQ(Column(0).back(), "Unreadable");
+    EXPECT_EQ(Column(2).back(), folder);
+    EXPECT_EQ(Column(3).back(), "Cannot be read: Permission denied");
+
+    const wxString why = "The folder of backups cannot be read:\n" + folder + "\nCannot be read: Permission denied";
+    Config().SetBool("AskBackupRestore", true);
+    Config().SetBool("AskBackupDelete", true);
+    SelectBackup(static_cast<int>(archives.size()));
+    wxTEST_DIALOG(RestoreByMenu(), ExpectError(why));
+    wxTEST_DIALOG(EditNoteByMenu(), ExpectError(why));
+    wxTEST_DIALOG(DeleteByMenu(), ExpectError(why));
+    EXPECT_TRUE(wxDirExists(folder));
+    EXPECT_EQ(Column(2).back(), folder);
+    ::chmod(folder.fn_str(), 0700);
+}
