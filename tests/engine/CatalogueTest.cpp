@@ -106,6 +106,22 @@ protected:
         BackupEngine::ReadBackupsList(job);
     }
 
+    // What the user was told, once the calls waiting for the GUI thread ran.
+    static std::vector<wxString> Notifications()
+    {
+        quorvel::test::DrainEventLoop();
+        Logger& logger = *Manager::Instance()->GetLogger();
+        std::lock_guard<std::mutex> lock(logger.GetNotificationsMutex());
+        return std::vector<wxString>(logger.GetNotifications().begin(), logger.GetNotifications().end());
+    }
+
+    static void ClearNotifications()
+    {
+        Logger& logger = *Manager::Instance()->GetLogger();
+        std::lock_guard<std::mutex> lock(logger.GetNotificationsMutex());
+        logger.GetNotifications().clear();
+    }
+
     std::vector<wxString> KeptAside(const wxString& file) const
     {
         wxArrayString found;
@@ -285,16 +301,7 @@ TEST_F(CatalogueTest, ArchivesNamedAsBackupsThatCannotBeReadAreToldAtEveryReadin
     WriteBytes(CatalogueFile(), catalogue);
     for (const wxString& unreadable : {listed, locked, deeper, plain})
         ASSERT_EQ(::chmod(unreadable.fn_str(), 0), 0);
-    Logger& logger = *Manager::Instance()->GetLogger();
-    const auto notifications = [&logger] {
-        quorvel::test::DrainEventLoop();
-        std::lock_guard<std::mutex> lock(logger.GetNotificationsMutex());
-        return std::vector<wxString>(logger.GetNotifications().begin(), logger.GetNotifications().end());
-    };
-    {
-        std::lock_guard<std::mutex> lock(logger.GetNotificationsMutex());
-        logger.GetNotifications().clear();
-    }
+    ClearNotifications();
 
     const wxString all = "Quorvel cannot read 3 backups of the job \"" + title +
                          "\", which are not listed among its backups: \"" + listed + "\": Permission denied; \"" +
@@ -306,7 +313,7 @@ TEST_F(CatalogueTest, ArchivesNamedAsBackupsThatCannotBeReadAreToldAtEveryReadin
         EXPECT_EQ(job.GetUnreadableBackups(), (UnreadableBackupList{{listed, "Permission denied"},
                                                                     {locked, "Permission denied"},
                                                                     {deeper, "Permission denied"}}));
-        EXPECT_EQ(notifications(), std::vector<wxString>(reading, all));
+        EXPECT_EQ(Notifications(), std::vector<wxString>(reading, all));
     }
     EXPECT_EQ(ReadBytes(CatalogueFile()), Catalogue({BackupLine(listed, "Incremental", "2016-05-04T10:00:00"),
                                                      BackupLine(readable, "Full", "2016-05-01T10:00:00")}));
@@ -318,14 +325,14 @@ TEST_F(CatalogueTest, ArchivesNamedAsBackupsThatCannotBeReadAreToldAtEveryReadin
     Load();
     EXPECT_EQ(Entries(job).size(), 3u);
     EXPECT_EQ(job.GetUnreadableBackups(), (UnreadableBackupList{{locked, "Permission denied"}}));
-    EXPECT_EQ(notifications().back(), "Quorvel cannot read the backup \"" + locked + "\" of the job \"" + title +
+    EXPECT_EQ(Notifications().back(), "Quorvel cannot read the backup \"" + locked + "\" of the job \"" + title +
                                           "\": Permission denied. It is not listed among the job's backups.");
     ASSERT_EQ(::chmod(locked.fn_str(), 0600), 0);
-    const size_t told = notifications().size();
+    const size_t told = Notifications().size();
     Load();
     EXPECT_EQ(Entries(job).size(), 4u);
     EXPECT_TRUE(job.GetUnreadableBackups().empty());
-    EXPECT_EQ(notifications().size(), told);
+    EXPECT_EQ(Notifications().size(), told);
 }
 
 // A folder of the job's backups that is there but cannot be listed (a home
@@ -343,16 +350,7 @@ TEST_F(CatalogueTest, FoldersOfBackupsThatCannotBeListedAreToldAtEveryReading)
         Archive("older/_d" + title + "_2016-05-02-10-00-00.zip", "Differential", "2016-05-02T10:00:00");
     const wxString older = BackupFolder() + "older" + kSep;
     ASSERT_EQ(::chmod(older.fn_str(), 0), 0);
-    Logger& logger = *Manager::Instance()->GetLogger();
-    const auto notifications = [&logger] {
-        quorvel::test::DrainEventLoop();
-        std::lock_guard<std::mutex> lock(logger.GetNotificationsMutex());
-        return std::vector<wxString>(logger.GetNotifications().begin(), logger.GetNotifications().end());
-    };
-    {
-        std::lock_guard<std::mutex> lock(logger.GetNotificationsMutex());
-        logger.GetNotifications().clear();
-    }
+    ClearNotifications();
     const auto toldOfFolder = [&title](const wxString& folder) {
         return "Quorvel cannot read the folder \"" + folder + "\" of the job \"" + title +
                "\": Permission denied. The backups it holds are not listed among the job's backups.";
@@ -363,14 +361,14 @@ TEST_F(CatalogueTest, FoldersOfBackupsThatCannotBeListedAreToldAtEveryReading)
         Load();
         EXPECT_EQ(Entries(job), std::vector<std::string>{"2016-05-01T10:00:00 " + Utf8(readable) + " Full"});
         EXPECT_EQ(job.GetUnreadableBackups(), (UnreadableBackupList{{older, "Permission denied"}}));
-        EXPECT_EQ(notifications(), std::vector<wxString>(reading, toldOfFolder(older)));
+        EXPECT_EQ(Notifications(), std::vector<wxString>(reading, toldOfFolder(older)));
     }
 
     // With an unreadable archive beside it, both are named in one text.
     ASSERT_EQ(::chmod(readable.fn_str(), 0), 0);
     Load();
     EXPECT_TRUE(Entries(job).empty());
-    EXPECT_EQ(notifications().back(), "Quorvel cannot read these backups and folders of backups of the job \"" +
+    EXPECT_EQ(Notifications().back(), "Quorvel cannot read these backups and folders of backups of the job \"" +
                                           title + "\"; the backups they hold are not listed among its backups: \"" +
                                           older + "\": Permission denied; \"" + readable +
                                           "\": Permission denied.");
@@ -381,21 +379,21 @@ TEST_F(CatalogueTest, FoldersOfBackupsThatCannotBeListedAreToldAtEveryReading)
     Load();
     EXPECT_TRUE(Entries(job).empty());
     EXPECT_EQ(job.GetUnreadableBackups(), (UnreadableBackupList{{BackupFolder(), "Permission denied"}}));
-    EXPECT_EQ(notifications().back(), toldOfFolder(BackupFolder()));
+    EXPECT_EQ(Notifications().back(), toldOfFolder(BackupFolder()));
 
     ASSERT_EQ(::chmod(BackupFolder().fn_str(), 0700), 0);
     ASSERT_EQ(::chmod(older.fn_str(), 0700), 0);
-    const size_t told = notifications().size();
+    const size_t told = Notifications().size();
     Load();
     EXPECT_EQ(Entries(job).size(), 2u) << Utf8(hidden);
     EXPECT_TRUE(job.GetUnreadableBackups().empty());
-    EXPECT_EQ(notifications().size(), told);
+    EXPECT_EQ(Notifications().size(), told);
 
     // No folder at all is a job without backups yet.
     std::filesystem::remove_all(BackupFolder().utf8_string());
     Load();
     EXPECT_TRUE(job.GetUnreadableBackups().empty());
-    EXPECT_EQ(notifications().size(), told);
+    EXPECT_EQ(Notifications().size(), told);
 }
 
 TEST_F(CatalogueTest, ADamagedCatalogueIsKeptAsideAndRebuiltFromTheBackupFolder)
