@@ -62,7 +62,7 @@ bool ConfirmLosingLaterBackups(wxWindow* parent, const Job& job, const wxString&
 
 bool IsFolderRow(const wxString& kind, const wxString& path)
 {
-    return kind == kUnreadableKind && path.EndsWith(wxString(wxFILE_SEP_PATH));
+    return kind == kUnreadableKind && UnreadableBackup{path, wxString()}.IsFolder();
 }
 
 // A row of an archive that could not be read offers nothing to restore and

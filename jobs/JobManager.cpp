@@ -547,7 +547,6 @@ JobFileStore& JobManager::FileStore()
 
 bool JobManager::MoveJobFile(const wxString& title, const wxString& newTitle, wxString& why)
 {
-    Manager::Instance()->GetConfigManager();
     return FileStore().Move(title, newTitle, why);
 }
 
