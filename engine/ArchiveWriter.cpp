@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ constexpr size_t kAnnouncedBetweenStores = 64;
 struct ArchiveItem {
     wxString path;      // the file to store
     wxString relative;  // its name in the archive, native separators
+    // The mode and time its entry records; none: the file's own when it is
+    // opened.
+    std::optional<platform::FileStamp> stamp;
 };
 
 wxString SystemError(int error)
@@ -96,7 +100,7 @@ void ListFolderFiles(const wxString& folder, const wxString& base, std::vector<A
         if (kind == platform::EntryKind::Folder)
             ListFolderFiles(WithTrailingBackslash(path), base, items);
         else if (kind == platform::EntryKind::File)
-            items.push_back({path, RelativePath(base, path)});
+            items.push_back({path, RelativePath(base, path), {}});
     }
 }
 
@@ -369,6 +373,9 @@ const EntryStyle kChangesEntries{"Adding file to backup: \"%s\".", false, true};
 using NameOfFile = std::function<std::string(size_t)>;
 // Gives the full path of the list's file at a place.
 using PathOfFile = std::function<wxString(size_t)>;
+// Gives the mode and time the entry of the list's file at a place records
+// in place of the file's own; null for the file's own.
+using StampOfFile = std::function<const platform::FileStamp*(size_t)>;
 
 // Writes the archive's entries and closes it, reporting each stored file
 // and the progress over the total of entries; the temporary file is left
@@ -430,8 +437,8 @@ private:
         size_t beforeFile = 0;  // the file it precedes (the count of files when it is last)
     };
 
-    void Begin(NameOfFile names, PathOfFile paths, std::vector<StoredFile>& stored, bool holdLines,
-               std::unique_ptr<ParallelDeflate> files);
+    void Begin(NameOfFile names, PathOfFile paths, StampOfFile stamps, std::vector<StoredFile>& stored,
+               bool holdLines, std::unique_ptr<ParallelDeflate> files);
     // Writes the entries of the folders that precede the file at `file`;
     // false when the archive failed.
     bool WriteFoldersBefore(size_t file);
@@ -463,6 +470,7 @@ private:
     std::string rootNative;
     NameOfFile nameOf;
     PathOfFile pathOf;
+    StampOfFile stampOf;
     std::vector<StoredFile>* storedFiles = nullptr;
     size_t offered = 0;
     std::deque<FolderEntry> folders;
@@ -480,7 +488,8 @@ bool ArchiveWriter::Add(const std::vector<ArchiveItem>& items, std::vector<Store
         paths.emplace_back(native ? native.data() : "");
     }
     Begin([&items](size_t file) { return platform::BytesOfName(items[file].relative); },
-          [&items](size_t file) { return items[file].path; }, stored, false,
+          [&items](size_t file) { return items[file].path; },
+          [&items](size_t file) { return items[file].stamp ? &*items[file].stamp : nullptr; }, stored, false,
           std::make_unique<ParallelDeflate>(std::move(paths), level));
     for (const BackupEngine::FolderEntryToStore& folder : folderEntries)
         OfferFolder(folder.name, folder.stamp);
@@ -493,14 +502,15 @@ void ArchiveWriter::Open(const wxString& root, NameOfFile names, std::vector<Sto
     const wxScopedCharBuffer native = root.fn_str();
     rootNative = native ? native.data() : "";
     PathOfFile paths = [root, names](size_t file) { return root + platform::NameOfBytes(names(file)); };
-    Begin(std::move(names), std::move(paths), stored, holdLines, std::make_unique<ParallelDeflate>(level));
+    Begin(std::move(names), std::move(paths), nullptr, stored, holdLines, std::make_unique<ParallelDeflate>(level));
 }
 
-void ArchiveWriter::Begin(NameOfFile names, PathOfFile paths, std::vector<StoredFile>& stored, bool holdLines,
-                          std::unique_ptr<ParallelDeflate> files)
+void ArchiveWriter::Begin(NameOfFile names, PathOfFile paths, StampOfFile stamps, std::vector<StoredFile>& stored,
+                          bool holdLines, std::unique_ptr<ParallelDeflate> files)
 {
     nameOf = std::move(names);
     pathOf = std::move(paths);
+    stampOf = std::move(stamps);
     storedFiles = &stored;
     stored.clear();
     offered = 0;
@@ -617,8 +627,10 @@ bool ArchiveWriter::WriteEntry(DeflatedPiece& piece, StoredFile& stored)
     const size_t file = storedFiles->size();
     const std::string name = ZipEntryName(nameOf(file));
     // A file of one piece is known whole before its entry begins. The
-    // entry records the mode and time of the file as it was opened.
-    if (!zip.BeginEntry(name, piece.stamp, level, piece.stored, piece.last) || !Writing()) {
+    // entry records the mode and time of the file as it was opened, unless
+    // the list gives others.
+    const platform::FileStamp* given = stampOf ? stampOf(file) : nullptr;
+    if (!zip.BeginEntry(name, given ? *given : piece.stamp, level, piece.stored, piece.last) || !Writing()) {
         Fail(file, true, false, WriteError());
         return false;
     }
@@ -767,7 +779,7 @@ bool WriteArchive(const std::vector<ArchiveItem>& items, const Feed* feed, Archi
             if (!finishManifest(name.Stamp(), stored, manifest, why))
                 return false;
             std::vector<StoredFile> storedManifest;
-            if (!writer.Add({{manifest, AppConstants::InfoFileName}}, storedManifest, why))
+            if (!writer.Add({{manifest, AppConstants::InfoFileName, {}}}, storedManifest, why))
                 return false;
             if (!storedManifest.front().stored) {
                 SetWhy(why, "the backup information could not be stored");
@@ -795,7 +807,7 @@ std::vector<ArchiveItem> ItemsBelow(const wxString& root, const wxArrayString& f
     std::vector<ArchiveItem> items;
     items.reserve(files.size());
     for (const wxString& path : files)
-        items.push_back({path, RelativePath(root, path)});
+        items.push_back({path, RelativePath(root, path), {}});
     return items;
 }
 
@@ -851,11 +863,17 @@ bool BackupEngine::WriteFullBackupArchive(const wxString& root, const PathList& 
 }
 
 bool BackupEngine::WriteChangesZip(const wxString& workFolder, const wxString& zipPath, const Job& job,
-                                   wxString* why, const std::vector<FolderEntryToStore>& folders)
+                                   wxString* why, const std::vector<FolderEntryToStore>& folders,
+                                   const EntryStamps& fileStamps)
 {
     const wxString folder = WithTrailingBackslash(workFolder);
     std::vector<ArchiveItem> items;
     ListFolderFiles(folder, folder, items);
+    for (ArchiveItem& item : items) {
+        const auto given = fileStamps.find(platform::BytesOfName(item.relative));
+        if (given != fileStamps.end())
+            item.stamp = given->second;
+    }
     TheLogger().Log("Saving backup.", &job);
     return WriteArchiveAt(items, zipPath, job, why, kChangesEntries, folders);
 }

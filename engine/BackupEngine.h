@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -455,13 +456,20 @@ public:
         std::string name;
         platform::FileStamp stamp;
     };
+    // The mode and time of entries, by their names relative to the
+    // archive's root (their bytes, native separators).
+    using EntryStamps = std::map<std::string, platform::FileStamp>;
     // The archive of a differential or incremental backup: every file below
     // `workFolder`, named relative to it, written like the archives above
     // (the file names shown as task texts only), after the entries of
-    // `folders`. Its manifest already names each file as stored, so one
-    // that cannot be read fails the archive.
+    // `folders`. A file named in `fileStamps` has its entry record the mode
+    // and time given there, not its own: a work file that stands for a
+    // source file may not hold the source file's time. Its manifest already
+    // names each file as stored, so one that cannot be read fails the
+    // archive.
     static bool WriteChangesZip(const wxString& workFolder, const wxString& zipPath, const Job& job,
-                                wxString* why = nullptr, const std::vector<FolderEntryToStore>& folders = {});
+                                wxString* why = nullptr, const std::vector<FolderEntryToStore>& folders = {},
+                                const EntryStamps& fileStamps = {});
 
     // ---- Archive lookups (BackupLookups.cpp) ----
     // They use no engine state and report nothing: an archive or manifest

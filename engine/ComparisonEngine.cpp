@@ -509,6 +509,11 @@ void ComparisonEngine::AddPatchedFile(const wxString& relative, const wxString& 
     Log(wxString::Format("File %s %s: \"%s\"", change, SinceText(), relative));
 }
 
+void ComparisonEngine::KeepEntryStamp(const wxString& workFile, const platform::FileStamp& stamp)
+{
+    entryStamps[platform::BytesOfName(RelativePath(workFolder, workFile))] = stamp;
+}
+
 ComparisonEngine::Outcome ComparisonEngine::CopyAddedFile(const wxString& sourceFile, const wxString& copy,
                                                           uint32_t& crc)
 {
@@ -537,7 +542,11 @@ ComparisonEngine::Outcome ComparisonEngine::CopyAddedFile(const wxString& source
     }
     if (stamped && !Wrote(platform::ApplyStampToDescriptor(target.Descriptor(), stamp)))
         return Outcome::NotWritten;
-    return Wrote(target.Close()) ? Outcome::Stored : Outcome::NotWritten;
+    if (!Wrote(target.Close()))
+        return Outcome::NotWritten;
+    if (stamped)
+        KeepEntryStamp(copy, stamp);
+    return Outcome::Stored;
 }
 
 void ComparisonEngine::RecordAddedFile(size_t sourceIndex)
@@ -776,7 +785,7 @@ bool ComparisonEngine::SaveChanges()
     folders.reserve(stampedFolders.size());
     for (const auto& [relative, stamp] : stampedFolders)
         folders.push_back({newFiles + relative, stamp});
-    if (!BackupEngine::WriteChangesZip(workFolder, archive, *job, &why, folders)) {
+    if (!BackupEngine::WriteChangesZip(workFolder, archive, *job, &why, folders, entryStamps)) {
         failure = why;
         return false;
     }

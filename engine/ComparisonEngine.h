@@ -65,6 +65,7 @@
 // handled is an interruption point, and a cancel leaves no archive.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -186,6 +187,8 @@ private:
     // Writes the information file of the patch being written, carrying
     // `stamp` when given; its path, or empty when it could not be written.
     wxString SavePatchInfo(const PatchInfo& info, const platform::FileStamp* stamp);
+    // Notes the mode and time that the archive entry of a work file records.
+    void KeepEntryStamp(const wxString& workFile, const platform::FileStamp& stamp);
 
     void MarkFileToBePatched(const wxString& sourceFile, const wxString& patchInfoFile);
     // Lists the file at `relative` as patched by `patchInfoFile` and logs
@@ -249,6 +252,11 @@ private:
     // Folders added or changed: relative, their bytes, with the mode and time
     // their entries carry.
     std::vector<std::pair<std::string, platform::FileStamp>> stampedFolders;
+    // The mode and time of each work file that stands for a source file (a
+    // patch record, an added file's copy), by its path relative to the work
+    // folder (its bytes): its entry records them, as the work folder's file
+    // system may not hold the time (ext4 holds none before 1901-12-13).
+    std::map<std::string, platform::FileStamp> entryStamps;
     std::vector<char> bufferA;
     std::vector<char> bufferB;
     std::vector<char> compareBuffer;  // as long as an archive's read

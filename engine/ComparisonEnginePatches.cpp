@@ -56,8 +56,11 @@ platform::FileStamp ComparisonEngine::ForWorkFile(platform::FileStamp stamp)
 wxString ComparisonEngine::SavePatchInfo(const PatchInfo& info, const platform::FileStamp* stamp)
 {
     const wxString path = patchDataFolder + wxString::Format("%u.qvpinf", patchNumber);
-    if (Wrote(platform::MakeFolders(patchDataFolder, 0700)) && Wrote(info.Save(path, stamp)))
+    if (Wrote(platform::MakeFolders(patchDataFolder, 0700)) && Wrote(info.Save(path, stamp))) {
+        if (stamp)
+            KeepEntryStamp(path, *stamp);
         return path;
+    }
     RemoveQuietly(path);
     return wxString();
 }

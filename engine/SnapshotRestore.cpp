@@ -47,6 +47,20 @@ void FailIfCannotBeRead(const wxString& archive)
         throw WorkerFailure(wxString::Format("The backup \"%s\" cannot be read: %s.", archive, why));
 }
 
+// The index of the archive's entry of the file at `relative` (native
+// separators); false when it has none.
+bool FindFileEntry(const ZipArchive& zip, const wxString& relative, size_t& index)
+{
+    for (size_t i = 0; i < zip.Count(); ++i) {
+        const StoredZipName& name = zip.Name(i);
+        if (!name.isFolder && NativeZipName(name.name) == relative) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
 // True when `relative` is `folder` or lies below it.
 bool IsAtOrBelow(const wxString& relative, const wxString& folder)
 {
@@ -67,10 +81,10 @@ void TellUser(const wxString& text, const wxString& caption, RequestPrompts::Ico
 
 // Copies `source` to `target` through a new file beside the target, which
 // takes the target's place (a link there is replaced, not followed), with
-// the mode and time of `source`, only when it is complete. 0, or the
+// the mode and time of `stamp`, only when it is complete. 0, or the
 // system's reason why it could not be written. The partial files of an
 // earlier save cut off in the target's folder go first.
-int CopyInPlaceOf(const wxString& source, const wxString& target)
+int CopyInPlaceOf(const wxString& source, const wxString& target, const platform::FileStamp& stamp)
 {
     const wxString folderPath = ParentFolder(target);
     platform::RemovePartialFiles(folderPath, {});
@@ -82,9 +96,8 @@ int CopyInPlaceOf(const wxString& source, const wxString& target)
     if (!from.IsOpen())
         return errno != 0 ? errno : EIO;
     platform::ConfinedNewFile to(folder, LastPathComponent(target));
-    platform::FileStamp stamp;
     if (!to.IsOpen() || !from.ReadWhole([&to](const char* data, size_t size) { return to.Write(data, size); }) ||
-        (platform::StampOf(source, stamp) && !to.SetStamp(stamp)) || !to.Commit())
+        !to.SetStamp(stamp) || !to.Commit())
         return to.Error() != 0 ? to.Error() : EIO;
     return 0;
 }
@@ -134,7 +147,7 @@ try {
         wxString());
     if (target.empty())
         return Outcome::SaveCanceled;
-    if (const int error = CopyInPlaceOf(rebuilt, target)) {
+    if (const int error = CopyInPlaceOf(rebuilt, target, recordedStamp)) {
         const wxString line = wxString::Format("The snapshot could not be saved to \"%s\": %s.", target,
                                                wxString::FromUTF8(std::strerror(error)));
         Logger* logger = Manager::Instance()->GetLogger();
@@ -158,7 +171,7 @@ void SnapshotRestore::Rebuild(const wxString& folder)
             wxString::Format("The file \"%s\" does not lie inside the job's source folder \"%s\".", filePath,
                              job->GetSource()));
     const std::vector<wxString> chain = ResolveChain();
-    ExtractFile(chain.front(), folder, relativePath);
+    ExtractFile(chain.front(), folder, relativePath, &recordedStamp);
     for (size_t i = 1; i < chain.size(); ++i)
         ApplyStep(chain[i], folder);
 }
@@ -193,7 +206,8 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
     }
 }
 
-bool SnapshotRestore::ExtractFile(const wxString& archive, const wxString& folder, const wxString& relative)
+bool SnapshotRestore::ExtractFile(const wxString& archive, const wxString& folder, const wxString& relative,
+                                  platform::FileStamp* stamp)
 {
     wxLogNull quiet;
     ZipArchive zip(archive);
@@ -201,19 +215,18 @@ bool SnapshotRestore::ExtractFile(const wxString& archive, const wxString& folde
         FailIfCannotBeRead(archive);
         FailUnreadable(archive);
     }
-    for (size_t i = 0; i < zip.Count(); ++i) {
-        const StoredZipName& name = zip.Name(i);
-        if (name.isFolder || NativeZipName(name.name) != relative)
-            continue;
-        boost::this_thread::interruption_point();
-        const ZipEntryResult result = zip.Extract(i, folder);
-        if (result == ZipEntryOutcome::NotWritten)
-            throw WorkerFailure(WriteProblem(folder, WithTrailingBackslash(folder) + relative, false, result.error));
-        if (result != ZipEntryOutcome::Written)
-            FailUnreadable(archive);
-        return true;
-    }
-    return false;
+    size_t i = 0;
+    if (!FindFileEntry(zip, relative, i))
+        return false;
+    boost::this_thread::interruption_point();
+    const ZipEntryResult result = zip.Extract(i, folder);
+    if (result == ZipEntryOutcome::NotWritten)
+        throw WorkerFailure(WriteProblem(folder, WithTrailingBackslash(folder) + relative, false, result.error));
+    if (result != ZipEntryOutcome::Written)
+        FailUnreadable(archive);
+    if (stamp)
+        *stamp = zip.Stamp(i);
+    return true;
 }
 
 ChangeRecords SnapshotRestore::RecordsOfFile(const ChangeRecords& all) const
@@ -239,7 +252,7 @@ ChangeRecords SnapshotRestore::RecordsOfFile(const ChangeRecords& all) const
     return mine;
 }
 
-void SnapshotRestore::ApplyStep(const wxString& archive, const wxString& folder) const
+void SnapshotRestore::ApplyStep(const wxString& archive, const wxString& folder)
 {
     ChangeRecords records;
     {
@@ -262,4 +275,16 @@ void SnapshotRestore::ApplyStep(const wxString& archive, const wxString& folder)
     // archive read whole.
     if (!extraction.Complete() || !BackupEngine::ApplyChangeRecords(records, work, folder, *job, false))
         throw WorkerFailure(wxString());
+    // A patch record, applied after an addition, carries the file's newest
+    // mode and time; an added file's copy carries its own.
+    const wxString stamped = !records.patches.empty()         ? records.patches.back().second
+                             : !records.fileAdditions.empty() ? records.fileAdditions.back().first
+                                                              : wxString();
+    if (stamped.empty())
+        return;
+    const ZipArchive zip(archive);
+    size_t entry = 0;
+    if (!FindFileEntry(zip, stamped, entry))
+        FailUnreadable(archive);
+    recordedStamp = zip.Stamp(entry);
 }

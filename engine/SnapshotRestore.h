@@ -11,6 +11,8 @@
 
 #include <wx/string.h>
 
+#include "platform/FileStamps.h"
+
 class Job;
 struct ChangeRecords;
 
@@ -54,14 +56,17 @@ public:
     std::vector<wxString> ResolveChain() const;
 
 private:
-    // Writes the archive's entry of the file at `relative` below `folder`;
-    // false when the archive has no such entry. Throws when it cannot be
-    // had: a write that failed names the system's reason, and only a
-    // failure to read blames the archive.
-    static bool ExtractFile(const wxString& archive, const wxString& folder, const wxString& relative);
+    // Writes the archive's entry of the file at `relative` below `folder`,
+    // and gives `stamp` the mode and time it records; false when the
+    // archive has no such entry. Throws when it cannot be had: a write that
+    // failed names the system's reason, and only a failure to read blames
+    // the archive.
+    static bool ExtractFile(const wxString& archive, const wxString& folder, const wxString& relative,
+                            platform::FileStamp* stamp = nullptr);
     // Applies the records of one differential or incremental step that
-    // concern the file to `folder`.
-    void ApplyStep(const wxString& archive, const wxString& folder) const;
+    // concern the file to `folder`; the file takes the mode and time that
+    // the step records for it.
+    void ApplyStep(const wxString& archive, const wxString& folder);
     // The records of `all` that concern the file.
     ChangeRecords RecordsOfFile(const ChangeRecords& all) const;
 
@@ -70,4 +75,9 @@ private:
     wxString zipPath;
     Job* job = nullptr;
     wxString relativePath;
+    // After Rebuild: the mode and time the chain's archives record for the
+    // file, which the saved file takes. The rebuilt file may not hold them:
+    // the work folder's file system may not hold the time (ext4 holds none
+    // before 1901-12-13).
+    platform::FileStamp recordedStamp;
 };

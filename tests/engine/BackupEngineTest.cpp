@@ -8,12 +8,11 @@
 #include <memory>
 #include <thread>
 
-#include <wx/regex.h>
-
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "engine/BackupEngine.h"
 #include "jobs/JobManager.h"
+#include "support/Durations.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
 #include "support/RecordingSystemActions.h"
@@ -150,10 +149,8 @@ TEST_F(BackupEngineTest, CancelFromTheLogWindowEndsTheRecordAndStopsItsWorker)
     EXPECT_EQ(engine.GetActiveOperationCount(), 0u);
     EXPECT_FALSE(engine.IsOperationRunning(docs));
     ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return stopped.load() && Notifications().size() == 2; }));
-    // A loaded machine may take a few seconds to get here.
-    EXPECT_TRUE(wxRegEx("^Job: \"Docs\" Full Backup Creation Canceled\\. Time taken: 00:00:0[0-9]\\.$")
-                    .Matches(Notifications()[0]))
-        << Notifications()[0];
+    EXPECT_EQ(quorvel::test::WithTimeTakenMasked(Notifications()[0]),
+              "Job: \"Docs\" Full Backup Creation Canceled. Time taken: hh:mm:ss.");
     EXPECT_EQ(Notifications()[1], "Docs: Full Backup Creation canceled..");
 
     // A second cancel of the same window finds nothing.
@@ -196,10 +193,9 @@ TEST_F(BackupEngineTest, AWorkerThatFailsMarksItsJobFailed)
     quorvel::test::DrainEventLoop();
     // Ended "Failed" as any failure ends, with its reason.
     ASSERT_EQ(Notifications().size(), 1u);
-    EXPECT_TRUE(wxRegEx("^Job: \"Docs\" Full Backup Creation Failed\\. Time taken: 00:00:0[0-9]\\. Reason: The "
-                        "operation failed: disk on fire$")
-                    .Matches(Notifications()[0]))
-        << Notifications()[0];
+    EXPECT_EQ(quorvel::test::WithTimeTakenMasked(Notifications()[0]),
+              "Job: \"Docs\" Full Backup Creation Failed. Time taken: hh:mm:ss. Reason: The operation failed: disk on "
+              "fire");
 }
 
 TEST_F(BackupEngineTest, AWorkerThreadThatCannotBeCreatedEndsItsOperationFailed)

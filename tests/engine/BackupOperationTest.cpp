@@ -9,6 +9,7 @@
 #include "core/Manager.h"
 #include "engine/BackupOperation.h"
 #include "jobs/JobManager.h"
+#include "support/Durations.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
 
@@ -78,12 +79,10 @@ TEST_F(BackupOperationTest, FinishReportsWritesTheLogFileAndAppendsToTheIndex)
     logger->Log("after the end", &docs);
     quorvel::test::DrainEventLoop();
 
-    // A loaded machine may take a few seconds to get here.
     ASSERT_EQ(Notifications().size(), 1u);
     const wxString expected = Notifications()[0];
-    EXPECT_TRUE(wxRegEx("^Job: \"Docs\" Full Backup Creation Completed Successfully\\. Time taken: 00:00:0[0-9]\\.$")
-                    .Matches(expected))
-        << expected;
+    EXPECT_EQ(quorvel::test::WithTimeTakenMasked(expected),
+              "Job: \"Docs\" Full Backup Creation Completed Successfully. Time taken: hh:mm:ss.");
     EXPECT_EQ(tray.balloons, std::vector<wxString>{"Quorvel notification...|" + expected});
     EXPECT_TRUE(LogWindowOf(docs)->CancelDisabled());
     // No schedule is enabled, so the job rests as Disabled.
@@ -108,7 +107,7 @@ TEST_F(BackupOperationTest, FinishReportsWritesTheLogFileAndAppendsToTheIndex)
             EXPECT_EQ(entry[i].first, names[i]);
     }
     EXPECT_EQ(entries[0][1].second, "Full Backup Creation");
-    EXPECT_TRUE(wxRegEx("^00:00:0[0-9]$").Matches(entries[0][2].second)) << entries[0][2].second;
+    EXPECT_TRUE(quorvel::test::IsDuration(entries[0][2].second)) << entries[0][2].second;
     EXPECT_EQ(entries[0][3].second, "Completed Successfully");
     EXPECT_EQ(entries[0][4].second, files[0]);
     EXPECT_EQ(entries[1][1].second, "Incremental Backup Restore");

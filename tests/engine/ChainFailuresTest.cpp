@@ -26,6 +26,7 @@
 #include "core/ui/MainWindowView.h"
 #include "engine/ChangeRecords.h"
 #include "engine/Checksums.h"
+#include "support/Durations.h"
 #include "support/StatusCellRecorder.h"
 #include "support/Unprivileged.h"
 #include "support/ZipBuilder.h"
@@ -482,8 +483,9 @@ TEST_F(ChainFailuresTest, WhatCannotBeListedKeepsItsEarlierVersion)
         const wxString kind = type == BackupTypeFull ? "Full" : "Differential";
         EXPECT_TRUE(LogHas(job, "Folders that could not be read: 1.")) << kind;
         EXPECT_TRUE(LogHas(job, kind + " backup completed with warnings: what could not be read is not in it."));
-        EXPECT_TRUE(Notifications().back().EndsWith("Completed with Warnings. Time taken: 00:00:00. Reason: Folders "
-                                                    "that could not be read: 1."))
+        EXPECT_TRUE(quorvel::test::WithTimeTakenMasked(Notifications().back())
+                        .EndsWith("Completed with Warnings. Time taken: hh:mm:ss. Reason: Folders that could not be "
+                                  "read: 1."))
             << Notifications().back();
         EXPECT_EQ(StatusOf(job), JobStatusWarnings) << kind;
     }

@@ -11,6 +11,7 @@
 #include <wx/filefn.h>
 
 #include "engine/PatchInfo.h"
+#include "support/Durations.h"
 #include "ChangesFixture.h"
 
 namespace {
@@ -113,8 +114,8 @@ TEST_P(ChangesRewrittenTest, AFileGoneBeforeItsCopyOrPatchKeepsItsEarlierVersion
     EXPECT_TRUE(LogHas(job, "Files that could not be read: 2."));
     // Not everything was stored: the backup completes with warnings.
     EXPECT_TRUE(LogHas(job, "Incremental backup completed with warnings: what could not be read is not in it."));
-    EXPECT_TRUE(Notifications().back().EndsWith("Completed with Warnings. Time taken: 00:00:00. Reason: Files that "
-                                                "could not be read: 2."))
+    EXPECT_TRUE(quorvel::test::WithTimeTakenMasked(Notifications().back())
+                    .EndsWith("Completed with Warnings. Time taken: hh:mm:ss. Reason: Files that could not be read: 2."))
         << Notifications().back();
 
     const Tree restored = Restored(Restore(job, BackupTypeIncremental, archive));

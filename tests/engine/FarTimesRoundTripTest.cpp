@@ -3,6 +3,9 @@
 // full restore, from a differential's and an incremental's chain, and a
 // single file from the snapshot of each point; a change from one such time
 // to another is seen, and a source that did not change records nothing.
+// A time before 1901-12-13 is kept too where the work folder cannot hold
+// it (ext4 holds none): what passes through it takes its time from the
+// archive.
 // An archive of an earlier version, which recorded such times as DOS dates
 // and times only, restores as it did, and a backup against it finds no
 // change it did not find before.
@@ -19,6 +22,7 @@
 #include <sys/stat.h>
 
 #include "platform/ExactFileNames.h"
+#include "support/MountNamespace.h"
 #include "support/ZipBuilder.h"
 #include "RequestsFixture.h"
 
@@ -112,17 +116,14 @@ bool HoldsTime(const wxString& folder, int64_t modified)
 
 class FarTimesRoundTripTest : public RequestsFixture {
 protected:
-    // The times of the table: before 1901 where the file system keeps it,
-    // the earliest a signed 32-bit time holds, just before, at and after
-    // 1970, before 1980 (the first year of a DOS date), the last second a
-    // signed 32-bit time holds and the next, 2040, and beyond 32 bits.
-    std::vector<int64_t> Times()
+    // The times of the table: before 1901, the earliest a signed 32-bit
+    // time holds, just before, at and after 1970, before 1980 (the first
+    // year of a DOS date), the last second a signed 32-bit time holds and
+    // the next, 2040, and beyond 32 bits.
+    static std::vector<int64_t> Times()
     {
-        std::vector<int64_t> times = {INT32_MIN, -1, 0, 1, 299678401, INT32_MAX, int64_t(INT32_MAX) + 1,
-                                      2208988801, 7258118401};
-        if (HoldsTime(PathOf(""), kBefore1901))
-            times.insert(times.begin(), kBefore1901);
-        return times;
+        return {kBefore1901, INT32_MIN, -1, 0, 1, 299678401, INT32_MAX, int64_t(INT32_MAX) + 1, 2208988801,
+                7258118401};
     }
 
     // Dates the source anew, each file and folder a step further along the
@@ -161,8 +162,18 @@ protected:
 
 }  // namespace
 
+// The source, the backups and what is restored lie on a file system that
+// holds every time of the table, in a mount namespace of the test's own;
+// the work folder stays in the test's temporary folder, on the machine's
+// own file system: where that is ext4, which holds no time before
+// 1901-12-13, what passes through it must take its time from the archive.
 TEST_F(FarTimesRoundTripTest, FilesFoldersAndTheJobsFolderKeepTheirTimesOnEveryRoute)
 {
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    const quorvel::test::MemoryDrive drive(PathOf(""));
+    ASSERT_TRUE(drive.IsMounted()) << drive.Failure();
+    ASSERT_TRUE(HoldsTime(PathOf(""), kBefore1901));
     Job job = ListedJob("FarTimes", ComparisonCrc32Checksum);
     const wxString src = job.GetSource();
     const std::vector<int64_t> times = Times();

@@ -31,6 +31,7 @@
 #include "engine/OperationTrace.h"
 #include "jobs/JobManager.h"
 #include "support/DiskFlushes.h"
+#include "support/Durations.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
 #include "support/MountNamespace.h"
@@ -232,7 +233,7 @@ TEST_F(OperationTraceThreads, AnOperationCutOffIsFoundAtTheNextStartAndEndedAsFa
     EXPECT_EQ(entries[0].execution, "Full Backup Creation");
     EXPECT_EQ(entries[0].status, "Failed");
     EXPECT_EQ(entries[0].file, log);
-    EXPECT_TRUE(entries[0].duration.StartsWith("00:00:0")) << entries[0].duration;
+    EXPECT_TRUE(quorvel::test::IsDuration(entries[0].duration)) << entries[0].duration;
     ASSERT_EQ(Notifications().size(), notificationsBefore + 1);
     const wxString told = "Full Backup Creation of \"Docs\" did not finish: Quorvel ended before it was done.";
     EXPECT_EQ(Notifications().back(), told);

@@ -52,6 +52,18 @@ BindMount::~BindMount()
         ::umount2(mountPoint.c_str(), MNT_DETACH);
 }
 
+MemoryDrive::MemoryDrive(const wxString& point) : mountPoint(point.utf8_string())
+{
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "mode=0700") != 0)
+        failure = "cannot mount a tmpfs on " + mountPoint + ": " + std::strerror(errno);
+}
+
+MemoryDrive::~MemoryDrive()
+{
+    if (IsMounted())
+        ::umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
 FatDrive::FatDrive(const wxString& image, const wxString& point) : mountPoint(point.utf8_string())
 {
     const std::string made = "PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.fat -F 32 -C " + ShellQuoted(image) +

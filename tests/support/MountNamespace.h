@@ -39,6 +39,23 @@ private:
     std::string failure;
 };
 
+// An empty file system in memory (tmpfs), which holds any time a 64-bit
+// time holds, mounted on the folder `mountPoint` for the object's lifetime.
+class MemoryDrive {
+public:
+    explicit MemoryDrive(const wxString& mountPoint);
+    ~MemoryDrive();
+    MemoryDrive(const MemoryDrive&) = delete;
+    MemoryDrive& operator=(const MemoryDrive&) = delete;
+
+    bool IsMounted() const { return failure.empty(); }
+    const std::string& Failure() const { return failure; }
+
+private:
+    std::string mountPoint;
+    std::string failure;
+};
+
 // An empty FAT file system, as on a USB stick or a camera's card (it does
 // not tell upper from lower case, nor keep modes), made in the new file
 // `image` and mounted on the folder `mountPoint` for the object's lifetime,
