@@ -38,15 +38,6 @@ namespace {
     throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive));
 }
 
-// An archive whose lookup found nothing may not be readable at all: then
-// that is what fails the restore, with the system's reason.
-void FailIfCannotBeRead(const wxString& archive)
-{
-    const wxString why = WhyArchiveCannotBeRead(archive);
-    if (!why.empty())
-        throw WorkerFailure(wxString::Format("The backup \"%s\" cannot be read: %s.", archive, why));
-}
-
 // True when `relative` is `folder` or lies below it.
 bool IsAtOrBelow(const wxString& relative, const wxString& folder)
 {
@@ -174,8 +165,9 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
         boost::this_thread::interruption_point();
         const wxString& current = newestFirst.back();
         const wxString recorded = BackupEngine::FindParentBackup(current);
+        // A lookup that found nothing: the archive may not be readable at all.
         if (recorded.empty())
-            FailIfCannotBeRead(current);
+            FailIfArchiveCannotBeRead(current);
         const wxString parent = walk.ResolveParent(recorded, current);
         if (parent.empty())
             throw WorkerFailure(wxString::Format("Parent backup: \"%s\" missing. Snapshot Restore Failed.", recorded));
@@ -186,7 +178,7 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
         if (parentType == kFullType)
             return std::vector<wxString>(newestFirst.rbegin(), newestFirst.rend());
         if (parentType != kDifferentialType && parentType != kIncrementalType) {
-            FailIfCannotBeRead(parent);
+            FailIfArchiveCannotBeRead(parent);
             throw WorkerFailure(wxString::Format("The kind of the backup \"%s\" is not known. Snapshot Restore Failed.",
                                                  parent));
         }
@@ -198,7 +190,7 @@ bool SnapshotRestore::ExtractFile(const wxString& archive, const wxString& folde
     wxLogNull quiet;
     ZipArchive zip(archive);
     if (!zip.IsOk()) {
-        FailIfCannotBeRead(archive);
+        FailIfArchiveCannotBeRead(archive);
         FailUnreadable(archive);
     }
     for (size_t i = 0; i < zip.Count(); ++i) {
