@@ -65,54 +65,39 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
         wxString missing;     // the line when it is not there
         wxString unreadable;  // the line when it cannot be read
     };
+    // The restore of the chain's backup `archive`; a new backup of `type`.
+    const auto restoring = [this](int type, size_t archive) {
+        return [this, type, archive](const Job& job, const std::vector<wxString>& chain) {
+            return !wxDirExists(Restore(job, type, chain[archive]));
+        };
+    };
+    const auto backingUp = [this](int type) {
+        return [this, type](const Job& job, const std::vector<wxString>&) {
+            WriteBytes(job.GetSource() + "b.txt", "more");
+            return BackUp(job, type).empty();
+        };
+    };
     const std::vector<Route> routes = {
-        {"full restore", {0},
-         [&](const Job& job, const std::vector<wxString>& chain) {
-             return !wxDirExists(Restore(job, BackupTypeFull, chain[0]));
-         },
-         "Full backup: \"%s\" missing. Full Backup Restore Failed.", unreadableLine},
-        {"differential restore of the backup itself", {1},
-         [&](const Job& job, const std::vector<wxString>& chain) {
-             return !wxDirExists(Restore(job, BackupTypeDifferential, chain[1]));
-         },
+        {"full restore", {0}, restoring(BackupTypeFull, 0), "Full backup: \"%s\" missing. Full Backup Restore Failed.",
+         unreadableLine},
+        {"differential restore of the backup itself", {1}, restoring(BackupTypeDifferential, 1),
          "Differential backup: \"%s\" missing. Differential Backup Restore Failed.", unreadableLine},
-        {"incremental restore of the backup itself", {2},
-         [&](const Job& job, const std::vector<wxString>& chain) {
-             return !wxDirExists(Restore(job, BackupTypeIncremental, chain[2]));
-         },
+        {"incremental restore of the backup itself", {2}, restoring(BackupTypeIncremental, 2),
          "Incremental backup: \"%s\" missing. Incremental Backup Restore Failed.", unreadableLine},
-        {"differential restore", {0},
-         [&](const Job& job, const std::vector<wxString>& chain) {
-             return !wxDirExists(Restore(job, BackupTypeDifferential, chain[1]));
-         },
+        {"differential restore", {0}, restoring(BackupTypeDifferential, 1),
          "Parent full backup: \"%s\" missing. Differential Backup Restore Failed.", unreadableLine},
-        {"incremental restore", {1},
-         [&](const Job& job, const std::vector<wxString>& chain) {
-             return !wxDirExists(Restore(job, BackupTypeIncremental, chain[2]));
-         },
+        {"incremental restore", {1}, restoring(BackupTypeIncremental, 2),
          "Parent backup: \"%s\" missing. Incremental Backup Restore Failed.", unreadableLine},
-        {"differential backup", {0},
-         [&](const Job& job, const std::vector<wxString>&) {
-             WriteBytes(job.GetSource() + "b.txt", "more");
-             return BackUp(job, BackupTypeDifferential).empty();
-         },
+        {"differential backup", {0}, backingUp(BackupTypeDifferential),
          "Differential backup aborted: No recent full backups found.",
          "Differential backup aborted: " + unreadableLine},
-        {"incremental backup", {1},
-         [&](const Job& job, const std::vector<wxString>&) {
-             WriteBytes(job.GetSource() + "b.txt", "more");
-             return BackUp(job, BackupTypeIncremental).empty();
-         },
+        {"incremental backup", {1}, backingUp(BackupTypeIncremental),
          "Parent backup: \"%s\" missing. Backup Creation Failed.", unreadableLine},
-        {"incremental backup without a backup to build on", {0, 1, 2},
-         [&](const Job& job, const std::vector<wxString>&) {
-             WriteBytes(job.GetSource() + "b.txt", "more");
-             return BackUp(job, BackupTypeIncremental).empty();
-         },
+        {"incremental backup without a backup to build on", {0, 1, 2}, backingUp(BackupTypeIncremental),
          "Incremental backup aborted: Could not determine the most recent backup.",
          "Incremental backup aborted: " + unreadableLine},
         {"single-file restore", {1},
-         [&](const Job& job, const std::vector<wxString>& chain) {
+         [this](const Job& job, const std::vector<wxString>& chain) {
              return SaveSnapshot(job, "a.txt", chain[2]).empty();
          },
          "Parent backup: \"%s\" missing. Snapshot Restore Failed.", unreadableLine},
