@@ -82,7 +82,8 @@ wxString NotMostRecentText(const Job& job, const UnreadableBackup& unreadable, b
                                            "cannot read: %s. Nothing was restored.",
                                      job.GetTitle(), unreadable.archive, unreadable.reason);
     if (older)
-        text << " To restore an older backup, choose it through Restore > Full, Differential or Incremental Backup.";
+        text << " To restore an older backup, choose it through File > Restore > Full, Differential or "
+                "Incremental Backup.";
     return text;
 }
 

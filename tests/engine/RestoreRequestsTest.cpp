@@ -106,7 +106,7 @@ TEST_F(RestoreRequestsTest, TheMostRecentBackupOrNothingWhenANewerOneCannotBeRea
 {
     if (quorvel::test::RanAsUnprivilegedUser())
         return;
-    const wxString older = " To restore an older backup, choose it through Restore > Full, Differential or "
+    const wxString older = " To restore an older backup, choose it through File > Restore > Full, Differential or "
                            "Incremental Backup.";
     struct Case {
         const char* what;
