@@ -50,8 +50,9 @@ protected:
 }  // namespace
 
 // Each route over a chain full, differential, incremental, with the backup
-// it needs removed or made unreadable: it ends Failed, writes nothing, and
-// says which. Permissions do not stop root: the case runs as another user.
+// it needs taken away or made unreadable: it ends Failed, writes nothing,
+// and says which. Permissions do not stop root: the case runs as another
+// user.
 TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBeReadIsNamedWithTheReason)
 {
     if (quorvel::test::RanAsUnprivilegedUser())
@@ -102,28 +103,36 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
          },
          "Parent backup: \"%s\" missing. Snapshot Restore Failed.", unreadableLine},
     };
-    int n = 0;
+    // One chain serves every case: each puts back what it spoiled.
+    const Job job = ListedJob("Chain", ComparisonCrc32Checksum);
+    const std::vector<wxString> chain = MakeChain(job);
+    ASSERT_EQ(chain.size(), 3u);
     for (const Route& route : routes) {
         for (const bool removed : {true, false}) {
             SCOPED_TRACE(wxString::Format("%s, the backup %s", route.what, removed ? "removed" : "unreadable")
                              .utf8_string());
-            const Job job = ListedJob(wxString::Format("Chain%d", ++n), ComparisonCrc32Checksum);
-            const std::vector<wxString> chain = MakeChain(job);
-            ASSERT_EQ(chain.size(), 3u);
             for (const size_t i : route.spoiled) {
                 if (removed)
-                    ASSERT_TRUE(wxRemoveFile(chain[i]));
+                    ASSERT_TRUE(wxRenameFile(chain[i], chain[i] + ".aside"));
                 else
                     ASSERT_EQ(::chmod(chain[i].fn_str(), 0), 0);
             }
-            const wxString spoiled = chain[route.spoiled.back()];
+            LogWindowOf(job)->Clear();
 
             EXPECT_TRUE(route.run(job, chain)) << "nothing made or restored";
             EXPECT_EQ(StatusOf(job), JobStatusFailed);
+            const wxString spoiled = chain[route.spoiled.back()];
             const wxString line = wxString::Format(removed ? route.missing : route.unreadable, spoiled);
             EXPECT_TRUE(LogHas(job, line)) << line;
             EXPECT_FALSE(LogHasLineWith(job, removed ? "cannot be read" : "missing"));
             EXPECT_FALSE(LogHasLineWith(job, "completed successfully"));
+
+            for (const size_t i : route.spoiled) {
+                if (removed)
+                    ASSERT_TRUE(wxRenameFile(chain[i] + ".aside", chain[i]));
+                else
+                    ASSERT_EQ(::chmod(chain[i].fn_str(), 0600), 0);
+            }
         }
     }
 }
