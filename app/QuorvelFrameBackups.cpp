@@ -4,12 +4,13 @@
 // archive that could not be read can only be deleted; one of a folder that
 // could not be listed, not even that.
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
 #include <wx/dataview.h>
-#include <wx/filefn.h>
-#include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "app/QuorvelFrame.h"
@@ -23,6 +24,7 @@
 #include "jobs/Job.h"
 #include "jobs/JobDetails.h"
 #include "jobs/JobManager.h"
+#include "platform/NativePath.h"
 
 namespace {
 
@@ -77,12 +79,14 @@ bool ToldUnreadable(const wxString& kind, const wxString& archive, const wxStrin
     return true;
 }
 
-// Removes the archive; false when it is still there. One already gone
-// counts as removed.
-bool RemoveArchive(const wxString& archive)
+// Removes the archive: 0, or the system's reason why it is still there
+// (an errno value). One already gone counts as removed.
+int RemoveArchive(const wxString& archive)
 {
-    wxLogNull silence;
-    return wxRemoveFile(archive) || !wxFileName::Exists(archive, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
+    if (::unlink(NativePath(archive).c_str()) == 0)
+        return 0;
+    const int error = errno;
+    return error == ENOENT || error == ENOTDIR ? 0 : error;
 }
 
 }  // namespace
@@ -109,8 +113,10 @@ void QuorvelFrame::DeleteSelectedBackup()
     const wxString archive = m_backupsList->GetTextValue(row, ArchiveColumn);
     if (!ConfirmLosingLaterBackups(this, job, archive))
         return;
-    if (!RemoveArchive(archive)) {
-        UserMessages::Error(wxString::Format("Could not delete the backup file:\n%s", archive), "Quorvel");
+    if (const int error = RemoveArchive(archive)) {
+        UserMessages::Error(wxString::Format("Could not delete the backup file:\n%s\n%s", archive,
+                                             wxString::FromUTF8(std::strerror(error))),
+                            "Quorvel");
         return;
     }
     m_backupsList->DeleteItem(row);

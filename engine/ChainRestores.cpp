@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <boost/thread/thread.hpp>
+#include <wx/filefn.h>
 #include <wx/log.h>
 
 #include "core/AppConstants.h"
@@ -34,6 +35,7 @@
 #include "engine/ProgressPulseScope.h"
 #include "engine/RestoreFailures.h"
 #include "engine/TempFolderScope.h"
+#include "engine/UnreadableBackups.h"
 #include "jobs/JobEnums.h"
 #include "platform/ExactFileNames.h"
 #include "platform/Folders.h"
@@ -57,20 +59,35 @@ wxString BrokenChainText(const wxString& stepType, const wxString& parent, bool 
                             restoreText ? "Incremental Backup Restore Failed." : "Backup Creation Failed.");
 }
 
+// The backup a restore or a rebuild starts from is not there.
+wxString MissingBackupText(const wxString& type, const wxString& archive, bool restoreText)
+{
+    return wxString::Format("%s backup: \"%s\" missing. %s", type, archive,
+                            restoreText ? type + " Backup Restore Failed." : wxString("Backup Creation Failed."));
+}
+
 // Walks the parents of `archive` (of kind `type`) back to the full backup,
-// iteratively. A parent that is missing, unreadable, of no known kind, or
-// already met on the way is a broken chain.
+// iteratively. Only what is not there is called missing: a backup on the
+// way that is there but cannot be read is named with the system's reason,
+// one whose kind cannot be read as damaged. A parent that is not there (or
+// not where parents are taken from), of no known kind, or already met on
+// the way is a broken chain.
 BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString& type, bool interactive)
 {
     const ChainWalk walk(job, archive);
     BackupChain chain;
     chain.steps.push_back(archive);
     chain.stepTypes.push_back(type);
+    if (!wxFileExists(archive))
+        throw WorkerFailure(MissingBackupText(type, archive, interactive));
     std::set<std::string> visited{CanonicalPath(archive)};
     for (size_t depth = 0;; ++depth) {
         boost::this_thread::interruption_point();
         const wxString& current = chain.steps.back();
         const wxString recorded = BackupEngine::FindParentBackup(current);
+        // A lookup that found nothing: the archive may not be readable at all.
+        if (recorded.empty())
+            FailIfArchiveCannotBeRead(current);
         const wxString parent = walk.ResolveParent(recorded, current);
         const wxString broken = BrokenChainText(chain.stepTypes.back(), recorded, interactive && depth == 0);
         if (parent.empty())
@@ -83,6 +100,10 @@ BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString
         if (parentType == kFullType) {
             chain.full = parent;
             return chain;
+        }
+        if (parentType.empty()) {
+            FailIfArchiveCannotBeRead(parent);
+            throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", parent));
         }
         if (parentType != kDifferentialType && parentType != kIncrementalType)
             throw WorkerFailure(broken);

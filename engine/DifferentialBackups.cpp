@@ -24,6 +24,7 @@
 #include "engine/ProgressPulseScope.h"
 #include "engine/ReferenceTree.h"
 #include "engine/TempFolderScope.h"
+#include "engine/UnreadableBackups.h"
 #include "jobs/BackupActions.h"
 #include "jobs/JobEnums.h"
 #include "jobs/JobManager.h"
@@ -59,6 +60,16 @@ void CheckReference(const Job& job, const wxString& reference)
     if (!ChainWalk(job, reference).IsAcceptable(reference))
         throw WorkerFailure(wxString::Format(
             "The backup \"%s\" is not a regular file in the job's backup folder. Backup Creation Failed.", reference));
+}
+
+// The line that ends a backup that found no backup to build on: `none`,
+// or, where one that cannot be read may be it, that one named with the
+// system's reason. `kinds` are those it may build on, of "fdi".
+wxString NoReferenceLine(const ChangesKind& kind, const Job& job, const wxString& kinds, const wxString& none)
+{
+    const UnreadableBackupList unreadable = FindUnreadableBackups(job, kinds);
+    const UnreadableBackup* maybe = UnreadableMaybeNewer(unreadable, wxString());
+    return wxString(kind.name) + " backup aborted: " + (maybe ? CannotBeReadLine(*maybe) : none);
 }
 
 // The state `chain` rebuilds, read in place, with the scope's folder as
@@ -172,7 +183,7 @@ void BackupEngine::CreateDifferentialBackupImpl(const wxString& operationId, Job
     CheckWorkFolderOrFail("Differential backup");
     const wxString reference = FindMostRecentFullBackup(job);
     if (reference.empty())
-        throw WorkerFailure("Differential backup aborted: No recent full backups found.");
+        throw WorkerFailure(NoReferenceLine(kind, job, "f", "No recent full backups found."));
     CheckReference(job, reference);
     TheLogger().Log("Analyzing the last full backup.", &job);
     TempFolderScope first;
@@ -209,8 +220,9 @@ void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job&
     const wxString recent = FindMostRecentBackup(job, wxString(), true);
     TheLogger().ResetProgress(&job);
     if (recent.empty()) {
-        TheLogger().SetStatusText("Incremental backup aborted: Could not determine the most recent backup.", &job);
-        throw WorkerFailure("Incremental backup aborted: Could not determine the most recent backup.");
+        const wxString line = NoReferenceLine(kind, job, "fdi", "Could not determine the most recent backup.");
+        TheLogger().SetStatusText(line, &job);
+        throw WorkerFailure(line);
     }
     const wxString recentType = FindBackupType(recent);
     if (recentType != "Full" && recentType != "Differential" && recentType != "Incremental") {

@@ -28,6 +28,7 @@
 #include "engine/RestoreFailures.h"
 #include "engine/SourceFolderRecord.h"
 #include "engine/TempFolderScope.h"
+#include "engine/UnreadableBackups.h"
 #include "platform/ExactFileNames.h"
 #include "platform/NativePath.h"
 #include "platform/TreeFiles.h"
@@ -253,10 +254,15 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
     Logger* logger = &TheLogger();
     logger->Log(wxString::Format("Full backup restore: \"%s\" beginning.", job.GetTitle()), &job);
     logger->Log("Restoring backup...", &job);
-    if (zipPath.empty() || !wxFileExists(zipPath)) {
-        const wxString missing = wxString::Format("Full backup: \"%s\" missing. Full Backup Restore Failed.", zipPath);
-        logger->Log(missing, &job);
-        logger->SetStatusText(missing, &job);
+    // An archive that is not there, or cannot be read, writes nothing.
+    wxString archiveFailure;
+    if (zipPath.empty() || !wxFileExists(zipPath))
+        archiveFailure = wxString::Format("Full backup: \"%s\" missing. Full Backup Restore Failed.", zipPath);
+    else if (const wxString why = WhyArchiveCannotBeRead(zipPath); !why.empty())
+        archiveFailure = CannotBeReadLine({zipPath, why});
+    if (!archiveFailure.empty()) {
+        logger->Log(archiveFailure, &job);
+        logger->SetStatusText(archiveFailure, &job);
         EndOperationFailed(operationId, job);
         return;
     }

@@ -1,11 +1,13 @@
 // The restore commands that choose what to restore: the job's most recent
 // backup, or a backup of one kind that the user picks by day and by row.
 
+#include "core/Format.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/ui/BackupPicker.h"
 #include "core/ui/RequestPrompts.h"
 #include "engine/BackupEngine.h"
+#include "engine/UnreadableBackups.h"
 #include "jobs/JobEnums.h"
 
 namespace {
@@ -69,19 +71,43 @@ wxString ChooseBackupOfKind(const Job& job, int type)
     return BackupPicker::PickWithCurrent(backups, false).archive;
 }
 
+// What Restore Most Recent says instead of restoring a backup older than
+// one it cannot read; `older` when there are readable ones to choose from.
+wxString NotMostRecentText(const Job& job, const UnreadableBackup& unreadable, bool older)
+{
+    wxString text = wxString::Format(unreadable.IsFolder()
+                                         ? "The most recent backup of the job \"%s\" may lie in the folder \"%s\", "
+                                           "which Quorvel cannot read: %s. Nothing was restored."
+                                         : "The most recent backup of the job \"%s\" may be \"%s\", which Quorvel "
+                                           "cannot read: %s. Nothing was restored.",
+                                     job.GetTitle(), unreadable.archive, unreadable.reason);
+    if (older)
+        text << " To restore an older backup, choose it through File > Restore > Full, Differential or "
+                "Incremental Backup.";
+    return text;
+}
+
 }  // namespace
 
 void BackupEngine::RestoreMostRecentBackup(Job& job)
 {
     if (IsOperationRunning(job))
         return;
+    // The catalogue holds the readable backups, ordered by creation time:
+    // the last entry is the newest. One that cannot be read may be newer.
     const BackupCatalogue& backups = job.GetBackups();
+    const wxString newestStamp = backups.empty() ? wxString() : TimestampName(backups.rbegin()->first);
+    if (const UnreadableBackup* unreadable = UnreadableMaybeNewer(job.GetUnreadableBackups(), newestStamp)) {
+        const wxString text = NotMostRecentText(job, *unreadable, !backups.empty());
+        TheLogger().Log(text, &job);
+        TheLogger().AddNotification(text, true);
+        return;
+    }
     if (backups.empty()) {
         TheLogger().Log(
             wxString::Format("Could not find any backups associated with the job: \"%s\".", job.GetTitle()), &job);
         return;
     }
-    // The catalogue is ordered by creation time: the last entry is the newest.
     const auto& newest = *backups.rbegin();
     const KindTexts* kind = KindNamed(newest.second.second);
     if (!kind)

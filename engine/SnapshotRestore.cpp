@@ -38,15 +38,6 @@ namespace {
     throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive));
 }
 
-// An archive whose lookup found nothing may not be readable at all: then
-// that is what fails the restore, with the system's reason.
-void FailIfCannotBeRead(const wxString& archive)
-{
-    const wxString why = WhyArchiveCannotBeRead(archive);
-    if (!why.empty())
-        throw WorkerFailure(wxString::Format("The backup \"%s\" cannot be read: %s.", archive, why));
-}
-
 // The index of the archive's entry of the file at `relative` (native
 // separators); false when it has none.
 bool FindFileEntry(const ZipArchive& zip, const wxString& relative, size_t& index)
@@ -187,8 +178,9 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
         boost::this_thread::interruption_point();
         const wxString& current = newestFirst.back();
         const wxString recorded = BackupEngine::FindParentBackup(current);
+        // A lookup that found nothing: the archive may not be readable at all.
         if (recorded.empty())
-            FailIfCannotBeRead(current);
+            FailIfArchiveCannotBeRead(current);
         const wxString parent = walk.ResolveParent(recorded, current);
         if (parent.empty())
             throw WorkerFailure(wxString::Format("Parent backup: \"%s\" missing. Snapshot Restore Failed.", recorded));
@@ -199,7 +191,7 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
         if (parentType == kFullType)
             return std::vector<wxString>(newestFirst.rbegin(), newestFirst.rend());
         if (parentType != kDifferentialType && parentType != kIncrementalType) {
-            FailIfCannotBeRead(parent);
+            FailIfArchiveCannotBeRead(parent);
             throw WorkerFailure(wxString::Format("The kind of the backup \"%s\" is not known. Snapshot Restore Failed.",
                                                  parent));
         }
@@ -212,7 +204,7 @@ bool SnapshotRestore::ExtractFile(const wxString& archive, const wxString& folde
     wxLogNull quiet;
     ZipArchive zip(archive);
     if (!zip.IsOk()) {
-        FailIfCannotBeRead(archive);
+        FailIfArchiveCannotBeRead(archive);
         FailUnreadable(archive);
     }
     size_t i = 0;

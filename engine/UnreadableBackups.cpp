@@ -12,12 +12,27 @@
 #include "core/GuiThread.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/Paths.h"
+#include "engine/BackupEngine.h"
+#include "engine/WorkerFailure.h"
 #include "platform/NativePath.h"
 
 namespace {
 
 // A zip archive is read from its end, where its directory lies.
 constexpr off_t kLastBlock = 64 * 1024;
+
+// The shape of an archive name's time stamp: a digit for each 0.
+constexpr char kStampShape[] = "0000-00-00-00-00-00";
+constexpr size_t kStampLength = sizeof(kStampShape) - 1;
+constexpr char kArchiveEnd[] = ".zip";
+constexpr size_t kArchiveEndLength = sizeof(kArchiveEnd) - 1;
+
+// The time stamp's place in a name long enough to hold one before ".zip".
+wxString StampPart(const wxString& name)
+{
+    return name.Mid(name.length() - kArchiveEndLength - kStampLength, kStampLength);
+}
 
 wxString ReasonOf(int error)
 {
@@ -30,20 +45,23 @@ bool IsBackupArchiveName(const wxString& name)
 {
     // Checked by hand: a regular expression object keeps its matches in
     // itself, and names are checked on several threads.
-    static const wxString kStamp = "0000-00-00-00-00-00";
-    static const wxString kEnd = ".zip";
     const size_t prefix = 2;
-    const size_t tail = 1 + kStamp.length() + kEnd.length();
+    const size_t tail = 1 + kStampLength + kArchiveEndLength;
     if (name.length() < prefix + 1 + tail || name[0] != '_' || wxString("fdi").Find(name[1]) == wxNOT_FOUND ||
-        !name.EndsWith(kEnd) || name[name.length() - tail] != '_')
+        !name.EndsWith(kArchiveEnd) || name[name.length() - tail] != '_')
         return false;
-    const wxString stamp = name.Mid(name.length() - tail + 1, kStamp.length());
-    for (size_t i = 0; i < kStamp.length(); ++i) {
+    const wxString stamp = StampPart(name);
+    for (size_t i = 0; i < kStampLength; ++i) {
         const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
-        if (kStamp[i] == '0' ? !digit : stamp[i] != '-')
+        if (kStampShape[i] == '0' ? !digit : stamp[i] != '-')
             return false;
     }
     return true;
+}
+
+wxString StampOfBackupArchiveName(const wxString& name)
+{
+    return IsBackupArchiveName(name) ? StampPart(name) : wxString();
 }
 
 wxString WhyArchiveCannotBeRead(const wxString& archive)
@@ -67,6 +85,53 @@ wxString WhyArchiveCannotBeRead(const wxString& archive)
 wxString WhyReadingArchiveIsRefused(const wxString& archive)
 {
     return ::access(NativePath(archive).c_str(), R_OK) == 0 ? wxString() : ReasonOf(errno);
+}
+
+wxString CannotBeReadLine(const UnreadableBackup& backup)
+{
+    return wxString::Format(backup.IsFolder() ? "The folder of backups \"%s\" cannot be read: %s."
+                                              : "The backup \"%s\" cannot be read: %s.",
+                            backup.archive, backup.reason);
+}
+
+void FailIfArchiveCannotBeRead(const wxString& archive)
+{
+    const wxString why = WhyArchiveCannotBeRead(archive);
+    if (!why.empty())
+        throw WorkerFailure(CannotBeReadLine({archive, why}));
+}
+
+const UnreadableBackup* UnreadableMaybeNewer(const UnreadableBackupList& unreadable, const wxString& newestStamp)
+{
+    const UnreadableBackup* latest = nullptr;
+    wxString latestStamp;
+    const UnreadableBackup* folder = nullptr;
+    for (const UnreadableBackup& backup : unreadable) {
+        if (backup.IsFolder()) {
+            folder = folder ? folder : &backup;
+            continue;
+        }
+        const wxString stamp = StampOfBackupArchiveName(LastPathComponent(backup.archive));
+        if (!stamp.empty() && stamp >= newestStamp && (!latest || stamp > latestStamp)) {
+            latest = &backup;
+            latestStamp = stamp;
+        }
+    }
+    return latest ? latest : folder;
+}
+
+UnreadableBackupList FindUnreadableBackups(const Job& job, const wxString& kinds)
+{
+    UnreadableBackupList found;
+    for (const wxString& archive : BackupEngine::ListBackupArchives(job.GetBackupFolder(), &found)) {
+        const wxString name = LastPathComponent(archive);
+        if (!IsBackupArchiveName(name) || kinds.Find(name[1]) == wxNOT_FOUND)
+            continue;
+        wxString why = WhyArchiveCannotBeRead(archive);
+        if (!why.empty())
+            found.push_back({archive, std::move(why)});
+    }
+    return found;
 }
 
 wxString UnreadableBackupsText(const wxString& jobTitle, const UnreadableBackupList& unreadable)

@@ -13,6 +13,10 @@
 // job's title, "_", the time stamp and ".zip".
 bool IsBackupArchiveName(const wxString& name);
 
+// The time stamp of a name IsBackupArchiveName takes, "YYYY-MM-DD-hh-mm-ss":
+// the backup's creation time, whose text sorts as the times do.
+wxString StampOfBackupArchiveName(const wxString& name);
+
 // The system's reason why the file cannot be read; empty when it can (also
 // when it is not a whole archive: that makes it damaged, not unreadable).
 wxString WhyArchiveCannotBeRead(const wxString& archive);
@@ -21,6 +25,25 @@ wxString WhyArchiveCannotBeRead(const wxString& archive);
 // permissions); empty when they may. Opens nothing: cheap enough for every
 // archive a catalogue lists.
 wxString WhyReadingArchiveIsRefused(const wxString& archive);
+
+// What fails an operation that needs the backup: the archive, or the
+// folder that cannot be listed, named with the system's reason.
+wxString CannotBeReadLine(const UnreadableBackup& backup);
+
+// Fails the operation with CannotBeReadLine when the archive cannot be
+// read (WhyArchiveCannotBeRead).
+void FailIfArchiveCannotBeRead(const wxString& archive);
+
+// Among unreadable backups, the one that may be newer than the newest
+// readable backup, given that backup's time stamp (empty for none): the
+// archive stamped latest, not before it; else the first folder that cannot
+// be listed, which may hold anything. Null for none.
+const UnreadableBackup* UnreadableMaybeNewer(const UnreadableBackupList& unreadable, const wxString& newestStamp);
+
+// The archives in the job's backup folder named as backups of `kinds` (of
+// "fdi") that cannot be read, and its folders that cannot be listed, each
+// with the system's reason.
+UnreadableBackupList FindUnreadableBackups(const Job& job, const wxString& kinds);
 
 // What the user is told of the job's unreadable archives: each one named
 // with its reason. Empty text for none.

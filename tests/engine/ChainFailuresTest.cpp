@@ -130,7 +130,7 @@ TEST_F(ChainFailuresTest, ABrokenChainFailsTheRestoreAndTheNextIncremental)
              wxRemoveFile(full);
              WriteBytes(full, bytes.substr(0, bytes.size() * 2 / 3));
          },
-         ""},
+         "The backup \"%s\" could not be read whole."},
         {"damaged entry",
          [](const wxString& full) {
              std::string bytes = ReadBytes(full);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <wx/filefn.h>
 
@@ -13,6 +16,7 @@
 #include "engine/BackupEngine.h"
 #include "jobs/JobEnums.h"
 #include "jobs/JobManager.h"
+#include "support/Unprivileged.h"
 #include "RequestsFixture.h"
 
 namespace {
@@ -92,6 +96,98 @@ TEST_F(RestoreRequestsTest, TheMostRecentBackupIsRestoredByItsKind)
     EXPECT_TRUE(Notified("Most recent backup was incremental."));
     EXPECT_TRUE(picker.offered.empty());
     ExpectSameTree(Restored(prompts.folder + "/Docs/"), chain.back().expected);
+}
+
+// A backup of the job that cannot be read, and may be newer than the newest
+// one that can, is named with the system's reason and nothing is restored:
+// never an older state without a word. One that is older changes nothing.
+// Permissions do not stop root: the case runs as another user.
+TEST_F(RestoreRequestsTest, TheMostRecentBackupOrNothingWhenANewerOneCannotBeRead)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const wxString older = " To restore an older backup, choose it through File > Restore > Full, Differential or "
+                           "Incremental Backup.";
+    struct Case {
+        const char* what;
+        // Makes a backup unreadable; the text told, empty when the most
+        // recent backup is restored.
+        std::function<wxString(const Job& job)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"the newest archive",
+         [&](const Job& job) {
+             EXPECT_EQ(::chmod(chain.back().archive.fn_str(), 0), 0);
+             return "The most recent backup of the job \"" + job.GetTitle() + "\" may be \"" +
+                    chain.back().archive + "\", which Quorvel cannot read: Permission denied. Nothing was restored." +
+                    older;
+         }},
+        {"a folder of the job's backups",
+         [&](const Job& job) {
+             const wxString folder = job.GetBackupFolder() + "moved/";
+             EXPECT_TRUE(wxMkdir(folder, 0));
+             return "The most recent backup of the job \"" + job.GetTitle() + "\" may lie in the folder \"" +
+                    folder + "\", which Quorvel cannot read: Permission denied. Nothing was restored." + older;
+         }},
+        {"an archive older than the newest",
+         [&](const Job& job) {
+             const wxString old = job.GetBackupFolder() + "_i" + job.GetTitle() + "_2000-01-01-10-00-00.zip";
+             WriteBytes(old, "not read");
+             EXPECT_EQ(::chmod(old.fn_str(), 0), 0);
+             return wxString();
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Job job = ListedJob(wxString::Format("Docs%d", ++n), ComparisonCrc32Checksum);
+        chain.clear();
+        MakeChain(job);
+        const wxString told = c.spoil(job);
+        // The job as a reading of its backups lists it.
+        Job listed = Listed(job);
+        BackupEngine::ReadBackupsList(listed);
+        ASSERT_EQ(listed.GetUnreadableBackups().size(), 1u);
+        prompts.folder = PathOf(wxString::Format("recent-%d", n));
+
+        engine->RestoreMostRecentBackup(listed);
+        ASSERT_TRUE(WaitForIdle(3 * SourceBytes(job)));
+        if (told.empty()) {
+            EXPECT_TRUE(Notified("Most recent backup was incremental."));
+            ExpectSameTree(Restored(prompts.folder + "/" + job.GetTitle() + "/"), chain.back().expected);
+            continue;
+        }
+        EXPECT_TRUE(Notified(told)) << (Notifications().empty() ? wxString() : Notifications().back());
+        EXPECT_TRUE(LogHas(job, told));
+        EXPECT_FALSE(NotifiedStartingWith("Most recent backup was"));
+        EXPECT_FALSE(wxDirExists(prompts.folder)) << "nothing restored";
+        EXPECT_EQ(engine->GetActiveOperationCount(), 0u);
+    }
+}
+
+// A job none of whose backups can be read restores nothing and says why,
+// not that it has none.
+TEST_F(RestoreRequestsTest, WhenNoBackupCanBeReadMostRecentSaysWhy)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const Job job = ListedJob("Docs", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "a.txt", "first");
+    const wxString full = BackUp(job, BackupTypeFull);
+    ASSERT_EQ(::chmod(full.fn_str(), 0), 0);
+    Job listed = Listed(job);
+    BackupEngine::ReadBackupsList(listed);
+    ASSERT_TRUE(listed.GetBackups().empty());
+    prompts.folder = PathOf("recent");
+
+    engine->RestoreMostRecentBackup(listed);
+    ASSERT_TRUE(WaitForIdle());
+    const wxString told = "The most recent backup of the job \"Docs\" may be \"" + full +
+                          "\", which Quorvel cannot read: Permission denied. Nothing was restored.";
+    EXPECT_TRUE(Notified(told)) << (Notifications().empty() ? wxString() : Notifications().back());
+    EXPECT_TRUE(LogHas(job, told));
+    EXPECT_FALSE(LogHas(job, "Could not find any backups associated with the job: \"Docs\"."));
+    EXPECT_FALSE(wxDirExists(prompts.folder));
 }
 
 TEST_F(RestoreRequestsTest, NothingToChooseOrACancelledPickerEndsCanceledAndWritesNothing)

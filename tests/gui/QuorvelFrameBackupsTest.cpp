@@ -529,7 +529,8 @@ TEST_F(QuorvelFrameBackupsKeyboard, UnderAWindowManagerARestoresLogWindowTakesTh
     RestoreAnsweringByKeyboard();
 }
 
-// An archive that cannot be removed stays listed, and the user is told.
+// An archive that cannot be removed stays listed, and the user is told
+// why, in the system's words.
 TEST_F(QuorvelFrameBackupsTest, ADeleteThatFailsIsReportedAndKeepsTheBackupListed)
 {
     if (quorvel::test::RanAsUnprivilegedUser())
@@ -539,7 +540,8 @@ TEST_F(QuorvelFrameBackupsTest, ADeleteThatFailsIsReportedAndKeepsTheBackupListe
     const wxString folder = wxFileName(archives[2]).GetPath();
     ASSERT_EQ(::chmod(folder.fn_str(), 0555), 0);
     SelectBackup(2);
-    wxTEST_DIALOG(DeleteByMenu(), ExpectError("Could not delete the backup file:\n" + archives[2]));
+    wxTEST_DIALOG(DeleteByMenu(),
+                  ExpectError("Could not delete the backup file:\n" + archives[2] + "\nPermission denied"));
     ::chmod(folder.fn_str(), 0755);
     EXPECT_TRUE(wxFileExists(archives[2]));
     EXPECT_EQ(Column(2), archives);
