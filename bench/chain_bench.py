@@ -37,21 +37,28 @@ def processors(usable, count):
     return ",".join(str(cpu) for cpu in usable[:count])
 
 
+# GNU time reports the peak of the program it starts. The peak a parent
+# reads from wait4 counts, as well, the resident size of the image the
+# child was forked from before its exec: for a child of this Python process
+# some 14 MiB, even for `true`. time's own image is about 1 MiB.
+TIME_PROGRAM = "/usr/bin/time"
+
+
 def run(program, args, cpus=None):
     """Runs one operation (on `cpus` when given); its wall time in seconds
-    and its peak resident size in KiB."""
-    command = ([shutil.which("taskset"), "-c", cpus] if cpus else []) + [program] + args
-    with tempfile.TemporaryFile(mode="w+") as errors:
+    and its own peak resident size in KiB."""
+    if not os.access(TIME_PROGRAM, os.X_OK):
+        fail(TIME_PROGRAM + " is missing; scripts/install-deps installs it (package time)")
+    with tempfile.TemporaryFile(mode="w+") as errors, tempfile.NamedTemporaryFile(mode="r") as peak:
+        command = ([shutil.which("taskset"), "-c", cpus] if cpus else []) + \
+            [TIME_PROGRAM, "--quiet", "--format=%M", "--output=" + peak.name, program] + args
         started = time.monotonic()
-        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=errors)
-        # taskset runs the program in its own process: its usage is the program's.
-        _, status, usage = os.wait4(process.pid, 0)
+        status = subprocess.call(command, stdout=subprocess.DEVNULL, stderr=errors)
         elapsed = time.monotonic() - started
-        process.returncode = os.waitstatus_to_exitcode(status)
-        if process.returncode != 0:
+        if status != 0:
             errors.seek(0)
-            fail("%s failed:\n%s" % (" ".join(args[:1]), errors.read()[-2000:]))
-    return elapsed, usage.ru_maxrss
+            fail("%s failed:\n%s" % (" ".join(args[:1]) or program, errors.read()[-2000:]))
+        return elapsed, int(peak.read().split()[-1])
 
 
 def backup(program, environment, source, destination, flag):
