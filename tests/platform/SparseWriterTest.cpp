@@ -221,7 +221,7 @@ TEST_F(SparseWriterTest, AWriteThatFailsOnceInTheMiddleOfTheDataFailsTheFile)
             }
         };
         int writes = 0;
-        const std::string folder = Root().utf8_string();
+        const std::string folder = quorvel::test::RealPathOf(Root().utf8_string()) + "/";
         const auto failFirstWrite = [&](const quorvel::test::StoppedCall& call) {
             if (quorvel::test::PathOfDescriptor(call.Descriptor()).rfind(folder, 0) != 0)
                 return 0;

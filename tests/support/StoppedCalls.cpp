@@ -1,6 +1,7 @@
 #include "support/StoppedCalls.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstddef>
 #include <cstring>
 #include <future>
@@ -167,6 +168,14 @@ std::string PathOfDescriptor(int fd)
     const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path.data(), path.size());
     path.resize(length > 0 ? static_cast<size_t>(length) : 0);
     return path;
+}
+
+std::string RealPathOf(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    const std::string resolved = real ? real : "";
+    std::free(real);
+    return resolved;
 }
 
 std::vector<long> ReadCalls()

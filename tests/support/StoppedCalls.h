@@ -40,9 +40,13 @@ std::string RunWithStoppedCalls(const std::vector<long>& numbers, const CallAnsw
                                 const std::function<void()>& work);
 
 // The path this process's descriptor `fd` is open at, as the system tells
-// it (empty when it is not open). The work's descriptors are this
-// process's own, so an answer may ask which file a call is made on.
+// it: no links in it (empty when it is not open). The work's descriptors
+// are this process's own, so an answer may ask which file a call is made
+// on.
 std::string PathOfDescriptor(int fd);
+// The path of an existing file or folder in the same form: its links
+// resolved, no separator at its end.
+std::string RealPathOf(const std::string& path);
 
 // The calls that read from a descriptor, and those that write to one.
 std::vector<long> ReadCalls();
