@@ -408,7 +408,7 @@ TEST_F(CatalogueTest, FoldersOfBackupsThatCannotBeListedAreToldAtEveryReading)
 TEST_F(CatalogueTest, AnArchiveWhoseEndCannotBeReadIsTold)
 {
     const std::string filler(300 * 1024, 'x');
-    for (const wxString title : {wxString("D"), job.GetTitle()}) {
+    for (const wxString& title : {wxString("D"), job.GetTitle()}) {
         SCOPED_TRACE(Utf8(title));
         job.SetTitle(title);
         const wxString readable = Archive("_f" + title + "_2016-05-01-10-00-00.zip", "Full", "2016-05-01T10:00:00");

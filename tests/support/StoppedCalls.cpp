@@ -218,12 +218,15 @@ CallRange RangeOf(const StoppedCall& call)
         return {position(), SizeOfVector(a[1], a[2])};
     case SYS_preadv2:
     case SYS_pwritev2:
-        // An offset of -1 reads at the descriptor's position.
+        // An offset of -1 stands for the descriptor's position.
         if (static_cast<int64_t>(a[3]) == -1)
             return {position(), SizeOfVector(a[1], a[2])};
         return {a[3], SizeOfVector(a[1], a[2])};
-    default:
+    case SYS_preadv:
+    case SYS_pwritev:
         return {a[3], SizeOfVector(a[1], a[2])};
+    default:
+        return {};
     }
 }
 

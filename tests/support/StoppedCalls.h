@@ -22,7 +22,7 @@ namespace quorvel::test {
 struct StoppedCall {
     long number = 0;  // the system call's number (__NR_write, ...)
     std::array<uint64_t, 6> arguments{};
-    // Arguments as the call's own types.
+    // The descriptor a call of a file's data is made on: its first argument.
     int Descriptor() const { return static_cast<int>(arguments[0]); }
 };
 
@@ -33,9 +33,9 @@ using CallAnswer = std::function<int(const StoppedCall& call)>;
 // Runs `work` on a new thread. Every call of the numbers in `numbers` that
 // the thread (or a thread it starts) makes stops until `answer`, run on
 // this thread, has decided it. Returns empty once the work has ended; else
-// why it could not be run, or that it did not end within the limit for an
-// event (the calls still stopped then fail with ENOSYS, so that the work
-// ends).
+// why it could not be run, or that neither a call nor its end came within
+// the limit for an event (the calls then fail with ENOSYS, so that the
+// work ends).
 std::string RunWithStoppedCalls(const std::vector<long>& numbers, const CallAnswer& answer,
                                 const std::function<void()>& work);
 
@@ -54,9 +54,9 @@ std::vector<long> WriteCalls();
 // The calls that rename a file.
 std::vector<long> RenameCalls();
 
-// The bytes of the file at `fd` that the read call would read: its offset
-// (the descriptor's own position for a call that has none) and how many
-// it asks for. For the calls of ReadCalls and WriteCalls.
+// The bytes of its file that a call of ReadCalls or WriteCalls would read
+// or write: where they begin (the descriptor's own position for a call
+// that gives none) and how many it asks for.
 struct CallRange {
     uint64_t offset = 0;
     uint64_t size = 0;

@@ -25,8 +25,8 @@ struct UnusableFolder {
 
 // Makes, below `root` (ending with a separator), a folder that refuses new folders, one that refuses
 // writes, one that can be written but not searched (no file in it can be
-// made or opened) and a file, and returns the chosen folders they make unusable
-// (each ending in a separator where `withSeparator`), with
+// made or opened) and a file, and returns the chosen folders they make
+// unusable (each ending in a separator where `withSeparator`), with
 // `theirRoot`/private/, another user's private folder.
 inline std::vector<UnusableFolder> MakeUnusableFolders(const wxString& root, const wxString& theirRoot,
                                                        bool withSeparator)
