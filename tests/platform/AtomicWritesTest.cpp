@@ -268,7 +268,10 @@ TEST_F(AtomicWritesTest, ANewFileIsHeldUntilItHasTakenItsName)
         };
         bool written = false;
         wxString why;
-        const auto write = [&] { written = platform::WriteFileAtomically(notes, "first", &why); };
+        // A path of its own: a text converts itself for the system in place.
+        const auto write = [&, path = wxString(notes)] {
+            written = platform::WriteFileAtomically(path, "first", &why);
+        };
         ASSERT_EQ(quorvel::test::RunWithStoppedCalls(quorvel::test::RenameCalls(), atTheRename, write), "");
         EXPECT_EQ(renames, 1);
         EXPECT_TRUE(done);
