@@ -97,12 +97,13 @@ void ExpectSparseCopy(const wxString& path, const Pieces& pieces)
         ExpectedPart(pieces, offset, expected);
         if (!std::equal(expected.begin(), expected.end(), read.begin())) {
             ADD_FAILURE() << "the bytes differ in the MiB at " << offset;
-            break;
+            ::close(fd);
+            return;
         }
         offset += static_cast<uint64_t>(got);
     }
     ::close(fd);
-    EXPECT_EQ(offset, kSparseSize);
+    EXPECT_EQ(offset, kSparseSize) << "the file's length";
     EXPECT_LT(AllocatedBytes(path), uint64_t(1) << 20) << "the holes were written";
 }
 

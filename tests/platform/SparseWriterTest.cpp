@@ -165,7 +165,7 @@ TEST_F(SparseWriterTest, AFailureToWriteSaysWhyAndIsNotForgotten)
 // disk's reason, and so does every later one, so that a confined file never
 // takes its name. The data hold two runs of blocks with a run of zero
 // blocks between them, so that the failing write of the first run has
-// another after it, and the piece's last write reports nothing.
+// another after it, which succeeds.
 TEST_F(SparseWriterTest, AWriteThatFailsOnceInTheMiddleOfTheDataFailsTheFile)
 {
     const std::string bytes = quorvel::test::NonZeroData(2 * kBlock + 10, 1) + std::string(3 * kBlock - 10, '\0') +
