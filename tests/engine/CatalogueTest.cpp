@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "jobs/JobManager.h"
 #include "support/CurrentFolderScope.h"
 #include "support/EventLoop.h"
+#include "support/StoppedCalls.h"
 #include "support/TempDirTest.h"
 #include "support/Unprivileged.h"
 #include "support/ZipBuilder.h"
@@ -394,6 +396,50 @@ TEST_F(CatalogueTest, FoldersOfBackupsThatCannotBeListedAreToldAtEveryReading)
     Load();
     EXPECT_TRUE(job.GetUnreadableBackups().empty());
     EXPECT_EQ(Notifications().size(), told);
+}
+
+// A disk that fails to read the end of an archive named as one of the
+// job's backups, where its directory lies, keeps it out of the job's
+// backups with a word, as permissions that refuse it do: the reading tells
+// its name and the system's reason, and the job keeps it among its
+// unreadable backups. The archive is larger than the end that is read to
+// tell it, and its other bytes can be read. Also for a job whose title is
+// one character long, the shortest that an archive's name holds.
+TEST_F(CatalogueTest, AnArchiveWhoseEndCannotBeReadIsTold)
+{
+    const std::string filler(300 * 1024, 'x');
+    for (const wxString& title : {wxString("D"), job.GetTitle()}) {
+        SCOPED_TRACE(Utf8(title));
+        job.SetTitle(title);
+        const wxString readable = Archive("_f" + title + "_2016-05-01-10-00-00.zip", "Full", "2016-05-01T10:00:00");
+        const wxString failing = BackupFolder() + "_i" + title + "_2016-05-02-10-00-00.zip";
+        const std::string manifest = Manifest(Utf8(job.GetSource()), "Incremental", "2016-05-02T10:00:00");
+        WriteBytes(failing, ZipBuilder().Add("big.bin", filler).Add(".quorvelinfo", manifest).Bytes());
+        const std::string failingPath = quorvel::test::RealPathOf(std::string(failing.fn_str()));
+        const uint64_t size = std::filesystem::file_size(failingPath);
+        ClearNotifications();
+
+        // Its last 4 KiB cannot be read.
+        int failed = 0;
+        const auto failTheEnd = [&](const quorvel::test::StoppedCall& call) {
+            if (quorvel::test::PathOfDescriptor(call.Descriptor()) != failingPath)
+                return 0;
+            const quorvel::test::CallRange range = quorvel::test::RangeOf(call);
+            if (range.offset + range.size <= size - 4096)
+                return 0;
+            ++failed;
+            return EIO;
+        };
+        ASSERT_EQ(quorvel::test::RunWithStoppedCalls(quorvel::test::ReadCalls(), failTheEnd, [this] { Load(); }), "");
+
+        EXPECT_GT(failed, 0);
+        EXPECT_EQ(Entries(job), std::vector<std::string>{"2016-05-01T10:00:00 " + Utf8(readable) + " Full"});
+        EXPECT_EQ(job.GetUnreadableBackups(), (UnreadableBackupList{{failing, "Input/output error"}}));
+        const std::vector<wxString> told = Notifications();
+        EXPECT_EQ(told.size(), 1u);
+        for (const wxString& text : told)
+            EXPECT_TRUE(text.Contains("\"" + failing + "\"") && text.Contains("Input/output error")) << text;
+    }
 }
 
 TEST_F(CatalogueTest, ADamagedCatalogueIsKeptAsideAndRebuiltFromTheBackupFolder)

@@ -192,6 +192,9 @@ TEST_F(LeftoverCleanupTest, AnEmptyFileNamedAsAnArchiveIsRemovedAndNothingElse)
         {"_fLeftovers_2017-01-09-08-05-03.zip", Kind::Empty, true},
         {"_dLeftovers_2017-01-09-08-05-04.zip", Kind::Empty, true},
         {"_iLeftovers_2017-01-09-08-05-05.zip", Kind::Empty, true},
+        // A title of one character is the shortest; none is no archive's.
+        {"_fL_2017-01-09-08-05-12.zip", Kind::Empty, true},
+        {"_f_2017-01-09-08-05-13.zip", Kind::Empty, false},
         {"_fLeftovers_2017-01-09-08-05-06.zip", Kind::WithContent, false},
         {"_fLeftovers_2017-01-09-08-05-07.zip", Kind::LinkToEmpty, false},
         {"_fLeftovers_2017-01-09-08-05-08.zip", Kind::EmptyAndLocked, false},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -37,17 +38,11 @@ const char* KindOf(int type)
     return type == BackupTypeFull ? "Full" : type == BackupTypeDifferential ? "Differential" : "Incremental";
 }
 
-// A file of `kSparseSize` bytes that holds `pieces` (offset, bytes) and
-// holes between them.
-std::string SparseBytes(const std::map<size_t, std::string>& pieces)
-{
-    std::string bytes(kSparseSize, '\0');
-    for (const auto& [offset, piece] : pieces)
-        bytes.replace(offset, piece.size(), piece);
-    return bytes;
-}
+// The data of a file of `kSparseSize` bytes: pieces (offset, bytes) with
+// zero bytes between them.
+using Pieces = std::map<size_t, std::string>;
 
-void WriteSparse(const wxString& path, const std::map<size_t, std::string>& pieces)
+void WriteSparse(const wxString& path, const Pieces& pieces)
 {
     wxRemoveFile(path);
     const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -66,11 +61,49 @@ uint64_t AllocatedBytes(const wxString& path)
     return static_cast<uint64_t>(info.st_blocks) * 512;
 }
 
-// The file has the bytes and takes little room.
-void ExpectSparseCopy(const wxString& path, const std::string& bytes)
+// The bytes of the file from `offset` on, as many as `part` holds, with
+// the pieces in it.
+void ExpectedPart(const Pieces& pieces, uint64_t offset, std::vector<char>& part)
+{
+    std::fill(part.begin(), part.end(), '\0');
+    const uint64_t end = offset + part.size();
+    for (const auto& [at, piece] : pieces) {
+        const uint64_t from = std::max<uint64_t>(at, offset);
+        const uint64_t to = std::min<uint64_t>(at + piece.size(), end);
+        if (from < to)
+            std::copy(piece.begin() + static_cast<long>(from - at), piece.begin() + static_cast<long>(to - at),
+                      part.begin() + static_cast<long>(from - offset));
+    }
+}
+
+// The file holds the pieces and zero bytes elsewhere, and takes little
+// room. It is read and compared a part at a time: a copy of the whole
+// file's bytes, in memory, costs more than the restore itself.
+void ExpectSparseCopy(const wxString& path, const Pieces& pieces)
 {
     SCOPED_TRACE(path.utf8_string());
-    EXPECT_TRUE(ReadBytes(path) == bytes) << "the bytes differ";
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    std::vector<char> read(1 << 20);
+    std::vector<char> expected(read.size());
+    uint64_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, read.data(), read.size(), static_cast<off_t>(offset));
+        if (got <= 0) {
+            EXPECT_EQ(got, 0) << std::strerror(errno);
+            break;
+        }
+        expected.resize(static_cast<size_t>(got));
+        ExpectedPart(pieces, offset, expected);
+        if (!std::equal(expected.begin(), expected.end(), read.begin())) {
+            ADD_FAILURE() << "the bytes differ in the MiB at " << offset;
+            ::close(fd);
+            return;
+        }
+        offset += static_cast<uint64_t>(got);
+    }
+    ::close(fd);
+    EXPECT_EQ(offset, kSparseSize) << "the file's length";
     EXPECT_LT(AllocatedBytes(path), uint64_t(1) << 20) << "the holes were written";
 }
 
@@ -97,25 +130,24 @@ TEST_F(RestoreWritesTest, ASparseFileComesBackSparseByEveryRoute)
         return;
     Job job = ListedJob("Sparse", ComparisonCrc32Checksum);
     const wxString src = job.GetSource();
-    std::map<size_t, std::string> image = {{0, Pattern(3000, 1)}, {kSparseSize / 2, Pattern(5000, 2)},
-                                           {kSparseSize - 100, Pattern(100, 3)}};
+    Pieces image = {{0, Pattern(3000, 1)}, {kSparseSize / 2, Pattern(5000, 2)}, {kSparseSize - 100, Pattern(100, 3)}};
     WriteSparse(src + "disk.img", image);
-    std::map<int, std::map<wxString, std::string>> points;
+    std::map<int, std::map<wxString, Pieces>> points;
     std::map<int, wxString> chain;
-    points[BackupTypeFull] = {{"disk.img", SparseBytes(image)}};
+    points[BackupTypeFull] = {{"disk.img", image}};
     chain[BackupTypeFull] = BackUp(job, BackupTypeFull);
 
     // A patch of one block, and a sparse file added.
     image[kSparseSize / 2] = Pattern(5000, 4);
     WriteSparse(src + "disk.img", image);
-    const std::map<size_t, std::string> added = {{kSparseSize / 4, Pattern(2000, 5)}};
+    const Pieces added = {{kSparseSize / 4, Pattern(2000, 5)}};
     WriteSparse(src + "added.img", added);
-    points[BackupTypeDifferential] = {{"disk.img", SparseBytes(image)}, {"added.img", SparseBytes(added)}};
+    points[BackupTypeDifferential] = {{"disk.img", image}, {"added.img", added}};
     chain[BackupTypeDifferential] = BackUp(job, BackupTypeDifferential);
 
     image[0] = Pattern(3000, 6);
     WriteSparse(src + "disk.img", image);
-    points[BackupTypeIncremental] = {{"disk.img", SparseBytes(image)}, {"added.img", SparseBytes(added)}};
+    points[BackupTypeIncremental] = {{"disk.img", image}, {"added.img", added}};
     chain[BackupTypeIncremental] = BackUp(job, BackupTypeIncremental);
     for (const auto& [type, archive] : chain)
         ASSERT_FALSE(archive.empty()) << KindOf(type);
@@ -128,16 +160,16 @@ TEST_F(RestoreWritesTest, ASparseFileComesBackSparseByEveryRoute)
         SCOPED_TRACE(KindOf(type));
         const wxString restored = Restore(job, type, archive);
         EXPECT_NE(StatusOf(job), JobStatusFailed);
-        for (const auto& [name, bytes] : points[type])
-            ExpectSparseCopy(restored + name, bytes);
+        for (const auto& [name, pieces] : points[type])
+            ExpectSparseCopy(restored + name, pieces);
     }
     SCOPED_TRACE("single file");
     for (const int type : {BackupTypeDifferential, BackupTypeIncremental}) {
-        for (const auto& [name, bytes] : points[type]) {
+        for (const auto& [name, pieces] : points[type]) {
             const wxString saved =
                 SaveSnapshotTo(job, name, chain[type], PathOf(wxString("saved-") + KindOf(type) + "-" + name));
             EXPECT_NE(StatusOf(job), JobStatusFailed);
-            ExpectSparseCopy(saved, bytes);
+            ExpectSparseCopy(saved, pieces);
         }
     }
     ::umount2(work.fn_str(), MNT_DETACH);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include <wx/filename.h>
 
 #include "platform/AtomicFile.h"
+#include "support/StoppedCalls.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -122,7 +124,8 @@ TEST_F(AtomicWritesTest, TheNextWriteOfAFileRemovesTheNewFileAWriteCutOffLeftBes
 // Only what the program's own writes of that very file leave goes: the
 // file's name, ".new-" and six letters or digits, a regular file that no
 // write under way holds. Files of the user's with names like them, other
-// files' new files, links and folders stay.
+// files' new files (also of files whose names begin with the file's),
+// links and folders stay.
 TEST_F(AtomicWritesTest, OnlyANewFileOfTheFilesOwnPatternThatNoWriteHoldsIsRemoved)
 {
     const std::vector<Entry> cases = {
@@ -141,6 +144,10 @@ TEST_F(AtomicWritesTest, OnlyANewFileOfTheFilesOwnPatternThatNoWriteHoldsIsRemov
         {"Settings.cfg.old-eyXGYc", Kind::File, false},
         {"Settings.cfg-new-eyXGYc", Kind::File, false},
         {"xSettings.cfg.new-eyXGYc", Kind::File, false},
+        // New files of other files whose names begin with the file's.
+        {"Settings.cfgx.new-eyXGYc", Kind::File, false},
+        {"Settings.cfg.old.new-eyXGYc", Kind::File, false},
+        {"Settings.cfg.new-ABCDEF.new-eyXGYc", Kind::File, false},
         {"settings.cfg.new-eyXGYc", Kind::File, false},
         {"Settings.new-eyXGYc", Kind::File, false},
         {"Other.cfg.new-eyXGYc", Kind::File, false},
@@ -226,4 +233,50 @@ TEST_F(AtomicWritesTest, AWriteUnderWayKeepsItsNewFileFromAnotherWriteOfTheSameF
     EXPECT_TRUE(secondWritten);
     EXPECT_EQ(ReadBytes(notes), "first") << "the write that took the name last";
     EXPECT_EQ(NamesIn(PathOf("Notes/PC/")), std::set<std::string>{"BackupNotes.qvn"});
+}
+
+// The new file stays held until the moment it has taken the file's name:
+// whatever removes the new files left beside the file just before that
+// moment (another write of the same file, the reading of its folder)
+// leaves it, and the write succeeds.
+TEST_F(AtomicWritesTest, ANewFileIsHeldUntilItHasTakenItsName)
+{
+    const wxString folder = PathOf("Notes/PC/");
+    const wxString notes = folder + "BackupNotes.qvn";
+    const struct {
+        const char* what;
+        std::function<bool()> meanwhile;  // false when it failed or removed anything
+    } cases[] = {
+        {"another write of the file", [&] { return platform::WriteFileAtomically(notes, "second"); }},
+        {"the removal of the new files left beside the file",
+         [&] {
+             platform::RemoveNewFilesLeftBeside(notes);
+             return true;
+         }},
+        {"the removal of the new files left in the folder",
+         [&] { return platform::RemoveNewFilesLeftIn(folder, [](const wxString&) { return true; }).empty(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(notes, "before");
+        int renames = 0;
+        bool done = false;
+        const auto atTheRename = [&](const quorvel::test::StoppedCall&) {
+            if (++renames == 1)
+                done = c.meanwhile();
+            return 0;
+        };
+        bool written = false;
+        wxString why;
+        // A path of its own: a text converts itself for the system in place.
+        const auto write = [&, path = wxString(notes)] {
+            written = platform::WriteFileAtomically(path, "first", &why);
+        };
+        ASSERT_EQ(quorvel::test::RunWithStoppedCalls(quorvel::test::RenameCalls(), atTheRename, write), "");
+        EXPECT_EQ(renames, 1);
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(written) << why;
+        EXPECT_EQ(ReadBytes(notes), "first") << "the write that took the name last";
+        EXPECT_EQ(NamesIn(folder), std::set<std::string>{"BackupNotes.qvn"});
+    }
 }

@@ -23,6 +23,8 @@
 namespace {
 
 using quorvel::test::AllocatedBytes;
+using quorvel::test::BytesInDataRegions;
+using quorvel::test::BytesOfDataBlocks;
 using quorvel::test::SparseShape;
 using quorvel::test::SparseShapes;
 
@@ -117,6 +119,9 @@ TEST_F(SparseWriterPlaceTest, PiecesPlacedInAnyOrderGiveTheBytesAndZeroBlocksTak
                     if (c.sparse) {
                         EXPECT_LT(AllocatedBytes(PathOf(name)), 256u * 1024) << "the hole took room";
                     }
+                    // Not one zero block more: each piece is cut where the
+                    // file's blocks begin, not where the piece begins.
+                    EXPECT_LE(BytesInDataRegions(PathOf(name)), BytesOfDataBlocks(c.bytes));
                     if (HasFailure())
                         return;
                 }

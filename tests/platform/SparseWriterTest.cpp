@@ -18,6 +18,7 @@
 
 #include "platform/ConfinedFiles.h"
 #include "platform/SparseWriter.h"
+#include "support/StoppedCalls.h"
 #include "support/TempDirTest.h"
 
 #include "SparseShapes.h"
@@ -157,4 +158,84 @@ TEST_F(SparseWriterTest, AFailureToWriteSaysWhyAndIsNotForgotten)
     EXPECT_FALSE(committed);
     EXPECT_EQ(file.Error(), EFBIG);
     EXPECT_FALSE(wxFileExists(PathOf("too-large.txt")));
+}
+
+// A disk that fails one write in the middle of a file's data while the
+// writes after it succeed: the call that gave those data fails for the
+// disk's reason, and so does every later one, so that a confined file never
+// takes its name. The data hold two runs of blocks with a run of zero
+// blocks between them, so that the failing write of the first run has
+// another after it, which succeeds.
+TEST_F(SparseWriterTest, AWriteThatFailsOnceInTheMiddleOfTheDataFailsTheFile)
+{
+    const std::string bytes = quorvel::test::NonZeroData(2 * kBlock + 10, 1) + std::string(3 * kBlock - 10, '\0') +
+                              quorvel::test::NonZeroData(2 * kBlock, 2);
+    enum class Route { Place, PlaceAfterABlock, Write };
+    const struct {
+        const char* what;
+        Route route;
+        bool confined;
+    } cases[] = {
+        {"placed by the writer", Route::Place, false},
+        {"placed in a confined file", Route::Place, true},
+        {"placed after a block, by the writer", Route::PlaceAfterABlock, false},
+        {"placed after a block, in a confined file", Route::PlaceAfterABlock, true},
+        {"appended by the writer", Route::Write, false},
+        {"appended to a confined file", Route::Write, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxString name = wxString::Format("failing%d", ++n);
+        // What the file's writer saw, taken on the thread that wrote.
+        bool gave = true;
+        int reason = 0;
+        bool later = true;
+        bool finished = true;
+        const auto give = [&](auto& out) {
+            errno = 0;
+            if (c.route == Route::Write)
+                gave = out.Write(bytes.data(), bytes.size());
+            else if (c.route == Route::Place)
+                gave = out.Place(0, bytes.data(), bytes.size());
+            else
+                gave = out.Place(kBlock, bytes.data() + kBlock, bytes.size() - kBlock);
+            reason = errno;
+            later = c.route == Route::PlaceAfterABlock ? out.Place(0, bytes.data(), kBlock) : out.WriteZeros(10);
+        };
+        const auto write = [&] {
+            if (c.confined) {
+                platform::ConfinedFolder folder;
+                ASSERT_EQ(platform::ConfinedFolder::Open(Root(), {}, 0777, folder), platform::ConfinedResult::Ok);
+                platform::ConfinedNewFile file(folder, name);
+                give(file);
+                finished = file.Commit();
+                reason = file.Error();
+            } else {
+                const int fd = ::open(PathOf(name).fn_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                ASSERT_GE(fd, 0);
+                platform::SparseWriter writer(fd);
+                give(writer);
+                finished = writer.Finish();
+                ::close(fd);
+            }
+        };
+        int writes = 0;
+        const std::string folder = quorvel::test::RealPathOf(Root().utf8_string()) + "/";
+        const auto failFirstWrite = [&](const quorvel::test::StoppedCall& call) {
+            if (quorvel::test::PathOfDescriptor(call.Descriptor()).rfind(folder, 0) != 0)
+                return 0;
+            return ++writes == 1 ? EIO : 0;
+        };
+        ASSERT_EQ(quorvel::test::RunWithStoppedCalls(quorvel::test::WriteCalls(), failFirstWrite, write), "");
+
+        EXPECT_GE(writes, 1);
+        EXPECT_FALSE(gave);
+        EXPECT_EQ(reason, EIO);
+        EXPECT_FALSE(later) << "the failure was forgotten";
+        EXPECT_FALSE(finished);
+        if (c.confined) {
+            EXPECT_FALSE(wxFileExists(PathOf(name)));
+        }
+    }
 }
