@@ -144,14 +144,15 @@ wxString ReportKnown(const OperationTrace::Marker& marker)
 {
     const wxString folder = RecentIndexCleaner::JobLogFolder(marker.jobTitle);
     RecentIndexCleaner jobLogs(folder);
-    wxString logFile = marker.logFile;
-    if (RecentIndexCleaner::ListsLogFile(jobLogs.IndexPath(), logFile))
+    if (RecentIndexCleaner::ListsLogFile(jobLogs.IndexPath(), marker.logFile))
         return wxString();
+    // A log file named in another home came along with the home.
+    wxString logFile = jobLogs.LogFileHere(marker.logFile);
     const bool ended = RecordsCompletion(marker);
     const wxString lastLine = ended ? marker.lastLine : wxString(kCutOffLogLine);
     const wxString duration =
         ended ? marker.duration : FormatDuration(SecondsUntilLastWritten(marker.began, logFile));
-    if (!EndLogWith(jobLogs, logFile, lastLine)) {
+    if (logFile.empty() || !EndLogWith(jobLogs, logFile, lastLine)) {
         LogLines lines;
         if (!lastLine.empty())
             lines.Add(lastLine);

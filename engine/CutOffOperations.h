@@ -5,7 +5,10 @@
 // (OperationTrace.h). For each:
 // - its log file gets a last line, kCutOffLogLine (a new log file in the
 //   job's log folder holds that line alone when the one the marker names is
-//   not there or is none of the job's log files);
+//   not there or is none of the job's log files); a marker that came along
+//   with a home names its log file in that home's logs folder, and the log
+//   file of its name in the job's log folder here is the one
+//   (RecentIndexCleaner::LogFileHere);
 // - its job's past operations list it as Failed, its duration the time
 //   until its log file was last written;
 // - a listed job of its title shows Failed, as after a worker's failure;
