@@ -19,13 +19,13 @@
 // its job's past operations (the program ended between that and the
 // marker's removal) is only removed.
 //
-// An operation whose marker records that it completed (the program ended
-// after the operation logged its completion, before its end was listed)
-// is no operation cut off: its record is completed as it ended, without a
-// word. Its log file ends with the line the marker records (added when it
-// lacks it), its past operations list it with the recorded status and
-// duration, and a listed job of its title shows Warnings after a
-// completion with warnings.
+// An operation whose marker records its end (the program ended after the
+// operation logged how it ended, completed, failed or cancelled, before
+// its end was listed) is no operation cut off: its record is completed as
+// it ended, without a word. Its log file ends with the line the marker
+// records (added when it lacks it), its past operations list it with the
+// recorded status and duration, and a listed job of its title shows
+// Failed after a failure, Warnings after a completion with warnings.
 //
 // New files of markers (platform::RemoveNewFilesLeftIn) are removed first.
 //

@@ -286,14 +286,16 @@ TEST_F(OperationTraceThreads, ACutOffOperationsLogIsOnDiskWithItsLastLineBeforeI
     }
 }
 
-// The program ended once the operation's completion was recorded in its
-// marker, before its end was listed: whatever of its log the end left, the
-// next start lists it as it ended, its log ending with its last line, and
-// says nothing; its job's row shows what the end would have shown.
-TEST_F(OperationTraceThreads, AnOperationWhoseCompletionWasRecordedIsListedAsItEndedAtTheNextStart)
+// The program ended once the operation's end (completed, failed or
+// canceled) was recorded in its marker, before its end was listed: whatever
+// of its log the end left, the next start lists it as it ended, its log
+// ending with its last line, and says nothing; its job's row shows what the
+// end would have shown.
+TEST_F(OperationTraceThreads, AnOperationWhoseEndWasRecordedIsListedAsItEndedAtTheNextStart)
 {
     const std::string done = "Full backup completed successfully.";
     const std::string warned = "Full backup completed with warnings: what could not be read is not in it.";
+    const std::string failed = "Full backup failed: the disk is full.";
     const struct {
         const char* what;
         wxString status;
@@ -315,6 +317,11 @@ TEST_F(OperationTraceThreads, AnOperationWhoseCompletionWasRecordedIsListedAsItE
         {"with warnings", "Completed with Warnings", warned, "Adding \"a.txt\".\r\n",
          "Adding \"a.txt\".\r\n" + warned + "\r\n", JobStatusWarnings},
         {"no last line", "Completed Successfully", "", "Retrieving.\r\n", "Retrieving.\r\n", JobStatusScheduled},
+        {"failed", "Failed", failed, "Adding \"a.txt\".\r\n", "Adding \"a.txt\".\r\n" + failed + "\r\n",
+         JobStatusFailed},
+        {"failed, its log whole", "Failed", failed, failed + "\r\n", failed + "\r\n", JobStatusFailed},
+        {"canceled", "Canceled", "Adding \"b.txt\".", "Adding \"a.txt\".\r\n",
+         "Adding \"a.txt\".\r\nAdding \"b.txt\".\r\n", JobStatusScheduled},
     };
     int n = 0;
     for (const auto& c : cases) {
