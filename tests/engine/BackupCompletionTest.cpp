@@ -267,14 +267,8 @@ TEST_F(BackupCompletionTest, APowerCutAtAnyMomentOfAnOperationsEndLeavesALogAndA
     };
     // The folder dialog is cancelled.
     const auto restoreCancelled = [&](int type, const wxString& archive) {
-        Job restored = job;
         prompts.folder = wxString();
-        if (type == BackupTypeFull)
-            engine->RestoreFullBackupFile(restored, archive);
-        else if (type == BackupTypeDifferential)
-            engine->RestoreDifferentialBackupFile(restored, archive);
-        else
-            engine->RestoreIncrementalBackupFile(restored, archive);
+        StartRestore(job, type, archive);
         return WaitForIdle();
     };
     // Saved to `target`; empty when the save dialog is cancelled.
