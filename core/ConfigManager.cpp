@@ -16,12 +16,12 @@ bool Lookup(const Map& map, const wxString& key, Value& value)
     return true;
 }
 
-bool IsDefaultFolderOfAnyUser(const wxString& key, const wxString& folder)
+bool StandsForDefaultFolder(const wxString& key, const wxString& folder)
 {
     if (key == "TempFolder")
-        return IsDefaultTempFolderOfAnyUser(folder);
+        return StandsForDefaultTempFolder(folder);
     if (key == "LogsFolder")
-        return IsDefaultLogsFolderOfAnyUser(folder);
+        return StandsForDefaultLogsFolder(folder);
     return false;
 }
 
@@ -98,7 +98,7 @@ wxString ConfigManager::GetChosenFolder(const wxString& key) const
 {
     wxString folder;
     GetString(key, folder);
-    if (!IsFullPath(folder) || IsDefaultFolderOfAnyUser(key, folder))
+    if (!IsFullPath(folder) || StandsForDefaultFolder(key, folder))
         return wxString();
     return folder;
 }

@@ -25,9 +25,10 @@ public:
     // The folder stored under `key`. One that is missing, empty or not a
     // full path (it would be found from wherever the program was started)
     // stands for the default: `defaultFolder()`, called only then. So does
-    // the default folder of "TempFolder" or "LogsFolder" of this or another
-    // user (Paths.h): the default follows whoever runs the program, also
-    // with a settings file brought from another user's home.
+    // the default folder of "TempFolder" or "LogsFolder" of this user, and
+    // one in the form of another user's or home's default that is none of
+    // this user's folders (Paths.h): the default follows whoever runs the
+    // program, also with a settings file brought from another user's home.
     wxString GetFolder(const wxString& key, const std::function<wxString()>& defaultFolder) const;
     // The folder the user chose for `key`: the stored one, or empty text
     // where the setting stands for the default.

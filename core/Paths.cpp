@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/filename.h>
 
 #include "core/AppConstants.h"
 #include "platform/Folders.h"
+#include "platform/NativePath.h"
 
 namespace {
 
@@ -41,6 +45,23 @@ wxString LastComponents(const wxString& folder, int count)
         start = separator;
     }
     return path.Mid(start + 1);
+}
+
+// Whether two folder texts name the same folder, trailing separators
+// aside.
+bool SameFolderText(const wxString& folder, const wxString& other)
+{
+    return WithoutTrailingSeparator(folder) == WithoutTrailingSeparator(other);
+}
+
+// Whether the folder is there, a folder (a link to one counts as that
+// folder), and this user's own. Another user's folder, or one that cannot be
+// examined, is not.
+bool IsFolderOfThisUser(const wxString& folder)
+{
+    struct stat info {};
+    return ::stat(NativePath(WithoutTrailingSeparator(folder)).c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid();
 }
 
 }  // namespace
@@ -90,22 +111,37 @@ wxString AppTempFolder()
     return SystemTempFolder() + kTempFolderPrefix + platform::UserIdText() + kPathSeparator;
 }
 
-bool IsDefaultTempFolderOfAnyUser(const wxString& folder)
+bool IsOwnDefaultTempFolder(const wxString& folder)
 {
-    const wxString prefix = kTempFolderPrefix;
-    const wxString name = LastComponents(folder, 1);
-    const wxString userId = name.Mid(prefix.length());
-    return IsFullPath(folder) && name.StartsWith(prefix) && !userId.empty() &&
-           std::all_of(userId.begin(), userId.end(), [](wxUniChar c) { return c >= '0' && c <= '9'; });
+    return IsFullPath(folder) && SameFolderText(folder, AppTempFolder());
+}
+
+bool IsOwnDefaultLogsFolder(const wxString& folder)
+{
+    return IsFullPath(folder) && SameFolderText(folder, AppDataFolderPath() + "Logs" + kPathSeparator);
 }
 
 bool IsDefaultLogsFolderOfAnyUser(const wxString& folder)
 {
     const wxString inAnyHome = wxString::Format(".local%cshare%c%s%cLogs", kPathSeparator, kPathSeparator,
                                                 AppConstants::AppName, kPathSeparator);
-    const wxString ownDefault = AppDataFolderPath() + "Logs" + kPathSeparator;
-    return IsFullPath(folder) && (WithTrailingBackslash(WithoutTrailingSeparator(folder)) == ownDefault ||
-                                  LastComponents(folder, 4) == inAnyHome);
+    return IsOwnDefaultLogsFolder(folder) || (IsFullPath(folder) && LastComponents(folder, 4) == inAnyHome);
+}
+
+bool StandsForDefaultTempFolder(const wxString& folder)
+{
+    const wxString prefix = kTempFolderPrefix;
+    const wxString name = LastComponents(folder, 1);
+    const wxString userId = name.Mid(prefix.length());
+    const bool inDefaultForm =
+        IsFullPath(folder) && name.StartsWith(prefix) && !userId.empty() &&
+        std::all_of(userId.begin(), userId.end(), [](wxUniChar c) { return c >= '0' && c <= '9'; });
+    return IsOwnDefaultTempFolder(folder) || (inDefaultForm && !IsFolderOfThisUser(folder));
+}
+
+bool StandsForDefaultLogsFolder(const wxString& folder)
+{
+    return IsOwnDefaultLogsFolder(folder) || (IsDefaultLogsFolderOfAnyUser(folder) && !IsFolderOfThisUser(folder));
 }
 
 wxString IconSizeFolder()

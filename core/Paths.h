@@ -29,14 +29,24 @@ wxString SystemTempFolder();
 // "QuorvelTemp-<user id>"; not created here (see FindDefaultWorkRoot).
 wxString AppTempFolder();
 
-// Whether a stored folder setting is the default folder of this user or,
-// in the form this program gives its defaults, of another user or home: a
+// Whether a stored folder setting stands for the default folder. A
 // settings file brought along with a home holds its first user's defaults
-// as full paths. A trailing separator makes no difference. Pure text.
+// as full paths, in the form this program gives them; such a folder stands
+// for this user's default unless it is a folder of this user's, which the
+// user chose. This user's own default always stands for it. A trailing
+// separator makes no difference. Looks at the disk, makes nothing.
 // The temporary folder: any folder named "QuorvelTemp-<user id>".
-bool IsDefaultTempFolderOfAnyUser(const wxString& folder);
-// The logs folder: this user's default (LogsFolder), or the folder
-// ".local/share/Quorvel/Logs" of any home.
+bool StandsForDefaultTempFolder(const wxString& folder);
+// The logs folder: the folder ".local/share/Quorvel/Logs" of any home.
+bool StandsForDefaultLogsFolder(const wxString& folder);
+// This user's default folders, as a stored setting may name them. Pure
+// text.
+bool IsOwnDefaultTempFolder(const wxString& folder);
+bool IsOwnDefaultLogsFolder(const wxString& folder);
+// Whether the folder is, by its text alone, the logs folder in the form of
+// a default: this user's default (LogsFolder), or the folder
+// ".local/share/Quorvel/Logs" of any home. The log files an index or a
+// marker brought along with a home names lie in such a folder.
 bool IsDefaultLogsFolderOfAnyUser(const wxString& folder);
 
 // The name of the resource subfolder of the small bitmaps.

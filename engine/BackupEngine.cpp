@@ -173,7 +173,7 @@ bool BackupEngine::CatalogueNewBackup(const Job& job, const wxString& archive, c
 }
 
 void BackupEngine::FinishOperation(const wxString& operationId, Job& job, const wxString& completedLine,
-                                   const wxString& leftOut)
+                                   const wxString& leftOut, const std::function<void()>& tellUser)
 {
     BackupOperation record;
     const auto byId = [&](const BackupOperation& each) { return each.GetId() == operationId; };
@@ -183,6 +183,8 @@ void BackupEngine::FinishOperation(const wxString& operationId, Job& job, const 
                   completedLine);
     if (!leftOut.empty())
         Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusWarnings);
+    if (tellUser)
+        tellUser();
     Manager::Instance()->GetLogger()->Log("Performing post-backup actions.", &job);
     RunPostBackupActions(job);
 }

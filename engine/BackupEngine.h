@@ -98,11 +98,12 @@ public:
     // counted it), "Completed with Warnings" giving that reason, its log
     // ending with `completedLine` ("Full backup completed successfully.";
     // BackupOperation::Finish logs it once the completion is recorded);
-    // then runs the job's post-backup actions. When the record is no longer
+    // then `tellUser`, when given, tells the user (a box of the worker's),
+    // and the job's post-backup actions run. When the record is no longer
     // listed (the operation was cancelled while the worker finished),
-    // nothing is done and nothing logged.
+    // nothing is done, told or logged.
     void FinishOperation(const wxString& operationId, Job& job, const wxString& completedLine = wxString(),
-                         const wxString& leftOut = wxString());
+                         const wxString& leftOut = wxString(), const std::function<void()>& tellUser = nullptr);
     // Ends the operation shown in `window` as "Canceled" and interrupts its
     // worker.
     void CancelOperation(LogWindow* window);

@@ -63,21 +63,28 @@ void BackupOperation::Finish(int endState, const wxString& reason, const wxStrin
         trace->StopFlushing();
     durationSeconds = static_cast<int32_t>(stopwatch.Time() / 1000);
     status = EndStateText(endState);
-    if (trace && (endState == Completed || endState == CompletedWithWarnings))
-        trace->RecordEnd(status, FormatDuration(durationSeconds), lastLine);
     Logger* logger = Manager::Instance()->GetLogger();
+    // The lines are taken once the end's own line is logged, so the log file
+    // holds every line logged before the end and none logged after it; the
+    // rest is window work and file writing, done on the GUI thread one
+    // operation after another. Held once, however often the hand-off is
+    // copied: a large backup logs two lines per file.
+    std::shared_ptr<const LogLines> lines;
+    if (lastLine.empty())
+        lines = std::make_shared<const LogLines>(logger->GetSavedLines(&job));
+    // Every end is recorded, with the line the log ends with: the end's own,
+    // or, where the end logs none (a failure has logged why it fails, a
+    // cancel logs nothing), the last the operation logged.
+    if (trace)
+        trace->RecordEnd(status, FormatDuration(durationSeconds),
+                         !lastLine.empty() ? lastLine : lines->Empty() ? wxString() : lines->Line(lines->Count() - 1));
     if (!lastLine.empty()) {
         logger->Log(lastLine, &job);
         logger->SetStatusText(lastLine, &job);
+        lines = std::make_shared<const LogLines>(logger->GetSavedLines(&job));
     }
     statusScope.RestoreStatus();
 
-    // The lines are taken now, so the log file holds every line logged
-    // before the end and none logged after it; the rest is window work and
-    // file writing, done on the GUI thread one operation after another.
-    // Held once, however often the hand-off is copied: a large backup logs
-    // two lines per file.
-    const auto lines = std::make_shared<const LogLines>(logger->GetSavedLines(&job));
     wxString why;
     // The log holds its lines as shown: the last is read back, and shown
     // again with the rest of the notification.

@@ -35,11 +35,13 @@ public:
     // Backup", "Differential Backup", "Incremental Backup" or "Snapshot".
     BackupOperation(const wxString& backupTypeName, const Job& job, bool isCreation);
 
-    // Ends the operation: a completion is recorded in the operation's marker
+    // Ends the operation: its end is recorded in the operation's marker
     // first, then `lastLine`, the line that says how it ended, is logged and
     // shown in the status line, so that a power cut at any moment leaves a
-    // log that says it completed only of an operation whose completion the
-    // next start finds (CutOffOperations.h). Then puts the job's status back
+    // log that says how it ended only of an operation whose end the next
+    // start finds (CutOffOperations.h); an end without such a line (a
+    // failure that logged why, a cancel) is recorded with the line the
+    // operation logged last. Then puts the job's status back
     // (Warnings after a completion with warnings), reports the end and
     // writes the log file and the index entry (on the GUI thread), then
     // removes the operation's marker. The notification of a failure says

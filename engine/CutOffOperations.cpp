@@ -126,32 +126,37 @@ bool EndLogWith(RecentIndexCleaner& jobLogs, const wxString& logFile, const wxSt
     return ::close(fd) == 0 && written;
 }
 
-// Whether the marker records the end of an operation that completed:
-// only such ends are recorded (OperationTrace::RecordEnd).
-bool RecordsCompletion(const OperationTrace::Marker& marker)
+// Whether the marker records the operation's end (OperationTrace::RecordEnd).
+bool RecordsEnd(const OperationTrace::Marker& marker)
 {
-    return marker.endStatus == BackupOperation::EndStateText(BackupOperation::Completed) ||
-           marker.endStatus == BackupOperation::EndStateText(BackupOperation::CompletedWithWarnings);
+    for (const int end : {BackupOperation::Completed, BackupOperation::Failed, BackupOperation::Canceled,
+                          BackupOperation::CompletedWithWarnings}) {
+        if (marker.endStatus == BackupOperation::EndStateText(end))
+            return true;
+    }
+    return false;
 }
 
 // The log file, ended with its last line, and the index entry: as the
-// operation ended when its marker records that, else as cut off, its job
-// then shown Failed. Returns the notification's line of an operation cut
-// off; empty for one that ended, and, with nothing done, when the
-// operation's end is listed in its job's past operations already (the
-// program ended between that and the marker's removal).
+// operation ended when its marker records that, else as cut off; its job
+// then shown Failed after a failure or a cut, Warnings after warnings.
+// Returns the notification's line of an operation cut off; empty for one
+// that ended, and, with nothing done, when the operation's end is listed in
+// its job's past operations already (the program ended between that and
+// the marker's removal).
 wxString ReportKnown(const OperationTrace::Marker& marker)
 {
     const wxString folder = RecentIndexCleaner::JobLogFolder(marker.jobTitle);
     RecentIndexCleaner jobLogs(folder);
-    wxString logFile = marker.logFile;
-    if (RecentIndexCleaner::ListsLogFile(jobLogs.IndexPath(), logFile))
+    if (RecentIndexCleaner::ListsLogFile(jobLogs.IndexPath(), marker.logFile))
         return wxString();
-    const bool ended = RecordsCompletion(marker);
+    // A log file named in another home came along with the home.
+    wxString logFile = jobLogs.LogFileHere(marker.logFile);
+    const bool ended = RecordsEnd(marker);
     const wxString lastLine = ended ? marker.lastLine : wxString(kCutOffLogLine);
     const wxString duration =
         ended ? marker.duration : FormatDuration(SecondsUntilLastWritten(marker.began, logFile));
-    if (!EndLogWith(jobLogs, logFile, lastLine)) {
+    if (logFile.empty() || !EndLogWith(jobLogs, logFile, lastLine)) {
         LogLines lines;
         if (!lastLine.empty())
             lines.Add(lastLine);
@@ -163,8 +168,9 @@ wxString ReportKnown(const OperationTrace::Marker& marker)
     JobManager* jobs = JobManager::Instance();
     const Job listed = jobs->FindJobByTitle(marker.jobTitle);
     if (listed.GetTitle() == marker.jobTitle) {
-        // A job that completed rests as it was loaded, but after warnings.
-        if (!ended)
+        // As the operation's end would have shown it: a job rests as it was
+        // loaded after a completion or a cancel.
+        if (status == BackupOperation::EndStateText(BackupOperation::Failed))
             jobs->SetJobStatus(listed, JobStatusFailed);
         else if (status == BackupOperation::EndStateText(BackupOperation::CompletedWithWarnings))
             jobs->SetJobStatus(listed, JobStatusWarnings);

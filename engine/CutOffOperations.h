@@ -5,7 +5,10 @@
 // (OperationTrace.h). For each:
 // - its log file gets a last line, kCutOffLogLine (a new log file in the
 //   job's log folder holds that line alone when the one the marker names is
-//   not there or is none of the job's log files);
+//   not there or is none of the job's log files); a marker that came along
+//   with a home names its log file in that home's logs folder, and the log
+//   file of its name in the job's log folder here is the one
+//   (RecentIndexCleaner::LogFileHere);
 // - its job's past operations list it as Failed, its duration the time
 //   until its log file was last written;
 // - a listed job of its title shows Failed, as after a worker's failure;
@@ -16,13 +19,13 @@
 // its job's past operations (the program ended between that and the
 // marker's removal) is only removed.
 //
-// An operation whose marker records that it completed (the program ended
-// after the operation logged its completion, before its end was listed)
-// is no operation cut off: its record is completed as it ended, without a
-// word. Its log file ends with the line the marker records (added when it
-// lacks it), its past operations list it with the recorded status and
-// duration, and a listed job of its title shows Warnings after a
-// completion with warnings.
+// An operation whose marker records its end (the program ended after the
+// operation logged how it ended, completed, failed or cancelled, before
+// its end was listed) is no operation cut off: its record is completed as
+// it ended, without a word. Its log file ends with the line the marker
+// records (added when it lacks it), its past operations list it with the
+// recorded status and duration, and a listed job of its title shows
+// Failed after a failure, Warnings after a completion with warnings.
 //
 // New files of markers (platform::RemoveNewFilesLeftIn) are removed first.
 //

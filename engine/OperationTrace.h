@@ -10,13 +10,14 @@
 // - a marker in the program's folder of running operations (MarkersFolder),
 //   one small file per operation, naming the job, the operation, when it
 //   began and its log file.
-// The operation's normal end stops the flushing; a completion is recorded
-// in the marker (RecordEnd) before the operation logs the line that says
-// so; then the end writes the lines the log file lacks and flushes it to
-// disk (WriteLog), and removes the marker (Close). A trace that goes
-// without that end (a record dropped when the program ends) keeps its
-// marker: the next start reports the operation as cut off, or, when its
-// marker records its end, completes its record as it ended.
+// The operation's normal end stops the flushing; the end (completed,
+// failed or cancelled) is recorded in the marker (RecordEnd) before the
+// operation logs the line that says so; then the end writes the lines the
+// log file lacks and flushes it to disk (WriteLog), and removes the marker
+// (Close). A trace that goes without that end (a record dropped when the
+// program ends) keeps its marker: the next start reports the operation as
+// cut off, or, when its marker records its end, completes its record as it
+// ended.
 //
 // Threads: made on the GUI thread, as its operation's record is;
 // StopFlushing and RecordEnd on any thread but the trace's own; WriteLog
@@ -79,7 +80,7 @@ public:
     // the line that says it: a power cut from then on leaves an operation
     // that the next start lists as it ended, never as cut off. A marker
     // that cannot take it is removed, so that no start calls cut off an
-    // operation whose log may say it completed.
+    // operation whose log may say how it ended.
     void RecordEnd(const wxString& endStatus, const wxString& duration, const wxString& lastLine);
     // Removes the marker: the operation ended.
     void Close();

@@ -131,9 +131,12 @@ void BackupEngine::RetrieveSnapshotImpl(const wxString& operationId, const wxStr
     else if (backupType == "Differential")
         logger->Log("Snapshot type was: differential", &job);
 
-    switch (SnapshotRestore(backupType, filePath, zipPath, &job).Run()) {
+    SnapshotRestore restore(backupType, filePath, zipPath, &job);
+    switch (restore.Run()) {
     case SnapshotRestore::Outcome::Saved:
-        FinishOperation(operationId, job);
+        // Told once its completion is recorded: a cut while the box is open
+        // leaves it listed as it ended.
+        FinishOperation(operationId, job, wxString(), wxString(), [&restore] { restore.TellSaved(); });
         return;
     case SnapshotRestore::Outcome::Missing:
         CallOnGuiThreadAndWait(

@@ -147,12 +147,17 @@ try {
         TellUser(line, "Quorvel", RequestPrompts::Icon::Error);
         return Outcome::NotSaved;
     }
-    TellUser(wxString::Format("Snapshot restored successfully: \"%s\"", target), "Snapshot Restore Complete!",
-             RequestPrompts::Icon::Information);
+    savedTo = target;
     return Outcome::Saved;
 } catch (const WorkerFailure& failure) {
     ShowFailureInStatusLine(failure, *job);
     throw;
+}
+
+void SnapshotRestore::TellSaved() const
+{
+    TellUser(wxString::Format("Snapshot restored successfully: \"%s\"", savedTo), "Snapshot Restore Complete!",
+             RequestPrompts::Icon::Information);
 }
 
 void SnapshotRestore::Rebuild(const wxString& folder)

@@ -20,7 +20,7 @@ class SnapshotRestore {
 public:
     // How a run ended.
     enum class Outcome {
-        Saved,         // the file was saved and the user told so
+        Saved,         // the file was saved; the user is told by TellSaved
         Missing,       // the backup holds no version of the file; the caller reports it
         SaveCanceled,  // the user cancelled the save dialog; nothing written
         NotSaved,      // the file could not be written where the user chose; told so
@@ -37,6 +37,9 @@ public:
     // manifest that cannot be read whole, a file outside the job's source)
     // throws WorkerFailure; a cancel throws boost::thread_interrupted.
     Outcome Run();
+    // Tells the user where the file was saved, and waits until the box is
+    // closed: once the operation's end is recorded, after Run saved it.
+    void TellSaved() const;
 
     // Puts the file as of the chosen backup at `folder` + its relative path,
     // or nothing there when the backup holds no version of it. Throws as Run.
@@ -80,4 +83,6 @@ private:
     // the work folder's file system may not hold the time (ext4 holds none
     // before 1901-12-13).
     platform::FileStamp recordedStamp;
+    // Where Run saved the file.
+    wxString savedTo;
 };

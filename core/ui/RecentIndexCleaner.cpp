@@ -180,6 +180,20 @@ wxString RecentIndexCleaner::BroughtAlong(const wxString& path) const
     return folder + LastPathComponent(path);
 }
 
+wxString RecentIndexCleaner::FindLogFile(const wxString& path, FileFacts& facts)
+{
+    if (OwnLogFileFacts(path, facts))
+        return path;
+    const wxString here = BroughtAlong(path);
+    return !here.empty() && OwnLogFileFacts(here, facts) ? here : wxString();
+}
+
+wxString RecentIndexCleaner::LogFileHere(const wxString& path)
+{
+    FileFacts facts;
+    return FindLogFile(path, facts);
+}
+
 bool RecentIndexCleaner::IsOwnLogFile(const wxString& path)
 {
     FileFacts facts;
@@ -214,11 +228,9 @@ std::vector<PastOperationRow> RecentIndexCleaner::Fill(const LogCleanupLimits& l
             PastOperationRow row{FormatDateTime(began), Attribute(log, "Execution"), Attribute(log, "Duration"),
                                  Attribute(log, "Status"), Attribute(log, "File")};
             FileFacts facts;
-            if (!OwnLogFileFacts(row.file, facts)) {
-                row.file = BroughtAlong(row.file);
-                if (row.file.empty() || !OwnLogFileFacts(row.file, facts))
-                    continue;
-            }
+            row.file = FindLogFile(row.file, facts);
+            if (row.file.empty())
+                continue;
             if (BreaksLimits(limits, nowMilliseconds, facts.modifiedMilliseconds, facts.size) &&
                 ::unlink(NativePath(row.file).c_str()) == 0) {
                 deleted.emplace_back(logs, log);

@@ -75,6 +75,13 @@ public:
     // a link) directly in the job's log folder, its name ending in ".txt".
     bool IsOwnLogFile(const wxString& path);
 
+    // The job's log file that `path`, as an index or a marker names it,
+    // stands for: `path` itself when it is one of the job's log files; for
+    // a log file in the job's folder of another home's default logs folder
+    // (brought along with the home), the log file of its name in the job's
+    // log folder. Empty when there is none.
+    wxString LogFileHere(const wxString& path);
+
     // Deletes one of the job's log files; false, with nothing deleted, for
     // any other path or when the file could not be removed.
     bool DeleteLogFile(const wxString& path);
@@ -98,6 +105,8 @@ private:
     };
     // The file's facts when it is one of the job's log files.
     bool OwnLogFileFacts(const wxString& path, FileFacts& facts);
+    // LogFileHere, with the file's facts.
+    wxString FindLogFile(const wxString& path, FileFacts& facts);
     bool IsTheLogFolder(const wxString& folder);
     // Where the log file that the index names in the job's folder of
     // another home's default logs folder lies now: the file of its name in

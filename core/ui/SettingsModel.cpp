@@ -1,6 +1,9 @@
 #include "core/ui/SettingsModel.h"
 
+#include <cerrno>
 #include <iterator>
+
+#include <sys/stat.h>
 
 #include <wx/log.h>
 
@@ -9,6 +12,7 @@
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "platform/ExactFileNames.h"
+#include "platform/NativePath.h"
 #include "platform/SessionAutostart.h"
 
 namespace {
@@ -66,17 +70,19 @@ void CheckFlagsOnByDefault(const FlagSetting (&flags)[N], SettingsValues& values
     }
 }
 
-// The two folder fields: the value, its default folder, and the stored
-// folders that stand for the default (those of any user).
+// The two folder fields: the value, its default folder, this user's
+// default as stored, and the stored folders that stand for the default
+// (also those of another user or home).
 struct FolderField {
     wxString SettingsValues::*value;
     wxString (*defaultFolder)();
+    bool (*isOwnDefault)(const wxString& stored);
     bool (*standsForDefault)(const wxString& stored);
 };
 
 const FolderField kFolderFields[] = {
-    {&SettingsValues::tempFolder, &AppTempFolder, &IsDefaultTempFolderOfAnyUser},
-    {&SettingsValues::logsFolder, &LogsFolder, &IsDefaultLogsFolderOfAnyUser},
+    {&SettingsValues::tempFolder, &AppTempFolder, &IsOwnDefaultTempFolder, &StandsForDefaultTempFolder},
+    {&SettingsValues::logsFolder, &LogsFolder, &IsOwnDefaultLogsFolder, &StandsForDefaultLogsFolder},
 };
 
 // A typed folder that is not a full path would lie wherever the program was
@@ -95,8 +101,20 @@ std::optional<SettingsProblem> CheckFolder(const wxString& typed, const wxString
     return std::nullopt;
 }
 
+// Whether the folder is there, or another user's folder on its way keeps
+// it from this user (it cannot be examined).
+bool IsThereOrKeptFromUser(const wxString& folder)
+{
+    struct stat info {};
+    return ::stat(NativePath(WithoutTrailingSeparator(folder)).c_str(), &info) == 0 || errno == EACCES;
+}
+
 // A folder chosen in the dialog that the program could not use is told now,
 // while it can be corrected, rather than in a notification at its first use.
+// One in the form of a default is checked, and made when missing, like any
+// other; only one that is there as another user's (or kept from this user)
+// is another user's or home's default, which stands for this user's, as
+// when the settings are read.
 std::optional<SettingsProblem> CheckFolderUse(const FolderField& field, const SettingsValues& values,
                                               const SettingsValues& loaded, const wxString& label)
 {
@@ -104,7 +122,8 @@ std::optional<SettingsProblem> CheckFolderUse(const FolderField& field, const Se
     if (typed.empty())
         return std::nullopt;
     const wxString stored = SettingsModel::StoredFolder(typed, field.defaultFolder);
-    if (field.standsForDefault(stored) || stored == WithTrailingBackslash(loaded.*field.value))
+    if (field.isOwnDefault(stored) || stored == WithTrailingBackslash(loaded.*field.value) ||
+        (field.standsForDefault(stored) && IsThereOrKeptFromUser(stored)))
         return std::nullopt;
     const wxString why = WhyChosenFolderCannotBeUsed(stored);
     if (why.empty())

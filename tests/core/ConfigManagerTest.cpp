@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include <unistd.h>
+
+#include <wx/filename.h>
+
 #include "core/ConfigManager.h"
 #include "core/Paths.h"
 #include "platform/Folders.h"
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 namespace {
 
@@ -156,6 +163,67 @@ TEST_F(ConfigManagerTest, TheDefaultFoldersOfAnyUserStandForTheDefault)
         config.SetString(c.key, c.stored);
         EXPECT_EQ(config.GetChosenFolder(c.key), c.isDefault ? wxString() : c.stored);
         EXPECT_EQ(config.GetFolder(c.key, defaultFolder), c.isDefault ? wxString("/default/") : c.stored);
+        wxString kept;
+        EXPECT_TRUE(config.GetString(c.key, kept) && kept == c.stored) << "the stored text stays as it is";
+    }
+}
+
+// Whether a folder in the form of a default is another user's or home's
+// default is told by the folder itself: one of this user's folders is a
+// folder the user chose (on another disk, a copy of an old home), whatever
+// its name; one that is missing, another user's, kept from this user by
+// another user's folder, or no folder at all is what a settings file
+// brought along with a home names, and stands for the default. Another
+// user's folders hold only for a user other than root.
+TEST_F(ConfigManagerTest, AFolderInTheFormOfADefaultIsTheUsersChoiceWhenItIsTheirOwnFolder)
+{
+    const quorvel::test::OthersFolders theirs({{"QuorvelTemp-4242", 0700},
+                                               {"QuorvelTemp-4243", 0755},
+                                               {"private", 0700},
+                                               {"home", 0755},
+                                               {"home/.local", 0755},
+                                               {"home/.local/share", 0755},
+                                               {"home/.local/share/Quorvel", 0755},
+                                               {"home/.local/share/Quorvel/Logs", 0755}});
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const wxString theirRoot = quorvel::test::OthersFolders::Root();
+    ASSERT_FALSE(theirRoot.empty()) << "run as root, which makes the folders of another user";
+    const wxString ownId = platform::UserIdText();
+    for (const wxString& folder : {PathOf("disk/QuorvelTemp-2024"), PathOf("disk/QuorvelTemp-" + ownId),
+                                   PathOf("disk/work"), PathOf("copy/.local/share/Quorvel/Logs"),
+                                   WithoutTrailingSeparator(AppTempFolder())})
+        ASSERT_TRUE(wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL)) << folder;
+    ASSERT_EQ(::symlink(PathOf("disk/work").fn_str(), PathOf("disk/QuorvelTemp-77").fn_str()), 0);
+    quorvel::test::WriteBytes(PathOf("disk/QuorvelTemp-2025"), "a file");
+    const struct {
+        const char* what;
+        const char* key;
+        wxString stored;
+        bool chosen;
+    } cases[] = {
+        {"own folder on another disk", "TempFolder", PathOf("disk/QuorvelTemp-2024/"), true},
+        {"own folder named with this user's id elsewhere", "TempFolder", PathOf("disk/QuorvelTemp-" + ownId), true},
+        {"a link to an own folder", "TempFolder", PathOf("disk/QuorvelTemp-77/"), true},
+        {"this user's default, made", "TempFolder", AppTempFolder(), false},
+        {"missing", "TempFolder", PathOf("gone/QuorvelTemp-2024/"), false},
+        {"a file", "TempFolder", PathOf("disk/QuorvelTemp-2025/"), false},
+        {"another user's private folder", "TempFolder", theirRoot + "/QuorvelTemp-4242/", false},
+        {"another user's open folder", "TempFolder", theirRoot + "/QuorvelTemp-4243", false},
+        {"kept from this user by another user's folder", "TempFolder", theirRoot + "/private/QuorvelTemp-1/", false},
+        {"own copy of an old home", "LogsFolder", PathOf("copy/.local/share/Quorvel/Logs/"), true},
+        {"this user's default", "LogsFolder", LogsFolder(), false},
+        {"missing old home", "LogsFolder", PathOf("old/.local/share/Quorvel/Logs/"), false},
+        {"another user's home", "LogsFolder", theirRoot + "/home/.local/share/Quorvel/Logs/", false},
+        {"kept from this user by another user's folder", "LogsFolder",
+         theirRoot + "/private/.local/share/Quorvel/Logs", false},
+    };
+    const auto defaultFolder = [] { return wxString("/default/"); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + ", " + c.what);
+        config.SetString(c.key, c.stored);
+        EXPECT_EQ(config.GetChosenFolder(c.key), c.chosen ? c.stored : wxString());
+        EXPECT_EQ(config.GetFolder(c.key, defaultFolder), c.chosen ? c.stored : wxString("/default/"));
         wxString kept;
         EXPECT_TRUE(config.GetString(c.key, kept) && kept == c.stored) << "the stored text stays as it is";
     }

@@ -198,9 +198,17 @@ TEST_F(SettingsModelTest, SaveRefusesAChosenFolderThatCannotBeUsedNamingItAndWhy
     ASSERT_TRUE(wxMkdir(PathOf("usable"), 0700));
     using Case = quorvel::test::UnusableFolder;
     std::vector<Case> cases = quorvel::test::MakeUnusableFolders(Root(), theirRoot, false);
+    const wxString locked = PathOf("locked");
     cases.insert(cases.end(), {
         {"usable", PathOf("usable"), ""},
         {"missing, made", PathOf("made/for temp"), ""},
+        // Named as the program names its defaults, on another disk.
+        {"named as a temporary folder, made", PathOf("disk/QuorvelTemp-2024/"), ""},
+        {"named as a logs folder, made", PathOf("disk/.local/share/Quorvel/Logs/"), ""},
+        {"named as a temporary folder below a folder that refuses it", locked + "/QuorvelTemp-2024/",
+         "cannot create a folder in " + locked + ": Permission denied"},
+        {"named as a logs folder below a folder that refuses it", locked + "/.local/share/Quorvel/Logs",
+         "cannot create a folder in " + locked + ": Permission denied"},
     });
     const struct {
         wxString SettingsValues::*value;
@@ -224,9 +232,10 @@ TEST_F(SettingsModelTest, SaveRefusesAChosenFolderThatCannotBeUsedNamingItAndWhy
             }
         }
     }
-    EXPECT_TRUE(wxDirExists(PathOf("made/for temp")));
+    for (const char* made : {"made/for temp", "disk/QuorvelTemp-2024", "disk/.local/share/Quorvel/Logs"})
+        EXPECT_TRUE(wxDirExists(PathOf(made))) << made;
     EXPECT_EQ(quorvel::test::ReadBytes(PathOf("a-file")), "not a folder");
-    ::chmod(PathOf("locked").fn_str(), 0700);
+    ::chmod(locked.fn_str(), 0700);
 }
 
 // The default folders, of this user or another (settings brought from

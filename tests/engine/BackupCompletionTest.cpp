@@ -1,26 +1,30 @@
 // A backup says it completed only once it is catalogued, and any operation
-// only once its completion is recorded in its marker. Whatever moment of
-// its end a power cut comes at, the next start finds a log and a past
-// operation that agree: either cut off (no completion line, the line of an
-// operation cut off last, listed Failed, as its job's row shows it) or
-// complete (its completion line last, listed as it ended); never a log that
-// says both. A catalogue that cannot take the backup fails it.
+// says how it ended only once its end is recorded in its marker. Whatever
+// moment of its end a power cut comes at, the next start finds a log and a
+// past operation that agree: either cut off (no completion line, the line
+// of an operation cut off last, listed Failed, as its job's row shows it)
+// or ended (its last line as it ended, listed so); never a log that says
+// both. A catalogue that cannot take the backup fails it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <list>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/mount.h>
 
 #include <wx/filename.h>
+#include <wx/thread.h>
 
 #include "core/Logger.h"
 #include "core/Manager.h"
@@ -31,7 +35,9 @@
 #include "engine/OperationTrace.h"
 #include "platform/AtomicFile.h"
 #include "support/DiskFlushes.h"
+#include "support/EventLoop.h"
 #include "support/MountNamespace.h"
+#include "support/WaitLimits.h"
 #include "RequestsFixture.h"
 
 namespace {
@@ -192,50 +198,143 @@ TEST_F(BackupCompletionTest, APowerCutBeforeABackupIsCataloguedLeavesALogThatDoe
     }
 }
 
-// Every kind of operation that completes, its end cut at each flush to disk
-// it makes (the moments where what is on disk changes), with its log as on
-// disk then, holding every line logged so far, or lost (until the end
-// flushes it whole): the next start lists it cut off or complete, and its
-// log and its job's row agree.
+// Every kind of operation, as it ends in every way it can (completed,
+// completed with warnings, failed, canceled), its end cut at each flush to
+// disk it makes (the moments where what is on disk changes), with its log
+// as on disk then, holding every line logged so far, or lost (until the end
+// flushes it whole): the next start lists it cut off or as it ended, and
+// its log and its job's row agree. Once its log is flushed whole it is
+// never called cut off: its end is recorded before.
 TEST_F(BackupCompletionTest, APowerCutAtAnyMomentOfAnOperationsEndLeavesALogAndARowThatAgree)
 {
     const Job job = ListedJob("PC", ComparisonCrc32Checksum);
     const wxString source = job.GetSource();
     wxString full, differential, incremental;
-    // Each runs its operation to its end; false when it made nothing.
+    // Each runs its operation to its end; false when it did not run as
+    // meant.
     const auto backUp = [&](int type, wxString& archive) {
         WriteBytes(source + "letter.txt", "Dear reader, " + std::to_string(type));
         archive = BackUp(job, type);
         return !archive.empty();
     };
+    // A file found by the backup is gone when it is to be read.
+    const auto backUpWithWarnings = [&](int type, wxString& archive) {
+        WriteBytes(source + "vanishing.txt", "here at first, " + std::to_string(type));
+        LogWindowOf(job)->onLine = [&](const wxString& line) {
+            if (line == "Found: \"vanishing.txt\"." || line == "Generating backup information.")
+                wxRemoveFile(source + "vanishing.txt");
+        };
+        const bool made = backUp(type, archive);
+        LogWindowOf(job)->onLine = nullptr;
+        return made && StatusOf(job) == JobStatusWarnings;
+    };
+    const auto backUpWithoutSource = [&](int type) {
+        const wxString away = WithoutTrailingSeparator(source) + ".away";
+        if (!wxRenameFile(WithoutTrailingSeparator(source), away))
+            return false;
+        const bool made = !BackUp(job, type).empty();
+        return wxRenameFile(away, WithoutTrailingSeparator(source)) && !made;
+    };
+    // The user cancels the backup while its worker runs (held at its first
+    // line until the cancel has taken its record).
+    const auto backUpCancelled = [&](int type) {
+        std::atomic<bool> held{false};
+        LogWindowOf(job)->onLine = [&](const wxString&) {
+            if (wxIsMainThread() || held.exchange(true))
+                return;
+            const auto limit = std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit();
+            while (engine->GetActiveOperationCount() != 0 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        StartBackup(*engine, job, type);
+        const bool ran = quorvel::test::RunEventLoopUntil([&] { return held.load(); });
+        engine->CancelJobOperation(job);
+        const bool idle = WaitForIdle();
+        LogWindowOf(job)->onLine = nullptr;
+        return ran && idle;
+    };
     const auto restore = [&](int type, const wxString& archive) {
         return wxDirExists(Restore(job, type, archive));
     };
+    // Where the point has a file, the folder holds a folder: not replaced.
+    int clashes = 0;
+    const auto restoreOverAFolder = [&](int type, const wxString& archive) {
+        const wxString folder = PathOf(wxString::Format("clash-%d", ++clashes));
+        if (!wxFileName::Mkdir(folder + "/PC/letter.txt", 0700, wxPATH_MKDIR_FULL))
+            return false;
+        Restore(job, type, archive, folder);
+        return StatusOf(job) == JobStatusFailed;
+    };
+    // The folder dialog is cancelled.
+    const auto restoreCancelled = [&](int type, const wxString& archive) {
+        prompts.folder = wxString();
+        StartRestore(job, type, archive);
+        return WaitForIdle();
+    };
+    // Saved to `target`; empty when the save dialog is cancelled.
+    const auto snapshotTo = [&](const wxString& target) {
+        picker.pick = incremental;
+        requestPrompts.saveTo = target;
+        engine->ShowSnapshots(source + "letter.txt");
+        return WaitForIdle();
+    };
+    const wxString completed = "Completed Successfully";
+    const wxString warned = "Completed with Warnings";
+    const wxString failed = "Failed";
+    const wxString canceled = "Canceled";
     const struct {
         const char* execution;
+        wxString ended;
         std::function<bool()> run;
-        // Empty for one that logs no line at its end.
-        std::string completedLine;
+        // The line that says how it ended; none for an end that logs no
+        // line of its own.
+        const char* endLine;
     } operations[] = {
-        {"Full Backup Creation", [&] { return backUp(BackupTypeFull, full); },
+        {"Full Backup Creation", completed, [&] { return backUp(BackupTypeFull, full); },
          "Full backup completed successfully."},
-        {"Differential Backup Creation", [&] { return backUp(BackupTypeDifferential, differential); },
+        {"Differential Backup Creation", completed, [&] { return backUp(BackupTypeDifferential, differential); },
          "Differential backup completed successfully."},
-        {"Incremental Backup Creation", [&] { return backUp(BackupTypeIncremental, incremental); },
+        {"Incremental Backup Creation", completed, [&] { return backUp(BackupTypeIncremental, incremental); },
          "Incremental backup completed successfully."},
-        {"Full Backup Restore", [&] { return restore(BackupTypeFull, full); },
+        {"Full Backup Restore", completed, [&] { return restore(BackupTypeFull, full); },
          "Restore from full backup completed successfully."},
-        {"Differential Backup Restore", [&] { return restore(BackupTypeDifferential, differential); },
+        {"Differential Backup Restore", completed, [&] { return restore(BackupTypeDifferential, differential); },
          "Restore from differential backup completed successfully."},
-        {"Incremental Backup Restore", [&] { return restore(BackupTypeIncremental, incremental); },
+        {"Incremental Backup Restore", completed, [&] { return restore(BackupTypeIncremental, incremental); },
          "Restore from incremental backup completed successfully."},
-        {"Snapshot Restore", [&] { return !SaveSnapshot(job, "letter.txt", incremental).empty(); }, ""},
+        {"Snapshot Restore", completed, [&] { return !SaveSnapshot(job, "letter.txt", incremental).empty(); }, nullptr},
+        {"Full Backup Creation", warned, [&] { return backUpWithWarnings(BackupTypeFull, full); },
+         "Full backup completed with warnings: what could not be read is not in it."},
+        {"Differential Backup Creation", warned,
+         [&] { return backUpWithWarnings(BackupTypeDifferential, differential); },
+         "Differential backup completed with warnings: what could not be read is not in it."},
+        {"Incremental Backup Creation", warned,
+         [&] { return backUpWithWarnings(BackupTypeIncremental, incremental); },
+         "Incremental backup completed with warnings: what could not be read is not in it."},
+        {"Full Backup Creation", failed, [&] { return backUpWithoutSource(BackupTypeFull); }, nullptr},
+        {"Differential Backup Creation", failed, [&] { return backUpWithoutSource(BackupTypeDifferential); }, nullptr},
+        {"Incremental Backup Creation", failed, [&] { return backUpWithoutSource(BackupTypeIncremental); }, nullptr},
+        {"Full Backup Restore", failed, [&] { return restoreOverAFolder(BackupTypeFull, full); }, nullptr},
+        {"Differential Backup Restore", failed,
+         [&] { return restoreOverAFolder(BackupTypeDifferential, differential); }, nullptr},
+        {"Incremental Backup Restore", failed,
+         [&] { return restoreOverAFolder(BackupTypeIncremental, incremental); }, nullptr},
+        {"Snapshot Restore", failed, [&] { return snapshotTo(PathOf("no-such-folder/letter.txt")); }, nullptr},
+        {"Full Backup Creation", canceled, [&] { return backUpCancelled(BackupTypeFull); }, nullptr},
+        {"Differential Backup Creation", canceled, [&] { return backUpCancelled(BackupTypeDifferential); }, nullptr},
+        {"Incremental Backup Creation", canceled, [&] { return backUpCancelled(BackupTypeIncremental); }, nullptr},
+        {"Full Backup Restore", canceled, [&] { return restoreCancelled(BackupTypeFull, full); }, nullptr},
+        {"Differential Backup Restore", canceled,
+         [&] { return restoreCancelled(BackupTypeDifferential, differential); }, nullptr},
+        {"Incremental Backup Restore", canceled,
+         [&] { return restoreCancelled(BackupTypeIncremental, incremental); }, nullptr},
+        {"Snapshot Restore", canceled, [&] { return snapshotTo(wxString()); }, nullptr},
     };
     enum class LogLeft { AsOnDisk, EveryLineLogged, Lost };
     const wxString markers = OperationTrace::MarkersFolder();
     const wxString logs = BackupOperation::JobLogFolder(job);
     for (const auto& operation : operations) {
-        SCOPED_TRACE(operation.execution);
+        SCOPED_TRACE(wxString(operation.execution + wxString(", ") + operation.ended).utf8_string());
         std::mutex mutex;
         std::vector<Moment> moments;
         bool logFlushed = false;
@@ -253,11 +352,21 @@ TEST_F(BackupCompletionTest, APowerCutAtAnyMomentOfAnOperationsEndLeavesALogAndA
             });
             ASSERT_TRUE(operation.run());
         }
-        ASSERT_EQ(PastStatuses(job).back(), "Completed Successfully");
+        ASSERT_EQ(PastStatuses(job).back(), operation.ended);
+        // The line the log ends with as the operation ended it.
+        RecentIndexCleaner endedIndex(logs);
+        const std::string endLine =
+            LastLineOf(ReadBytes(endedIndex.Fill(LogCleanupLimits{}, wxDateTime::Now()).back().file));
+        if (operation.endLine) {
+            EXPECT_EQ(endLine, operation.endLine);
+        }
+        const JobStatus endedRow = operation.ended == failed   ? JobStatusFailed
+                                   : operation.ended == warned ? JobStatusWarnings
+                                                               : JobStatusScheduled;
         const FolderFiles markersAfter = FilesIn(markers);
         const FolderFiles logsAfter = FilesIn(logs);
         bool cutOffSeen = false;
-        bool completeSeen = false;
+        bool endedSeen = false;
         for (const Moment& moment : moments) {
             const auto marker = std::find_if(moment.markers.begin(), moment.markers.end(), [](const auto& file) {
                 return OperationTrace::IsMarkerName(wxString::FromUTF8(file.first));
@@ -279,6 +388,10 @@ TEST_F(BackupCompletionTest, APowerCutAtAnyMomentOfAnOperationsEndLeavesALogAndA
                     WriteBytes(noted.logFile, moment.logged);
                 else if (left == LogLeft::Lost)
                     ::unlink(noted.logFile.fn_str());
+                // Cut after its end was listed, only its marker is left to
+                // remove, and its job rests as it was loaded.
+                const bool listed =
+                    RecentIndexCleaner::ListsLogFile(BackupOperation::RecentLogsPath(job), noted.logFile);
                 Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusScheduled);
                 const size_t notificationsBefore = Notifications().size();
 
@@ -291,27 +404,26 @@ TEST_F(BackupCompletionTest, APowerCutAtAnyMomentOfAnOperationsEndLeavesALogAndA
                 const std::string log = ReadBytes(rows.back().file);
                 if (cutOff == 1) {
                     cutOffSeen = true;
+                    EXPECT_FALSE(moment.logFlushed) << "its log said how it ended";
                     EXPECT_FALSE(SaysItCompleted(log)) << log;
                     EXPECT_EQ(LastLineOf(log), kCutOffLogLine) << log;
                     EXPECT_EQ(rows.back().status, "Failed");
                     EXPECT_EQ(StatusOf(job), JobStatusFailed);
                     EXPECT_EQ(Notifications().size(), notificationsBefore + 1);
                 } else {
-                    completeSeen = true;
+                    endedSeen = true;
                     EXPECT_EQ(cutOff, 0);
                     EXPECT_EQ(log.find(kCutOffLogLine), std::string::npos) << log;
-                    if (!operation.completedLine.empty()) {
-                        EXPECT_EQ(LastLineOf(log), operation.completedLine) << log;
-                    }
-                    EXPECT_EQ(rows.back().status, "Completed Successfully");
-                    EXPECT_EQ(StatusOf(job), JobStatusScheduled);
+                    EXPECT_EQ(LastLineOf(log), endLine) << log;
+                    EXPECT_EQ(rows.back().status, operation.ended);
+                    EXPECT_EQ(StatusOf(job), listed ? JobStatusScheduled : endedRow);
                     EXPECT_EQ(Notifications().size(), notificationsBefore);
                 }
                 EXPECT_TRUE(FilesIn(markers).empty());
             }
         }
         EXPECT_TRUE(cutOffSeen) << "no moment before the end was recorded";
-        EXPECT_TRUE(completeSeen) << "no moment after the end was recorded";
+        EXPECT_TRUE(endedSeen) << "no moment after the end was recorded";
         PutBack(markers, markersAfter);
         PutBack(logs, logsAfter);
     }

@@ -205,15 +205,22 @@ protected:
     wxString Restore(Job job, int type, const wxString& archive, const wxString& folder = wxString())
     {
         prompts.folder = folder.empty() ? PathOf(wxString::Format("restored-%d", ++restores)) : folder;
+        StartRestore(job, type, archive);
+        // Each step of the chain writes the tree again, then it is verified.
+        EXPECT_TRUE(WaitForIdle(3 * SourceBytes(job)));
+        return prompts.folder + "/" + job.GetTitle() + "/";
+    }
+
+    // Starts a restore of the archive of `type`, into the folder the
+    // prompts give.
+    void StartRestore(Job job, int type, const wxString& archive)
+    {
         if (type == BackupTypeFull)
             engine->RestoreFullBackupFile(job, archive);
         else if (type == BackupTypeDifferential)
             engine->RestoreDifferentialBackupFile(job, archive);
         else
             engine->RestoreIncrementalBackupFile(job, archive);
-        // Each step of the chain writes the tree again, then it is verified.
-        EXPECT_TRUE(WaitForIdle(3 * SourceBytes(job)));
-        return prompts.folder + "/" + job.GetTitle() + "/";
     }
 
     // The files below the folder, and the folders that hold nothing.

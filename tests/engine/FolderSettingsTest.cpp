@@ -125,6 +125,38 @@ TEST_F(FolderSettingsTest, AnotherUsersDefaultFoldersListEveryBackupAndKeepEvery
     ExpectNoNotificationHolds("work folders");
 }
 
+// Folders typed in Settings that are named as the program names its
+// defaults, on another disk: Save makes them, and they are used as chosen,
+// by the operations and by the next Settings, never taken for the default.
+TEST_F(FolderSettingsTest, FoldersChosenWithTheNamesOfDefaultsAreUsedAsChosen)
+{
+    const wxString temp = PathOf("disk/QuorvelTemp-2024/");
+    const wxString logs = PathOf("disk/home/.local/share/Quorvel/Logs/");
+    SettingsValues values = SettingsModel::Load(Settings());
+    const SettingsValues loaded = values;
+    values.tempFolder = temp;
+    values.logsFolder = logs;
+    const auto problem = SettingsModel::Check(values, loaded, "Temporary Files", "Logs");
+    ASSERT_FALSE(problem) << problem->message;
+    SettingsEffects effects;
+    effects.setAutostart = effects.setFileManagerIntegration = [](bool, wxString&) { return true; };
+    SettingsModel::Store(values, Settings(), effects);
+    CheckWorkRootAtStart();
+    CheckLogsFolderAtStart();
+
+    const Job job = SmallJob("Docs");
+    ASSERT_FALSE(BackUp(job, BackupTypeFull).empty());
+    EXPECT_TRUE(WorkFolderNow().StartsWith(temp));
+    EXPECT_EQ(RecentIndexCleaner::JobLogFolder(job.GetTitle()), logs + "Docs/");
+    const std::vector<wxString> pastLogs = PastOperationLogs(job);
+    ASSERT_EQ(pastLogs.size(), 1u);
+    EXPECT_TRUE(pastLogs[0].StartsWith(logs + "Docs/")) << pastLogs[0];
+    const SettingsValues shown = SettingsModel::Load(Settings());
+    EXPECT_EQ(shown.tempFolder, temp);
+    EXPECT_EQ(shown.logsFolder, logs);
+    ExpectNoNotificationHolds("chosen in Settings");
+}
+
 // Each chosen folder that cannot be used, for each of the two settings: the
 // operations go on in the default folder, the user is told once (from the
 // start on) which folder and why, and the setting stays as chosen, so that

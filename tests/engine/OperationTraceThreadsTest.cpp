@@ -287,14 +287,16 @@ TEST_F(OperationTraceThreads, ACutOffOperationsLogIsOnDiskWithItsLastLineBeforeI
     }
 }
 
-// The program ended once the operation's completion was recorded in its
-// marker, before its end was listed: whatever of its log the end left, the
-// next start lists it as it ended, its log ending with its last line, and
-// says nothing; its job's row shows what the end would have shown.
-TEST_F(OperationTraceThreads, AnOperationWhoseCompletionWasRecordedIsListedAsItEndedAtTheNextStart)
+// The program ended once the operation's end (completed, failed or
+// canceled) was recorded in its marker, before its end was listed: whatever
+// of its log the end left, the next start lists it as it ended, its log
+// ending with its last line, and says nothing; its job's row shows what the
+// end would have shown.
+TEST_F(OperationTraceThreads, AnOperationWhoseEndWasRecordedIsListedAsItEndedAtTheNextStart)
 {
     const std::string done = "Full backup completed successfully.";
     const std::string warned = "Full backup completed with warnings: what could not be read is not in it.";
+    const std::string failed = "Full backup failed: the disk is full.";
     const struct {
         const char* what;
         wxString status;
@@ -316,6 +318,11 @@ TEST_F(OperationTraceThreads, AnOperationWhoseCompletionWasRecordedIsListedAsItE
         {"with warnings", "Completed with Warnings", warned, "Adding \"a.txt\".\r\n",
          "Adding \"a.txt\".\r\n" + warned + "\r\n", JobStatusWarnings},
         {"no last line", "Completed Successfully", "", "Retrieving.\r\n", "Retrieving.\r\n", JobStatusScheduled},
+        {"failed", "Failed", failed, "Adding \"a.txt\".\r\n", "Adding \"a.txt\".\r\n" + failed + "\r\n",
+         JobStatusFailed},
+        {"failed, its log whole", "Failed", failed, failed + "\r\n", failed + "\r\n", JobStatusFailed},
+        {"canceled", "Canceled", "Adding \"b.txt\".", "Adding \"a.txt\".\r\n",
+         "Adding \"a.txt\".\r\nAdding \"b.txt\".\r\n", JobStatusScheduled},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -354,6 +361,66 @@ TEST_F(OperationTraceThreads, AnOperationWhoseCompletionWasRecordedIsListedAsItE
         ExpectOnDiskWholeBeforeItIsListed(flushes, entries[0].file, BackupOperation::RecentLogsPath(job));
         EXPECT_EQ(StatusOf(job), c.row);
         EXPECT_EQ(Notifications().size(), notificationsBefore);
+        EXPECT_TRUE(Markers().empty());
+    }
+}
+
+// The home came along from another home folder, with the markers of the
+// operations that ran when it was cut off there: each names its log in the
+// job's folder of that home's default logs folder. The log of that name in
+// the job's log folder here, which came along too, is the operation's: it
+// gets its last line and is listed, and no log is made in its place. Only
+// where none came along is a new log made.
+TEST_F(OperationTraceThreads, AnOperationCutOffInAnotherHomeEndsTheLogThatCameAlong)
+{
+    const std::string done = "Full backup completed successfully.";
+    const struct {
+        const char* what;
+        // The marker's end, as the operation recorded it; none when it was
+        // cut off while it ran.
+        const char* ended;
+        // The log that came along; none when it did not.
+        std::optional<std::string> cameAlong;
+        std::string expected;
+        const char* status;
+        bool told;
+    } cases[] = {
+        {"cut off", nullptr, "Adding \"a.txt\".\r\n", "Adding \"a.txt\".\r\n" + kCutOffLine, "Failed", true},
+        {"its completion recorded", "Completed Successfully", "Adding \"a.txt\".\r\n",
+         "Adding \"a.txt\".\r\n" + done + "\r\n", "Completed Successfully", false},
+        {"its log not brought along", nullptr, std::nullopt, kCutOffLine, "Failed", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Job job = ListedJob(wxString::Format("Job %d", ++n));
+        const wxString here = BackupOperation::JobLogFolder(job);
+        const wxString name = "2016-05-14-13-45-10.txt";
+        const wxString there = "/home/olduser/.local/share/Quorvel/Logs/" + job.GetTitle() + "/" + name;
+        std::string marker = "<RunningOperation Job=\"" + job.GetTitle().utf8_string() +
+                             "\" Began=\"2016-05-14-13:45:10\" Execution=\"Full Backup Creation\" Log=\"" +
+                             there.utf8_string() + "\"";
+        if (c.ended)
+            marker += std::string(" Ended=\"") + c.ended + "\" Duration=\"00:01:05\" LastLine=\"" + done + "\"";
+        WriteBytes(OperationTrace::MarkersFolder() + "moved.xml", marker + "/>");
+        if (c.cameAlong)
+            WriteBytes(here + name, *c.cameAlong);
+        const size_t notificationsBefore = Notifications().size();
+
+        EXPECT_EQ(ReportCutOffOperations(), c.told ? 1 : 0);
+
+        const std::vector<IndexEntry> entries = Entries(job);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].status, c.status);
+        if (c.cameAlong) {
+            EXPECT_EQ(entries[0].file, here + name);
+        }
+        EXPECT_TRUE(entries[0].file.StartsWith(here)) << entries[0].file;
+        EXPECT_EQ(ReadBytes(entries[0].file), c.expected);
+        wxArrayString logs;
+        wxDir::GetAllFiles(here, &logs, "*.txt", wxDIR_FILES);
+        EXPECT_EQ(logs.size(), 1u) << "no log is made beside the one that came along";
+        EXPECT_EQ(Notifications().size(), notificationsBefore + (c.told ? 1 : 0));
         EXPECT_TRUE(Markers().empty());
     }
 }

@@ -31,6 +31,8 @@ public:
     void ShowMessage(const wxString& text, const wxString& caption, Icon icon) override
     {
         messages.push_back({text, caption, icon});
+        if (whileMessageShown)
+            whileMessageShown();
     }
     bool AskYesNo(const wxString& text, const wxString& caption) override
     {
@@ -55,6 +57,7 @@ public:
     int chosenIndex = -1;
     wxString saveTo;
     std::function<void()> whileSaveDialogOpen;
+    std::function<void()> whileMessageShown;
 
     std::vector<Message> messages;
     std::vector<Message> questions;

@@ -12,13 +12,17 @@
 
 #include <sys/stat.h>
 
+#include <wx/dir.h>
 #include <wx/filefn.h>
 
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "core/ui/RecentIndexCleaner.h"
 #include "engine/BackupEngine.h"
+#include "engine/BackupOperation.h"
 #include "engine/Checksums.h"
+#include "engine/OperationTrace.h"
 #include "engine/PatchInfo.h"
 #include "engine/SnapshotRestore.h"
 #include "jobs/JobEnums.h"
@@ -210,6 +214,41 @@ TEST_F(SnapshotRestoreTest, ASavedSnapshotEndsCompletedAndReplacesTheChosenFile)
     EXPECT_TRUE(LogHas(job, "Snapshot type was: full"));
     EXPECT_TRUE(LogHas(job, "Performing post-backup actions."));
     EXPECT_EQ(LogWindowOf(job)->Title(), "Docs: Snapshot Restore");
+}
+
+// The success is shown once the snapshot restore's end is recorded: a
+// power cut while the box is open leaves an operation that the next start
+// lists as completed, never as cut off.
+TEST_F(SnapshotRestoreTest, TheSuccessIsShownOnlyOnceTheEndIsRecorded)
+{
+    const Job job = ListedJob("Docs", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "report.txt", "report");
+    picker.pick = BackUp(job, BackupTypeFull);
+    requestPrompts.saveTo = PathOf("saved.txt");
+    // What a start at the box would find of the operation's end.
+    std::vector<wxString> recordedEnds;
+    bool listed = false;
+    requestPrompts.whileMessageShown = [&] {
+        wxArrayString markers;
+        wxDir::GetAllFiles(OperationTrace::MarkersFolder(), &markers, "*.xml", wxDIR_FILES);
+        for (const wxString& path : markers) {
+            OperationTrace::Marker marker;
+            EXPECT_TRUE(OperationTrace::ReadMarker(path, marker)) << path;
+            recordedEnds.push_back(marker.endStatus);
+        }
+        RecentIndexCleaner index(BackupOperation::JobLogFolder(job));
+        for (const PastOperationRow& row : index.Fill(LogCleanupLimits{}, wxDateTime::Now()))
+            listed = listed || (row.execution == "Snapshot Restore" && row.status == "Completed Successfully");
+    };
+
+    engine->ShowSnapshots(job.GetSource() + "report.txt");
+    ASSERT_TRUE(WaitForIdle());
+
+    ASSERT_EQ(requestPrompts.messages.size(), 1u);
+    EXPECT_EQ(requestPrompts.messages[0].caption, "Snapshot Restore Complete!");
+    for (const wxString& ended : recordedEnds)
+        EXPECT_EQ(ended, "Completed Successfully");
+    EXPECT_TRUE(listed || !recordedEnds.empty()) << "the end was neither recorded nor listed";
 }
 
 TEST_F(SnapshotRestoreTest, ABrokenChainFailsTheOperationWithoutASnapshot)
