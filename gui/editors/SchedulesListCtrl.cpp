@@ -1,11 +1,13 @@
 #include "gui/editors/SchedulesListCtrl.h"
 
+#include <cstddef>
 #include <vector>
 
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
 #include "core/ui/ScheduleTicks.h"
+#include "gui/GtkFunction.h"
 #include "gui/ListMenuKeys.h"
 #include "jobs/Job.h"
 
@@ -46,6 +48,30 @@ void SchedulesListCtrl::ApplyTickRule(unsigned row)
     for (const std::size_t i : unticked)
         SetToggleValue(false, static_cast<unsigned>(i), 0);
     applyingRule = false;
+}
+
+void SchedulesListCtrl::MakeCurrentRow(unsigned row)
+{
+#ifdef __WXGTK__
+    // The arrow keys move from the toolkit's cursor, which SetCurrentItem
+    // leaves where it was once rows have been removed and added: it is set
+    // on the row itself (which selects it too).
+    using NewPath = void* (*)(int* indices, std::size_t depth);
+    using SetCursor = void (*)(void* treeView, void* path, void* focusColumn, int startEditing);
+    using FreePath = void (*)(void* path);
+    static const auto newPath = LookUpGtk<NewPath>("gtk_tree_path_new_from_indicesv");
+    static const auto setCursor = LookUpGtk<SetCursor>("gtk_tree_view_set_cursor");
+    static const auto freePath = LookUpGtk<FreePath>("gtk_tree_path_free");
+    if (newPath && setCursor && freePath) {
+        int index = static_cast<int>(row);
+        void* path = newPath(&index, 1);
+        setCursor(GtkGetTreeView(), path, nullptr, 0);
+        freePath(path);
+    }
+#endif
+    const wxDataViewItem item = RowToItem(static_cast<int>(row));
+    Select(item);
+    EnsureVisible(item);
 }
 
 void SchedulesListCtrl::OnItemValueChanged(wxDataViewEvent& event)
