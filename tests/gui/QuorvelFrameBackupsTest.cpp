@@ -13,9 +13,11 @@
 
 #include <sys/stat.h>
 
+#include <wx/bmpbuttn.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/infobar.h>
 #include <wx/msgdlg.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
@@ -582,6 +584,11 @@ TEST_F(QuorvelFrameBackupsKeyboard, TheDeleteKeyDeletesAJobOnlyFromTheJobsList)
         std::function<wxWindow*()> focus;
     } elsewhere[] = {
         {"the navigation tree", [&]() -> wxWindow* { return quorvel::test::FindChild<wxTreeCtrl>(frame); }},
+        {"the info bar's close button",
+         [&]() -> wxWindow* {
+             frame->ShowInfoMessage("Full backup of \"Photos\" completed.", wxICON_INFORMATION);
+             return quorvel::test::FindChild<wxBitmapButton>(quorvel::test::FindChild<wxInfoBarGeneric>(frame));
+         }},
         {"the past operations list",
          [&]() -> wxWindow* {
              frame->Command(frame, AppFrame::ID_VIEW_LOGS);
