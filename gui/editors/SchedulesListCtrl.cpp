@@ -1,14 +1,13 @@
 #include "gui/editors/SchedulesListCtrl.h"
 
-#include <cstddef>
 #include <vector>
 
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
 #include "core/ui/ScheduleTicks.h"
-#include "gui/GtkFunction.h"
 #include "gui/ListMenuKeys.h"
+#include "gui/ListRows.h"
 #include "jobs/Job.h"
 
 SchedulesListCtrl::SchedulesListCtrl(wxWindow* parent, SchedulesListOwner* owner, Job* job)
@@ -52,26 +51,8 @@ void SchedulesListCtrl::ApplyTickRule(unsigned row)
 
 void SchedulesListCtrl::MakeCurrentRow(unsigned row)
 {
-#ifdef __WXGTK__
-    // The arrow keys move from the toolkit's cursor, which SetCurrentItem
-    // leaves where it was once rows have been removed and added: it is set
-    // on the row itself (which selects it too).
-    using NewPath = void* (*)(int* indices, std::size_t depth);
-    using SetCursor = void (*)(void* treeView, void* path, void* focusColumn, int startEditing);
-    using FreePath = void (*)(void* path);
-    static const auto newPath = LookUpGtk<NewPath>("gtk_tree_path_new_from_indicesv");
-    static const auto setCursor = LookUpGtk<SetCursor>("gtk_tree_view_set_cursor");
-    static const auto freePath = LookUpGtk<FreePath>("gtk_tree_path_free");
-    if (newPath && setCursor && freePath) {
-        int index = static_cast<int>(row);
-        void* path = newPath(&index, 1);
-        setCursor(GtkGetTreeView(), path, nullptr, 0);
-        freePath(path);
-    }
-#endif
-    const wxDataViewItem item = RowToItem(static_cast<int>(row));
-    Select(item);
-    EnsureVisible(item);
+    PutCursorOnRow(*this, row);
+    EnsureVisible(RowToItem(static_cast<int>(row)));
 }
 
 void SchedulesListCtrl::OnItemValueChanged(wxDataViewEvent& event)
