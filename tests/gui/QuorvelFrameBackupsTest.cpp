@@ -18,8 +18,8 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/infobar.h>
-#include <wx/msgdlg.h>
 #include <wx/listbox.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
@@ -32,17 +32,17 @@
 #include "QuestionExpectations.h"
 #include "WindowCommands.h"
 #include "core/ConfigManager.h"
-#include "core/Paths.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/Paths.h"
 #include "core/ui/RestorePrompts.h"
 #include "engine/BackupEngine.h"
 #include "gui/ModalDialogActivation.h"
 #include "gui/dialogs/BackupNotesDialog.h"
 #include "gui/dialogs/LogDialog.h"
 #include "gui/dialogs/LogListDialog.h"
-#include "gui/editors/JobDialog.h"
 #include "gui/dialogs/RestoreQuestions.h"
+#include "gui/editors/JobDialog.h"
 #include "jobs/Job.h"
 #include "jobs/JobDetails.h"
 #include "jobs/JobManager.h"

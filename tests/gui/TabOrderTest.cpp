@@ -249,10 +249,10 @@ TEST_F(TabOrderKeyboard, TabGoesThroughTheMainWindowAsTheEyeReadsAndShiftTabGoes
                                                     PathOf("backups/a.zip"), "Full");
     frame->Show();
     ASSERT_TRUE(quorvel::test::GiveKeyboardFocus(*frame));
+    quorvel::test::Focus(frame->m_jobsList);
     // The tool bars take no keys: Tab passes them by.
     const std::vector<wxWindow*> stops = {frame->m_jobsList, frame->m_backupsList,
                                           quorvel::test::FindChild<wxTreeCtrl>(frame)};
-    quorvel::test::Focus(frame->m_jobsList);
     EXPECT_EQ(ExpectReadingOrder(*frame, "the main window"), stops);
 
     // With a message in the info bar under the jobs list, as after every
