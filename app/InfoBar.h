@@ -1,25 +1,36 @@
 #pragma once
 
+#include <wx/containr.h>
 #include <wx/infobar.h>
 
+class wxBitmapButton;
 class wxStaticText;
 
 // The strip under the job list in which short messages appear. The text is
 // wrapped to the width it has, between words but never inside a quoted
 // name that fits on a line, again whenever the strip's width changes, and
-// the strip takes the height of all its lines.
-class InfoBar : public wxInfoBarGeneric {
+// the strip takes the height of all its lines. Tab reaches its close button
+// (not the strip itself), which shows the keyboard's focus on the strip's
+// colour; closed from the keyboard, the strip gives the keyboard back to the
+// control before it.
+class InfoBar : public wxNavigationEnabled<wxInfoBarGeneric> {
 public:
     InfoBar(wxWindow* parent, wxWindowID id);
 
     void ShowMessage(const wxString& msg, int flags = wxICON_INFORMATION) override;
+    // The close button takes the strip's colour too.
+    bool SetBackgroundColour(const wxColour& colour) override;
 
 private:
     void OnSize(wxSizeEvent& event);
+    void OnCloseButton(wxCommandEvent& event);
     void WrapText();
     // The width the text has beside the strip's other controls.
     int TextWidth(const wxStaticText& text) const;
     wxStaticText* Text() const;
+    wxBitmapButton* CloseButton() const;
+    // The control before the strip that takes the keyboard; none if none.
+    wxWindow* ControlBefore() const;
 
     // The message shown, not wrapped.
     wxString m_message;

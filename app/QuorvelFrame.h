@@ -273,6 +273,10 @@ private:
     void SetupAccelerators();
     // The frame's keyboard accelerators, beside those of the menu labels.
     static std::vector<wxAcceleratorEntry> AcceleratorEntries();
+    // The Delete key acts on the list that has the keyboard: in the jobs
+    // list it is Delete Job's key, in the backups list Delete Backup; it
+    // deletes nothing elsewhere.
+    void OnDeleteKey(wxKeyEvent& event);
     void SetUpArt();
     void SetUpTrayIcon();
     void DeleteTrayIcon();

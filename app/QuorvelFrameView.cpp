@@ -82,6 +82,23 @@ void QuorvelFrame::SetupAccelerators()
 {
     std::vector<wxAcceleratorEntry> entries = AcceleratorEntries();
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+    // Seen before the accelerators and the menu's "Del".
+    Bind(wxEVT_CHAR_HOOK, &QuorvelFrame::OnDeleteKey, this);
+}
+
+void QuorvelFrame::OnDeleteKey(wxKeyEvent& event)
+{
+    const bool deleteKey = event.GetKeyCode() == WXK_DELETE || event.GetKeyCode() == WXK_NUMPAD_DELETE;
+    wxWindow* focused = FindFocus();
+    const auto holds = [focused](wxWindow* list) { return focused == list || list->IsDescendant(focused); };
+    if (!deleteKey || event.GetModifiers() != wxMOD_NONE || holds(m_jobsList)) {
+        event.Skip();
+        return;
+    }
+    // A user who works among the backups, or anywhere but the jobs list,
+    // never loses a job to the key.
+    if (holds(m_backupsList))
+        DeleteSelectedBackup();
 }
 
 void QuorvelFrame::OnUpdateUI(wxUpdateUIEvent& /*event*/)

@@ -1,18 +1,22 @@
 #include "gui/ListMenuKeys.h"
 
+#include "gui/ListRows.h"
+
 bool AskedByKeyboard(const wxContextMenuEvent& event)
 {
     return event.GetPosition() == wxDefaultPosition;
 }
 
-wxPoint RowMenuPoint(wxDataViewCtrl& list, const wxDataViewItem& item)
+wxPoint RowMenuPoint(wxDataViewListCtrl& list, const wxDataViewItem& item)
 {
-    list.EnsureVisible(item);
-    const wxRect row = list.GetItemRect(item);
-    return row.GetBottomLeft();
+    const int row = list.ItemToRow(item);
+    if (row >= 0)
+        BringRowIntoSightAtOnce(list, static_cast<unsigned>(row));
+    const wxRect shown = list.GetItemRect(item);
+    return shown.IsEmpty() ? wxPoint(0, 0) : shown.GetBottomLeft();
 }
 
-void OpenRowMenusFromKeyboard(wxDataViewCtrl& list)
+void OpenRowMenusFromKeyboard(wxDataViewListCtrl& list)
 {
     list.Bind(wxEVT_CONTEXT_MENU, [&list](wxContextMenuEvent& event) {
         if (!AskedByKeyboard(event)) {

@@ -12,11 +12,12 @@
 bool AskedByKeyboard(const wxContextMenuEvent& event);
 
 // Where the menu of `item`'s row opens, in the list's client coordinates:
-// at the row's bottom left corner, the row brought into sight first.
-wxPoint RowMenuPoint(wxDataViewCtrl& list, const wxDataViewItem& item);
+// at the row's bottom left corner, below the row, the list scrolled first so
+// that it shows the row (the list's top left corner if it still does not).
+wxPoint RowMenuPoint(wxDataViewListCtrl& list, const wxDataViewItem& item);
 
 // Makes the Menu key and Shift+F10 in `list` send it the row event that a
 // right click on its selected row sends, at that row; without a selected
 // row, the event of a right click beside the rows, at the list's top left
 // corner.
-void OpenRowMenusFromKeyboard(wxDataViewCtrl& list);
+void OpenRowMenusFromKeyboard(wxDataViewListCtrl& list);

@@ -388,6 +388,9 @@ void JobDialog::EditSelectedSchedule()
     if (ticked)
         copy.SetEnabled(true);
     AppendSchedule(copy);
+    // The keys that follow (Space to tick it) act on the schedule just
+    // edited, now the last row.
+    m_schedulesList->MakeCurrentRow(static_cast<unsigned>(m_schedulesList->GetItemCount() - 1));
 }
 
 void JobDialog::DeleteSelectedSchedule()

@@ -7,6 +7,7 @@
 
 #include "core/ui/ScheduleTicks.h"
 #include "gui/ListMenuKeys.h"
+#include "gui/ListRows.h"
 #include "jobs/Job.h"
 
 SchedulesListCtrl::SchedulesListCtrl(wxWindow* parent, SchedulesListOwner* owner, Job* job)
@@ -46,6 +47,12 @@ void SchedulesListCtrl::ApplyTickRule(unsigned row)
     for (const std::size_t i : unticked)
         SetToggleValue(false, static_cast<unsigned>(i), 0);
     applyingRule = false;
+}
+
+void SchedulesListCtrl::MakeCurrentRow(unsigned row)
+{
+    PutCursorOnRow(*this, row);
+    EnsureVisible(RowToItem(static_cast<int>(row)));
 }
 
 void SchedulesListCtrl::OnItemValueChanged(wxDataViewEvent& event)

@@ -33,6 +33,10 @@ public:
     // a change made by code.
     void ApplyTickRule(unsigned row);
 
+    // Makes `row` the selected row, brought into sight, and the one the
+    // arrow keys go on from.
+    void MakeCurrentRow(unsigned row);
+
     // The menu item of the context menu.
     static constexpr int DeleteScheduleId = 0;
 

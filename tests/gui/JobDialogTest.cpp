@@ -748,23 +748,28 @@ namespace {
 
 class ScheduleEditorFields : public SchedulesDialog {
 public:
+    using SchedulesDialogBase::m_buttonSizerSave;
     using SchedulesDialogBase::m_titleText;
 };
 
-// Answers the schedule editor with Cancel after checking that it shows the
-// schedule of that title.
+// Answers the schedule editor after checking that it shows the schedule of
+// that title: with Cancel, or with its Save button pressed as a user does.
 class ExpectScheduleEditorOn : public wxExpectModalBase<SchedulesDialog, ExpectScheduleEditorOn> {
 public:
-    explicit ExpectScheduleEditorOn(wxString title) : title(std::move(title)) {}
+    explicit ExpectScheduleEditorOn(wxString title, bool save = false) : title(std::move(title)), save(save) {}
 
 protected:
     int OnInvoked(SchedulesDialog* editor) const override
     {
         EXPECT_EQ((editor->*(&ScheduleEditorFields::m_titleText))->GetValue(), title);
-        return wxID_CANCEL;
+        if (!save)
+            return wxID_CANCEL;
+        Press(editor->*(&ScheduleEditorFields::m_buttonSizerSave));
+        return editor->GetReturnCode();
     }
 
     wxString title;
+    bool save;
 };
 
 }  // namespace
@@ -799,6 +804,67 @@ TEST_F(JobDialogKeyboard, EnterOnAScheduleOpensItsEditorAndChangesNoTick)
         EXPECT_TRUE(job.GetSchedules()[0].enabled);
         Press(editor.m_cancelButton);
     });
+}
+
+// A schedule saved in its editor moves to the end of the list and stays the
+// selected row, with the keyboard still in the list: the Space that follows
+// ticks or unticks the schedule just edited, never the row that took its
+// place, and the arrow keys go on from there.
+TEST_F(JobDialogKeyboard, AfterAnEditSpaceTicksTheScheduleJustEdited)
+{
+    using Rows = std::vector<std::string>;
+    const struct {
+        int row;
+        const char* title;
+        Rows saved;
+        Rows afterSpace;
+        Rows afterUpAndSpace;
+    } edits[] = {
+        {1, "Daily", {"Weekly off", "Daily on"}, {"Weekly off", "Daily off"}, {"Weekly on", "Daily off"}},
+        {0, "Weekly", {"Daily on", "Weekly off"}, {"Daily off", "Weekly on"}, {"Daily on", "Weekly off"}},
+    };
+    for (const auto& each : edits) {
+        SCOPED_TRACE(each.title);
+        Job job;
+        job.SetTitle("Documents");
+        Schedule weekly = Nightly();
+        weekly.SetTitle("Weekly");
+        weekly.SetEnabled(false);
+        Schedule daily = Nightly();
+        daily.SetTitle("Daily");
+        job.AddSchedule(weekly);
+        job.AddSchedule(daily);
+        TestJobDialog editor(nullptr, &job, true);
+        editor.SelectPage(1);
+        SchedulesListCtrl* list = editor.m_schedulesList;
+        const auto rows = [list] {
+            Rows shown;
+            for (unsigned row = 0; row < static_cast<unsigned>(list->GetItemCount()); ++row)
+                shown.push_back(list->GetTextValue(row, 1).utf8_string() +
+                                (list->GetToggleValue(row, 0) ? " on" : " off"));
+            return shown;
+        };
+        quorvel::test::DisplayKeyboard keyboard;
+        RunModal(editor, [&] {
+            ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return editor.IsActive(); }));
+            quorvel::test::Focus(list);
+            keyboard.Type(WXK_HOME);
+            for (int down = 0; down < each.row; ++down)
+                keyboard.Type(WXK_DOWN);
+            ASSERT_EQ(list->GetSelectedRow(), each.row);
+            wxTEST_DIALOG(keyboard.Type(WXK_RETURN), ExpectScheduleEditorOn(each.title, true));
+            EXPECT_EQ(rows(), each.saved);
+            EXPECT_EQ(list->GetSelectedRow(), 1) << "the edited schedule's row, now the last";
+            EXPECT_EQ(wxWindow::FindFocus(), list) << quorvel::test::NameOf(wxWindow::FindFocus());
+
+            keyboard.Type(WXK_SPACE);
+            EXPECT_EQ(rows(), each.afterSpace);
+            keyboard.Type(WXK_UP);
+            keyboard.Type(WXK_SPACE);
+            EXPECT_EQ(rows(), each.afterUpAndSpace);
+            Press(editor.m_cancelButton);
+        });
+    }
 }
 
 // ---- Save Job and the job file ----

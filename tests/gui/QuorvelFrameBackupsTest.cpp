@@ -13,11 +13,15 @@
 
 #include <sys/stat.h>
 
+#include <wx/bmpbuttn.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/infobar.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/treectrl.h>
 
 #include "DisplayKeyboard.h"
 #include "FileChooser.h"
@@ -30,13 +34,17 @@
 #include "core/ConfigManager.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/Paths.h"
 #include "core/ui/RestorePrompts.h"
 #include "engine/BackupEngine.h"
 #include "gui/ModalDialogActivation.h"
 #include "gui/dialogs/BackupNotesDialog.h"
 #include "gui/dialogs/LogDialog.h"
+#include "gui/dialogs/LogListDialog.h"
 #include "gui/dialogs/RestoreQuestions.h"
+#include "gui/editors/JobDialog.h"
 #include "jobs/Job.h"
+#include "jobs/JobDetails.h"
 #include "jobs/JobManager.h"
 #include "support/DisplayFocus.h"
 #include "support/EventLoop.h"
@@ -137,6 +145,23 @@ protected:
 
 private:
     wxString text;
+};
+
+// An error that names `named`, whatever else it says.
+class ExpectErrorNaming : public wxExpectModalBase<wxMessageDialog, ExpectErrorNaming> {
+public:
+    explicit ExpectErrorNaming(const wxString& named) : named(named) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_TRUE(dialog->GetMessage().Contains(named)) << dialog->GetMessage();
+        EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxICON_ERROR);
+        return wxID_OK;
+    }
+
+private:
+    wxString named;
 };
 
 class RestoreInto : public RestorePrompts {
@@ -284,6 +309,28 @@ class QuorvelFrameBackupsKeyboard : public QuorvelFrameBackupsTest {
 protected:
     void DeleteAnsweringByKeyboard();
     void RestoreAnsweringByKeyboard();
+
+    // The shown main window with the keyboard, on the chain's job.
+    void ShowChain()
+    {
+        MakeChain();
+        ASSERT_TRUE(Jobs().SaveJobFile(Jobs().FindJobByTitle("Photos")));
+        frame->Show();
+        ASSERT_TRUE(quorvel::test::GiveKeyboardFocus(*frame));
+        jobFiles = TreeOf(JobsFolder());
+        ASSERT_EQ(jobFiles.size(), 1u);
+    }
+
+    // The job is still listed, and its file untouched.
+    void ExpectTheJobKept()
+    {
+        EXPECT_EQ(TreeOf(JobsFolder()), jobFiles);
+        EXPECT_EQ(frame->m_jobsList->GetItemCount(), 1);
+        EXPECT_TRUE(Jobs().FindJobByTitle("Photos").GetTitle() == "Photos");
+    }
+
+    Tree jobFiles;
+    quorvel::test::DisplayKeyboard keyboard;
 };
 
 
@@ -469,6 +516,147 @@ TEST_F(QuorvelFrameBackupsKeyboard, UnderAWindowManagerBothConfirmationsOfADelet
     if (quorvel::test::RanUnderWindowManager())
         return;
     DeleteAnsweringByKeyboard();
+}
+
+// The Delete key acts on the list that has the keyboard: among the backups
+// it is Delete Backup, with its own question, the warning that later
+// backups need the one deleted, and the reason an unreadable folder is kept,
+// whether the job's question is still asked or was turned off. The job, its
+// file and its row stay.
+TEST_F(QuorvelFrameBackupsKeyboard, TheDeleteKeyInTheBackupsListDeletesTheBackupNeverTheJob)
+{
+    ShowChain();
+    const Texts archives = Archives();
+    const wxString question = "Do you want to delete the backup? This cannot be undone.";
+    const wxString warning =
+        "2 later backup(s) of this job need this backup to be restored. If you delete it, they can no longer be "
+        "restored, and the job's next differential and incremental backups fail until a full backup is made. Delete "
+        "it anyway?";
+    Config().SetBool("AskBackupDelete", true);
+    quorvel::test::Focus(frame->m_backupsList);
+    for (const bool askJobDelete : {true, false}) {
+        SCOPED_TRACE(askJobDelete ? "the job's question asked" : "the job's question turned off");
+        Config().SetBool("AskJobDelete", askJobDelete);
+        keyboard.Type(WXK_END);
+        ASSERT_EQ(frame->m_backupsList->GetSelectedRow(), 2);
+        wxTEST_DIALOG(keyboard.Type(WXK_DELETE), ExpectQuestion(question, wxID_NO));
+        keyboard.Type(WXK_HOME);
+        wxTEST_DIALOG(keyboard.Type(WXK_DELETE), ExpectQuestion(question, wxID_YES), ExpectYesNo(warning, wxID_NO));
+        EXPECT_EQ(Column(2), archives);
+        ExpectTheJobKept();
+    }
+
+    // Yes deletes the backup selected.
+    keyboard.Type(WXK_END);
+    wxTEST_DIALOG(keyboard.Type(WXK_DELETE), ExpectQuestion(question, wxID_YES));
+    EXPECT_FALSE(wxFileExists(archives[2]));
+    EXPECT_EQ(Column(2), (Texts{archives[0], archives[1]}));
+    EXPECT_EQ(Archives(), (Texts{archives[0], archives[1]}));
+    ExpectTheJobKept();
+
+    // A folder of backups that cannot be listed is only told about.
+    const wxString folder = wxFileName(archives[0]).GetPathWithSep() + "older/";
+    ASSERT_TRUE(wxFileName::Mkdir(folder, 0700));
+    JobDetails details = BuildJobDetails(Jobs().FindJobByTitle("Photos"));
+    details.rows.push_back({kUnreadableKind, wxString(), folder, "Cannot be read: Permission denied"});
+    frame->ApplyJobDetails(details);
+    keyboard.Type(WXK_END);
+    ASSERT_EQ(frame->m_backupsList->GetSelectedRow(), 2);
+    wxTEST_DIALOG(keyboard.Type(WXK_DELETE), ExpectErrorNaming(folder));
+    EXPECT_TRUE(wxDirExists(folder));
+    EXPECT_EQ(Archives(), (Texts{archives[0], archives[1]}));
+    ExpectTheJobKept();
+}
+
+// In the jobs list the Delete key is Delete Job's, as the Edit menu shows;
+// anywhere else in the main window, and in the windows it opens, it
+// deletes no job.
+TEST_F(QuorvelFrameBackupsKeyboard, TheDeleteKeyDeletesAJobOnlyFromTheJobsList)
+{
+    ShowChain();
+    const Texts archives = Archives();
+    Config().SetBool("AskJobDelete", false);
+    Config().SetBool("AskBackupDelete", true);
+    EXPECT_EQ(frame->m_jobsList->GetSelectedRow(), 0);
+
+    const struct {
+        const char* place;
+        std::function<wxWindow*()> focus;
+    } elsewhere[] = {
+        {"the navigation tree", [&]() -> wxWindow* { return quorvel::test::FindChild<wxTreeCtrl>(frame); }},
+        {"the info bar's close button",
+         [&]() -> wxWindow* {
+             frame->ShowInfoMessage("Full backup of \"Photos\" completed.", wxICON_INFORMATION);
+             return quorvel::test::FindChild<wxBitmapButton>(quorvel::test::FindChild<wxInfoBarGeneric>(frame));
+         }},
+        {"the past operations list",
+         [&]() -> wxWindow* {
+             frame->Command(frame, AppFrame::ID_VIEW_LOGS);
+             auto* logs = quorvel::test::ShownWindowOf<LogListDialog>();
+             return logs ? quorvel::test::FindChild<wxDataViewListCtrl>(logs) : nullptr;
+         }},
+    };
+    for (const auto& each : elsewhere) {
+        SCOPED_TRACE(each.place);
+        wxWindow* place = each.focus();
+        ASSERT_NE(place, nullptr);
+        auto* window = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(place));
+        ASSERT_TRUE(window && quorvel::test::GiveKeyboardFocus(*window));
+        quorvel::test::Focus(place);
+        keyboard.Type(WXK_DELETE);
+        ExpectTheJobKept();
+        EXPECT_EQ(Archives(), archives);
+        if (window != frame)
+            window->Destroy();
+    }
+
+    // In the job editor's lists.
+    ASSERT_TRUE(quorvel::test::GiveKeyboardFocus(*frame));
+    int listsTried = 0;
+    const quorvel::test::ModalOnPurpose shownForReal([&](const wxDialog& opening) {
+        auto* editor = dynamic_cast<JobDialog*>(const_cast<wxDialog*>(&opening));
+        if (!editor)
+            return false;
+        editor->CallAfter([&, editor] {
+            EXPECT_TRUE(RunEventLoopUntil([&] { return editor->IsActive(); }));
+            // Page by page, the lists shown.
+            const std::function<void(wxWindow*)> pressInLists = [&](wxWindow* parent) {
+                for (wxWindow* child : parent->GetChildren()) {
+                    const bool list = dynamic_cast<wxListBox*>(child) || dynamic_cast<wxDataViewCtrl*>(child);
+                    if (list && child->IsShownOnScreen()) {
+                        quorvel::test::Focus(child);
+                        keyboard.Type(WXK_DELETE);
+                        ++listsTried;
+                    }
+                    pressInLists(child);
+                }
+            };
+            for (int page = 0; page < 8; ++page) {
+                editor->SelectPage(page);
+                quorvel::test::DrainEventLoop();
+                pressInLists(editor);
+            }
+            editor->EndModal(wxID_CANCEL);
+        });
+        return true;
+    });
+    frame->Command(frame, frame->EditMenuItem("Edit Job"));
+    EXPECT_GE(listsTried, 5);
+    ExpectTheJobKept();
+
+    // In the jobs list it deletes the job: after its question when asked.
+    ASSERT_TRUE(quorvel::test::GiveKeyboardFocus(*frame));
+    quorvel::test::Focus(frame->m_jobsList);
+    Config().SetBool("AskJobDelete", true);
+    wxTEST_DIALOG(keyboard.Type(WXK_DELETE),
+                  ExpectQuestion("Are you sure you want to delete the selected job?", wxID_NO));
+    ExpectTheJobKept();
+    Config().SetBool("AskJobDelete", false);
+    keyboard.Type(WXK_DELETE);
+    EXPECT_TRUE(TreeOf(JobsFolder()).empty());
+    EXPECT_EQ(frame->m_jobsList->GetItemCount(), 0);
+    for (const wxString& archive : archives)
+        EXPECT_TRUE(wxFileExists(archive)) << "the job's backups are left: " << archive;
 }
 
 // A restore from the backups list shows its log window, then asks for a

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wx/aui/aui.h>
+#include <wx/bmpbuttn.h>
 #include <wx/dataview.h>
 #include <wx/frame.h>
 #include <wx/infobar.h>
@@ -405,6 +406,16 @@ TEST_F(QuorvelFrameTest, TheInfoBarShowsTheLatestMessageAndOpensAgainAfterItWasC
     frame->ShowInfoMessage("Restore failed.", wxICON_ERROR);
     EXPECT_TRUE(testing->Bar().IsShown());
     EXPECT_EQ(testing->Bar().GetBackgroundColour(), wxColour(86, 190, 170)) << "the colours stay";
+    // The close button on the bar's colour: the toolkit draws the
+    // keyboard's focus on it in a dark line.
+    int buttons = 0;
+    for (wxWindow* child : testing->Bar().GetChildren()) {
+        if (auto* button = dynamic_cast<wxBitmapButton*>(child)) {
+            EXPECT_EQ(button->GetBackgroundColour(), wxColour(86, 190, 170));
+            ++buttons;
+        }
+    }
+    EXPECT_EQ(buttons, 1);
 }
 
 // The program ends with its main window: a window of its own without a

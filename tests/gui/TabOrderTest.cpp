@@ -15,7 +15,9 @@
 
 #include <dlfcn.h>
 
+#include <wx/bmpbuttn.h>
 #include <wx/bookctrl.h>
+#include <wx/infobar.h>
 #include <wx/listctrl.h>
 #include <wx/scrolwin.h>
 #include <wx/treectrl.h>
@@ -252,6 +254,30 @@ TEST_F(TabOrderKeyboard, TabGoesThroughTheMainWindowAsTheEyeReadsAndShiftTabGoes
     const std::vector<wxWindow*> stops = {frame->m_jobsList, frame->m_backupsList,
                                           quorvel::test::FindChild<wxTreeCtrl>(frame)};
     EXPECT_EQ(ExpectReadingOrder(*frame, "the main window"), stops);
+
+    // With a message in the info bar under the jobs list, as after every
+    // operation, Tab stops on the bar's close button between the two lists;
+    // Space or Enter on it closes the message, and the keyboard goes back to
+    // the jobs list.
+    auto* bar = quorvel::test::FindChild<wxInfoBarGeneric>(frame);
+    ASSERT_NE(bar, nullptr);
+    auto* closeButton = quorvel::test::FindChild<wxBitmapButton>(bar);
+    const std::vector<wxWindow*> stopsWithMessage = {frame->m_jobsList, closeButton, frame->m_backupsList,
+                                                     quorvel::test::FindChild<wxTreeCtrl>(frame)};
+    DisplayKeyboard keyboard;
+    for (const int key : {WXK_SPACE, WXK_RETURN}) {
+        SCOPED_TRACE(key);
+        frame->ShowInfoMessage("Full backup of \"Docs\" completed.", wxICON_INFORMATION);
+        ASSERT_TRUE(RunEventLoopUntil([&] { return bar->IsShown(); }));
+        quorvel::test::Focus(frame->m_jobsList);
+        EXPECT_EQ(ExpectReadingOrder(*frame, "the main window with a message"), stopsWithMessage);
+        keyboard.Type(WXK_TAB);
+        ASSERT_EQ(wxWindow::FindFocus(), closeButton) << NameOf(wxWindow::FindFocus());
+        keyboard.Type(key);
+        EXPECT_FALSE(bar->IsShown());
+        ASSERT_EQ(wxWindow::FindFocus(), frame->m_jobsList) << NameOf(wxWindow::FindFocus());
+        EXPECT_EQ(ExpectReadingOrder(*frame, "the main window, the message closed"), stops);
+    }
     frame->Destroy();
     quorvel::test::DrainEventLoop();
 }
