@@ -24,6 +24,13 @@ int FlushFileSystemOf(int fd)
     return result == 0 ? 0 : errno;
 }
 
+// Whether a flush failing with `error` means that what was written may not
+// be on the disk: all but the reasons of a file system that cannot flush.
+bool MayHaveLostWrites(int error)
+{
+    return error != 0 && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP;
+}
+
 }  // namespace
 
 FileSystemFlush::FileSystemFlush(const wxString& folder) : root(folder)
@@ -74,11 +81,6 @@ std::vector<FileSystemFlush::NotFlushed> FileSystemFlush::Flush() const
     for (const Met& met : others)
         flush(met);
     return notFlushed;
-}
-
-bool FileSystemFlush::MayHaveLostWrites(int error)
-{
-    return error != 0 && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP;
 }
 
 }  // namespace platform

@@ -57,10 +57,6 @@ public:
     // ones that may have lost what was written.
     std::vector<NotFlushed> Flush() const;
 
-    // Whether a flush failing with `error` means that what was written may
-    // not be on the disk.
-    static bool MayHaveLostWrites(int error);
-
 private:
     struct Met {
         dev_t device = 0;
