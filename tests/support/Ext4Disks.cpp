@@ -4,7 +4,6 @@
 #include <string>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,20 +41,12 @@ std::string FailureOf(const std::string& command, int worstAccepted = 0)
     return command + " (exit code " + std::to_string(code) + "):\n" + output;
 }
 
-void Unmount(const std::string& mountPoint)
-{
-    // Unmounted at once, its loop device is free at once.
-    if (::umount2(mountPoint.c_str(), 0) != 0)
-        ::umount2(mountPoint.c_str(), MNT_DETACH);
-}
-
 }  // namespace
 
-Ext4Disk::Ext4Disk(const wxString& imagePath, const wxString& point, int mib)
-    : image(imagePath.utf8_string()), mountPoint(point.utf8_string())
+Ext4Disk::Ext4Disk(const wxString& imagePath, const wxString& point) : TestMount(point), image(imagePath.utf8_string())
 {
     const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(mib) << 20) != 0)
+    if (fd < 0 || ::ftruncate(fd, off_t(64) << 20) != 0)
         failure = "cannot make the image " + image;
     if (fd >= 0)
         ::close(fd);
@@ -69,18 +60,12 @@ Ext4Disk::Ext4Disk(const wxString& imagePath, const wxString& point, int mib)
                          ShellQuoted(point));
 }
 
-Ext4Disk::~Ext4Disk()
-{
-    if (IsMounted())
-        Unmount(mountPoint);
-}
-
 std::string Ext4Disk::CopyImage(const wxString& copy) const
 {
     return FailureOf("cp --sparse=always " + ShellQuoted(wxString::FromUTF8(image)) + " " + ShellQuoted(copy));
 }
 
-RecoveredDisk::RecoveredDisk(const wxString& image, const wxString& point) : mountPoint(point.utf8_string())
+RecoveredDisk::RecoveredDisk(const wxString& image, const wxString& point) : TestMount(point)
 {
     // 1: the journal was replayed.
     failure = FailureOf("e2fsck -E journal_only -y " + ShellQuoted(image), 1);
@@ -88,12 +73,6 @@ RecoveredDisk::RecoveredDisk(const wxString& image, const wxString& point) : mou
         failure = FailureOf("e2fsck -f -n " + ShellQuoted(image));
     if (failure.empty())
         failure = FailureOf("mount -o loop,ro " + ShellQuoted(image) + " " + ShellQuoted(point));
-}
-
-RecoveredDisk::~RecoveredDisk()
-{
-    if (IsMounted())
-        Unmount(mountPoint);
 }
 
 }  // namespace quorvel::test

@@ -17,20 +17,16 @@
 
 #include <wx/string.h>
 
+#include "support/MountNamespace.h"
+
 namespace quorvel::test {
 
-// An empty ext4 file system of `mib` MiB in the new image file `image`
+// An empty ext4 file system of 64 MiB in the new image file `image`
 // (sparse: it takes room only as it is written), mounted on the folder
 // `mountPoint` for the object's lifetime.
-class Ext4Disk {
+class Ext4Disk : public TestMount {
 public:
-    Ext4Disk(const wxString& image, const wxString& mountPoint, int mib = 64);
-    ~Ext4Disk();
-    Ext4Disk(const Ext4Disk&) = delete;
-    Ext4Disk& operator=(const Ext4Disk&) = delete;
-
-    bool IsMounted() const { return failure.empty(); }
-    const std::string& Failure() const { return failure; }
+    Ext4Disk(const wxString& image, const wxString& mountPoint);
 
     // Copies the image as the disk holds it now to the new file `copy`;
     // empty, or why it could not be copied.
@@ -38,30 +34,17 @@ public:
 
 private:
     std::string image;
-    std::string mountPoint;
-    std::string failure;
 };
 
 // The file system in `image`, a copy of an Ext4Disk's image, as a computer
 // finds it after a power cut: its journal replayed, as mounting it would,
 // then checked with e2fsck, which must find nothing wrong, and mounted
-// read-only on the folder `mountPoint` for the object's lifetime. The
-// image is changed by the replay.
-class RecoveredDisk {
+// read-only on the folder `mountPoint` for the object's lifetime (the
+// replay changes the image). Failure() gives e2fsck's report of what it
+// found wrong, or the output of the command that failed.
+class RecoveredDisk : public TestMount {
 public:
     RecoveredDisk(const wxString& image, const wxString& mountPoint);
-    ~RecoveredDisk();
-    RecoveredDisk(const RecoveredDisk&) = delete;
-    RecoveredDisk& operator=(const RecoveredDisk&) = delete;
-
-    bool IsMounted() const { return failure.empty(); }
-    // Why it is not mounted: e2fsck's report of what it found wrong, or
-    // the failing command's output.
-    const std::string& Failure() const { return failure; }
-
-private:
-    std::string mountPoint;
-    std::string failure;
 };
 
 }  // namespace quorvel::test
