@@ -16,7 +16,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -93,12 +92,12 @@ protected:
         return contents;
     }
 
-    // Starts a restore by the route into the folder `chosen` and waits for
-    // its end; returns the folder the restore wrote into. The single file
-    // is the file `saved` at the incremental backup, saved into `chosen`
-    // (there already) under the name "saved".
-    wxString StartRestore(const Job& job, Route route, const std::map<Route, wxString>& archives,
-                          const wxString& chosen, const wxString& saved)
+    // Runs a restore by the route into the folder `chosen` to its end;
+    // returns the folder the restore wrote into. The single file is the
+    // file `saved` at the incremental backup, saved into `chosen` (there
+    // already) under the name "saved".
+    wxString RestoreByRoute(const Job& job, Route route, const std::map<Route, wxString>& archives,
+                            const wxString& chosen, const wxString& saved)
     {
         if (route == Route::SingleFile) {
             picker.pick = archives.at(Route::Incremental);
@@ -210,7 +209,7 @@ TEST_F(RestoreOnDiskTest, WhatARestoreWroteIsOnTheDiskWhenItsCompletionIsRecorde
                     copyFailure += below->CopyImage(belowCopy);
                 copied = true;
             });
-            written = StartRestore(job, c.route, archives, chosen, kChangedFile);
+            written = RestoreByRoute(job, c.route, archives, chosen, kChangedFile);
         }
         ASSERT_NE(StatusOf(job), JobStatusFailed);
         ASSERT_TRUE(copied) << "the restore recorded no end";
@@ -289,7 +288,7 @@ TEST_F(RestoreOnDiskTest, ARestoreOntoADiskThatLosesWhatIsWrittenBackFailsWithTh
             const Ext4Disk disk(room + "/disk.img", mounted);
             ASSERT_TRUE(disk.IsMounted()) << disk.Failure();
             ASSERT_TRUE(wxMkdir(mounted + "/chosen"));
-            const wxString written = StartRestore(job, c.route, archives, mounted + "/chosen", big);
+            const wxString written = RestoreByRoute(job, c.route, archives, mounted + "/chosen", big);
 
             EXPECT_EQ(StatusOf(job), JobStatusFailed);
             const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
