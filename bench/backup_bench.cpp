@@ -4,29 +4,34 @@
 // the same run.
 //
 //   backup_bench [--runs N] [--diff] [--small-files] [--cores N]
-//                [--changes-only] [--work FOLDER] [SOURCE]
+//                [--changes-only] [--work FOLDER] [--ram FOLDER] [SOURCE]
 //       Backs SOURCE up (without one: a tree of about 1 GB copied from
 //       /usr/include, /usr/share and shared libraries, links left out; with
 //       --small-files one of 50,000 files of 1 to 8 KB of real text) and
 //       restores it, N rounds (default 2) alternating with zip and unzip,
-//       and keeps the best time of each. Then the chain: a full backup, a
-//       small change (files added, deleted and modified, one block of the
-//       largest file changed), a differential backup, another small change,
-//       an incremental backup and the restore of the incremental's chain,
-//       beside a read of the source with tar, tar piped to pigz, and unzip
-//       of each archive of the chain in turn into one folder. A given SOURCE
-//       is never changed: the chain works on a copy. The same chain on a
-//       folder of one small file gives each step's fixed memory, from which
-//       the memory per file is reckoned. Last, the peak memory with one
-//       2 GiB file. --diff also compares the restored trees with
-//       `diff -r -q`; --cores N keeps every process on the first N
-//       processors (as `taskset -c 0,1` for 2); --changes-only leaves out
-//       the rounds and the 2 GiB file. Everything the bench writes, and
-//       HOME, XDG_* and TMPDIR of the processes it starts, lie in a new
-//       folder below FOLDER (default: TMPDIR), removed at the end. Exits 3
-//       when a goal is missed, 1 when a step fails. unzip's format error on
-//       the full backup (its end records, with 65,535 entries or more) is
-//       named, and its time kept when it unpacked every file.
+//       and keeps the best time of each. A restore flushes what it wrote to
+//       disk before it ends: on disk, unzip is followed by `sync -f`; the
+//       restore and unzip also run in a RAM folder (tmpfs: --ram, default
+//       /dev/shm; left out where that is none), where a flush writes nothing.
+//       Then the chain: a full backup, a small change (files added, deleted
+//       and modified, one block of the largest file changed), a
+//       differential backup, another small change, an incremental backup
+//       and the restore of the incremental's chain, beside a read of the
+//       source with tar, tar piped to pigz, and unzip of each archive of the
+//       chain in turn into one folder. A given SOURCE is never changed: the
+//       chain works on a copy. The same chain on a folder of one small file
+//       gives each step's fixed memory, from which the memory per file is
+//       reckoned. Last, the peak memory with one 2 GiB file. --diff also
+//       compares the restored trees with `diff -r -q`; --cores N keeps every
+//       process on the first N processors (as `taskset -c 0,1` for 2);
+//       --changes-only leaves out the rounds and the 2 GiB file. Everything
+//       the bench writes, and HOME, XDG_* and TMPDIR of the processes it
+//       starts, lie in a new folder below the --work FOLDER (default:
+//       TMPDIR), and what it writes in the RAM folder in a new folder there;
+//       both are removed at the end. Exits 3 when a goal is missed, 1 when a
+//       step fails. unzip's format error on the full backup (its end
+//       records, with 65,535 entries or more) is named, and its time kept
+//       when it unpacked every file.
 //   backup_bench --backup|--differential|--incremental ENV SOURCE DESTINATION
 //   backup_bench --restore|--restore-differential|--restore-incremental ENV SOURCE DESTINATION ARCHIVE TARGET
 //       One operation of the engine in this process (HOME and the rest in
@@ -51,6 +56,7 @@
 #include <malloc.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -93,9 +99,15 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The bench's work folder, removed when it ends, however it ends (but by a
-// signal: the run script removes it then).
+// The bench's work folder, and its folder in the RAM folder, removed when it
+// ends, however it ends (but by a signal: the run script removes them then).
 fs::path& WorkFolder()
+{
+    static fs::path folder;
+    return folder;
+}
+
+fs::path& RamWorkFolder()
 {
     static fs::path folder;
     return folder;
@@ -104,8 +116,10 @@ fs::path& WorkFolder()
 void RemoveWorkFolder()
 {
     std::error_code error;
-    if (!WorkFolder().empty())
-        fs::remove_all(WorkFolder(), error);
+    for (const fs::path& folder : {WorkFolder(), RamWorkFolder()}) {
+        if (!folder.empty())
+            fs::remove_all(folder, error);
+    }
 }
 
 [[noreturn]] void Fail(const std::string& message)
@@ -901,7 +915,11 @@ double Ratio(double value, double reference)
 
 class Bench {
 public:
-    Bench(const fs::path& work, bool diff) : work(work), env(work / "env"), self(SelfPath()), diff(diff) {}
+    // `ram`: a folder in a RAM folder, or none.
+    Bench(const fs::path& work, const fs::path& ram, bool diff)
+        : work(work), ram(ram), env(work / "env"), self(SelfPath()), diff(diff)
+    {
+    }
 
     // Sets the source: the given folder, or a new tree in the work folder
     // (of 50,000 small text files with `smallFiles`).
@@ -930,6 +948,7 @@ private:
     void RoundStep(const char* what, const ProcessRun& run, Best& best) const;
 
     fs::path work;
+    fs::path ram;
     fs::path env;
     std::string self;
     bool diff;
@@ -937,7 +956,8 @@ private:
     TreeFacts facts;
     bool builtTree = false;
     bool smallFilesTree = false;  // the goals for many small files apply
-    Best ourBackup, zip, ourRestore, unzip;
+    // The restores on disk, and in the RAM folder.
+    Best ourBackup, zip, ourRestore, unzipSync, ourRestoreInRam, unzipInRam;
     ChainFigures chain, baseline;
     double baselineRestoreMib = 0;
     ProcessRun bigBackup, bigRestore;
@@ -977,6 +997,8 @@ void Bench::PrepareSource(const std::string& given, bool smallFiles)
     std::printf("Source tree: %llu files, %llu bytes (%.1f MB)\n", static_cast<unsigned long long>(facts.files),
                 static_cast<unsigned long long>(facts.bytes), static_cast<double>(facts.bytes) / 1e6);
     RequireFreeSpace(work, 5 * facts.bytes + 100000000);
+    if (!ram.empty())
+        RequireFreeSpace(ram, 2 * facts.bytes + 100000000);
     std::printf("Reading every file once (page cache warm for every step)...\n");
     std::fflush(stdout);
     ReadTree(source);
@@ -1072,9 +1094,24 @@ void Bench::RunRounds(int runs)
         RoundStep("our restore + verification", OurRestore("--restore", source, destination, archive, target),
                   ourRestore);
         ::sync();
-        RoundStep("unzip -q", RunProcess({"unzip", "-q", zipArchive.string(), "-d", (folder / "unzipped").string()}),
-                  unzip);
+        // As the restore, unzip ends once what it wrote is on the disk.
+        RoundStep("unzip -q, then sync -f",
+                  RunProcess({"sh", "-c", "unzip -q \"$1\" -d \"$2\" && sync -f \"$2\"", "sh", zipArchive.string(),
+                              (folder / "unzipped").string()}),
+                  unzipSync);
         CheckRestored(target / kJobTitle, facts, source, diff && round == 1);
+        if (!ram.empty()) {
+            ::sync();
+            RoundStep("our restore + verif. in RAM",
+                      OurRestore("--restore", source, destination, archive, ram / "restored"), ourRestoreInRam);
+            ::sync();
+            RoundStep("unzip -q in RAM",
+                      RunProcess({"unzip", "-q", zipArchive.string(), "-d", (ram / "unzipped").string()}),
+                      unzipInRam);
+            CheckRestored(ram / "restored" / kJobTitle, facts, source, false);
+            RemoveAll(ram / "restored");
+            RemoveAll(ram / "unzipped");
+        }
         RemoveAll(folder);
     }
 }
@@ -1221,8 +1258,9 @@ constexpr double kFullBackupGoalManyCores = 0.20;       // our full backup / zip
 constexpr double kSmallFilesBackupGoalManyCores = 0.25;  // the same on the small files
 constexpr double kFullBackupGoalFewCores = 0.6;          // either below 8 processors
 constexpr int kManyCores = 8;
-constexpr double kRestoreGoalManyCores = 0.5;      // our restore with verification / unzip
+constexpr double kRestoreGoalManyCores = 0.5;      // our restore with verification / unzip, in a RAM folder
 constexpr double kRestoreGoalFewCores = 0.8;       // the same below 8 processors
+constexpr double kDiskRestoreGoal = 1.1;           // our restore on disk / (unzip, then sync -f)
 constexpr double kChangesGoal = 1.5;               // differential, incremental, chain restore / references
 constexpr double kPerFileGoalKib = 1.5;            // peak memory per file above the one-file tree
 constexpr double kFlatGoalMib = 16.0;              // peak memory, one 2 GiB file over one small file
@@ -1253,9 +1291,13 @@ bool Bench::Report(int cores) const
         } rows[] = {{"our full backup (level 5)", ourBackup},
                     {"zip -q -y -5 -r", zip},
                     {"our restore + verification", ourRestore},
-                    {"unzip -q", unzip}};
-        for (const auto& row : rows)
-            PrintRun(row.name, ProcessRun{true, row.best.seconds, row.best.peakMib}, facts.bytes);
+                    {"unzip -q, then sync -f", unzipSync},
+                    {"our restore + verif. in RAM", ourRestoreInRam},
+                    {"unzip -q in RAM", unzipInRam}};
+        for (const auto& row : rows) {
+            if (row.best.Measured())
+                PrintRun(row.name, ProcessRun{true, row.best.seconds, row.best.peakMib}, facts.bytes);
+        }
     }
     std::printf("A process started now has a peak of %.1f MiB (that of `true`).\n", FloorMib());
     const ChainFigures& c = chain;
@@ -1287,10 +1329,14 @@ bool Bench::Report(int cores) const
                                                : kFullBackupGoalManyCores;
     const double restoreGoal = manyCores ? kRestoreGoalManyCores : kRestoreGoalFewCores;
     const std::string fullWhat = "full backup / zip (" + std::to_string(cores) + " processors)";
-    const std::string restoreWhat = "restore + verif. / unzip (" + std::to_string(cores) + " processors)";
+    const std::string restoreWhat = "restore + verif. / unzip, RAM (" + std::to_string(cores) + " processors)";
     std::printf("Goals:\n");
     bool met = Goal(fullWhat.c_str(), zip.Measured(), Ratio(ourBackup.seconds, zip.seconds), fullGoal, "");
-    met = Goal(restoreWhat.c_str(), unzip.Measured(), Ratio(ourRestore.seconds, unzip.seconds), restoreGoal, "") &&
+    met = Goal(restoreWhat.c_str(), unzipInRam.Measured(), Ratio(ourRestoreInRam.seconds, unzipInRam.seconds),
+               restoreGoal, "") &&
+          met;
+    met = Goal("restore + verif. / (unzip, sync -f), disk", unzipSync.Measured(),
+               Ratio(ourRestore.seconds, unzipSync.seconds), kDiskRestoreGoal, "") &&
           met;
     met = Goal("differential / (unzip full + tar read)", c.differential.seconds > 0,
                Ratio(c.differential.seconds, unzipFull + c.tarRead.seconds), kChangesGoal, "") &&
@@ -1336,6 +1382,7 @@ struct Options {
     bool smallFiles = false;
     bool changesOnly = false;
     std::string work;
+    std::string ram = "/dev/shm";
     std::string source;
 };
 
@@ -1343,7 +1390,7 @@ struct Options {
 {
     std::fprintf(stderr,
                  "usage: %s [--runs N] [--diff] [--small-files] [--cores N] [--changes-only] [--work FOLDER] "
-                 "[SOURCE]\n"
+                 "[--ram FOLDER] [SOURCE]\n"
                  "       %s --backup|--differential|--incremental ENV SOURCE DESTINATION\n"
                  "       %s --restore|--restore-differential|--restore-incremental ENV SOURCE DESTINATION ARCHIVE TARGET\n",
                  program, program, program);
@@ -1367,6 +1414,8 @@ Options ParseOptions(int argc, char** argv)
             options.changesOnly = true;
         else if (argument == "--work" && i + 1 < argc)
             options.work = argv[++i];
+        else if (argument == "--ram" && i + 1 < argc)
+            options.ram = argv[++i];
         else if (argument.rfind("--", 0) != 0 && options.source.empty())
             options.source = argument;
         else
@@ -1388,6 +1437,19 @@ fs::path NewWorkFolder(const std::string& base)
     return pattern;
 }
 
+// A new folder below `base` when that lies in a RAM folder (tmpfs); none
+// otherwise, which leaves the rounds there out.
+fs::path NewRamFolder(const std::string& base)
+{
+    constexpr long kTmpfsMagic = 0x01021994;
+    struct statfs info {};
+    if (::statfs(base.c_str(), &info) != 0 || static_cast<long>(info.f_type) != kTmpfsMagic) {
+        std::printf("%s is no RAM folder (tmpfs): the restores there are left out\n", base.c_str());
+        return fs::path();
+    }
+    return NewWorkFolder(base);
+}
+
 int RunBench(const Options& options)
 {
     if (options.cores > 0)
@@ -1396,13 +1458,19 @@ int RunBench(const Options& options)
     std::printf("Processors usable: %d; load average at the start: %s\n", cores, LoadAverage().c_str());
     const fs::path work = NewWorkFolder(options.work);
     WorkFolder() = work;
+    RamWorkFolder().clear();  // made before the removal is registered: it outlives it
     std::atexit(RemoveWorkFolder);
     std::printf("Work folder: %s\n", work.c_str());
     PointEnvironmentInto(work / "env");
     for (const char* variable : {"ZIP", "ZIPOPT", "UNZIP", "UNZIPOPT", "GZIP", "PIGZ"})
         ::unsetenv(variable);  // the tools run with their plain defaults
 
-    Bench bench(work, options.diff);
+    if (!options.changesOnly) {
+        RamWorkFolder() = NewRamFolder(options.ram);
+        if (!RamWorkFolder().empty())
+            std::printf("RAM folder: %s\n", RamWorkFolder().c_str());
+    }
+    Bench bench(work, RamWorkFolder(), options.diff);
     bench.PrepareSource(options.source, options.smallFiles);
     if (!options.changesOnly)
         bench.RunRounds(options.runs);

@@ -78,7 +78,7 @@ platform::ConfinedResult OpenFolderOfEntry(const wxString& root, const std::vect
     size_t firstMade = parts.size();
     const platform::ConfinedResult result = platform::ConfinedFolder::Open(
         root, parts, platform::kFolderModeWhileWriting, folder, nullptr, &error, &firstMade);
-    restored->Made(parts, firstMade);
+    restored->Opened(folder, parts, firstMade);
     return result;
 }
 

@@ -103,7 +103,7 @@ void Writer::MakeFolders()
         size_t firstMade = parts.size();
         const platform::ConfinedResult result = platform::ConfinedFolder::Open(
             root, parts, platform::kFolderModeWhileWriting, folder, nullptr, &error, &firstMade);
-        restoredFolders.Made(parts, firstMade);
+        restoredFolders.Opened(folder, parts, firstMade);
         if (result == platform::ConfinedResult::Ok)
             continue;
         blockedFolders.insert(key);

@@ -286,12 +286,13 @@ void FailInexactRebuild(const ChainPoint& point, const PointWriting& writing)
     throw WorkerFailure(RestoreFailedLine(kind, counts));
 }
 
-// A folder of the point that could not be made fails the restore too,
-// though no file counts it.
+// A folder of the point that could not be made, or a flush after which
+// what was written may not be on the disk, fails the restore too, though no
+// file counts it.
 void FailIncompleteRestore(const wxString& kind, const ChainPoint& point, const PointWriting& writing,
-                           const RestoreCounts& counts)
+                           bool flushed, const RestoreCounts& counts)
 {
-    if (!counts.AllRestored() || point.HadProblems() || writing.foldersNotMade > 0)
+    if (!counts.AllRestored() || point.HadProblems() || writing.foldersNotMade > 0 || !flushed)
         FailRestore(kind, counts);
 }
 
@@ -318,12 +319,15 @@ void RestorePoint(const BackupChain& chain, const wxString& destination, Job& jo
         TheLogger().Log(unusable, &job);
         FailRestore(kind, VerifyRecords(point, NothingWritten(point), destination, job, false));
     }
+    platform::FileSystemFlush flush(destination);
+    root.flush = &flush;
     RemovePartialFilesOfRestore(destination, point.Folders());
     const PointWriting writing = WriteChainPoint(point, destination, job, true, root);
     LogUnreadArchives(point, writing, job);
+    const bool flushed = FlushRestoredFiles(flush, job);
     TheLogger().Log("Verifying restored backup.", &job);
     const RestoreCounts counts = VerifyRecords(point, writing, destination, job, kind == kDifferentialType);
-    FailIncompleteRestore(kind, point, writing, counts);
+    FailIncompleteRestore(kind, point, writing, flushed, counts);
 }
 
 }  // namespace

@@ -276,12 +276,15 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
         EndOperationFailed(operationId, job);
         return;
     }
+    platform::FileSystemFlush flush(destination);
+    root.flush = &flush;
     ZipExtraction extraction;
     const bool extracted = ExtractBackupZip(zip, destination, job, &extraction, root);
     // Only a failure to read the archive blames it: a file that could not be
     // written was named with its reason.
     if (extraction.ReadFailed())
         logger->Log(wxString::Format("The backup \"%s\" could not be read whole.", zipPath), &job);
+    const bool flushed = FlushRestoredFiles(flush, job);
 
     logger->Log("Verifying restored backup.", &job);
     EntriesNotUnpacked notUnpacked;
@@ -294,7 +297,7 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
     TempFolderScope manifestScope;
     const wxString manifest = ManifestToVerifyWith(zipPath, destination, extraction, manifestScope);
     const VerifyResult result = VerifyFullBackupRestore(job, destination, &notUnpacked, manifest);
-    if (extracted && result.IsComplete()) {
+    if (extracted && flushed && result.IsComplete()) {
         if (result.notBackedUp > 0)
             logger->Log(wxString::Format("%d file(s) of the source were not in the backup.", result.notBackedUp),
                         &job);

@@ -1,7 +1,9 @@
 #include "engine/RestoreFailures.h"
 
 #include <cerrno>
+#include <cstring>
 #include <list>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -59,6 +61,17 @@ void RemovePartialFilesOfRestore(const wxString& root, const std::set<std::strin
     platform::RemovePartialFiles(root, {});
     for (const std::string& folder : folders)
         platform::RemovePartialFiles(root, platform::PathParts(platform::NameOfBytes(folder)));
+}
+
+bool FlushRestoredFiles(const platform::FileSystemFlush& flush, const Job& job)
+{
+    const std::vector<platform::FileSystemFlush::NotFlushed> notFlushed = flush.Flush();
+    for (const platform::FileSystemFlush::NotFlushed& each : notFlushed)
+        TheLogger().Log(wxString::Format("The files restored into \"%s\" may not be on the disk: %s.",
+                                         WithoutTrailingSeparator(each.folder),
+                                         wxString::FromUTF8(std::strerror(each.error))),
+                        &job);
+    return notFlushed.empty();
 }
 
 void ShowFailureInStatusLine(const WorkerFailure& failure, const Job& job)

@@ -11,6 +11,7 @@
 
 #include <wx/string.h>
 
+#include "platform/FileSystemFlush.h"
 #include "platform/RestoredFolders.h"
 
 class Job;
@@ -45,6 +46,13 @@ wxString MakeRestoreFolder(const wxString& folder, platform::RestoredRoot* root 
 // in `root` and in each of `folders` below it (relative, native
 // separators), before anything is written there.
 void RemovePartialFilesOfRestore(const wxString& root, const std::set<std::string>& folders);
+
+// Flushes to disk what the restore wrote (platform/FileSystemFlush.h), so
+// that it is there before the restore says it is done. False when what was
+// written may not be on the disk: each file system so is named in the log,
+// by the folder where the restore met it, with the system's reason; the
+// restore fails.
+bool FlushRestoredFiles(const platform::FileSystemFlush& flush, const Job& job);
 
 // Shows in the job's status line the line that ends a restore failing with
 // `failure`: its own, or the last line logged when the reason was logged

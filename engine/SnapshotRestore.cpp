@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <boost/thread/thread.hpp>
 #include <wx/filename.h>
@@ -30,6 +31,7 @@
 #include "jobs/Job.h"
 #include "platform/ConfinedFiles.h"
 #include "platform/FileStamps.h"
+#include "platform/FileSystemFlush.h"
 
 namespace {
 
@@ -72,12 +74,14 @@ void TellUser(const wxString& text, const wxString& caption, RequestPrompts::Ico
 
 // Copies `source` to `target` through a new file beside the target, which
 // takes the target's place (a link there is replaced, not followed), with
-// the mode and time of `stamp`, only when it is complete. 0, or the
-// system's reason why it could not be written. The partial files of an
-// earlier save cut off in the target's folder go first.
+// the mode and time of `stamp`, only when it is complete; then flushes it,
+// and its name, to disk. 0, or the system's reason why it could not be
+// written or may not be on the disk. The partial files of an earlier save
+// cut off in the target's folder go first.
 int CopyInPlaceOf(const wxString& source, const wxString& target, const platform::FileStamp& stamp)
 {
     const wxString folderPath = ParentFolder(target);
+    const platform::FileSystemFlush flush(folderPath);
     platform::RemovePartialFiles(folderPath, {});
     platform::ConfinedFolder folder;
     int error = 0;
@@ -90,7 +94,8 @@ int CopyInPlaceOf(const wxString& source, const wxString& target, const platform
     if (!to.IsOpen() || !from.ReadWhole([&to](const char* data, size_t size) { return to.Write(data, size); }) ||
         !to.SetStamp(stamp) || !to.Commit())
         return to.Error() != 0 ? to.Error() : EIO;
-    return 0;
+    const std::vector<platform::FileSystemFlush::NotFlushed> notFlushed = flush.Flush();
+    return notFlushed.empty() ? 0 : notFlushed.front().error;
 }
 
 }  // namespace

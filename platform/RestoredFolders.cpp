@@ -14,6 +14,7 @@
 
 #include "platform/ConfinedFiles.h"
 #include "platform/ExactFileNames.h"
+#include "platform/FileSystemFlush.h"
 
 namespace platform {
 
@@ -58,16 +59,18 @@ std::string LastPart(const std::string& relative)
 
 }  // namespace
 
-void RestoredFolders::Made(const std::vector<wxString>& parts, size_t from)
+void RestoredFolders::Opened(const ConfinedFolder& folder, const std::vector<wxString>& parts, size_t firstMade)
 {
-    if (from >= parts.size())
+    if (flush && folder.IsOpen())
+        flush->Note(folder.Descriptor(), JoinedParts(parts, parts.size()));
+    if (firstMade >= parts.size())
         return;
     std::lock_guard<std::mutex> lock(mutex);
-    folders[JoinedParts(parts, from)].written = true;
+    folders[JoinedParts(parts, firstMade)].written = true;
     wxString relative;
-    for (size_t i = 0; i < from; ++i)
+    for (size_t i = 0; i < firstMade; ++i)
         relative += parts[i] + wxFILE_SEP_PATH;
-    for (size_t i = from; i < parts.size(); ++i) {
+    for (size_t i = firstMade; i < parts.size(); ++i) {
         relative += parts[i];
         folders[relative].made = true;
         relative += wxFILE_SEP_PATH;
@@ -89,6 +92,7 @@ void RestoredFolders::Record(const wxString& relative, const FileStamp& stamp)
 
 void RestoredFolders::RecordRoot(const RestoredRoot& restoredRoot)
 {
+    flush = restoredRoot.flush;
     if (!restoredRoot.recorded)
         return;
     std::lock_guard<std::mutex> lock(mutex);

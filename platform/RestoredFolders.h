@@ -41,12 +41,16 @@ constexpr int kFolderModeWhileWriting = 0700;
 
 class ConfinedFolder;
 class ConfinedNewFile;
+class FileSystemFlush;
 
 // The folder a restore writes into: the mode and time the backup records
-// of its source folder, when it does, and whether the restore made it.
+// of its source folder, when it does, and whether the restore made it; and
+// the flush at the restore's end, which is to meet every file system the
+// restore writes on (none: a work folder, never flushed).
 struct RestoredRoot {
     std::optional<FileStamp> recorded;
     bool made = false;
+    FileSystemFlush* flush = nullptr;
 };
 
 class RestoredFolders {
@@ -55,13 +59,15 @@ public:
     // folders are named by their paths below it, native separators.
     explicit RestoredFolders(const wxString& root) : root(root) {}
 
-    // Notes that a restore made the folders parts[from], parts[from + 1],
-    // ... on the way to the folder `parts` below the root.
-    void Made(const std::vector<wxString>& parts, size_t from);
+    // Notes that a restore opened `folder`, the folder `parts` below the
+    // root, to write into it (not open: it could not be), making the
+    // folders parts[firstMade], parts[firstMade + 1], ... on the way; the
+    // flush at the end meets its file system.
+    void Opened(const ConfinedFolder& folder, const std::vector<wxString>& parts, size_t firstMade);
     // Notes the mode and time the point records for a folder.
     void Record(const wxString& relative, const FileStamp& stamp);
     // Notes what is recorded of the root; without a record it is left as
-    // it is.
+    // it is. Takes the root's flush.
     void RecordRoot(const RestoredRoot& restoredRoot);
     // Notes that a file was written into the folder `parts` below the root.
     void WroteInto(const std::vector<wxString>& parts);
@@ -115,6 +121,7 @@ private:
     };
 
     wxString root;
+    FileSystemFlush* flush = nullptr;
     mutable std::mutex mutex;
     std::map<wxString, Folder> folders;  // by path below the root
     CaseFoldedNames names;

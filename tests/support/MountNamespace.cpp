@@ -40,31 +40,27 @@ bool RanInMountNamespaceOfItsOwn()
     return true;
 }
 
-BindMount::BindMount(const wxString& folder, const wxString& point) : mountPoint(point.utf8_string())
+TestMount::~TestMount()
+{
+    // Unmounted at once where nothing holds it, so that what it took (a
+    // loop device) is free at once.
+    if (IsMounted() && ::umount2(mountPoint.c_str(), 0) != 0)
+        ::umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+BindMount::BindMount(const wxString& folder, const wxString& point) : TestMount(point)
 {
     if (::mount(folder.utf8_string().c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
         failure = "cannot mount " + folder.utf8_string() + " on " + mountPoint + ": " + std::strerror(errno);
 }
 
-BindMount::~BindMount()
-{
-    if (IsMounted())
-        ::umount2(mountPoint.c_str(), MNT_DETACH);
-}
-
-MemoryDrive::MemoryDrive(const wxString& point) : mountPoint(point.utf8_string())
+MemoryDrive::MemoryDrive(const wxString& point) : TestMount(point)
 {
     if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "mode=0700") != 0)
         failure = "cannot mount a tmpfs on " + mountPoint + ": " + std::strerror(errno);
 }
 
-MemoryDrive::~MemoryDrive()
-{
-    if (IsMounted())
-        ::umount2(mountPoint.c_str(), MNT_DETACH);
-}
-
-FatDrive::FatDrive(const wxString& image, const wxString& point) : mountPoint(point.utf8_string())
+FatDrive::FatDrive(const wxString& image, const wxString& point) : TestMount(point)
 {
     const std::string made = "PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.fat -F 32 -C " + ShellQuoted(image) +
                              " 65536 > /dev/null";
@@ -76,12 +72,6 @@ FatDrive::FatDrive(const wxString& image, const wxString& point) : mountPoint(po
     else if (::stat(mountPoint.c_str(), &folder) != 0 || std::system(mounted.c_str()) != 0 ||
              ::stat(mountPoint.c_str(), &drive) != 0 || drive.st_dev == folder.st_dev)
         failure = "cannot mount " + image.utf8_string() + " on " + mountPoint + " (fusefat)";
-}
-
-FatDrive::~FatDrive()
-{
-    if (IsMounted())
-        ::umount2(mountPoint.c_str(), MNT_DETACH);
 }
 
 }  // namespace quorvel::test

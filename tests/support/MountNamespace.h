@@ -21,58 +21,47 @@ namespace quorvel::test {
 
 bool RanInMountNamespaceOfItsOwn();
 
-// The folder `folder` mounted on the folder `mountPoint` too, for the
-// object's lifetime.
-class BindMount {
+// A file system a test mounted on the folder `mountPoint`, unmounted at the
+// end of the object's lifetime.
+class TestMount {
 public:
-    BindMount(const wxString& folder, const wxString& mountPoint);
-    ~BindMount();
-    BindMount(const BindMount&) = delete;
-    BindMount& operator=(const BindMount&) = delete;
+    TestMount(const TestMount&) = delete;
+    TestMount& operator=(const TestMount&) = delete;
 
     bool IsMounted() const { return failure.empty(); }
     // Why the mount failed; empty when it is in place.
     const std::string& Failure() const { return failure; }
 
-private:
+protected:
+    // Mounted by the derived class, which says why not in `failure`.
+    explicit TestMount(const wxString& mountPoint) : mountPoint(mountPoint.utf8_string()) {}
+    ~TestMount();
+
     std::string mountPoint;
     std::string failure;
 };
 
+// The folder `folder` mounted on the folder `mountPoint` too, for the
+// object's lifetime.
+class BindMount : public TestMount {
+public:
+    BindMount(const wxString& folder, const wxString& mountPoint);
+};
+
 // An empty file system in memory (tmpfs), which holds any time a 64-bit
 // time holds, mounted on the folder `mountPoint` for the object's lifetime.
-class MemoryDrive {
+class MemoryDrive : public TestMount {
 public:
     explicit MemoryDrive(const wxString& mountPoint);
-    ~MemoryDrive();
-    MemoryDrive(const MemoryDrive&) = delete;
-    MemoryDrive& operator=(const MemoryDrive&) = delete;
-
-    bool IsMounted() const { return failure.empty(); }
-    const std::string& Failure() const { return failure; }
-
-private:
-    std::string mountPoint;
-    std::string failure;
 };
 
 // An empty FAT file system, as on a USB stick or a camera's card (it does
 // not tell upper from lower case, nor keep modes), made in the new file
 // `image` and mounted on the folder `mountPoint` for the object's lifetime,
 // through FUSE (the packages dosfstools and fusefat).
-class FatDrive {
+class FatDrive : public TestMount {
 public:
     FatDrive(const wxString& image, const wxString& mountPoint);
-    ~FatDrive();
-    FatDrive(const FatDrive&) = delete;
-    FatDrive& operator=(const FatDrive&) = delete;
-
-    bool IsMounted() const { return failure.empty(); }
-    const std::string& Failure() const { return failure; }
-
-private:
-    std::string mountPoint;
-    std::string failure;
 };
 
 }  // namespace quorvel::test
