@@ -33,6 +33,11 @@
 
 namespace {
 
+const wxString kMissingSnapshotText =
+    "A snapshot of the file you have selected does not exist. It is possible the file did not exist at the time of "
+    "the backup. It also possible it was deleted when the backup was made or was excluded from the backup "
+    "altogether.";
+
 [[noreturn]] void FailUnreadable(const wxString& archive)
 {
     throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive));
@@ -144,7 +149,7 @@ try {
         Logger* logger = Manager::Instance()->GetLogger();
         logger->Log(line, job);
         logger->SetStatusText(line, job);
-        TellUser(line, "Quorvel", RequestPrompts::Icon::Error);
+        notSavedLine = line;
         return Outcome::NotSaved;
     }
     savedTo = target;
@@ -154,10 +159,23 @@ try {
     throw;
 }
 
-void SnapshotRestore::TellSaved() const
+void SnapshotRestore::TellEnd(Outcome outcome) const
 {
-    TellUser(wxString::Format("Snapshot restored successfully: \"%s\"", savedTo), "Snapshot Restore Complete!",
-             RequestPrompts::Icon::Information);
+    switch (outcome) {
+    case Outcome::Saved:
+        TellUser(wxString::Format("Snapshot restored successfully: \"%s\"", savedTo), "Snapshot Restore Complete!",
+                 RequestPrompts::Icon::Information);
+        return;
+    case Outcome::Missing:
+        TellUser(kMissingSnapshotText, "Quorvel", RequestPrompts::Icon::Information);
+        return;
+    case Outcome::NotSaved:
+        TellUser(notSavedLine, "Quorvel", RequestPrompts::Icon::Error);
+        return;
+    case Outcome::SaveCanceled:
+    case Outcome::UnknownKind:
+        return;
+    }
 }
 
 void SnapshotRestore::Rebuild(const wxString& folder)
