@@ -192,6 +192,9 @@ void SnapshotRestore::Rebuild(const wxString& folder)
 
 std::vector<wxString> SnapshotRestore::ResolveChain() const
 {
+    if (IsNotThere(zipPath))
+        throw WorkerFailure(
+            wxString::Format("%s backup: \"%s\" missing. Snapshot Restore Failed.", backupType, zipPath));
     if (backupType == kFullType)
         return {zipPath};
     const ChainWalk walk(*job, zipPath);
@@ -205,8 +208,10 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
         if (recorded.empty())
             FailIfArchiveCannotBeRead(current);
         const wxString parent = walk.ResolveParent(recorded, current);
-        if (parent.empty())
+        if (parent.empty()) {
+            walk.FailIfParentCannotBeLookedAt(recorded, current);
             throw WorkerFailure(wxString::Format("Parent backup: \"%s\" missing. Snapshot Restore Failed.", recorded));
+        }
         if (!visited.insert(CanonicalPath(parent)).second || newestFirst.size() >= kLongestChain)
             throw WorkerFailure(wxString::Format("The chain of backups leads back to \"%s\" again.", parent));
         newestFirst.push_back(parent);

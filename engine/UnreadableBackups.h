@@ -17,6 +17,17 @@ bool IsBackupArchiveName(const wxString& name);
 // the backup's creation time, whose text sorts as the times do.
 wxString StampOfBackupArchiveName(const wxString& name);
 
+// Whether nothing is at the path, as the system says (no such file, or a
+// file where a folder of the path should be); not when the path may not be
+// looked at (a folder on its way that cannot be searched): that is no
+// proof of absence.
+bool IsNotThere(const wxString& path);
+
+// The system's reason why nothing at the path can be looked at (lstat
+// fails otherwise than IsNotThere says); empty when it can be, or is not
+// there.
+wxString WhyPathCannotBeLookedAt(const wxString& path);
+
 // The system's reason why the file cannot be read; empty when it can (also
 // when it is not a whole archive: that makes it damaged, not unreadable).
 wxString WhyArchiveCannotBeRead(const wxString& archive);
