@@ -124,6 +124,13 @@ void FailIfArchiveCannotBeRead(const wxString& archive)
         throw WorkerFailure(CannotBeReadLine({archive, why}));
 }
 
+wxString ArchiveNotReadLine(const ZipArchive& zip, const wxString& path)
+{
+    if (zip.Error() != 0)
+        return CannotBeReadLine({path, ReasonOf(zip.Error())});
+    return wxString::Format("The backup \"%s\" could not be read whole.", path);
+}
+
 const UnreadableBackup* UnreadableMaybeNewer(const UnreadableBackupList& unreadable, const wxString& newestStamp)
 {
     const UnreadableBackup* latest = nullptr;

@@ -9,6 +9,8 @@
 
 #include "jobs/Job.h"
 
+class ZipArchive;
+
 // Whether `name` is named as a backup's archive: "_f", "_d" or "_i", the
 // job's title, "_", the time stamp and ".zip".
 bool IsBackupArchiveName(const wxString& name);
@@ -44,6 +46,12 @@ wxString CannotBeReadLine(const UnreadableBackup& backup);
 // Fails the operation with CannotBeReadLine when the archive cannot be
 // read (WhyArchiveCannotBeRead).
 void FailIfArchiveCannotBeRead(const wxString& archive);
+
+// What is said of the archive at `path`, opened as `zip`, whose directory
+// or data could not be read: CannotBeReadLine with the system's reason
+// where opening or reading it failed (ZipArchive::Error), else that it
+// could not be read whole (damaged or cut short).
+wxString ArchiveNotReadLine(const ZipArchive& zip, const wxString& path);
 
 // Among unreadable backups, the one that may be newer than the newest
 // readable backup, given that backup's time stamp (empty for none): the

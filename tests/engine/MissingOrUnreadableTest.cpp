@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <list>
 #include <vector>
 
 #include <sys/stat.h>
@@ -41,12 +40,6 @@ protected:
             EXPECT_FALSE(chain.back().empty());
         }
         return chain;
-    }
-
-    bool LogHasLineWith(const Job& job, const wxString& part) const
-    {
-        const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
-        return std::any_of(lines.begin(), lines.end(), [&](const wxString& line) { return line.Contains(part); });
     }
 };
 
