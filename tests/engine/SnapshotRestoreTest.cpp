@@ -232,7 +232,8 @@ TEST_F(SnapshotRestoreTest, EachEndIsShownOnlyOnceItIsRecorded)
     } cases[] = {
         {"saved", "Saved", "report.txt", "saved.txt", "Snapshot Restore Complete!", RequestPrompts::Icon::Information,
          "Completed Successfully"},
-        {"not saved", "NotSaved", "report.txt", "no-such-folder/saved.txt", "Quorvel", RequestPrompts::Icon::Error, "Failed"},
+        {"not saved", "NotSaved", "report.txt", "no-such-folder/saved.txt", "Quorvel", RequestPrompts::Icon::Error,
+         "Failed"},
         {"not in the backup", "Missing", "never-there.txt", "saved.txt", "Quorvel", RequestPrompts::Icon::Information,
          "Canceled"},
     };
