@@ -27,6 +27,31 @@ using quorvel::test::WriteBytes;
 
 class MissingOrUnreadableTest : public RequestsFixture {
 protected:
+    // How a case spoils a backup a route needs: taken away, made
+    // unreadable, or left in the folder of backups made unsearchable while
+    // the rest of the chain is given from copies elsewhere.
+    enum class Spoiling { Removed, Unreadable, InUnsearchableFolder };
+
+    // Spoils the chain's `archive` (when `spoiled`), or copies it to
+    // `given`, where the route takes it from; false when that failed.
+    static bool Spoil(Spoiling spoiling, bool spoiled, const wxString& archive, const wxString& given)
+    {
+        if (spoiled && spoiling == Spoiling::Removed)
+            return wxRenameFile(archive, archive + ".aside");
+        if (spoiled && spoiling == Spoiling::Unreadable)
+            return ::chmod(archive.fn_str(), 0) == 0;
+        return given == archive || wxCopyFile(archive, given);
+    }
+    // Undoes Spoil.
+    static bool PutBack(Spoiling spoiling, bool spoiled, const wxString& archive, const wxString& given)
+    {
+        if (spoiled && spoiling == Spoiling::Removed)
+            return wxRenameFile(archive + ".aside", archive);
+        if (spoiled && spoiling == Spoiling::Unreadable)
+            return ::chmod(archive.fn_str(), 0600) == 0;
+        return given == archive || wxRemoveFile(given);
+    }
+
     // A full, a differential and an incremental backup of a small tree, in
     // that order.
     std::vector<wxString> MakeChain(const Job& job)
@@ -109,8 +134,10 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
         {"single-file restore of the incremental backup itself", {2}, savingSnapshot(2),
          "Incremental backup: \"%s\" missing. Snapshot Restore Failed.", unreadableLine},
     };
-    enum class Spoiling { Removed, Unreadable, InUnsearchableFolder };
     const char* const spoilingNames[] = {"removed", "unreadable", "in a folder that cannot be searched"};
+    const auto isSpoiled = [](const Route& route, size_t i) {
+        return std::find(route.spoiled.begin(), route.spoiled.end(), i) != route.spoiled.end();
+    };
     // One chain serves every case: each puts back what it spoiled.
     const Job job = ListedJob("Chain", ComparisonCrc32Checksum);
     const std::vector<wxString> chain = MakeChain(job);
@@ -137,17 +164,13 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
             // it spoils.
             std::vector<wxString> given = chain;
             for (size_t i = 0; i < chain.size(); ++i) {
-                const bool isSpoiled =
-                    std::find(route.spoiled.begin(), route.spoiled.end(), i) != route.spoiled.end();
-                if (isSpoiled && spoiling == Spoiling::Removed)
-                    ASSERT_TRUE(wxRenameFile(chain[i], chain[i] + ".aside"));
-                else if (isSpoiled && spoiling == Spoiling::Unreadable)
-                    ASSERT_EQ(::chmod(chain[i].fn_str(), 0), 0);
-                else if (!isSpoiled && spoiling == Spoiling::InUnsearchableFolder)
-                    ASSERT_TRUE(wxCopyFile(chain[i], given[i] = copies[i]));
+                if (spoiling == Spoiling::InUnsearchableFolder && !isSpoiled(route, i))
+                    given[i] = copies[i];
+                ASSERT_TRUE(Spoil(spoiling, isSpoiled(route, i), chain[i], given[i])) << chain[i];
             }
-            if (spoiling == Spoiling::InUnsearchableFolder)
+            if (spoiling == Spoiling::InUnsearchableFolder) {
                 ASSERT_EQ(::chmod(backupFolder.fn_str(), 0600), 0);
+            }
             LogWindowOf(job)->Clear();
 
             EXPECT_TRUE(route.run(job, given)) << "nothing made or restored";
@@ -159,18 +182,11 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
             EXPECT_FALSE(LogHasLineWith(job, removed ? "cannot be read" : "missing"));
             EXPECT_FALSE(LogHasLineWith(job, "completed successfully"));
 
-            if (spoiling == Spoiling::InUnsearchableFolder)
+            if (spoiling == Spoiling::InUnsearchableFolder) {
                 ASSERT_EQ(::chmod(backupFolder.fn_str(), 0700), 0);
-            for (size_t i = 0; i < chain.size(); ++i) {
-                const bool isSpoiled =
-                    std::find(route.spoiled.begin(), route.spoiled.end(), i) != route.spoiled.end();
-                if (isSpoiled && spoiling == Spoiling::Removed)
-                    ASSERT_TRUE(wxRenameFile(chain[i] + ".aside", chain[i]));
-                else if (isSpoiled && spoiling == Spoiling::Unreadable)
-                    ASSERT_EQ(::chmod(chain[i].fn_str(), 0600), 0);
-                else if (!isSpoiled && spoiling == Spoiling::InUnsearchableFolder)
-                    ASSERT_TRUE(wxRemoveFile(copies[i]));
             }
+            for (size_t i = 0; i < chain.size(); ++i)
+                ASSERT_TRUE(PutBack(spoiling, isSpoiled(route, i), chain[i], given[i])) << chain[i];
         }
     }
 }
