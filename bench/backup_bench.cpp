@@ -78,6 +78,7 @@
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "platform/ExactFileNames.h"
+#include "platform/OpenFileLimit.h"
 
 namespace fs = std::filesystem;
 
@@ -1485,6 +1486,8 @@ int RunBench(const Options& options)
 
 int main(int argc, char** argv)
 {
+    // As the program does: a restore holds every archive of its chain open.
+    platform::RaiseOpenFileLimit();
     if (const ChildOperation* operation = FindChildOperation(argc, argv))
         return RunChild(*operation, argc, argv);
     return RunBench(ParseOptions(argc, argv));

@@ -116,12 +116,11 @@ const platform::ConfinedFolder& ZipFolderCache::Keep(const wxString& newRoot, st
 
 ZipArchive::ZipArchive(const wxString& path)
 {
-    directoryRead = ReadZipDirectory(path, entries);
     fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        directoryRead = false;
-        entries.clear();
-    }
+    if (fd < 0)
+        error = errno;
+    else
+        directoryRead = ReadZipDirectory(fd, entries, &error);
 }
 
 ZipArchive::~ZipArchive()

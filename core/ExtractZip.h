@@ -83,6 +83,11 @@ public:
 
     // True when the directory was read to its end.
     bool IsOk() const { return directoryRead; }
+    // Where it is not: the system's reason why the archive could not be
+    // opened or its directory read (an errno value: no descriptor left, an
+    // I/O error, permissions); 0 when it was read, and when it is damaged
+    // or cut short.
+    int Error() const { return error; }
     size_t Count() const { return entries.size(); }
     // The entry's name exactly as stored.
     StoredZipName Name(size_t index) const;
@@ -122,6 +127,7 @@ private:
 
     int fd = -1;
     bool directoryRead = false;
+    int error = 0;
     std::vector<ZipDirectoryEntry> entries;
 };
 

@@ -1,12 +1,13 @@
 #include "core/ZipNames.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
-#include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Paths.h"
 #include "platform/ExactFileNames.h"
@@ -34,27 +35,46 @@ uint64_t Little(const unsigned char* bytes, int count)
     return value;
 }
 
+// An open file read at offsets. Error() tells the system's reason where
+// reading failed; a read past the end (a file cut short) is no error of the
+// system's.
 class RawFile {
 public:
-    explicit RawFile(const wxString& path) : file(std::fopen(NativePath(path).c_str(), "rb"), std::fclose) {}
-    bool IsOpen() const { return file != nullptr; }
+    explicit RawFile(int fd) : fd(fd) {}
+    int Error() const { return error; }
     bool Size(uint64_t& size)
     {
-        if (::fseeko(file.get(), 0, SEEK_END) != 0)
-            return false;
-        const off_t end = ::ftello(file.get());
-        size = static_cast<uint64_t>(end);
-        return end >= 0;
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            return Failed();
+        size = static_cast<uint64_t>(info.st_size);
+        return true;
     }
     bool ReadAt(uint64_t offset, std::string& bytes, size_t count)
     {
         bytes.resize(count);
-        return ::fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) == 0 &&
-               std::fread(bytes.data(), 1, count, file.get()) == count;
+        for (size_t done = 0; done < count;) {
+            const ssize_t got = ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return Failed();
+            if (got == 0)
+                return false;
+            done += static_cast<size_t>(got);
+        }
+        return true;
     }
 
 private:
-    std::unique_ptr<FILE, int (*)(FILE*)> file;
+    bool Failed()
+    {
+        error = errno;
+        return false;
+    }
+
+    int fd;
+    int error = 0;
 };
 
 struct Directory {
@@ -256,12 +276,25 @@ bool RecordsTimeToTheSecond(const ZipDirectoryEntry& entry)
 bool ReadZipDirectory(const wxString& archive, std::vector<ZipDirectoryEntry>& entries)
 {
     entries.clear();
-    RawFile file(archive);
+    const int fd = ::open(NativePath(archive).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool read = ReadZipDirectory(fd, entries);
+    ::close(fd);
+    return read;
+}
+
+bool ReadZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, int* error)
+{
+    entries.clear();
+    RawFile file(fd);
     Directory directory;
     std::string bytes;
-    if (!file.IsOpen() || !FindDirectory(file, directory) ||
-        !file.ReadAt(directory.start, bytes, static_cast<size_t>(directory.size)))
+    if (!FindDirectory(file, directory) || !file.ReadAt(directory.start, bytes, static_cast<size_t>(directory.size))) {
+        if (error)
+            *error = file.Error();
         return false;
+    }
     // Bytes in front of the archive move every entry by as much.
     const uint64_t shift = directory.start - std::min(directory.start, directory.recordedStart);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -80,6 +80,11 @@ bool RecordsTimeToTheSecond(const ZipDirectoryEntry& entry);
 // The central directory's entries, in its order. False when the directory
 // cannot be found or read whole; the entries read before the fault are kept.
 bool ReadZipDirectory(const wxString& archive, std::vector<ZipDirectoryEntry>& entries);
+// The same of the file open at `fd`, which is left open. Where reading it
+// failed for a reason of the system's (an I/O error), `error`, when given,
+// gets that errno value; it is left as it was for an archive that is
+// damaged or cut short.
+bool ReadZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, int* error = nullptr);
 
 // The names of the central directory's entries, in its order. False when
 // the directory cannot be found or read, or a name holds a NUL byte.

@@ -11,6 +11,8 @@
 
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
+#include "engine/UnreadableBackups.h"
+#include "engine/WorkerFailure.h"
 #include "jobs/Job.h"
 
 std::string CanonicalPath(const wxString& path)
@@ -33,17 +35,42 @@ bool ChainWalk::IsAcceptable(const wxString& candidate) const
     struct stat info {};
     if (!candidate.EndsWith(".zip") || ::lstat(candidate.fn_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
+    return InAllowedFolder(candidate);
+}
+
+bool ChainWalk::InAllowedFolder(const wxString& candidate) const
+{
     return allowedFolders.count(CanonicalPath(ParentFolder(candidate))) > 0;
+}
+
+std::vector<wxString> ChainWalk::Candidates(const wxString& recorded, const wxString& child)
+{
+    if (recorded.empty())
+        return {};
+    const wxString beside = ParentFolder(child) + LastPathComponent(recorded);
+    if (beside == recorded)
+        return {recorded};
+    return {recorded, beside};
 }
 
 wxString ChainWalk::ResolveParent(const wxString& recorded, const wxString& child) const
 {
-    if (recorded.empty())
-        return wxString();
-    if (IsAcceptable(recorded))
-        return recorded;
-    const wxString beside = ParentFolder(child) + LastPathComponent(recorded);
-    return beside != recorded && IsAcceptable(beside) ? beside : wxString();
+    for (const wxString& candidate : Candidates(recorded, child)) {
+        if (IsAcceptable(candidate))
+            return candidate;
+    }
+    return wxString();
+}
+
+void ChainWalk::FailIfParentCannotBeLookedAt(const wxString& recorded, const wxString& child) const
+{
+    for (const wxString& candidate : Candidates(recorded, child)) {
+        if (!candidate.EndsWith(".zip") || !InAllowedFolder(candidate))
+            continue;
+        const wxString why = WhyPathCannotBeLookedAt(candidate);
+        if (!why.empty())
+            throw WorkerFailure(CannotBeReadLine({candidate, why}));
+    }
 }
 
 bool ArchivesOfChain(const Job& job, const wxString& archive, std::vector<wxString>& chain)

@@ -35,8 +35,18 @@ public:
     // The parent to use for `recorded`, the path that `child` records; empty
     // when there is none acceptable.
     wxString ResolveParent(const wxString& recorded, const wxString& child) const;
+    // Where ResolveParent found none: when a path it tried could not be
+    // looked at (it lies where parents are taken from, in a folder that
+    // cannot be searched), fails the operation (WorkerFailure) naming that
+    // path and the system's reason, as a backup that cannot be read. Else
+    // returns: the parent is not there, or not acceptable.
+    void FailIfParentCannotBeLookedAt(const wxString& recorded, const wxString& child) const;
 
 private:
+    // The paths ResolveParent tries for `recorded`, in its order.
+    static std::vector<wxString> Candidates(const wxString& recorded, const wxString& child);
+    bool InAllowedFolder(const wxString& candidate) const;
+
     std::set<std::string> allowedFolders;
 };
 

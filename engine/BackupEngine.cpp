@@ -434,13 +434,17 @@ bool BackupEngine::PopShutdownRequest(wxString& request)
     return PopFront(shutdownRequests, request);
 }
 
-void BackupEngine::EndOperationFailed(const wxString& operationId, const Job& job)
+void BackupEngine::EndOperationFailed(const wxString& operationId, const Job& job,
+                                      const std::function<void()>& tellUser)
 {
     BackupOperation record;
     const auto byId = [&](const BackupOperation& each) { return each.GetId() == operationId; };
-    if (TakeOperation(byId, record, false))
+    const bool ended = TakeOperation(byId, record, false);
+    if (ended)
         record.Finish(BackupOperation::Failed);
     Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusFailed);
+    if (ended && tellUser)
+        tellUser();
 }
 
 // ---- Backup starts ----

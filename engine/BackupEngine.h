@@ -172,8 +172,11 @@ public:
 
     // Ends the record as "Failed" (notification, log file, past operations)
     // and marks the job Failed: a worker that could not do its work. The
-    // notification says why: the line the operation logged last.
-    void EndOperationFailed(const wxString& operationId, const Job& job);
+    // notification says why: the line the operation logged last. Then
+    // `tellUser`, when given, tells the user (a box of the worker's), unless
+    // the record was no longer listed.
+    void EndOperationFailed(const wxString& operationId, const Job& job,
+                            const std::function<void()>& tellUser = nullptr);
 
     // ---- Backup starts ----
     // Each works on its own copy of the job. A job whose destination is not

@@ -27,6 +27,7 @@
 #include "engine/ParallelExtract.h"
 #include "engine/ParallelTasks.h"
 #include "engine/PatchInfo.h"
+#include "engine/UnreadableBackups.h"
 #include "engine/WorkerFailure.h"
 #include "platform/ExactFileNames.h"
 #include "platform/FileStamps.h"
@@ -91,7 +92,7 @@ ChainPoint::ChainPoint(const std::vector<wxString>& chain, const wxString& desti
     for (const wxString& path : chain) {
         archives.push_back(std::make_unique<ZipArchive>(path));
         if (!archives.back()->IsOk())
-            FailUnread(path);
+            throw WorkerFailure(ArchiveNotReadLine(*archives.back(), path));
     }
     if (archives.empty())
         return;

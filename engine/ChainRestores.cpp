@@ -78,7 +78,7 @@ BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString
     BackupChain chain;
     chain.steps.push_back(archive);
     chain.stepTypes.push_back(type);
-    if (!wxFileExists(archive))
+    if (IsNotThere(archive))
         throw WorkerFailure(MissingBackupText(type, archive, interactive));
     std::set<std::string> visited{CanonicalPath(archive)};
     for (size_t depth = 0;; ++depth) {
@@ -90,8 +90,10 @@ BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString
             FailIfArchiveCannotBeRead(current);
         const wxString parent = walk.ResolveParent(recorded, current);
         const wxString broken = BrokenChainText(chain.stepTypes.back(), recorded, interactive && depth == 0);
-        if (parent.empty())
+        if (parent.empty()) {
+            walk.FailIfParentCannotBeLookedAt(recorded, current);
             throw WorkerFailure(broken);
+        }
         if (!visited.insert(CanonicalPath(parent)).second || depth >= kLongestChain) {
             TheLogger().Log(wxString::Format("The chain of backups leads back to \"%s\" again.", parent), &job);
             throw WorkerFailure(broken);

@@ -256,7 +256,7 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
     logger->Log("Restoring backup...", &job);
     // An archive that is not there, or cannot be read, writes nothing.
     wxString archiveFailure;
-    if (zipPath.empty() || !wxFileExists(zipPath))
+    if (zipPath.empty() || IsNotThere(zipPath))
         archiveFailure = wxString::Format("Full backup: \"%s\" missing. Full Backup Restore Failed.", zipPath);
     else if (const wxString why = WhyArchiveCannotBeRead(zipPath); !why.empty())
         archiveFailure = CannotBeReadLine({zipPath, why});

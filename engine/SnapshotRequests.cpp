@@ -6,7 +6,6 @@
 
 #include <wx/filefn.h>
 
-#include "core/GuiThreadCall.h"
 #include "core/InterfaceManager.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
@@ -23,11 +22,6 @@
 #include "jobs/JobTitle.h"
 
 namespace {
-
-const wxString kMissingSnapshotText =
-    "A snapshot of the file you have selected does not exist. It is possible the file did not exist at the time of "
-    "the backup. It also possible it was deleted when the backup was made or was excluded from the backup "
-    "altogether.";
 
 // The listed jobs whose source holds the file, in list order.
 std::vector<Job> JobsHolding(const wxString& file)
@@ -132,30 +126,33 @@ void BackupEngine::RetrieveSnapshotImpl(const wxString& operationId, const wxStr
         logger->Log("Snapshot type was: differential", &job);
 
     SnapshotRestore restore(backupType, filePath, zipPath, &job);
-    switch (restore.Run()) {
+    // Each box that tells how it ended is shown once its end is recorded: a
+    // cut while the box is open leaves it listed as it ended.
+    const SnapshotRestore::Outcome outcome = restore.Run();
+    const auto tellEnd = [&restore, outcome] { restore.TellEnd(outcome); };
+    switch (outcome) {
     case SnapshotRestore::Outcome::Saved:
-        // Told once its completion is recorded: a cut while the box is open
-        // leaves it listed as it ended.
-        FinishOperation(operationId, job, wxString(), wxString(), [&restore] { restore.TellSaved(); });
+        FinishOperation(operationId, job, wxString(), wxString(), tellEnd);
         return;
-    case SnapshotRestore::Outcome::Missing:
-        CallOnGuiThreadAndWait(
-            [] {
-                RequestPrompts::ShowMessageWithCurrent(kMissingSnapshotText, "Quorvel",
-                                                       RequestPrompts::Icon::Information);
-                return true;
-            },
-            false);
+    case SnapshotRestore::Outcome::Missing: {
         InterfaceManager::SetJobStatus(job, JobStatusFailed);
-        CancelOperationById(operationId);
+        // Ended as a cancel, without interrupting this worker: it still
+        // tells the user.
+        BackupOperation record;
+        const bool ended = TakeOperationById(operationId, record, false);
+        if (ended)
+            EndCancelled(record);
         logger->HideLogDialog(&job);
+        if (ended)
+            tellEnd();
         return;
+    }
     case SnapshotRestore::Outcome::SaveCanceled:
         logger->Log("The snapshot was not saved.", &job);
         CancelOperationById(operationId);
         return;
     case SnapshotRestore::Outcome::NotSaved:
-        EndOperationFailed(operationId, job);
+        EndOperationFailed(operationId, job, tellEnd);
         return;
     case SnapshotRestore::Outcome::UnknownKind:
         logger->Log(wxString::Format("The kind of the backup \"%s\" is not known: \"%s\".", zipPath, backupType),

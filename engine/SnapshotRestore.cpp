@@ -35,6 +35,11 @@
 
 namespace {
 
+const wxString kMissingSnapshotText =
+    "A snapshot of the file you have selected does not exist. It is possible the file did not exist at the time of "
+    "the backup. It also possible it was deleted when the backup was made or was excluded from the backup "
+    "altogether.";
+
 [[noreturn]] void FailUnreadable(const wxString& archive)
 {
     throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive));
@@ -149,7 +154,7 @@ try {
         Logger* logger = Manager::Instance()->GetLogger();
         logger->Log(line, job);
         logger->SetStatusText(line, job);
-        TellUser(line, "Quorvel", RequestPrompts::Icon::Error);
+        notSavedLine = line;
         return Outcome::NotSaved;
     }
     savedTo = target;
@@ -159,10 +164,23 @@ try {
     throw;
 }
 
-void SnapshotRestore::TellSaved() const
+void SnapshotRestore::TellEnd(Outcome outcome) const
 {
-    TellUser(wxString::Format("Snapshot restored successfully: \"%s\"", savedTo), "Snapshot Restore Complete!",
-             RequestPrompts::Icon::Information);
+    switch (outcome) {
+    case Outcome::Saved:
+        TellUser(wxString::Format("Snapshot restored successfully: \"%s\"", savedTo), "Snapshot Restore Complete!",
+                 RequestPrompts::Icon::Information);
+        return;
+    case Outcome::Missing:
+        TellUser(kMissingSnapshotText, "Quorvel", RequestPrompts::Icon::Information);
+        return;
+    case Outcome::NotSaved:
+        TellUser(notSavedLine, "Quorvel", RequestPrompts::Icon::Error);
+        return;
+    case Outcome::SaveCanceled:
+    case Outcome::UnknownKind:
+        return;
+    }
 }
 
 void SnapshotRestore::Rebuild(const wxString& folder)
@@ -179,6 +197,9 @@ void SnapshotRestore::Rebuild(const wxString& folder)
 
 std::vector<wxString> SnapshotRestore::ResolveChain() const
 {
+    if (IsNotThere(zipPath))
+        throw WorkerFailure(
+            wxString::Format("%s backup: \"%s\" missing. Snapshot Restore Failed.", backupType, zipPath));
     if (backupType == kFullType)
         return {zipPath};
     const ChainWalk walk(*job, zipPath);
@@ -192,8 +213,10 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
         if (recorded.empty())
             FailIfArchiveCannotBeRead(current);
         const wxString parent = walk.ResolveParent(recorded, current);
-        if (parent.empty())
+        if (parent.empty()) {
+            walk.FailIfParentCannotBeLookedAt(recorded, current);
             throw WorkerFailure(wxString::Format("Parent backup: \"%s\" missing. Snapshot Restore Failed.", recorded));
+        }
         if (!visited.insert(CanonicalPath(parent)).second || newestFirst.size() >= kLongestChain)
             throw WorkerFailure(wxString::Format("The chain of backups leads back to \"%s\" again.", parent));
         newestFirst.push_back(parent);

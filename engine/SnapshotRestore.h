@@ -20,10 +20,10 @@ class SnapshotRestore {
 public:
     // How a run ended.
     enum class Outcome {
-        Saved,         // the file was saved; the user is told by TellSaved
-        Missing,       // the backup holds no version of the file; the caller reports it
+        Saved,         // the file was saved; the user is told by TellEnd
+        Missing,       // the backup holds no version of the file; the user is told by TellEnd
         SaveCanceled,  // the user cancelled the save dialog; nothing written
-        NotSaved,      // the file could not be written where the user chose; told so
+        NotSaved,      // the file could not be written where the user chose; logged, and told by TellEnd
         UnknownKind,   // the kind text is none of the three; nothing done
     };
 
@@ -37,9 +37,11 @@ public:
     // manifest that cannot be read whole, a file outside the job's source)
     // throws WorkerFailure; a cancel throws boost::thread_interrupted.
     Outcome Run();
-    // Tells the user where the file was saved, and waits until the box is
-    // closed: once the operation's end is recorded, after Run saved it.
-    void TellSaved() const;
+    // Tells the user how Run ended, where that end shows a box (Saved,
+    // Missing, NotSaved), and waits until the box is closed: called once
+    // the operation's end is recorded, so that a cut while the box is open
+    // leaves the operation listed as it ended.
+    void TellEnd(Outcome outcome) const;
 
     // Puts the file as of the chosen backup at `folder` + its relative path,
     // or nothing there when the backup holds no version of it. Throws as Run.
@@ -83,6 +85,7 @@ private:
     // the work folder's file system may not hold the time (ext4 holds none
     // before 1901-12-13).
     platform::FileStamp recordedStamp;
-    // Where Run saved the file.
+    // Where Run saved the file, or why it could not.
     wxString savedTo;
+    wxString notSavedLine;
 };

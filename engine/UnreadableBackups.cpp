@@ -39,6 +39,18 @@ wxString ReasonOf(int error)
     return wxString::FromUTF8(std::strerror(error));
 }
 
+// 0 when something is at the path, else the reason lstat gives.
+int LookAt(const wxString& path)
+{
+    struct stat info {};
+    return ::lstat(NativePath(path).c_str(), &info) == 0 ? 0 : errno;
+}
+
+bool MeansNotThere(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
 }  // namespace
 
 bool IsBackupArchiveName(const wxString& name)
@@ -62,6 +74,17 @@ bool IsBackupArchiveName(const wxString& name)
 wxString StampOfBackupArchiveName(const wxString& name)
 {
     return IsBackupArchiveName(name) ? StampPart(name) : wxString();
+}
+
+bool IsNotThere(const wxString& path)
+{
+    return MeansNotThere(LookAt(path));
+}
+
+wxString WhyPathCannotBeLookedAt(const wxString& path)
+{
+    const int error = LookAt(path);
+    return error == 0 || MeansNotThere(error) ? wxString() : ReasonOf(error);
 }
 
 wxString WhyArchiveCannotBeRead(const wxString& archive)
@@ -99,6 +122,13 @@ void FailIfArchiveCannotBeRead(const wxString& archive)
     const wxString why = WhyArchiveCannotBeRead(archive);
     if (!why.empty())
         throw WorkerFailure(CannotBeReadLine({archive, why}));
+}
+
+wxString ArchiveNotReadLine(const ZipArchive& zip, const wxString& path)
+{
+    if (zip.Error() != 0)
+        return CannotBeReadLine({path, ReasonOf(zip.Error())});
+    return wxString::Format("The backup \"%s\" could not be read whole.", path);
 }
 
 const UnreadableBackup* UnreadableMaybeNewer(const UnreadableBackupList& unreadable, const wxString& newestStamp)

@@ -9,6 +9,8 @@
 
 #include "jobs/Job.h"
 
+class ZipArchive;
+
 // Whether `name` is named as a backup's archive: "_f", "_d" or "_i", the
 // job's title, "_", the time stamp and ".zip".
 bool IsBackupArchiveName(const wxString& name);
@@ -16,6 +18,17 @@ bool IsBackupArchiveName(const wxString& name);
 // The time stamp of a name IsBackupArchiveName takes, "YYYY-MM-DD-hh-mm-ss":
 // the backup's creation time, whose text sorts as the times do.
 wxString StampOfBackupArchiveName(const wxString& name);
+
+// Whether nothing is at the path, as the system says (no such file, or a
+// file where a folder of the path should be); not when the path may not be
+// looked at (a folder on its way that cannot be searched): that is no
+// proof of absence.
+bool IsNotThere(const wxString& path);
+
+// The system's reason why nothing at the path can be looked at (lstat
+// fails otherwise than IsNotThere says); empty when it can be, or is not
+// there.
+wxString WhyPathCannotBeLookedAt(const wxString& path);
 
 // The system's reason why the file cannot be read; empty when it can (also
 // when it is not a whole archive: that makes it damaged, not unreadable).
@@ -33,6 +46,12 @@ wxString CannotBeReadLine(const UnreadableBackup& backup);
 // Fails the operation with CannotBeReadLine when the archive cannot be
 // read (WhyArchiveCannotBeRead).
 void FailIfArchiveCannotBeRead(const wxString& archive);
+
+// What is said of the archive at `path`, opened as `zip`, whose directory
+// or data could not be read: CannotBeReadLine with the system's reason
+// where opening or reading it failed (ZipArchive::Error), else that it
+// could not be read whole (damaged or cut short).
+wxString ArchiveNotReadLine(const ZipArchive& zip, const wxString& path);
 
 // Among unreadable backups, the one that may be newer than the newest
 // readable backup, given that backup's time stamp (empty for none): the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <ctime>
 #include <string>
@@ -84,6 +85,32 @@ TEST_F(ExtractZipTest, DamagedArchivesReportFailure)
     EXPECT_FALSE(ExtractZip(PathOf("missing.zip"), PathOf("out1")));
     EXPECT_FALSE(ExtractZip(WriteFile("truncated.zip", whole.substr(0, 2000)), PathOf("out2")));
     EXPECT_FALSE(ExtractZip(WriteFile("garbage.zip", "this is not a zip archive"), PathOf("out3")));
+}
+
+// An archive that the system would not let be opened or read gives its
+// reason; a damaged or cut short one gives none: only that one is damaged.
+TEST_F(ExtractZipTest, AnArchiveThatCannotBeReadGivesTheSystemsReasonADamagedOneNone)
+{
+    const std::string whole = quorvel::test::ZipBuilder().Add("one.txt", std::string(5000, 'x')).Bytes();
+    ASSERT_TRUE(wxMkdir(PathOf("folder.zip")));
+    const struct {
+        const char* what;
+        wxString path;
+        bool read;
+        int error;
+    } cases[] = {
+        {"whole", WriteFile("whole.zip", whole), true, 0},
+        {"not there", PathOf("missing.zip"), false, ENOENT},
+        {"a folder, which cannot be read", PathOf("folder.zip"), false, EISDIR},
+        {"cut short", WriteFile("truncated.zip", whole.substr(0, 2000)), false, 0},
+        {"no archive", WriteFile("garbage.zip", "this is not a zip archive"), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ZipArchive zip(c.path);
+        EXPECT_EQ(zip.IsOk(), c.read);
+        EXPECT_EQ(zip.Error(), c.error);
+    }
 }
 
 TEST_F(ExtractZipTest, ACancelledThreadStopsBeforeTheNextEntry)

@@ -325,6 +325,15 @@ protected:
         return false;
     }
 
+    bool LogHasLineWith(const Job& job, const wxString& part) const
+    {
+        for (const wxString& each : LogWindowOf(job)->GetLogLines()) {
+            if (each.Contains(part))
+                return true;
+        }
+        return false;
+    }
+
     int restores = 0;
     int manifestsRead = 0;
     FolderPrompts prompts;

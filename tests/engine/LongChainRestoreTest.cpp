@@ -1,8 +1,10 @@
 // Restores of a long incremental chain that patched a file at every step:
 // its points come back exactly on one processor as on several, the file
-// grown, shrunk and with runs of zero blocks left as holes; and patch data
+// grown, shrunk and with runs of zero blocks left as holes; patch data
 // damaged at any step of the chain fail the restore, naming that step's
-// archive.
+// archive; and a chain of more archives than the process may hold open
+// restores once the program raised its limit, or else fails naming the
+// system's reason, never as a damaged archive.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+#include <sys/resource.h>
+
 #include "core/ExtractZip.h"
 #include "engine/PatchInfo.h"
+#include "platform/OpenFileLimit.h"
 #include "ChangesFixture.h"
 #include "SpoiledEntries.h"
 #include "support/ProcessorLimit.h"
@@ -28,6 +34,44 @@ using quorvel::test::BytesOfDataBlocks;
 constexpr size_t kChanged = 4096;
 
 class LongChainRestoreTest : public ChangesFixture {};
+
+// Lowers the process's soft limit of open files while it lives, leaving
+// room for `room` files beyond those open now; the limits it found are put
+// back after.
+class OpenFileRoom {
+public:
+    explicit OpenFileRoom(int room)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit lowered = saved;
+        // The lowest free descriptor below the limit is taken: those open
+        // below it leave the rest.
+        lowered.rlim_cur = static_cast<rlim_t>(OpenCount() + room);
+        applied = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~OpenFileRoom() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+    OpenFileRoom(const OpenFileRoom&) = delete;
+    OpenFileRoom& operator=(const OpenFileRoom&) = delete;
+
+    bool Lowered() const { return applied; }
+    rlim_t Hard() const { return saved.rlim_max; }
+
+private:
+    // The descriptors open now, the folder's own left out.
+    static int OpenCount()
+    {
+        int count = 0;
+        DIR* folder = ::opendir("/proc/self/fd");
+        while (dirent* entry = folder ? ::readdir(folder) : nullptr)
+            count += entry->d_name[0] != '.';
+        if (folder)
+            ::closedir(folder);
+        return count - 1;
+    }
+
+    rlimit saved{};
+    bool applied = false;
+};
 
 }  // namespace
 
@@ -129,6 +173,61 @@ TEST_F(LongChainRestoreTest, DamagedPatchDataAtAnyStepFailTheRestoreNamingThatSt
                 EXPECT_FALSE(LogHas(job, "The backup \"" + archive + "\" could not be read whole.")) << archive;
             }
         }
+        EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
+    }
+}
+
+// A restore holds every archive of the chain open. A chain longer than the
+// soft limit of open files restores once the limit is raised to the hard
+// one, as the program does at its start; where it cannot be (the hard limit
+// as low), the restore fails naming the system's reason, and no archive is
+// called damaged.
+TEST_F(LongChainRestoreTest, AChainLongerThanTheOpenFileLimitRestoresOnceTheLimitIsRaisedElseNamesTheReason)
+{
+    constexpr int kSteps = 60;
+    constexpr int kRoom = 30;  // files the restore may open beyond those open
+    Job job = ListedJob("ManyArchives", ComparisonCrc32Checksum);
+    const wxString source = job.GetSource();
+    Tree tree = {{"a.txt", "full"}};
+    WriteBytes(source + "a.txt", tree["a.txt"]);
+    std::vector<wxString> chain = {BackUp(job, BackupTypeFull)};
+    // Every step adds a file, so the point needs every archive.
+    for (int step = 1; step < kSteps; ++step) {
+        const wxString added = wxString::Format("added-%d.txt", step);
+        tree["a.txt"] = "step " + std::to_string(step);
+        tree[added] = std::to_string(step);
+        WriteBytes(source + "a.txt", tree["a.txt"]);
+        WriteBytes(source + added, tree[added]);
+        chain.push_back(BackUp(job, BackupTypeIncremental));
+        ASSERT_FALSE(chain.back().empty()) << step;
+    }
+
+    // Left as it is, the soft limit stands as one whose hard limit is as
+    // low: the raise at start could do nothing.
+    const struct {
+        const char* what;
+        bool raised;
+    } cases[] = {{"the limit raised as at start", true}, {"a limit that cannot be raised", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogWindowOf(job)->Clear();
+        wxString restored;
+        {
+            const OpenFileRoom room(kRoom);
+            ASSERT_TRUE(room.Lowered());
+            ASSERT_GT(room.Hard(), static_cast<rlim_t>(4 * kSteps)) << "a hard limit that holds the chain";
+            if (c.raised)
+                platform::RaiseOpenFileLimit();
+            restored = Restore(job, BackupTypeIncremental, chain.back());
+        }
+        if (c.raised) {
+            ExpectSameTree(Restored(restored), tree);
+            EXPECT_TRUE(LogHas(job, "Restore from incremental backup completed successfully."));
+            continue;
+        }
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        EXPECT_TRUE(LogHasLineWith(job, "cannot be read: Too many open files."));
+        EXPECT_FALSE(LogHasLineWith(job, "could not be read whole"));
         EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
     }
 }

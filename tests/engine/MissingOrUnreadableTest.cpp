@@ -1,20 +1,22 @@
 // What every route that needs a backup of a chain says when that backup is
-// not there, and when it is there but cannot be read: "missing" only of the
-// first, the second named with the system's reason.
+// not there, and when it is there but cannot be read, or lies in a folder
+// that cannot be searched: "missing" only of the first, the others named
+// with the system's reason.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
-#include <list>
 #include <vector>
 
 #include <sys/stat.h>
 
 #include <wx/filefn.h>
 
+#include "core/Manager.h"
 #include "engine/BackupEngine.h"
 #include "jobs/JobEnums.h"
+#include "jobs/JobManager.h"
 #include "support/Unprivileged.h"
 #include "RequestsFixture.h"
 
@@ -25,6 +27,31 @@ using quorvel::test::WriteBytes;
 
 class MissingOrUnreadableTest : public RequestsFixture {
 protected:
+    // How a case spoils a backup a route needs: taken away, made
+    // unreadable, or left in the folder of backups made unsearchable while
+    // the rest of the chain is given from copies elsewhere.
+    enum class Spoiling { Removed, Unreadable, InUnsearchableFolder };
+
+    // Spoils the chain's `archive` (when `spoiled`), or copies it to
+    // `given`, where the route takes it from; false when that failed.
+    static bool Spoil(Spoiling spoiling, bool spoiled, const wxString& archive, const wxString& given)
+    {
+        if (spoiled && spoiling == Spoiling::Removed)
+            return wxRenameFile(archive, archive + ".aside");
+        if (spoiled && spoiling == Spoiling::Unreadable)
+            return ::chmod(archive.fn_str(), 0) == 0;
+        return given == archive || wxCopyFile(archive, given);
+    }
+    // Undoes Spoil.
+    static bool PutBack(Spoiling spoiling, bool spoiled, const wxString& archive, const wxString& given)
+    {
+        if (spoiled && spoiling == Spoiling::Removed)
+            return wxRenameFile(archive + ".aside", archive);
+        if (spoiled && spoiling == Spoiling::Unreadable)
+            return ::chmod(archive.fn_str(), 0600) == 0;
+        return given == archive || wxRemoveFile(given);
+    }
+
     // A full, a differential and an incremental backup of a small tree, in
     // that order.
     std::vector<wxString> MakeChain(const Job& job)
@@ -39,20 +66,15 @@ protected:
         }
         return chain;
     }
-
-    bool LogHasLineWith(const Job& job, const wxString& part) const
-    {
-        const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
-        return std::any_of(lines.begin(), lines.end(), [&](const wxString& line) { return line.Contains(part); });
-    }
 };
 
 }  // namespace
 
 // Each route over a chain full, differential, incremental, with the backup
-// it needs taken away or made unreadable: it ends Failed, writes nothing,
-// and says which. Permissions do not stop root: the case runs as another
-// user.
+// it needs taken away, made unreadable, or left in the job's folder of
+// backups made unsearchable while the rest of the chain is copied to a
+// folder that is not: it ends Failed, writes nothing, and says which.
+// Permissions do not stop root: the case runs as another user.
 TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBeReadIsNamedWithTheReason)
 {
     if (quorvel::test::RanAsUnprivilegedUser())
@@ -65,6 +87,7 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
         std::function<bool(const Job& job, const std::vector<wxString>& chain)> run;
         wxString missing;     // the line when it is not there
         wxString unreadable;  // the line when it cannot be read
+        bool backsUp = false; // a backup, which needs the folder of backups searchable
     };
     // The restore of the chain's backup `archive`; a new backup of `type`.
     const auto restoring = [this](int type, size_t archive) {
@@ -76,6 +99,11 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
         return [this, type](const Job& job, const std::vector<wxString>&) {
             WriteBytes(job.GetSource() + "b.txt", "more");
             return BackUp(job, type).empty();
+        };
+    };
+    const auto savingSnapshot = [this](size_t archive) {
+        return [this, archive](const Job& job, const std::vector<wxString>& chain) {
+            return SaveSnapshot(job, "a.txt", chain[archive]).empty();
         };
     };
     const std::vector<Route> routes = {
@@ -91,48 +119,74 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
          "Parent backup: \"%s\" missing. Incremental Backup Restore Failed.", unreadableLine},
         {"differential backup", {0}, backingUp(BackupTypeDifferential),
          "Differential backup aborted: No recent full backups found.",
-         "Differential backup aborted: " + unreadableLine},
+         "Differential backup aborted: " + unreadableLine, true},
         {"incremental backup", {1}, backingUp(BackupTypeIncremental),
-         "Parent backup: \"%s\" missing. Backup Creation Failed.", unreadableLine},
+         "Parent backup: \"%s\" missing. Backup Creation Failed.", unreadableLine, true},
         {"incremental backup without a backup to build on", {0, 1, 2}, backingUp(BackupTypeIncremental),
          "Incremental backup aborted: Could not determine the most recent backup.",
-         "Incremental backup aborted: " + unreadableLine},
-        {"single-file restore", {1},
-         [this](const Job& job, const std::vector<wxString>& chain) {
-             return SaveSnapshot(job, "a.txt", chain[2]).empty();
-         },
-         "Parent backup: \"%s\" missing. Snapshot Restore Failed.", unreadableLine},
+         "Incremental backup aborted: " + unreadableLine, true},
+        {"single-file restore", {1}, savingSnapshot(2), "Parent backup: \"%s\" missing. Snapshot Restore Failed.",
+         unreadableLine},
+        {"single-file restore of the full backup itself", {0}, savingSnapshot(0),
+         "Full backup: \"%s\" missing. Snapshot Restore Failed.", unreadableLine},
+        {"single-file restore of the differential backup itself", {1}, savingSnapshot(1),
+         "Differential backup: \"%s\" missing. Snapshot Restore Failed.", unreadableLine},
+        {"single-file restore of the incremental backup itself", {2}, savingSnapshot(2),
+         "Incremental backup: \"%s\" missing. Snapshot Restore Failed.", unreadableLine},
+    };
+    const char* const spoilingNames[] = {"removed", "unreadable", "in a folder that cannot be searched"};
+    const auto isSpoiled = [](const Route& route, size_t i) {
+        return std::find(route.spoiled.begin(), route.spoiled.end(), i) != route.spoiled.end();
     };
     // One chain serves every case: each puts back what it spoiled.
     const Job job = ListedJob("Chain", ComparisonCrc32Checksum);
     const std::vector<wxString> chain = MakeChain(job);
     ASSERT_EQ(chain.size(), 3u);
+    const wxString backupFolder = job.GetBackupFolder();
+    // Where the rest of a chain goes while its folder cannot be searched;
+    // listed as backups, so that the single-file restore offers them.
+    const wxString elsewhere = PathOf("elsewhere/");
+    ASSERT_TRUE(wxMkdir(elsewhere));
+    std::vector<wxString> copies;
+    const wxString types[] = {"Full", "Differential", "Incremental"};
+    for (size_t i = 0; i < chain.size(); ++i) {
+        copies.push_back(elsewhere + LastPathComponent(chain[i]));
+        Manager::Instance()->GetJobManager()->AddBackup(
+            job, wxDateTime::Now().Add(wxTimeSpan::Days(static_cast<long>(i) + 1)), copies[i], types[i]);
+    }
     for (const Route& route : routes) {
-        for (const bool removed : {true, false}) {
-            SCOPED_TRACE(wxString::Format("%s, the backup %s", route.what, removed ? "removed" : "unreadable")
+        for (const Spoiling spoiling : {Spoiling::Removed, Spoiling::Unreadable, Spoiling::InUnsearchableFolder}) {
+            if (spoiling == Spoiling::InUnsearchableFolder && route.backsUp)
+                continue;
+            SCOPED_TRACE(wxString::Format("%s, the backup %s", route.what, spoilingNames[static_cast<int>(spoiling)])
                              .utf8_string());
-            for (const size_t i : route.spoiled) {
-                if (removed)
-                    ASSERT_TRUE(wxRenameFile(chain[i], chain[i] + ".aside"));
-                else
-                    ASSERT_EQ(::chmod(chain[i].fn_str(), 0), 0);
+            // What the route is given: in the unsearchable folder only what
+            // it spoils.
+            std::vector<wxString> given = chain;
+            for (size_t i = 0; i < chain.size(); ++i) {
+                if (spoiling == Spoiling::InUnsearchableFolder && !isSpoiled(route, i))
+                    given[i] = copies[i];
+                ASSERT_TRUE(Spoil(spoiling, isSpoiled(route, i), chain[i], given[i])) << chain[i];
+            }
+            if (spoiling == Spoiling::InUnsearchableFolder) {
+                ASSERT_EQ(::chmod(backupFolder.fn_str(), 0600), 0);
             }
             LogWindowOf(job)->Clear();
 
-            EXPECT_TRUE(route.run(job, chain)) << "nothing made or restored";
+            EXPECT_TRUE(route.run(job, given)) << "nothing made or restored";
             EXPECT_EQ(StatusOf(job), JobStatusFailed);
             const wxString spoiled = chain[route.spoiled.back()];
+            const bool removed = spoiling == Spoiling::Removed;
             const wxString line = wxString::Format(removed ? route.missing : route.unreadable, spoiled);
             EXPECT_TRUE(LogHas(job, line)) << line;
             EXPECT_FALSE(LogHasLineWith(job, removed ? "cannot be read" : "missing"));
             EXPECT_FALSE(LogHasLineWith(job, "completed successfully"));
 
-            for (const size_t i : route.spoiled) {
-                if (removed)
-                    ASSERT_TRUE(wxRenameFile(chain[i] + ".aside", chain[i]));
-                else
-                    ASSERT_EQ(::chmod(chain[i].fn_str(), 0600), 0);
+            if (spoiling == Spoiling::InUnsearchableFolder) {
+                ASSERT_EQ(::chmod(backupFolder.fn_str(), 0700), 0);
             }
+            for (size_t i = 0; i < chain.size(); ++i)
+                ASSERT_TRUE(PutBack(spoiling, isSpoiled(route, i), chain[i], given[i])) << chain[i];
         }
     }
 }

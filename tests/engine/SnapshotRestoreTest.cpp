@@ -216,39 +216,62 @@ TEST_F(SnapshotRestoreTest, ASavedSnapshotEndsCompletedAndReplacesTheChosenFile)
     EXPECT_EQ(LogWindowOf(job)->Title(), "Docs: Snapshot Restore");
 }
 
-// The success is shown once the snapshot restore's end is recorded: a
-// power cut while the box is open leaves an operation that the next start
-// lists as completed, never as cut off.
-TEST_F(SnapshotRestoreTest, TheSuccessIsShownOnlyOnceTheEndIsRecorded)
+// Every box that tells how a snapshot restore ended is shown once its end
+// is recorded: a power cut while the box is open leaves an operation that
+// the next start lists as it ended, never as cut off.
+TEST_F(SnapshotRestoreTest, EachEndIsShownOnlyOnceItIsRecorded)
 {
-    const Job job = ListedJob("Docs", ComparisonCrc32Checksum);
-    WriteBytes(job.GetSource() + "report.txt", "report");
-    picker.pick = BackUp(job, BackupTypeFull);
-    requestPrompts.saveTo = PathOf("saved.txt");
-    // What a start at the box would find of the operation's end.
-    std::vector<wxString> recordedEnds;
-    bool listed = false;
-    requestPrompts.whileMessageShown = [&] {
-        wxArrayString markers;
-        wxDir::GetAllFiles(OperationTrace::MarkersFolder(), &markers, "*.xml", wxDIR_FILES);
-        for (const wxString& path : markers) {
-            OperationTrace::Marker marker;
-            EXPECT_TRUE(OperationTrace::ReadMarker(path, marker)) << path;
-            recordedEnds.push_back(marker.endStatus);
-        }
-        RecentIndexCleaner index(BackupOperation::JobLogFolder(job));
-        for (const PastOperationRow& row : index.Fill(LogCleanupLimits{}, wxDateTime::Now()))
-            listed = listed || (row.execution == "Snapshot Restore" && row.status == "Completed Successfully");
+    const struct {
+        const char* what;
+        const char* title;
+        const char* file;    // asked for, below the source
+        const char* saveTo;  // below the test's folder
+        const char* caption;
+        RequestPrompts::Icon icon;
+        const char* ended;
+    } cases[] = {
+        {"saved", "Saved", "report.txt", "saved.txt", "Snapshot Restore Complete!", RequestPrompts::Icon::Information,
+         "Completed Successfully"},
+        {"not saved", "NotSaved", "report.txt", "no-such-folder/saved.txt", "Quorvel", RequestPrompts::Icon::Error,
+         "Failed"},
+        {"not in the backup", "Missing", "never-there.txt", "saved.txt", "Quorvel", RequestPrompts::Icon::Information,
+         "Canceled"},
     };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A job of its own: no earlier case's operations are listed.
+        const Job job = ListedJob(c.title, ComparisonCrc32Checksum);
+        WriteBytes(job.GetSource() + "report.txt", "report");
+        picker.pick = BackUp(job, BackupTypeFull);
+        requestPrompts.saveTo = PathOf(c.saveTo);
+        requestPrompts.messages.clear();
+        // What a start at the box would find of the operation's end.
+        std::vector<wxString> recordedEnds;
+        bool listed = false;
+        requestPrompts.whileMessageShown = [&] {
+            wxArrayString markers;
+            wxDir::GetAllFiles(OperationTrace::MarkersFolder(), &markers, "*.xml", wxDIR_FILES);
+            for (const wxString& path : markers) {
+                OperationTrace::Marker marker;
+                EXPECT_TRUE(OperationTrace::ReadMarker(path, marker)) << path;
+                recordedEnds.push_back(marker.endStatus);
+            }
+            RecentIndexCleaner index(BackupOperation::JobLogFolder(job));
+            for (const PastOperationRow& row : index.Fill(LogCleanupLimits{}, wxDateTime::Now()))
+                listed = listed || (row.execution == "Snapshot Restore" && row.status == c.ended);
+        };
 
-    engine->ShowSnapshots(job.GetSource() + "report.txt");
-    ASSERT_TRUE(WaitForIdle());
+        engine->ShowSnapshots(job.GetSource() + c.file);
+        ASSERT_TRUE(WaitForIdle());
+        requestPrompts.whileMessageShown = nullptr;
 
-    ASSERT_EQ(requestPrompts.messages.size(), 1u);
-    EXPECT_EQ(requestPrompts.messages[0].caption, "Snapshot Restore Complete!");
-    for (const wxString& ended : recordedEnds)
-        EXPECT_EQ(ended, "Completed Successfully");
-    EXPECT_TRUE(listed || !recordedEnds.empty()) << "the end was neither recorded nor listed";
+        ASSERT_EQ(requestPrompts.messages.size(), 1u);
+        EXPECT_EQ(requestPrompts.messages[0].caption, c.caption);
+        EXPECT_EQ(requestPrompts.messages[0].icon, c.icon);
+        for (const wxString& ended : recordedEnds)
+            EXPECT_EQ(ended, c.ended);
+        EXPECT_TRUE(listed || !recordedEnds.empty()) << "the end was neither recorded nor listed";
+    }
 }
 
 TEST_F(SnapshotRestoreTest, ABrokenChainFailsTheOperationWithoutASnapshot)

@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -394,6 +395,25 @@ TEST_F(QuorvelAppProcessTest, AFirstStartShowsTheWindowAndTheSettingsComeBackInT
     const std::string geometry = Output({"xdotool", "getwindowgeometry", window});
     EXPECT_NE(geometry.find("Position: 100,120"), std::string::npos) << geometry;
     EXPECT_EQ(EndQuorvel(second), 0);
+}
+
+// A restore holds every archive of a backup chain open at once, and a
+// chain may hold thousands: the program raises its soft limit of open
+// files to the hard one at start, whatever soft limit it was started with.
+TEST_F(QuorvelAppProcessTest, TheProgramRaisesItsLimitOfOpenFilesToTheHardOne)
+{
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    ASSERT_GT(own.rlim_max, rlim_t(256)) << "a hard limit above the one the program is started with";
+    const pid_t pid = Spawn({"prlimit", "--nofile=256:" + std::to_string(own.rlim_max), kProgram});
+    ASSERT_GT(pid, 0);
+    started.push_back(pid);
+    ASSERT_FALSE(MainWindow(pid).empty());
+    rlimit limit{};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, nullptr, &limit), 0);
+    EXPECT_EQ(limit.rlim_cur, own.rlim_max);
+    EXPECT_EQ(limit.rlim_max, own.rlim_max);
+    EXPECT_EQ(EndQuorvel(pid), 0);
 }
 
 // A window manager places a window as it appears, wherever the program
