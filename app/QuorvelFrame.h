@@ -206,6 +206,9 @@ public:
     void JobChanged(const wxString& jobTitle) override;
     // Shows the four status-bar fields and the backups list's rows, whole.
     void ApplyJobDetails(const JobDetails& details);
+    // The status bar's fields of the details alone; the backups list and its
+    // selection stay as they are.
+    void ApplyStatusFields(const JobDetails& details);
 
     // ---- Context menus and popup commands (QuorvelFramePopups.cpp) ----
     void OnJobListContextMenu(wxDataViewEvent& event) override;

@@ -121,6 +121,8 @@ void QuorvelFrame::DeleteSelectedBackup()
     }
     m_backupsList->DeleteItem(row);
     TheJobManager().RemoveBackup(job, archive);
+    // "Backups Available" counts one fewer; built from memory, touching no file.
+    ApplyStatusFields(BuildJobDetails(TheJobManager().FindJob(job)));
 }
 
 void QuorvelFrame::EditBackupNotes()

@@ -34,8 +34,7 @@ void QuorvelFrame::ShowSelectionDetails()
 
 void QuorvelFrame::ApplyJobDetails(const JobDetails& details)
 {
-    for (size_t field = 0; field < details.fields.size(); ++field)
-        SetStatusBarText(details.fields[field], static_cast<int>(field));
+    ApplyStatusFields(details);
     m_backupsList->DeleteAllItems();
     for (const BackupsListRow& row : details.rows) {
         wxVector<wxVariant> values;
@@ -43,4 +42,10 @@ void QuorvelFrame::ApplyJobDetails(const JobDetails& details)
             values.push_back(wxVariant(*cell));
         m_backupsList->AppendItem(values);
     }
+}
+
+void QuorvelFrame::ApplyStatusFields(const JobDetails& details)
+{
+    for (size_t field = 0; field < details.fields.size(); ++field)
+        SetStatusBarText(details.fields[field], static_cast<int>(field));
 }

@@ -453,6 +453,8 @@ TEST_F(QuorvelFrameBackupsTest, ABackupThatLaterBackupsNeedIsDeletedOnlyAfterAWa
     EXPECT_EQ(Column(2), archives);
     EXPECT_EQ(Archives(), archives);
 
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(3), "Backups Available: 3");
+
     // With the question asked too, both come.
     Config().SetBool("AskBackupDelete", true);
     wxTEST_DIALOG(frame->RightClick(frame->m_backupsList, 0, PopupCommand::DeleteBackup),
@@ -461,6 +463,8 @@ TEST_F(QuorvelFrameBackupsTest, ABackupThatLaterBackupsNeedIsDeletedOnlyAfterAWa
     EXPECT_FALSE(wxFileExists(archives[0]));
     EXPECT_EQ(Column(2), (Texts{archives[1], archives[2]}));
     EXPECT_EQ(Archives(), (Texts{archives[1], archives[2]}));
+    // The status bar counts what is left.
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(3), "Backups Available: 2");
 
     // The last backup is needed by none: only the settings' question.
     SelectBackup(1);
