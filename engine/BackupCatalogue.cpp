@@ -305,17 +305,6 @@ void ReadListedBackups(Job& job, const wxString& backupFolder, const std::vector
     unreadable = std::move(refused);
 }
 
-// An archive named as a backup whose manifest could not be had is noted
-// when it cannot be read at all; a damaged one is left out as before.
-void NoteIfUnreadable(const wxString& archive, UnreadableBackupList& unreadable)
-{
-    if (!IsBackupArchiveName(LastPathComponent(archive)))
-        return;
-    wxString reason = WhyArchiveCannotBeRead(archive);
-    if (!reason.empty())
-        unreadable.push_back({archive, std::move(reason)});
-}
-
 }  // namespace
 
 void BackupEngine::LoadBackupCatalogue()

@@ -44,7 +44,7 @@ constexpr size_t kPatchRecordBatch = 4096;
 
 [[noreturn]] void FailUnread(const wxString& archive)
 {
-    throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive));
+    throw WorkerFailure(NotReadWholeLine(archive));
 }
 
 }  // namespace

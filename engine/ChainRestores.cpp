@@ -105,7 +105,7 @@ BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString
         }
         if (parentType.empty()) {
             FailIfArchiveCannotBeRead(parent);
-            throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", parent));
+            throw WorkerFailure(NotReadWholeLine(parent));
         }
         if (parentType != kDifferentialType && parentType != kIncrementalType)
             throw WorkerFailure(broken);
@@ -262,8 +262,7 @@ std::set<size_t> UnreadArchives(const ChainPoint& point, const PointWriting& wri
 void LogUnreadArchives(const ChainPoint& point, const PointWriting& writing, const Job& job)
 {
     for (size_t archive : UnreadArchives(point, writing))
-        TheLogger().Log(wxString::Format("The backup \"%s\" could not be read whole.", point.ArchivePath(archive)),
-                        &job);
+        TheLogger().Log(NotReadWholeLine(point.ArchivePath(archive)), &job);
 }
 
 // A silent rebuild that could not be made exactly fails: a backup made
@@ -276,8 +275,7 @@ void FailInexactRebuild(const ChainPoint& point, const PointWriting& writing)
     const size_t newest = point.ArchiveCount() - 1;
     throw WorkerFailure(unread.empty() ? wxString::Format("The state of the backup \"%s\" could not be rebuilt.",
                                                           point.ArchivePath(newest))
-                                       : wxString::Format("The backup \"%s\" could not be read whole.",
-                                                          point.ArchivePath(*unread.begin())));
+                                       : NotReadWholeLine(point.ArchivePath(*unread.begin())));
 }
 
 // Ends an interactive restore that did not restore everything: the counts,

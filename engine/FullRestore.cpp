@@ -283,7 +283,7 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
     // Only a failure to read the archive blames it: a file that could not be
     // written was named with its reason.
     if (extraction.ReadFailed())
-        logger->Log(wxString::Format("The backup \"%s\" could not be read whole.", zipPath), &job);
+        logger->Log(NotReadWholeLine(zipPath), &job);
     const bool flushed = FlushRestoredFiles(flush, job);
 
     logger->Log("Verifying restored backup.", &job);

@@ -42,7 +42,7 @@ const wxString kMissingSnapshotText =
 
 [[noreturn]] void FailUnreadable(const wxString& archive)
 {
-    throw WorkerFailure(wxString::Format("The backup \"%s\" could not be read whole.", archive));
+    throw WorkerFailure(NotReadWholeLine(archive));
 }
 
 // The index of the archive's entry of the file at `relative` (native
@@ -234,12 +234,16 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
 bool SnapshotRestore::ExtractFile(const wxString& archive, const wxString& folder, const wxString& relative,
                                   platform::FileStamp* stamp)
 {
+    const ZipArchive zip(archive);
+    return ExtractFile(zip, archive, folder, relative, stamp);
+}
+
+bool SnapshotRestore::ExtractFile(const ZipArchive& zip, const wxString& archive, const wxString& folder,
+                                  const wxString& relative, platform::FileStamp* stamp)
+{
     wxLogNull quiet;
-    ZipArchive zip(archive);
-    if (!zip.IsOk()) {
-        FailIfArchiveCannotBeRead(archive);
-        FailUnreadable(archive);
-    }
+    if (!zip.IsOk())
+        throw WorkerFailure(ArchiveNotReadLine(zip, archive));
     size_t i = 0;
     if (!FindFileEntry(zip, relative, i))
         return false;
@@ -279,12 +283,13 @@ ChangeRecords SnapshotRestore::RecordsOfFile(const ChangeRecords& all) const
 
 void SnapshotRestore::ApplyStep(const wxString& archive, const wxString& folder)
 {
+    const ZipArchive zip(archive);
     ChangeRecords records;
     {
         TempFolderScope manifestScope;
         const wxString manifestFolder = manifestScope.GetPathOrFail("Snapshot restore");
         wxXmlDocument manifest;
-        if (!ExtractFile(archive, manifestFolder, AppConstants::InfoFileName) ||
+        if (!ExtractFile(zip, archive, manifestFolder, AppConstants::InfoFileName) ||
             !LoadXmlFile(WithTrailingBackslash(manifestFolder) + AppConstants::InfoFileName, manifest))
             FailUnreadable(archive);
         records = RecordsOfFile(BackupEngine::ReadChangeRecords(manifest));
@@ -307,7 +312,6 @@ void SnapshotRestore::ApplyStep(const wxString& archive, const wxString& folder)
                                                               : wxString();
     if (stamped.empty())
         return;
-    const ZipArchive zip(archive);
     size_t entry = 0;
     if (!FindFileEntry(zip, stamped, entry))
         FailUnreadable(archive);

@@ -14,6 +14,7 @@
 #include "platform/FileStamps.h"
 
 class Job;
+class ZipArchive;
 struct ChangeRecords;
 
 class SnapshotRestore {
@@ -68,6 +69,9 @@ private:
     // the archive.
     static bool ExtractFile(const wxString& archive, const wxString& folder, const wxString& relative,
                             platform::FileStamp* stamp = nullptr);
+    // The same from the archive at `archive`, opened as `zip`.
+    static bool ExtractFile(const ZipArchive& zip, const wxString& archive, const wxString& folder,
+                            const wxString& relative, platform::FileStamp* stamp = nullptr);
     // Applies the records of one differential or incremental step that
     // concern the file to `folder`; the file takes the mode and time that
     // the step records for it.

@@ -124,11 +124,25 @@ void FailIfArchiveCannotBeRead(const wxString& archive)
         throw WorkerFailure(CannotBeReadLine({archive, why}));
 }
 
+wxString NotReadWholeLine(const wxString& archive)
+{
+    return wxString::Format("The backup \"%s\" could not be read whole.", archive);
+}
+
+void NoteIfUnreadable(const wxString& archive, UnreadableBackupList& unreadable)
+{
+    if (!IsBackupArchiveName(LastPathComponent(archive)))
+        return;
+    wxString reason = WhyArchiveCannotBeRead(archive);
+    if (!reason.empty())
+        unreadable.push_back({archive, std::move(reason)});
+}
+
 wxString ArchiveNotReadLine(const ZipArchive& zip, const wxString& path)
 {
     if (zip.Error() != 0)
         return CannotBeReadLine({path, ReasonOf(zip.Error())});
-    return wxString::Format("The backup \"%s\" could not be read whole.", path);
+    return NotReadWholeLine(path);
 }
 
 const UnreadableBackup* UnreadableMaybeNewer(const UnreadableBackupList& unreadable, const wxString& newestStamp)
@@ -155,11 +169,8 @@ UnreadableBackupList FindUnreadableBackups(const Job& job, const wxString& kinds
     UnreadableBackupList found;
     for (const wxString& archive : BackupEngine::ListBackupArchives(job.GetBackupFolder(), &found)) {
         const wxString name = LastPathComponent(archive);
-        if (!IsBackupArchiveName(name) || kinds.Find(name[1]) == wxNOT_FOUND)
-            continue;
-        wxString why = WhyArchiveCannotBeRead(archive);
-        if (!why.empty())
-            found.push_back({archive, std::move(why)});
+        if (IsBackupArchiveName(name) && kinds.Find(name[1]) != wxNOT_FOUND)
+            NoteIfUnreadable(archive, found);
     }
     return found;
 }

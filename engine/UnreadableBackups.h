@@ -43,6 +43,14 @@ wxString WhyReadingArchiveIsRefused(const wxString& archive);
 // folder that cannot be listed, named with the system's reason.
 wxString CannotBeReadLine(const UnreadableBackup& backup);
 
+// What is said of an archive that could be read, but not whole: damaged or
+// cut short.
+wxString NotReadWholeLine(const wxString& archive);
+
+// Notes the archive in `unreadable`, with the system's reason, when it is
+// named as a backup and cannot be read (WhyArchiveCannotBeRead).
+void NoteIfUnreadable(const wxString& archive, UnreadableBackupList& unreadable);
+
 // Fails the operation with CannotBeReadLine when the archive cannot be
 // read (WhyArchiveCannotBeRead).
 void FailIfArchiveCannotBeRead(const wxString& archive);
