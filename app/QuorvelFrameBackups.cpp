@@ -24,6 +24,7 @@
 #include "jobs/Job.h"
 #include "jobs/JobDetails.h"
 #include "jobs/JobManager.h"
+#include "platform/AtomicFile.h"
 #include "platform/NativePath.h"
 
 namespace {
@@ -83,8 +84,11 @@ bool ToldUnreadable(const wxString& kind, const wxString& archive, const wxStrin
 // (an errno value). One already gone counts as removed.
 int RemoveArchive(const wxString& archive)
 {
-    if (::unlink(NativePath(archive).c_str()) == 0)
+    if (::unlink(NativePath(archive).c_str()) == 0) {
+        // Said deleted, it stays deleted after a power cut.
+        platform::SyncFolderOf(archive);
         return 0;
+    }
     const int error = errno;
     return error == ENOENT || error == ENOTDIR ? 0 : error;
 }

@@ -46,6 +46,7 @@
 #include "jobs/Job.h"
 #include "jobs/JobDetails.h"
 #include "jobs/JobManager.h"
+#include "support/DiskFlushes.h"
 #include "support/DisplayFocus.h"
 #include "support/EventLoop.h"
 #include "support/Unprivileged.h"
@@ -457,10 +458,15 @@ TEST_F(QuorvelFrameBackupsTest, ABackupThatLaterBackupsNeedIsDeletedOnlyAfterAWa
 
     // With the question asked too, both come.
     Config().SetBool("AskBackupDelete", true);
+    const quorvel::test::DiskFlushes flushes;
     wxTEST_DIALOG(frame->RightClick(frame->m_backupsList, 0, PopupCommand::DeleteBackup),
                   ExpectQuestion("Do you want to delete the backup? This cannot be undone.", wxID_YES),
                   ExpectYesNo(warning, wxID_YES));
     EXPECT_FALSE(wxFileExists(archives[0]));
+    // Deleted on the disk too: a power cut now would not bring it back.
+    const auto onDisk = flushes.LastSeenIn(ParentFolder(archives[0]));
+    ASSERT_TRUE(onDisk.has_value());
+    EXPECT_EQ(onDisk->count(LastPathComponent(archives[0]).utf8_string()), 0u);
     EXPECT_EQ(Column(2), (Texts{archives[1], archives[2]}));
     EXPECT_EQ(Archives(), (Texts{archives[1], archives[2]}));
     // The status bar counts what is left.
