@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -237,10 +238,12 @@ public:
     void OnPopupOpenSource(wxCommandEvent& event);
 
     // ---- Selected-backup commands (QuorvelFrameBackups.cpp) ----
-    // Each acts on the backups list's selected row and does nothing without
-    // one. Deleting asks first under "AskBackupDelete", and always when
-    // later backups need the one deleted; an archive that cannot be
-    // removed is reported and keeps its row and catalogue entry.
+    // Each acts on the backups list's selected row, for the job whose
+    // backups the list shows, and does nothing without one or while the
+    // list still shows another job's backups than the selected job's.
+    // Deleting asks first under "AskBackupDelete", and always when later
+    // backups need the one deleted; an archive that cannot be removed is
+    // reported and keeps its row and catalogue entry.
     void DeleteSelectedBackup();
     void EditBackupNotes();
     void RestoreSelectedBackup();
@@ -251,6 +254,23 @@ public:
     void OnToolEditBackupNote(wxCommandEvent& event) override;
     void OnToolRestoreBackup(wxCommandEvent& event) override;
     void OnBackupsListItemActivated(wxDataViewEvent& event) override;
+
+private:
+    // A backups-list row and the job whose backup it is.
+    struct ChosenBackup {
+        Job job;
+        wxString kind;
+        wxString created;
+        wxString archive;
+        wxString note;
+    };
+    // The selected row's backup; none without a selected row, or while the
+    // list shows another job's backups than the selected job's.
+    std::optional<ChosenBackup> SelectedBackup() const;
+    // The row of the chosen backup while the list still shows it for its
+    // job (the list may be filled anew while a question is open); else
+    // wxNOT_FOUND.
+    int RowShowing(const ChosenBackup& chosen) const;
 
 protected:
     // Shows the popup menu and returns once it has closed; the chosen item's
@@ -339,6 +359,8 @@ private:
     // One entry per item of View > Layout > Load: its menu id and layout
     // name, in the order of the items.
     std::vector<std::pair<int, wxString>> m_layoutMenuIds;
+    // The job whose backups the backups list shows; empty for none.
+    wxString m_backupsListJob;
 
     // ---- The job commands' questions and the job details ----
     // Last, so that they go first: no question is asked and no details

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "engine/BackupEngine.h"
 #include "engine/DependentBackups.h"
 #include "gui/Bitmaps.h"
+#include "gui/WorkWithInputHeld.h"
 #include "gui/dialogs/BackupNotesDialog.h"
 #include "jobs/Job.h"
 #include "jobs/JobDetails.h"
@@ -52,9 +54,8 @@ wxString LosingLaterBackupsQuestion(const DeletionEffects& effects)
 
 // Asked whatever the settings say: deleting an archive that later backups
 // are rebuilt from leaves them unrestorable.
-bool ConfirmLosingLaterBackups(wxWindow* parent, const Job& job, const wxString& archive)
+bool ConfirmLosingLaterBackups(wxWindow* parent, const DeletionEffects& effects)
 {
-    const DeletionEffects effects = EffectsOfDeleting(job, archive);
     if (effects.unrestorable.empty())
         return true;
     wxMessageDialog question(parent, LosingLaterBackupsQuestion(effects), "Confirm Action:",
@@ -95,54 +96,72 @@ int RemoveArchive(const wxString& archive)
 
 }  // namespace
 
+std::optional<QuorvelFrame::ChosenBackup> QuorvelFrame::SelectedBackup() const
+{
+    const int row = m_backupsList->GetSelectedRow();
+    if (row == wxNOT_FOUND || m_backupsListJob.empty())
+        return std::nullopt;
+    const Job job = TheJobManager().GetSelectedJob();
+    if (job.GetTitle() != m_backupsListJob)
+        return std::nullopt;
+    const auto cell = [&](unsigned column) { return m_backupsList->GetTextValue(row, column); };
+    return ChosenBackup{job, cell(KindColumn), cell(CreatedColumn), cell(ArchiveColumn), cell(NoteColumn)};
+}
+
+int QuorvelFrame::RowShowing(const ChosenBackup& chosen) const
+{
+    if (m_backupsListJob != chosen.job.GetTitle())
+        return wxNOT_FOUND;
+    for (int row = 0; row < m_backupsList->GetItemCount(); ++row) {
+        if (m_backupsList->GetTextValue(row, ArchiveColumn) == chosen.archive)
+            return row;
+    }
+    return wxNOT_FOUND;
+}
+
 void QuorvelFrame::DeleteSelectedBackup()
 {
-    const int selected = m_backupsList->GetSelectedRow();
-    if (selected == wxNOT_FOUND)
+    const std::optional<ChosenBackup> chosen = SelectedBackup();
+    if (!chosen)
         return;
     // A folder that could not be listed is the user's to mend, not to delete.
-    const wxString kind = m_backupsList->GetTextValue(selected, KindColumn);
-    const wxString path = m_backupsList->GetTextValue(selected, ArchiveColumn);
-    if (IsFolderRow(kind, path)) {
-        ToldUnreadable(kind, path, m_backupsList->GetTextValue(selected, NoteColumn));
+    if (IsFolderRow(chosen->kind, chosen->archive)) {
+        ToldUnreadable(chosen->kind, chosen->archive, chosen->note);
         return;
     }
     if (!ConfirmWithMemory("AskBackupDelete", "Do you want to delete the backup? This cannot be undone.",
                            "Confirm Action:"))
         return;
-    const int row = m_backupsList->GetSelectedRow();
+    if (RowShowing(*chosen) == wxNOT_FOUND)
+        return;
+    // Reads the header of each of the job's archives: off the GUI thread.
+    DeletionEffects effects;
+    RunWithInputHeld([&] { effects = EffectsOfDeleting(chosen->job, chosen->archive); });
+    if (RowShowing(*chosen) == wxNOT_FOUND || !ConfirmLosingLaterBackups(this, effects))
+        return;
+    const int row = RowShowing(*chosen);
     if (row == wxNOT_FOUND)
         return;
-    const Job job = TheJobManager().GetSelectedJob();
-    const wxString archive = m_backupsList->GetTextValue(row, ArchiveColumn);
-    if (!ConfirmLosingLaterBackups(this, job, archive))
-        return;
-    if (const int error = RemoveArchive(archive)) {
-        UserMessages::Error(wxString::Format("Could not delete the backup file:\n%s\n%s", archive,
+    if (const int error = RemoveArchive(chosen->archive)) {
+        UserMessages::Error(wxString::Format("Could not delete the backup file:\n%s\n%s", chosen->archive,
                                              wxString::FromUTF8(std::strerror(error))),
                             "Quorvel");
         return;
     }
     m_backupsList->DeleteItem(row);
-    TheJobManager().RemoveBackup(job, archive);
+    TheJobManager().RemoveBackup(chosen->job, chosen->archive);
     // "Backups Available" counts one fewer; built from memory, touching no file.
-    ApplyStatusFields(BuildJobDetails(TheJobManager().FindJob(job)));
+    ApplyStatusFields(BuildJobDetails(TheJobManager().FindJob(chosen->job)));
 }
 
 void QuorvelFrame::EditBackupNotes()
 {
-    const int row = m_backupsList->GetSelectedRow();
-    if (row == wxNOT_FOUND)
+    const std::optional<ChosenBackup> chosen = SelectedBackup();
+    if (!chosen || ToldUnreadable(chosen->kind, chosen->archive, chosen->note))
         return;
-    const Job job = TheJobManager().GetSelectedJob();
-    const wxString archive = m_backupsList->GetTextValue(row, ArchiveColumn);
-    if (ToldUnreadable(m_backupsList->GetTextValue(row, KindColumn), archive,
-                       m_backupsList->GetTextValue(row, NoteColumn)))
-        return;
-    const wxString title = wxString::Format("Backup Note for: %s backup. Created: %s. Job: %s",
-                                            m_backupsList->GetTextValue(row, KindColumn),
-                                            m_backupsList->GetTextValue(row, CreatedColumn), job.GetTitle());
-    BackupNotesDialog dialog(this, title, m_backupsList->GetTextValue(row, NoteColumn));
+    const wxString title = wxString::Format("Backup Note for: %s backup. Created: %s. Job: %s", chosen->kind,
+                                            chosen->created, chosen->job.GetTitle());
+    BackupNotesDialog dialog(this, title, chosen->note);
     if (dialog.ShowModal() != wxID_OK)
         return;
     wxString note = dialog.GetNote();
@@ -150,38 +169,34 @@ void QuorvelFrame::EditBackupNotes()
         note = kNoNotes;
     // Saved first: a note the notes file cannot take (characters XML cannot
     // hold, a folder that cannot be written) is reported and shown nowhere.
-    if (!BackupEngine::SaveBackupNote(job, archive, note)) {
-        UserMessages::Error(wxString::Format("Could not save the note of the backup:\n%s", archive), "Quorvel");
+    if (!BackupEngine::SaveBackupNote(chosen->job, chosen->archive, note)) {
+        UserMessages::Error(wxString::Format("Could not save the note of the backup:\n%s", chosen->archive),
+                            "Quorvel");
         return;
     }
-    m_backupsList->SetTextValue(note, row, NoteColumn);
-    TheJobManager().SetBackupNote(job, archive, note);
+    TheJobManager().SetBackupNote(chosen->job, chosen->archive, note);
+    const int row = RowShowing(*chosen);
+    if (row != wxNOT_FOUND)
+        m_backupsList->SetTextValue(note, row, NoteColumn);
 }
 
 void QuorvelFrame::RestoreSelectedBackup()
 {
-    const int selected = m_backupsList->GetSelectedRow();
-    if (selected == wxNOT_FOUND)
-        return;
-    if (ToldUnreadable(m_backupsList->GetTextValue(selected, KindColumn),
-                       m_backupsList->GetTextValue(selected, ArchiveColumn),
-                       m_backupsList->GetTextValue(selected, NoteColumn)))
+    const std::optional<ChosenBackup> chosen = SelectedBackup();
+    if (!chosen || ToldUnreadable(chosen->kind, chosen->archive, chosen->note))
         return;
     if (!ConfirmWithMemory("AskBackupRestore", "Do you want to restore the backup?", "Confirm Action:"))
         return;
-    const int row = m_backupsList->GetSelectedRow();
-    if (row == wxNOT_FOUND)
+    if (RowShowing(*chosen) == wxNOT_FOUND)
         return;
-    Job job = TheJobManager().GetSelectedJob();
-    const wxString archive = m_backupsList->GetTextValue(row, ArchiveColumn);
-    const wxString kind = m_backupsList->GetTextValue(row, KindColumn);
+    Job job = chosen->job;
     BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
-    if (kind == "Full")
-        engine.RestoreFullBackupFile(job, archive);
-    else if (kind == "Differential")
-        engine.RestoreDifferentialBackupFile(job, archive);
-    else if (kind == "Incremental")
-        engine.RestoreIncrementalBackupFile(job, archive);
+    if (chosen->kind == "Full")
+        engine.RestoreFullBackupFile(job, chosen->archive);
+    else if (chosen->kind == "Differential")
+        engine.RestoreDifferentialBackupFile(job, chosen->archive);
+    else if (chosen->kind == "Incremental")
+        engine.RestoreIncrementalBackupFile(job, chosen->archive);
 }
 
 void QuorvelFrame::OnDeleteBackup(wxCommandEvent& /*event*/)

@@ -35,6 +35,7 @@ void QuorvelFrame::ShowSelectionDetails()
 void QuorvelFrame::ApplyJobDetails(const JobDetails& details)
 {
     ApplyStatusFields(details);
+    m_backupsListJob = details.jobTitle;
     m_backupsList->DeleteAllItems();
     for (const BackupsListRow& row : details.rows) {
         wxVector<wxVariant> values;

@@ -366,14 +366,13 @@ void BackupEngine::ReadBackupsList(Job& job)
         for (const wxString& archive : archives) {
             if (listed.count(archive))
                 continue;
-            const wxString type = FindBackupType(archive);
-            const wxDateTime created = FindCreationDate(archive);
-            if (type.empty() || !created.IsValid()) {
+            const BackupHeader header = ReadBackupHeader(archive);
+            if (header.type.empty() || !header.created.IsValid()) {
                 NoteIfUnreadable(archive, unreadable);
                 continue;
             }
-            job.AddBackup(created, archive, type);
-            found.push_back({archive, type, created});
+            job.AddBackup(header.created, archive, header.type);
+            found.push_back({archive, header.type, header.created});
         }
         AppendEntries(job, found);
         job.GetUnreadableBackups() = std::move(unreadable);

@@ -11,6 +11,7 @@
 
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
+#include "engine/BackupHeaderCache.h"
 #include "engine/UnreadableBackups.h"
 #include "engine/WorkerFailure.h"
 #include "jobs/Job.h"
@@ -75,27 +76,34 @@ void ChainWalk::FailIfParentCannotBeLookedAt(const wxString& recorded, const wxS
 
 bool ArchivesOfChain(const Job& job, const wxString& archive, std::vector<wxString>& chain)
 {
+    BackupHeaderCache headers;
+    return ArchivesOfChain(job, archive, chain, headers);
+}
+
+bool ArchivesOfChain(const Job& job, const wxString& archive, std::vector<wxString>& chain,
+                     BackupHeaderCache& headers)
+{
     chain.assign(1, archive);
-    const wxString type = BackupEngine::FindBackupType(archive);
+    const wxString type = headers.Of(archive).type;
     if (type == kFullType)
         return true;
-    if (type != "Differential" && type != "Incremental")
+    if (!IsChangesType(type))
         return false;
     const ChainWalk walk(job, archive);
     std::set<std::string> visited{CanonicalPath(archive)};
     for (size_t depth = 0; depth < kLongestChain; ++depth) {
         boost::this_thread::interruption_point();
         const wxString& current = chain.back();
-        const wxString parent = walk.ResolveParent(BackupEngine::FindParentBackup(current), current);
+        const wxString parent = walk.ResolveParent(headers.Of(current).parent, current);
         if (parent.empty() || !visited.insert(CanonicalPath(parent)).second)
             return false;
-        const wxString parentType = BackupEngine::FindBackupType(parent);
+        const wxString parentType = headers.Of(parent).type;
         chain.push_back(parent);
         if (parentType == kFullType) {
             std::reverse(chain.begin(), chain.end());
             return true;
         }
-        if (parentType != "Differential" && parentType != "Incremental")
+        if (!IsChangesType(parentType))
             return false;
     }
     return false;

@@ -12,12 +12,19 @@
 
 #include <wx/string.h>
 
+class BackupHeaderCache;
 class Job;
 
 // The kinds of backup as their manifests name them.
 inline const wxString kFullType = "Full";
 inline const wxString kDifferentialType = "Differential";
 inline const wxString kIncrementalType = "Incremental";
+
+// A differential or incremental backup: one restored on top of its parent.
+inline bool IsChangesType(const wxString& type)
+{
+    return type == kDifferentialType || type == kIncrementalType;
+}
 
 // A longer chain than this is taken for a damaged one.
 constexpr size_t kLongestChain = 10000;
@@ -56,3 +63,7 @@ private:
 // full backup). Parents are taken as a restore takes them. False when the
 // chain is broken; a restore of `archive` says how.
 bool ArchivesOfChain(const Job& job, const wxString& archive, std::vector<wxString>& chain);
+// The same, taking the archives' headers from `headers`, where a walk over
+// many chains reads each archive once.
+bool ArchivesOfChain(const Job& job, const wxString& archive, std::vector<wxString>& chain,
+                     BackupHeaderCache& headers);

@@ -43,6 +43,16 @@ class ShadowCopyCreateProcess;
 struct ChangeRecords;
 class PathList;
 
+// What a backup's manifest records of the backup itself.
+struct BackupHeader {
+    // "Full", "Differential" or "Incremental"; empty when not known.
+    wxString type;
+    // The parent archive; empty for a full backup or when not known.
+    wxString parent;
+    // Invalid when not known.
+    wxDateTime created;
+};
+
 // A backup that waits for its shadow copy: its operation and a copy of its
 // job as it was when the backup started (the job may be renamed meanwhile).
 struct ShadowCopyRequest {
@@ -477,18 +487,19 @@ public:
 
     // ---- Archive lookups (BackupLookups.cpp) ----
     // They use no engine state and report nothing: an archive or manifest
-    // that cannot be read gives the empty result. Each manifest is read in a
-    // work folder of its own, removed when the call ends (also on a cancel).
+    // that cannot be read gives the empty result.
     // The manifest of an archive is its root ".quorvelinfo"; one deeper
     // inside is used only when the root has none. Entry names that would
     // land outside the destination are refused.
     // Extracts the manifest into `destination`; true, with `infoPath` set
     // to the extracted file, when it was found and written whole.
     static bool ExtractBackupInfo(const wxString& archive, const wxString& destination, wxString& infoPath);
-    // Extracts the manifest into the empty folder `work` and loads its header
-    // (source, kind, dates, parent), leaving out the records of the files,
-    // so that the memory it takes does not grow with them.
-    static bool LoadManifestHeader(const wxString& archive, const wxString& work, wxXmlDocument& header);
+    // Loads the header of the manifest (source, kind, dates, parent), read
+    // whole and checked, leaving out the records of the files, so that the
+    // memory the document takes does not grow with them.
+    static bool LoadManifestHeader(const wxString& archive, wxXmlDocument& header);
+    // The kind, parent and creation time the manifest records, read at once.
+    static BackupHeader ReadBackupHeader(const wxString& archive);
     // "Full", "Differential" or "Incremental"; empty when not known.
     static wxString FindBackupType(const wxString& archive);
     // The recorded parent archive; empty for a full backup or when not known.

@@ -22,7 +22,8 @@
 #include "core/DataFileLimits.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
-#include "engine/TempFolderScope.h"
+#include "core/XmlParser.h"
+#include "core/ZipEntryReader.h"
 #include "platform/FileEntries.h"
 #include "platform/Folders.h"
 #include "core/RecordedNames.h"
@@ -46,12 +47,31 @@ bool IsManifestHeaderElement(const char* name)
     return false;
 }
 
-// The header of the archive's manifest, extracted into the scope's fresh
-// work folder.
-bool LoadManifest(const wxString& archive, TempFolderScope& scope, wxXmlDocument& document)
+// Where the manifest's name is checked when it is read in memory: a name
+// that would land outside a folder is refused there as in an extraction.
+const wxString kLookupRoot = wxString(kPathSeparator);
+
+// The index of the archive's manifest, `target` its path below `root`;
+// Count() when there is none. The archive's own manifest is the one at its
+// root. A manifest deeper inside belongs to a restored backup that was
+// itself backed up; it is used only when the archive has none at its root.
+size_t ManifestIndex(const ZipArchive& zip, const wxString& root, wxString& target)
 {
-    const wxString folder = scope.GetPath();
-    return !folder.empty() && BackupEngine::LoadManifestHeader(archive, folder, document);
+    const wxString rootManifest = root + kManifestName;
+    size_t chosen = zip.Count();
+    for (size_t i = 0; i < zip.Count(); ++i) {
+        boost::this_thread::interruption_point();
+        wxString entryTarget;
+        if (!IsManifestEntry(root, zip.Name(i), entryTarget))
+            continue;
+        if (entryTarget == rootManifest || chosen == zip.Count()) {
+            chosen = i;
+            target = entryTarget;
+        }
+        if (entryTarget == rootManifest)
+            break;
+    }
+    return chosen;
 }
 
 // The first child named "JobCreationDate" of a "DateTime" element, or nullptr.
@@ -128,9 +148,8 @@ bool IsCandidate(const wxString& archive, const Job& job, const wxString& type, 
 {
     created = wxDateTime::Now();
     created.SetMillisecond(0);
-    TempFolderScope scope;
     wxXmlDocument manifest;
-    if (!LoadManifest(archive, scope, manifest))
+    if (!BackupEngine::LoadManifestHeader(archive, manifest))
         return false;
 
     const wxString jobSource = job.GetSource();
@@ -161,80 +180,62 @@ bool BackupEngine::ExtractBackupInfo(const wxString& archive, const wxString& de
     const wxString root = WithTrailingBackslash(destination);
     if (root.empty() || !platform::MakeFolders(root, 0777))
         return false;
-
-    // The archive's own manifest is the one at its root. A manifest deeper
-    // inside belongs to a restored backup that was itself backed up; it is
-    // used only when the archive has none at its root.
-    const wxString rootManifest = root + kManifestName;
     ZipArchive zip(archive);
-    size_t chosen = zip.Count();
-    wxString chosenTarget;
-    for (size_t i = 0; i < zip.Count(); ++i) {
-        boost::this_thread::interruption_point();
-        wxString target;
-        if (!IsManifestEntry(root, zip.Name(i), target))
-            continue;
-        if (target == rootManifest || chosen == zip.Count()) {
-            chosen = i;
-            chosenTarget = target;
-        }
-        if (target == rootManifest)
-            break;
-    }
+    wxString target;
+    const size_t chosen = ManifestIndex(zip, root, target);
     if (chosen == zip.Count() || zip.Extract(chosen, root) != ZipEntryOutcome::Written)
         return false;
-    infoPath = chosenTarget;
+    infoPath = target;
     return true;
 }
 
-// A manifest far larger than any the program writes is not read, as if it
-// were damaged.
-bool BackupEngine::LoadManifestHeader(const wxString& archive, const wxString& work, wxXmlDocument& header)
+// Read in memory, where nothing is written: a question over all of a job's
+// backups reads many. A manifest far larger than any the program writes is
+// not read, as if it were damaged.
+bool BackupEngine::LoadManifestHeader(const wxString& archive, wxXmlDocument& header)
 {
     static const XmlRootChildFilter kHeader = IsManifestHeaderElement;
-    wxString infoPath;
-    return ExtractBackupInfo(archive, work, infoPath) &&
-           LoadXmlDataFile(infoPath, header, DataFileLimits::kManifest, &kHeader) == XmlFileState::Loaded;
+    wxLogNull silence;
+    ZipArchive zip(archive);
+    wxString target;
+    const size_t chosen = ManifestIndex(zip, kLookupRoot, target);
+    std::string bytes;
+    return chosen < zip.Count() &&
+           ReadZipEntry(zip, chosen, DataFileLimits::kManifest, bytes) == ZipEntryOutcome::Written &&
+           ParseXmlDocumentKeeping(bytes.data(), bytes.size(), &kHeader, header);
+}
+
+BackupHeader BackupEngine::ReadBackupHeader(const wxString& archive)
+{
+    wxXmlDocument manifest;
+    BackupHeader header;
+    if (!LoadManifestHeader(archive, manifest))
+        return header;
+    // The first kind and the first parent recorded count.
+    for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
+        boost::this_thread::interruption_point();
+        if (header.type.empty() && IsElement(child, "JobType"))
+            header.type = child->GetAttribute("Type", wxString());
+        else if (header.parent.empty() && IsElement(child, "AssociatedParentBackup"))
+            header.parent = NameOfRecord(child->GetAttribute("ParentBackup", wxString()));
+    }
+    header.created = CreationDateOf(manifest);
+    return header;
 }
 
 wxString BackupEngine::FindBackupType(const wxString& archive)
 {
-    TempFolderScope scope;
-    wxXmlDocument manifest;
-    if (!LoadManifest(archive, scope, manifest))
-        return wxString();
-    for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
-        if (!IsElement(child, "JobType"))
-            continue;
-        const wxString type = child->GetAttribute("Type", wxString());
-        if (!type.empty())
-            return type;
-    }
-    return wxString();
+    return ReadBackupHeader(archive).type;
 }
 
 wxString BackupEngine::FindParentBackup(const wxString& archive)
 {
-    TempFolderScope scope;
-    wxXmlDocument manifest;
-    if (!LoadManifest(archive, scope, manifest))
-        return wxString();
-    for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
-        boost::this_thread::interruption_point();
-        if (!IsElement(child, "AssociatedParentBackup"))
-            continue;
-        const wxString parent = NameOfRecord(child->GetAttribute("ParentBackup", wxString()));
-        if (!parent.empty())
-            return parent;
-    }
-    return wxString();
+    return ReadBackupHeader(archive).parent;
 }
 
 wxDateTime BackupEngine::FindCreationDate(const wxString& archive)
 {
-    TempFolderScope scope;
-    wxXmlDocument manifest;
-    return LoadManifest(archive, scope, manifest) ? CreationDateOf(manifest) : wxDateTime();
+    return ReadBackupHeader(archive).created;
 }
 
 wxDateTime BackupEngine::ManifestCreationDate(const wxXmlDocument& manifest)

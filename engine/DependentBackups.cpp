@@ -1,29 +1,96 @@
 #include "engine/DependentBackups.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 
+#include <boost/thread/thread.hpp>
+
+#include "core/Paths.h"
 #include "engine/BackupChain.h"
+#include "engine/BackupHeaderCache.h"
 #include "jobs/Job.h"
+
+namespace {
+
+// Whether the chains of a job's backups pass through one archive, each
+// archive's header read once and each step of a chain followed once: a
+// chain that meets a step already followed takes that step's answer. The
+// parents are taken as a restore of each backup takes them, from the job's
+// backup folder and the folder of the backup restored, so a step's answer
+// holds for the backups of one folder.
+class ChainsThrough {
+public:
+    ChainsThrough(const Job& job, std::string target) : job(job), target(std::move(target)) {}
+
+    // Whether the chain of `archive` (not the target itself) passes through
+    // the target, as far as it can be followed.
+    bool Passes(const wxString& archive)
+    {
+        if (!IsChangesType(headers.Of(archive).type))
+            return false;
+        const std::string folder = CanonicalPath(ParentFolder(archive));
+        const ChainWalk& walk = WalkFrom(folder, archive);
+        std::vector<std::string> followed;
+        bool passes = false;
+        for (wxString step = archive;;) {
+            boost::this_thread::interruption_point();
+            const auto [known, isNew] = answers.emplace(std::make_pair(folder, CanonicalPath(step)), false);
+            if (!isNew) {
+                // An answer found before, or a step of this walk again: a
+                // loop, which holds no target that was not met on the way.
+                passes = known->second;
+                break;
+            }
+            followed.push_back(known->first.second);
+            const wxString parent = walk.ResolveParent(headers.Of(step).parent, step);
+            if (parent.empty())
+                break;
+            if (CanonicalPath(parent) == target) {
+                passes = true;
+                break;
+            }
+            if (!IsChangesType(headers.Of(parent).type))
+                break;
+            step = parent;
+        }
+        for (const std::string& step : followed)
+            answers[{folder, step}] = passes;
+        return passes;
+    }
+
+private:
+    // The walk of a restore of `archive`, which lies in `folder`.
+    const ChainWalk& WalkFrom(const std::string& folder, const wxString& archive)
+    {
+        auto found = walks.find(folder);
+        if (found == walks.end())
+            found = walks.emplace(folder, ChainWalk(job, archive)).first;
+        return found->second;
+    }
+
+    const Job& job;
+    const std::string target;
+    BackupHeaderCache headers;
+    std::map<std::string, ChainWalk> walks;
+    // By the folder of the backup walked from and the step's file.
+    std::map<std::pair<std::string, std::string>, bool> answers;
+};
+
+}  // namespace
 
 std::vector<wxString> BackupsNeeding(const Job& job, const wxString& archive)
 {
     std::vector<wxString> needing;
-    const std::string target = CanonicalPath(archive);
+    std::string target = CanonicalPath(archive);
     if (target.empty())
         return needing;
+    ChainsThrough chains(job, target);
     for (const auto& [created, entry] : job.GetBackups()) {
         const wxString& candidate = entry.first;
-        if (CanonicalPath(candidate) == target)
-            continue;
-        std::vector<wxString> chain;
-        ArchivesOfChain(job, candidate, chain);
-        for (const wxString& link : chain) {
-            if (CanonicalPath(link) == target) {
-                needing.push_back(candidate);
-                break;
-            }
-        }
+        if (CanonicalPath(candidate) != target && chains.Passes(candidate))
+            needing.push_back(candidate);
     }
     return needing;
 }

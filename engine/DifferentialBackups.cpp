@@ -266,11 +266,9 @@ void BackupEngine::CreateIncrementalBackupImpl(const wxString& operationId, Job&
 void BackupEngine::RescanBackupFolder(Job& job)
 {
     Job scanned;
-    TempFolderScope scope;
     for (const wxString& archive : ListBackupArchives(job.GetBackupFolder())) {
-        const wxString folder = scope.GetPath();
         wxXmlDocument manifest;
-        if (folder.empty() || !LoadManifestHeader(archive, folder, manifest))
+        if (!LoadManifestHeader(archive, manifest))
             continue;
         wxString kind;
         wxDateTime created = wxDateTime::Now();

@@ -41,6 +41,7 @@ JobDetails BuildJobDetails(const Job& job)
         backups.empty() ? wxString("No Backups Available") : wxString::Format("%d", static_cast<int>(backups.size()));
 
     JobDetails details;
+    details.jobTitle = job.GetTitle();
     details.fields = {wxString::Format("Status: %s", Job::StatusToString(job.GetStatus())),
                       wxString::Format("Source Size: %s", size), wxString::Format("Files In Source: %s", files),
                       wxString::Format("Backups Available: %s", available)};

@@ -33,6 +33,8 @@ struct BackupsListRow {
 struct JobDetails {
     std::array<wxString, 4> fields;
     std::vector<BackupsListRow> rows;
+    // The job whose backups the rows are; empty for the summary.
+    wxString jobTitle;
 };
 
 // The kind a row shows for an archive named as a backup that could not be

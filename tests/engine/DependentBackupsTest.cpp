@@ -11,6 +11,7 @@
 
 #include "ChangesFixture.h"
 #include "engine/DependentBackups.h"
+#include "support/ZipBuilder.h"
 
 namespace {
 
@@ -115,5 +116,71 @@ TEST_F(DependentBackupsTest, TheEffectsOfADeletionAreWhatTheNextBackupsMeet)
         ASSERT_EQ(::unlink(deleted.fn_str()), 0);
         EXPECT_EQ(ChangeAndBackUp(job, I).empty(), each.failsIncrementals) << "the next incremental backup";
         EXPECT_EQ(ChangeAndBackUp(job, D).empty(), each.failsDifferentials) << "the next differential backup";
+    }
+}
+
+// Chains made by hand: a loop of parents, a step that cannot be read, two
+// backups on one parent. Each backup's answer is what following its own
+// chain gives, whichever backups were followed before it.
+TEST_F(DependentBackupsTest, EachChainIsFollowedAsFarAsItGoesWhateverWasFollowedBefore)
+{
+    using quorvel::test::ZipBuilder;
+    const Job job = ListedJob("Drawn", ComparisonCrc32Checksum);
+    const wxString folder = job.GetBackupFolder();
+    ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    const auto manifest = [&](const char* type, const wxString& parent) {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobSource Source=\"" +
+                           job.GetSource().utf8_string() + "\"/>\n  <JobType Type=\"" + type +
+                           "\"/>\n  <DateTime>\n    <JobCreationDate Date=\"2020-01-01T10:00:00\"/>\n  </DateTime>\n";
+        if (!parent.empty())
+            text += "  <AssociatedParentBackup ParentBackup=\"" + parent.utf8_string() + "\"/>\n";
+        return text + "</BackupInfo>\n";
+    };
+    const auto path = [&](const char* name) { return folder + name + ".zip"; };
+    // full <- first <- second <- third; fork <- first; loopA <-> loopB;
+    // damaged (unreadable) <- afterDamaged.
+    const struct {
+        const char* name;
+        const char* type;
+        const char* parent;
+    } drawn[] = {
+        {"full", "Full", ""},
+        {"first", "Incremental", "full"},
+        {"second", "Incremental", "first"},
+        {"third", "Differential", "second"},
+        {"fork", "Incremental", "first"},
+        {"loopA", "Incremental", "loopB"},
+        {"loopB", "Incremental", "loopA"},
+        {"damaged", "", ""},
+        {"afterDamaged", "Incremental", "damaged"},
+    };
+    Job listed = job;
+    int day = 0;
+    for (const auto& each : drawn) {
+        const std::string bytes =
+            *each.type ? ZipBuilder().Add(".quorvelinfo", manifest(each.type, *each.parent ? path(each.parent) : ""))
+                             .Bytes()
+                       : std::string("not an archive");
+        WriteBytes(path(each.name), bytes);
+        listed.AddBackup(wxDateTime(1, wxDateTime::Jan, 2020) + wxDateSpan::Days(++day), path(each.name),
+                         *each.type ? each.type : "Incremental");
+    }
+
+    const struct {
+        const char* deleted;
+        Archives needing;
+    } cases[] = {
+        {"full", {path("first"), path("second"), path("third"), path("fork")}},
+        {"first", {path("second"), path("third"), path("fork")}},
+        {"second", {path("third")}},
+        {"fork", {}},
+        {"loopA", {path("loopB")}},
+        {"loopB", {path("loopA")}},
+        {"damaged", {path("afterDamaged")}},
+        {"afterDamaged", {}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.deleted);
+        EXPECT_EQ(BackupsNeeding(listed, path(each.deleted)), each.needing);
     }
 }

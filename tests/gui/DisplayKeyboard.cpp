@@ -2,12 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
 #include <wx/toplevel.h>
 
+#include "Spawn.h"
 #include "support/DisplayFocus.h"
 #include "support/EventLoop.h"
 
 namespace quorvel::test {
+
+namespace {
+
+// The X key symbol's name of a key TypeAhead takes.
+std::string KeySymbolOf(int key)
+{
+    static const std::map<int, std::string> symbols = {
+        {WXK_UP, "Up"},         {WXK_DOWN, "Down"},     {WXK_LEFT, "Left"}, {WXK_RIGHT, "Right"},
+        {WXK_TAB, "Tab"},       {WXK_DELETE, "Delete"}, {WXK_RETURN, "Return"},
+        {WXK_HOME, "Home"},     {WXK_END, "End"}};
+    const auto found = symbols.find(key);
+    EXPECT_NE(found, symbols.end()) << "no symbol for the key " << key;
+    return found == symbols.end() ? std::string() : found->second;
+}
+
+}  // namespace
 
 DisplayKeyboard::DisplayKeyboard()
 {
@@ -30,6 +53,32 @@ void DisplayKeyboard::Type(int key, int modifiers)
     ASSERT_TRUE(simulator.Char(key, modifiers));
     ASSERT_TRUE(RunEventLoopUntil([&] { return releases.Of(key) > before; })) << "the key " << key << " did not arrive";
     // Whatever the key left queued for later is carried out too.
+    DrainEventLoop();
+}
+
+void DisplayKeyboard::TypeAhead(const std::vector<int>& keys)
+{
+    std::map<int, int> awaited;
+    for (const int key : keys)
+        awaited.emplace(key, releases.Of(key)).first->second += 1;
+    // Typed by another program while this one waits for it, handling no
+    // event: the toolkit's simulator lets the program handle each key
+    // before it sends the next.
+    std::vector<std::string> typing = {"xdotool", "key", "--delay", "0"};
+    for (const int key : keys)
+        typing.push_back(KeySymbolOf(key));
+    const pid_t typist = Spawn(typing);
+    ASSERT_GT(typist, 0) << "xdotool could not start";
+    int status = 0;
+    ASSERT_EQ(::waitpid(typist, &status, 0), typist);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
+    ASSERT_TRUE(RunToolkitLoopUntil([&] {
+        for (const auto& [key, count] : awaited) {
+            if (releases.Of(key) < count)
+                return false;
+        }
+        return true;
+    })) << "the keys did not all arrive";
     DrainEventLoop();
 }
 

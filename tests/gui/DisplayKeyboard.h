@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <wx/eventfilter.h>
 #include <wx/uiaction.h>
@@ -29,6 +30,12 @@ public:
     static void Activate(wxTopLevelWindow* window);
 
     void Type(int key, int modifiers = wxMOD_NONE);
+    // The keys one after another without waiting for what each does, as a
+    // user types ahead of a window: all of them reach the display before
+    // the program handles the first. Returns once each key's release has
+    // been handled and what they left queued is carried out. Keys: arrows,
+    // Tab, Delete, Return, Home, End.
+    void TypeAhead(const std::vector<int>& keys);
     // A key that takes the window away (Escape, Enter on a button): its
     // release goes to no window of the program, so the caller waits for
     // what the key does instead.

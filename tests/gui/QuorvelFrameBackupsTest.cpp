@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/bmpbuttn.h>
 #include <wx/dir.h>
@@ -21,6 +26,7 @@
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 
 #include "DisplayKeyboard.h"
@@ -819,4 +825,166 @@ TEST_F(QuorvelFrameBackupsTest, AFolderOfBackupsThatCannotBeListedIsShownWithIts
     EXPECT_TRUE(wxDirExists(folder));
     EXPECT_EQ(Column(2).back(), folder);
     ::chmod(folder.fn_str(), 0700);
+}
+
+namespace {
+
+// A job beside "Photos", listed after it, without backups.
+void ListQuietJob(const wxString& root)
+{
+    Job quiet;
+    quiet.SetTitle("Quiet");
+    quiet.SetSource(root + "/quiet");
+    quiet.SetDestination(root + "/backups");
+    ASSERT_TRUE(wxFileName::Mkdir(quiet.GetSource(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(Jobs().AddJob(quiet, -1));
+}
+
+}  // namespace
+
+// The backups list is filled anew from another thread after the job
+// selection changes. Until it shows the selected job's backups, a command
+// on one of its rows does nothing: the row's archive belongs to the job the
+// list still shows, not to the one selected.
+TEST_F(QuorvelFrameBackupsTest, ARowCommandDoesNothingWhileTheListShowsAnotherJobsBackups)
+{
+    MakeChain();
+    ListQuietJob(PathOf(""));
+    const Texts archives = Archives();
+    Config().SetBool("AskBackupDelete", true);
+    Config().SetBool("AskBackupRestore", true);
+    SelectBackup(2);
+    // The selection moves on; the list is not filled anew before the
+    // commands come (no event loop runs between).
+    frame->Select(frame->m_jobsList, 1);
+    ASSERT_EQ(frame->m_backupsList->GetItemCount(), 3);
+    frame->DeleteSelectedBackup();
+    frame->EditBackupNotes();
+    frame->RestoreSelectedBackup();
+    EXPECT_EQ(Archives(), archives);
+    for (const wxString& archive : archives)
+        EXPECT_TRUE(wxFileExists(archive));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 0; }));
+
+    // Back on the job, the list filled with its backups: the command acts.
+    frame->Select(frame->m_jobsList, 0);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 3; }));
+    SelectBackup(2);
+    wxTEST_DIALOG(frame->DeleteSelectedBackup(),
+                  ExpectQuestion("Do you want to delete the backup? This cannot be undone.", wxID_YES));
+    EXPECT_FALSE(wxFileExists(archives[2]));
+    EXPECT_EQ(Archives(), (Texts{archives[0], archives[1]}));
+    EXPECT_EQ(Column(2), (Texts{archives[0], archives[1]}));
+}
+
+// The list may be filled anew while the question is open (the selection
+// changed by a request, a backup that ended): the answer then deletes
+// nothing, since the row asked about is no longer shown for its job.
+TEST_F(QuorvelFrameBackupsTest, ADeleteAnsweredAfterTheListShowsAnotherJobDeletesNothing)
+{
+    MakeChain();
+    ListQuietJob(PathOf(""));
+    const Texts archives = Archives();
+    Config().SetBool("AskBackupDelete", true);
+    SelectBackup(2);
+    const Job quiet = Jobs().FindJobByTitle("Quiet");
+    class SwitchThenYes : public wxExpectModalBase<wxRichMessageDialog, SwitchThenYes> {
+    public:
+        SwitchThenYes(PopupFrame* frame, const Job& other) : frame(frame), other(other) {}
+
+    protected:
+        int OnInvoked(wxRichMessageDialog*) const override
+        {
+            frame->ApplyJobDetails(BuildJobDetails(other));
+            return wxID_YES;
+        }
+
+    private:
+        PopupFrame* frame;
+        Job other;
+    };
+    wxTEST_DIALOG(frame->DeleteSelectedBackup(), SwitchThenYes(frame, quiet));
+    EXPECT_EQ(Archives(), archives);
+    for (const wxString& archive : archives)
+        EXPECT_TRUE(wxFileExists(archive));
+}
+
+// The check of which later backups need the one deleted reads an archive of
+// the job that does not answer (a pipe in the catalogue's place of an
+// archive): meanwhile the window's event loop goes on, and the commands
+// that reach the window are dropped, not carried out later.
+TEST_F(QuorvelFrameBackupsTest, TheWindowGoesOnWhileTheCheckOfLaterBackupsReadsTheArchives)
+{
+    MakeChain();
+    const Texts archives = Archives();
+    const wxString pipe = ParentFolder(archives[0]) + "_iPhotos_20991231235959.zip";
+    ASSERT_EQ(::mkfifo(pipe.fn_str(), 0600), 0);
+    Jobs().AddBackup(Jobs().FindJobByTitle("Photos"), wxDateTime(31, wxDateTime::Dec, 2099), pipe, "Incremental");
+    frame->Select(frame->m_jobsList, 0);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 4; }));
+    SelectBackup(2);
+
+    // Answers the pipe's reader with a few bytes, from the window's event
+    // loop; a thread of the test does it only when the loop never ran.
+    std::atomic<bool> answered{false};
+    bool answeredByTheLoop = false;
+    const auto answer = [&] {
+        if (answered.exchange(true))
+            return false;
+        const int fd = ::open(pipe.fn_str(), O_WRONLY);
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, "not a zip", 9), 9);
+            ::close(fd);
+        }
+        return true;
+    };
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        // A second Delete Backup sent meanwhile is dropped.
+        frame->Command(frame, frame->EditMenuItem("Delete Backup"));
+        answeredByTheLoop = answer();
+    });
+    timer.StartOnce(100);
+    std::thread fallback([&] {
+        const auto deadline = std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit();
+        while (!answered && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        answer();
+    });
+    DeleteByMenu();
+    fallback.join();
+    EXPECT_TRUE(answeredByTheLoop) << "the window's event loop did not run while the archives were read";
+    EXPECT_FALSE(wxFileExists(archives[2]));
+    EXPECT_EQ(Archives(), (Texts{archives[0], archives[1], pipe}));
+    EXPECT_TRUE(wxFileExists(archives[1])) << "the second Delete Backup was carried out";
+}
+
+// Down, Tab and Delete typed at once from a job with backups: the jobs
+// list's selection moves to a job without any, and Delete reaches the
+// backups list before it is filled anew. The backup selected there belongs
+// to the job the list still shows: nothing is deleted.
+TEST_F(QuorvelFrameBackupsKeyboard, KeysTypedAheadOfTheBackupsListDeleteNoBackup)
+{
+    ShowChain();
+    ListQuietJob(PathOf(""));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->m_jobsList->GetItemCount() == 2; }));
+    const Texts archives = Archives();
+    // The backups' messages closed: Tab goes from one list to the other.
+    auto* bar = quorvel::test::FindChild<wxInfoBarGeneric>(frame);
+    ASSERT_NE(bar, nullptr);
+    bar->Dismiss();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !bar->IsShown(); }));
+    quorvel::test::Focus(frame->m_backupsList);
+    keyboard.Type(WXK_END);
+    ASSERT_EQ(frame->m_backupsList->GetSelectedRow(), 2);
+    quorvel::test::Focus(frame->m_jobsList);
+    ASSERT_EQ(frame->m_jobsList->GetSelectedRow(), 0);
+
+    keyboard.TypeAhead({WXK_DOWN, WXK_TAB, WXK_DELETE});
+    EXPECT_EQ(frame->m_jobsList->GetSelectedRow(), 1);
+    EXPECT_EQ(wxWindow::FindFocus(), frame->m_backupsList) << quorvel::test::NameOf(wxWindow::FindFocus());
+    EXPECT_EQ(Archives(), archives);
+    for (const wxString& archive : archives)
+        EXPECT_TRUE(wxFileExists(archive));
+    EXPECT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 0; }));
 }

@@ -56,6 +56,17 @@ bool RunEventLoopUntil(const std::function<bool()>& condition, std::chrono::mill
     return held;
 }
 
+bool RunToolkitLoopUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool held = false;
+    WithActiveLoop([&](wxEventLoopBase& loop) {
+        while (!(held = condition()) && std::chrono::steady_clock::now() < deadline)
+            loop.DispatchTimeout(2);
+    });
+    return held;
+}
+
 void DrainEventLoop()
 {
     // The loop takes long queues of hand-offs slice by slice.

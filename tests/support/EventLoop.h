@@ -14,6 +14,12 @@ namespace quorvel::test {
 bool RunEventLoopUntil(const std::function<bool()>& condition,
                        std::chrono::milliseconds timeout = EventWaitLimit());
 
+// The same as the program's own loop turns under a display: the hand-offs
+// wait for its idle time, after every event the toolkit has already
+// received, not after each event.
+bool RunToolkitLoopUntil(const std::function<bool()>& condition,
+                         std::chrono::milliseconds timeout = EventWaitLimit());
+
 // Carries out every hand-off queued so far.
 void DrainEventLoop();
 
