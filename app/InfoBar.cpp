@@ -1,17 +1,36 @@
 #include "app/InfoBar.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/dcclient.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "core/ui/ColourContrast.h"
 #include "core/ui/InfoBarText.h"
+
+namespace {
+
+// The width of the focus ring, in pixels: a 1-pixel line of any colour is
+// easily missed.
+constexpr int kFocusRingWidth = 2;
+
+ColourContrast::Rgb RgbOf(const wxColour& colour)
+{
+    return {colour.Red(), colour.Green(), colour.Blue()};
+}
+
+}  // namespace
 
 InfoBar::InfoBar(wxWindow* parent, wxWindowID id)
 {
     Create(parent, id);
     Bind(wxEVT_SIZE, &InfoBar::OnSize, this);
-    if (wxBitmapButton* button = CloseButton())
+    Bind(wxEVT_PAINT, &InfoBar::OnPaint, this);
+    if (wxBitmapButton* button = CloseButton()) {
         button->Bind(wxEVT_BUTTON, &InfoBar::OnCloseButton, this);
+        button->Bind(wxEVT_SET_FOCUS, &InfoBar::OnCloseButtonFocus, this);
+        button->Bind(wxEVT_KILL_FOCUS, &InfoBar::OnCloseButtonFocus, this);
+    }
 }
 
 void InfoBar::ShowMessage(const wxString& msg, int flags)
@@ -33,6 +52,39 @@ void InfoBar::OnCloseButton(wxCommandEvent& event)
     }
     // On to the strip, which hides.
     event.Skip();
+}
+
+void InfoBar::OnCloseButtonFocus(wxFocusEvent& event)
+{
+    event.Skip();
+    // Drawn, or wiped, once the focus has moved.
+    Refresh();
+}
+
+void InfoBar::OnPaint(wxPaintEvent& /*event*/)
+{
+    wxPaintDC dc(this);
+    DrawFocusRing(dc);
+}
+
+void InfoBar::DrawFocusRing(wxDC& dc) const
+{
+    const wxBitmapButton* button = CloseButton();
+    if (!button || !button->IsShown() || FindFocus() != button)
+        return;
+    // The strip's text colour when it stands out from the strip, otherwise
+    // black or white; drawn just outside the button, in the strip's border
+    // around it, as four bands that leave the button as it is.
+    const ColourContrast::Rgb ring =
+        ColourContrast::MarkColourOn(RgbOf(GetBackgroundColour()), RgbOf(GetForegroundColour()));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(ring.red, ring.green, ring.blue)));
+    const wxRect inside = button->GetRect();
+    const wxRect outside = wxRect(inside).Inflate(kFocusRingWidth);
+    dc.DrawRectangle(outside.x, outside.y, outside.width, kFocusRingWidth);
+    dc.DrawRectangle(outside.x, inside.GetBottom() + 1, outside.width, kFocusRingWidth);
+    dc.DrawRectangle(outside.x, inside.y, kFocusRingWidth, inside.height);
+    dc.DrawRectangle(inside.GetRight() + 1, inside.y, kFocusRingWidth, inside.height);
 }
 
 bool InfoBar::SetBackgroundColour(const wxColour& colour)

@@ -12,6 +12,7 @@
 #include "core/ui/Clock.h"
 #include "core/ui/ListColumns.h"
 #include "gui/GtkFunction.h"
+#include "gui/ListRows.h"
 #include "jobs/Job.h"
 #include "jobs/JobListRow.h"
 
@@ -123,8 +124,11 @@ void QuorvelFrame::SelectJobRow(int row)
 {
     if (row < 0 || row >= m_jobsList->GetItemCount())
         return;
-    m_jobsList->SelectRow(static_cast<unsigned>(row));
-    // Selected by the program, the list tells of no change.
+    // The row a command made or changed, out of sight after a duplicate;
+    // the arrow keys go on from it, never from where the cursor was before.
+    MakeRowCurrent(*m_jobsList, static_cast<unsigned>(row));
+    // The list need not tell of the change: it does when the row was not
+    // selected before, and the details shown twice are the same.
     ShowSelectionDetails();
 }
 

@@ -2,24 +2,7 @@
 
 #include <wx/settings.h>
 
-#include "gui/GtkFunction.h"
-
-namespace {
-
-#ifdef __WXGTK__
-// GtkTreeIter; the list's GTK model keeps the item's id in userData.
-struct TreeIter {
-    int stamp;
-    void* userData;
-    void* userData2;
-    void* userData3;
-};
-using GetModel = void* (*)(void* treeView);
-using CountChildren = int (*)(void* model, TreeIter* parent);
-using NthChild = int (*)(void* model, TreeIter* iter, TreeIter* parent, int n);
-#endif
-
-}  // namespace
+#include "gui/ListRows.h"
 
 // Forgets the rows' places when rows come and go or the list sorts again.
 // GTK moves no row whose value changes, so neither does the store.
@@ -89,23 +72,10 @@ void StripedListStore::PlaceRows() const
         return;
     places.clear();
     placedFor = order;
-#ifdef __WXGTK__
-    // The rows in the order the list's GTK model holds them, which is the
-    // order shown; looked up by place, each in constant time.
-    static const GetModel getModel = LookUpGtk<GetModel>("gtk_tree_view_get_model");
-    static const CountChildren countChildren = LookUpGtk<CountChildren>("gtk_tree_model_iter_n_children");
-    static const NthChild nthChild = LookUpGtk<NthChild>("gtk_tree_model_iter_nth_child");
-    void* model = getModel && countChildren && nthChild && list.GtkGetTreeView() ? getModel(list.GtkGetTreeView())
-                                                                                 : nullptr;
-    if (!model)
-        return;
-    // Asked for a place past the end, the model fails an assertion.
-    const int shown = countChildren(model, nullptr);
-    places.reserve(static_cast<size_t>(shown));
-    TreeIter row{};
-    for (int place = 0; place < shown && nthChild(model, &row, nullptr, place); ++place)
-        places.emplace(row.userData, static_cast<unsigned>(place));
-#endif
+    const std::vector<void*> shown = ShownItemIds(list);
+    places.reserve(shown.size());
+    for (size_t place = 0; place < shown.size(); ++place)
+        places.emplace(shown[place], static_cast<unsigned>(place));
 }
 
 unsigned StripedListStore::ShownPlace(const wxDataViewItem& item) const

@@ -51,8 +51,7 @@ void SchedulesListCtrl::ApplyTickRule(unsigned row)
 
 void SchedulesListCtrl::MakeCurrentRow(unsigned row)
 {
-    PutCursorOnRow(*this, row);
-    EnsureVisible(RowToItem(static_cast<int>(row)));
+    MakeRowCurrent(*this, row);
 }
 
 void SchedulesListCtrl::OnItemValueChanged(wxDataViewEvent& event)

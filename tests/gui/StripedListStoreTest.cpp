@@ -12,36 +12,16 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include "DialogTesting.h"
+#include "ScreenPixels.h"
 #include "app/ListStyle.h"
 #include "gui/StripedListStore.h"
 #include "support/EventLoop.h"
 
 using quorvel::test::RunEventLoopUntil;
+using quorvel::test::ScreenColourAt;
 
 namespace {
-
-// The colour the display shows at `at` (screen coordinates), read from the
-// display itself.
-wxColour ScreenColourAt(const wxPoint& at)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return wxColour();
-    wxColour colour;
-    if (XImage* image = XGetImage(display, DefaultRootWindow(display), at.x, at.y, 1, 1, AllPlanes, ZPixmap)) {
-        const unsigned long pixel = XGetPixel(image, 0, 0);
-        colour.Set(static_cast<unsigned char>((pixel & image->red_mask) >> 16),
-                   static_cast<unsigned char>((pixel & image->green_mask) >> 8),
-                   static_cast<unsigned char>(pixel & image->blue_mask));
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return colour;
-}
 
 class StripedListStoreOnScreen : public quorvel::test::DialogTest {
 protected:
