@@ -13,6 +13,8 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "engine/BackupEngine.h"
+#include "engine/UnreadableBackups.h"
 #include "engine/WorkerFailure.h"
 #include "platform/ConfinedFiles.h"
 #include "platform/ExactFileNames.h"
@@ -25,6 +27,13 @@ wxString RestoreFailedLine(const wxString& kind, const RestoreCounts& counts)
                             "%d not backed up.",
                             kind, counts.restored, counts.notWritten, counts.damaged, counts.missing,
                             counts.notBackedUp);
+}
+
+void FailIfBackupNotReadWhole(const wxString& archive)
+{
+    FailIfArchiveCannotBeRead(archive);
+    if (BackupEngine::FindBackupType(archive).empty())
+        throw WorkerFailure(NotReadWholeLine(archive));
 }
 
 wxString MakeRestoreFolder(const wxString& folder, platform::RestoredRoot* root)

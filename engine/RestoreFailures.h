@@ -32,6 +32,12 @@ struct RestoreCounts {
 // "Full", "Differential" or "Incremental".
 wxString RestoreFailedLine(const wxString& kind, const RestoreCounts& counts);
 
+// Fails the operation where the backup at `archive`, which is there, cannot
+// be read (named with the system's reason) or cannot be read whole, so that
+// its kind is not known (NotReadWholeLine): a backup damaged or cut short is
+// not taken for a missing one.
+void FailIfBackupNotReadWhole(const wxString& archive);
+
 // Makes the job's folder `folder` (ending with the separator) inside the
 // folder the user chose, that one too when it is missing. Empty when the
 // restore may write into it; otherwise the line that names it and why not:
