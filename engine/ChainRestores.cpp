@@ -287,10 +287,11 @@ void FailInexactRebuild(const ChainPoint& point, const PointWriting& writing)
 
 // A folder of the point that could not be made, or a flush after which
 // what was written may not be on the disk, fails the restore too, though no
-// file counts it.
+// file counts it; after such a flush the last line calls no file restored.
 void FailIncompleteRestore(const wxString& kind, const ChainPoint& point, const PointWriting& writing,
-                           bool flushed, const RestoreCounts& counts)
+                           bool flushed, RestoreCounts counts)
 {
+    counts.onDisk = flushed;
     if (!counts.AllRestored() || point.HadProblems() || writing.foldersNotMade > 0 || !flushed)
         FailRestore(kind, counts);
 }

@@ -23,9 +23,10 @@
 
 wxString RestoreFailedLine(const wxString& kind, const RestoreCounts& counts)
 {
-    return wxString::Format("%s backup restore failed: %d file(s) restored, %d not written, %d damaged, %d missing, "
+    const char* restored = counts.onDisk ? "restored" : "written but they may not be on the disk";
+    return wxString::Format("%s backup restore failed: %d file(s) %s, %d not written, %d damaged, %d missing, "
                             "%d not backed up.",
-                            kind, counts.restored, counts.notWritten, counts.damaged, counts.missing,
+                            kind, counts.restored, restored, counts.notWritten, counts.damaged, counts.missing,
                             counts.notBackedUp);
 }
 
