@@ -28,6 +28,9 @@ const KindTexts kKinds[] = {
      "Most recent backup was incremental."},
 };
 
+// What the record of a restore of the most recent backup calls it.
+const char* const kMostRecentBackup = "Most Recent Backup";
+
 const KindTexts* KindOfType(int type)
 {
     for (const KindTexts& kind : kKinds) {
@@ -98,9 +101,10 @@ void BackupEngine::RestoreMostRecentBackup(Job& job)
     const BackupCatalogue& backups = job.GetBackups();
     const wxString newestStamp = backups.empty() ? wxString() : TimestampName(backups.rbegin()->first);
     if (const UnreadableBackup* unreadable = UnreadableMaybeNewer(job.GetUnreadableBackups(), newestStamp)) {
-        const wxString text = NotMostRecentText(job, *unreadable, !backups.empty());
-        TheLogger().Log(text, &job);
-        TheLogger().AddNotification(text, true);
+        // Told as a failed restore is: in the job's log, among its past
+        // operations, and in the notification of its end.
+        BackupOperation record(kMostRecentBackup, job, false);
+        EndFailedBeforeListing(record, job, NotMostRecentText(job, *unreadable, !backups.empty()));
         return;
     }
     if (backups.empty()) {

@@ -13,6 +13,7 @@
 #include <wx/filefn.h>
 
 #include "core/Manager.h"
+#include "core/ui/RecentIndexCleaner.h"
 #include "engine/BackupEngine.h"
 #include "jobs/JobEnums.h"
 #include "jobs/JobManager.h"
@@ -37,6 +38,17 @@ protected:
     {
         const std::vector<wxString> notes = Notifications();
         return std::any_of(notes.begin(), notes.end(), [&](const wxString& note) { return note.StartsWith(start); });
+    }
+
+    // Whether the end of a failed restore of the most recent backup was
+    // told, for `reason`.
+    bool NotifiedMostRecentFailed(const Job& job, const wxString& reason) const
+    {
+        const wxString start = "Job: \"" + job.GetTitle() + "\" Most Recent Backup Restore Failed. ";
+        const std::vector<wxString> notes = Notifications();
+        return std::any_of(notes.begin(), notes.end(), [&](const wxString& note) {
+            return note.StartsWith(start) && note.EndsWith(" Reason: " + reason);
+        });
     }
 
     // The job as listed, with its catalogue.
@@ -157,7 +169,8 @@ TEST_F(RestoreRequestsTest, TheMostRecentBackupOrNothingWhenANewerOneCannotBeRea
             ExpectSameTree(Restored(prompts.folder + "/" + job.GetTitle() + "/"), chain.back().expected);
             continue;
         }
-        EXPECT_TRUE(Notified(told)) << (Notifications().empty() ? wxString() : Notifications().back());
+        EXPECT_TRUE(NotifiedMostRecentFailed(job, told))
+            << (Notifications().empty() ? wxString() : Notifications().back());
         EXPECT_TRUE(LogHas(job, told));
         EXPECT_FALSE(NotifiedStartingWith("Most recent backup was"));
         EXPECT_FALSE(wxDirExists(prompts.folder)) << "nothing restored";
@@ -184,10 +197,43 @@ TEST_F(RestoreRequestsTest, WhenNoBackupCanBeReadMostRecentSaysWhy)
     ASSERT_TRUE(WaitForIdle());
     const wxString told = "The most recent backup of the job \"Docs\" may be \"" + full +
                           "\", which Quorvel cannot read: Permission denied. Nothing was restored.";
-    EXPECT_TRUE(Notified(told)) << (Notifications().empty() ? wxString() : Notifications().back());
+    EXPECT_TRUE(NotifiedMostRecentFailed(job, told))
+        << (Notifications().empty() ? wxString() : Notifications().back());
     EXPECT_TRUE(LogHas(job, told));
     EXPECT_FALSE(LogHas(job, "Could not find any backups associated with the job: \"Docs\"."));
     EXPECT_FALSE(wxDirExists(prompts.folder));
+}
+
+// Restore Most Recent's refusal is a restore that failed: its line is in
+// the job's log, which is kept among the job's past operations, listed
+// Failed, and the job's row shows Failed.
+TEST_F(RestoreRequestsTest, MostRecentsRefusalIsKeptInTheJobsLogAsAFailedRestore)
+{
+    const Job job = ListedJob("Refused", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "a.txt", "first");
+    ASSERT_FALSE(BackUp(job, BackupTypeFull).empty());
+    Job listed = Listed(job);
+    const wxString newer = job.GetBackupFolder() + "_iRefused_2999-01-01-10-00-00.zip";
+    listed.GetUnreadableBackups().push_back({newer, "Input/output error"});
+    prompts.folder = PathOf("recent");
+
+    engine->RestoreMostRecentBackup(listed);
+    ASSERT_TRUE(WaitForIdle());
+    const wxString told = "The most recent backup of the job \"Refused\" may be \"" + newer +
+                          "\", which Quorvel cannot read: Input/output error. Nothing was restored. To restore an "
+                          "older backup, choose it through File > Restore > Full, Differential or Incremental Backup.";
+    EXPECT_TRUE(LogHas(job, told));
+    EXPECT_EQ(LogWindowOf(job)->Title(), "Refused: Most Recent Backup Restore");
+    RecentIndexCleaner index(BackupOperation::JobLogFolder(job));
+    const std::vector<PastOperationRow> rows = index.Fill(LogCleanupLimits{}, wxDateTime::Now());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().execution, "Most Recent Backup Restore");
+    EXPECT_EQ(rows.back().status, "Failed");
+    EXPECT_NE(wxString::FromUTF8(ReadBytes(rows.back().file)).Find(told), wxNOT_FOUND) << rows.back().file;
+    EXPECT_TRUE(NotifiedMostRecentFailed(job, told));
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    EXPECT_FALSE(wxDirExists(prompts.folder)) << "nothing restored";
+    EXPECT_EQ(engine->GetActiveOperationCount(), 0u);
 }
 
 TEST_F(RestoreRequestsTest, NothingToChooseOrACancelledPickerEndsCanceledAndWritesNothing)
