@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/BackupEngine.h"
 #include "jobs/JobEnums.h"
 #include "jobs/JobManager.h"
+#include "support/EnvironmentScope.h"
 #include "support/Unprivileged.h"
 #include "RequestsFixture.h"
 
@@ -234,6 +236,77 @@ TEST_F(RestoreRequestsTest, MostRecentsRefusalIsKeptInTheJobsLogAsAFailedRestore
     EXPECT_EQ(StatusOf(job), JobStatusFailed);
     EXPECT_FALSE(wxDirExists(prompts.folder)) << "nothing restored";
     EXPECT_EQ(engine->GetActiveOperationCount(), 0u);
+}
+
+// Restore Most Recent compares the names' time stamps of the newest
+// readable backup and of an unreadable one as they are, also where they lie
+// in the hour the clock skips or repeats; an unreadable backup between the
+// oldest and the newest readable ones stops nothing.
+TEST_F(RestoreRequestsTest, MostRecentComparesTheBackupsTimesAsTheirNamesHoldThem)
+{
+    const struct {
+        const char* what;
+        std::vector<const char*> readable;  // the names' stamps of full backups, oldest first
+        const char* unreadable;             // the name's stamp of an unreadable incremental backup
+        bool refused;
+    } cases[] = {
+        {"in the hour the clock skips, the unreadable one later", {"2023-03-26-02-30-00"}, "2023-03-26-02-45-00",
+         true},
+        {"in the hour the clock repeats, the unreadable one later", {"2023-10-29-02-30-00"}, "2023-10-29-02-45-00",
+         true},
+        {"in the hour the clock repeats, the unreadable one earlier", {"2023-10-29-02-45-00"}, "2023-10-29-02-30-00",
+         false},
+        {"between the oldest and the newest readable", {"2023-01-10-10-00-00", "2023-12-10-10-00-00"},
+         "2023-06-10-10-00-00", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxString title = wxString::Format("Dst%d", ++n);
+        const Job job = ListedJob(title, ComparisonCrc32Checksum);
+        Job listed = Listed(job);
+        listed.GetBackups().clear();
+        Tree newest;
+        for (const char* stamp : c.readable) {
+            WriteBytes(job.GetSource() + "a.txt", stamp);
+            newest = TreeOf(job.GetSource());
+            const wxString made = BackUp(job, BackupTypeFull);
+            ASSERT_FALSE(made.empty());
+            const wxString named = job.GetBackupFolder() + "_f" + title + "_" + stamp + ".zip";
+            ASSERT_TRUE(wxRenameFile(made, named));
+            // Dated as the catalogue dates it: its manifest's time, read as
+            // local time.
+            wxString iso = stamp;
+            iso[10] = 'T';
+            iso[13] = ':';
+            iso[16] = ':';
+            wxDateTime created;
+            {
+                quorvel::test::EnvironmentScope zone("TZ", "Europe/Berlin");
+                ::tzset();
+                ASSERT_TRUE(created.ParseISOCombined(iso, 'T'));
+            }
+            ::tzset();
+            listed.AddBackup(created, named, "Full");
+        }
+        const wxString unreadable = job.GetBackupFolder() + "_i" + title + "_" + c.unreadable + ".zip";
+        listed.GetUnreadableBackups() = {{unreadable, "Input/output error"}};
+        prompts.folder = PathOf(wxString::Format("dst-%d", n));
+        {
+            quorvel::test::EnvironmentScope zone("TZ", "Europe/Berlin");
+            ::tzset();
+            engine->RestoreMostRecentBackup(listed);
+            EXPECT_TRUE(WaitForIdle(3 * SourceBytes(job)));
+        }
+        ::tzset();
+        if (c.refused) {
+            EXPECT_TRUE(LogHasLineWith(job, "may be \"" + unreadable + "\", which Quorvel cannot read"));
+            EXPECT_FALSE(wxDirExists(prompts.folder)) << "nothing restored";
+            continue;
+        }
+        EXPECT_FALSE(LogHasLineWith(job, "The most recent backup of the job"));
+        ExpectSameTree(Restored(prompts.folder + "/" + title + "/"), newest);
+    }
 }
 
 TEST_F(RestoreRequestsTest, NothingToChooseOrACancelledPickerEndsCanceledAndWritesNothing)
