@@ -60,9 +60,9 @@ wxString ArchiveNotOpenedLine(const ZipArchive& zip, const wxString& archive, co
     if (error != EMFILE && error != ENFILE)
         return ArchiveNotReadLine(zip, archive);
     wxString limit = wxString::FromUTF8(std::strerror(error));
-    rlimit open{};
-    if (error == EMFILE && ::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY)
-        limit = wxString::Format("at most %llu open files", static_cast<unsigned long long>(open.rlim_cur));
+    rlimit openFiles{};
+    if (error == EMFILE && ::getrlimit(RLIMIT_NOFILE, &openFiles) == 0 && openFiles.rlim_cur != RLIM_INFINITY)
+        limit = wxString::Format("at most %llu open files", static_cast<unsigned long long>(openFiles.rlim_cur));
     return wxString::Format("The chain of the backup \"%s\" holds %zu backups, more than the system lets Quorvel "
                             "hold open at once (%s).",
                             chain.back(), chain.size(), limit);

@@ -53,8 +53,8 @@
 // rebuilds, taken from the very read that made its copy or patch (for a
 // file found unchanged, the reference's), so that a file rewritten while it
 // is backed up never fails that restore. A change that cannot be written
-// into the work folder fails the whole backup, naming the file: no manifest
-// claims a change the archive lacks.
+// into the work folder fails the whole backup, naming the file, the folder
+// and the system's reason: no manifest claims a change the archive lacks.
 // The manifest's records are held compactly in memory (a source may hold
 // millions of files) and the manifest is written once, as are the patch
 // records. Finally the work folder becomes the archive "_d" or "_i" +
