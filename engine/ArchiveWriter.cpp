@@ -336,7 +336,8 @@ bool TemporaryArchive::Create(wxString* why)
 bool TemporaryArchive::Commit(ArchiveName& name, wxString* why)
 {
     if (!stream->FlushToDisk()) {
-        SetWhy(why, "cannot write the archive: " + SystemError(stream->Error()));
+        SetWhy(why,
+               wxString::Format("cannot write the archive \"%s\": %s", nameBeside, SystemError(stream->Error())));
         return false;
     }
     // The file stays open, and so locked, until it has its final name. The
@@ -384,8 +385,11 @@ using StampOfFile = std::function<const platform::FileStamp*(size_t)>;
 // handed over (Offer) or when it is given whole (Add).
 class ArchiveWriter {
 public:
-    ArchiveWriter(const Job& job, ArchiveFileStream& output, const EntryStyle& style)
-        : job(job), output(output), zip(output), level(CompressionLevelOf(job)), style(style)
+    // `archiveName` is the name the archive takes, by which a failure to
+    // write it is told.
+    ArchiveWriter(const Job& job, ArchiveFileStream& output, const EntryStyle& style, const wxString& archiveName)
+        : job(job), output(output), zip(output), level(CompressionLevelOf(job)), style(style),
+          archiveName(archiveName)
     {
     }
 
@@ -464,6 +468,7 @@ private:
     int total = 0;
     int done = 0;
     EntryStyle style;
+    wxString archiveName;
 
     // The list being written.
     std::unique_ptr<ParallelDeflate> deflate;
@@ -715,8 +720,9 @@ bool ArchiveWriter::Close(wxString* why)
 
 wxString ArchiveWriter::WriteError() const
 {
-    return output.Error() != 0 ? "cannot write the archive: " + SystemError(output.Error())
-                               : wxString("the archive could not be written");
+    return output.Error() != 0
+               ? wxString::Format("cannot write the archive \"%s\": %s", archiveName, SystemError(output.Error()))
+               : wxString::Format("the archive \"%s\" could not be written", archiveName);
 }
 
 // A list handed to the writer file by file while a walk makes it: the files
@@ -745,7 +751,7 @@ bool WriteArchive(const std::vector<ArchiveItem>& items, const Feed* feed, Archi
         return false;
     }
     {
-        ArchiveWriter writer(job, archive.Stream(), style);
+        ArchiveWriter writer(job, archive.Stream(), style, name.Path());
         const int manifestEntries = finishManifest ? 1 : 0;
         if (feed) {
             size_t found = 0;
@@ -769,7 +775,8 @@ bool WriteArchive(const std::vector<ArchiveItem>& items, const Feed* feed, Archi
         // Most of the archive reaches the disk before its name is taken, so
         // that the reservation stands alone only for a moment.
         if (!archive.Stream().FlushToDisk()) {
-            SetWhy(why, "cannot write the archive: " + SystemError(archive.Stream().Error()));
+            SetWhy(why, wxString::Format("cannot write the archive \"%s\": %s", name.Path(),
+                                         SystemError(archive.Stream().Error())));
             return false;
         }
         if (!name.Reserve(why))

@@ -1,6 +1,7 @@
 #include "engine/ChainArchive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -183,22 +184,28 @@ bool ChainArchive::Read(size_t index, const std::function<bool(const char*, size
     return handle && index < entries.size() && ReadEntry(static_cast<unzFile>(handle), entries[index], buffer, sink);
 }
 
-bool ChainArchive::ExtractTo(size_t index, const wxString& target)
+bool ChainArchive::ExtractTo(size_t index, const wxString& target, int* writeError)
 {
+    const auto failedWrite = [writeError] {
+        if (writeError)
+            *writeError = errno != 0 ? errno : EIO;
+        return false;
+    };
     bool written = false;
     {
         BlockFile file(target, BlockFile::Mode::CreateNew);
         if (!file.IsOpen())
-            return false;
+            return failedWrite();
         uint64_t at = 0;
         written = Read(index, [&](const char* data, size_t size) {
             boost::this_thread::interruption_point();
             if (!file.WriteAt(at, data, size))
-                return false;
+                return failedWrite();
             at += size;
             return true;
         });
-        written = file.Close() && written;
+        if (!file.Close() && written)
+            written = failedWrite();
     }
     if (!written) {
         wxLogNull quiet;

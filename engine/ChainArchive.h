@@ -57,8 +57,10 @@ public:
     // when `sink` returns false.
     bool Read(size_t index, const std::function<bool(const char* data, size_t size)>& sink);
     // Writes the entry's bytes into a new file at `target`; a partial file
-    // is removed.
-    bool ExtractTo(size_t index, const wxString& target);
+    // is removed. Where the new file could not be made or written,
+    // `writeError` (when given) receives the system's reason (an errno
+    // value); it is left alone where the entry could not be read.
+    bool ExtractTo(size_t index, const wxString& target, int* writeError = nullptr);
 
     // Reads every entry whole, on up to `threads` threads, each with its
     // own handle; `progress` is called on the calling thread with the index

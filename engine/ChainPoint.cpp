@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <boost/thread/thread.hpp>
 #include <wx/log.h>
 #include <wx/xml/xml.h>
@@ -45,6 +47,25 @@ constexpr size_t kPatchRecordBatch = 4096;
 [[noreturn]] void FailUnread(const wxString& archive)
 {
     throw WorkerFailure(NotReadWholeLine(archive));
+}
+
+// What is said where an archive of the chain `chain` could not be opened
+// for the system's `error`: a chain longer than the files the system lets
+// the program hold open at once (every archive of the chain is held open)
+// is named with its length and the limit, blaming no archive; any other
+// reason names the archive.
+wxString ArchiveNotOpenedLine(const ZipArchive& zip, const wxString& archive, const std::vector<wxString>& chain)
+{
+    const int error = zip.Error();
+    if (error != EMFILE && error != ENFILE)
+        return ArchiveNotReadLine(zip, archive);
+    wxString limit = wxString::FromUTF8(std::strerror(error));
+    rlimit openFiles{};
+    if (error == EMFILE && ::getrlimit(RLIMIT_NOFILE, &openFiles) == 0 && openFiles.rlim_cur != RLIM_INFINITY)
+        limit = wxString::Format("at most %llu open files", static_cast<unsigned long long>(openFiles.rlim_cur));
+    return wxString::Format("The chain of the backup \"%s\" holds %zu backups, more than the system lets Quorvel "
+                            "hold open at once (%s).",
+                            chain.back(), chain.size(), limit);
 }
 
 }  // namespace
@@ -92,7 +113,7 @@ ChainPoint::ChainPoint(const std::vector<wxString>& chain, const wxString& desti
     for (const wxString& path : chain) {
         archives.push_back(std::make_unique<ZipArchive>(path));
         if (!archives.back()->IsOk())
-            throw WorkerFailure(ArchiveNotReadLine(*archives.back(), path));
+            throw WorkerFailure(ArchiveNotOpenedLine(*archives.back(), path, chain));
     }
     if (archives.empty())
         return;

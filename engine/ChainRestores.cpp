@@ -68,10 +68,10 @@ wxString MissingBackupText(const wxString& type, const wxString& archive, bool r
 
 // Walks the parents of `archive` (of kind `type`) back to the full backup,
 // iteratively. Only what is not there is called missing: a backup on the
-// way that is there but cannot be read is named with the system's reason,
-// one whose kind cannot be read as damaged. A parent that is not there (or
-// not where parents are taken from), of no known kind, or already met on
-// the way is a broken chain.
+// way, the restored one too, that is there but cannot be read is named with
+// the system's reason, one whose kind cannot be read as damaged. A parent
+// that is not there (or not where parents are taken from), of no known
+// kind, or already met on the way is a broken chain.
 BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString& type, bool interactive)
 {
     const ChainWalk walk(job, archive);
@@ -85,9 +85,10 @@ BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString
         boost::this_thread::interruption_point();
         const wxString& current = chain.steps.back();
         const wxString recorded = BackupEngine::FindParentBackup(current);
-        // A lookup that found nothing: the archive may not be readable at all.
+        // A lookup that found nothing: the archive may not be readable at
+        // all, or not whole.
         if (recorded.empty())
-            FailIfArchiveCannotBeRead(current);
+            FailIfBackupNotReadWhole(current);
         const wxString parent = walk.ResolveParent(recorded, current);
         const wxString broken = BrokenChainText(chain.stepTypes.back(), recorded, interactive && depth == 0);
         if (parent.empty()) {
@@ -103,10 +104,8 @@ BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString
             chain.full = parent;
             return chain;
         }
-        if (parentType.empty()) {
-            FailIfArchiveCannotBeRead(parent);
-            throw WorkerFailure(NotReadWholeLine(parent));
-        }
+        if (parentType.empty())
+            FailIfBackupNotReadWhole(parent);
         if (parentType != kDifferentialType && parentType != kIncrementalType)
             throw WorkerFailure(broken);
         chain.steps.push_back(parent);
@@ -288,10 +287,11 @@ void FailInexactRebuild(const ChainPoint& point, const PointWriting& writing)
 
 // A folder of the point that could not be made, or a flush after which
 // what was written may not be on the disk, fails the restore too, though no
-// file counts it.
+// file counts it; after such a flush the last line calls no file restored.
 void FailIncompleteRestore(const wxString& kind, const ChainPoint& point, const PointWriting& writing,
-                           bool flushed, const RestoreCounts& counts)
+                           bool flushed, RestoreCounts counts)
 {
+    counts.onDisk = flushed;
     if (!counts.AllRestored() || point.HadProblems() || writing.foldersNotMade > 0 || !flushed)
         FailRestore(kind, counts);
 }

@@ -142,7 +142,8 @@ bool SaveManifestFile(const std::string& bytes, const wxString& path, wxString* 
     BlockFile file(path, BlockFile::Mode::CreateNew);
     if (file.IsOpen() && file.WriteAt(0, bytes.data(), bytes.size()) && file.Close())
         return true;
-    *why = wxString::Format("\"%s\" could not be written", path);
+    *why = wxString::Format("\"%s\" could not be written: %s", path,
+                            wxString::FromUTF8(std::strerror(errno != 0 ? errno : EIO)));
     return false;
 }
 
@@ -407,9 +408,14 @@ void ComparisonEngine::PatchIfModifiedInReference(size_t referenceFile, size_t s
     }
     // Only a modified file is unpacked, into the scratch folder: its patch
     // compares it block by block.
-    const wxString copy = reference->Materialise(referenceFile);
-    if (copy.empty())
+    int unpackError = 0;
+    const wxString copy = reference->Materialise(referenceFile, &unpackError);
+    if (copy.empty()) {
+        // Its earlier version could not be unpacked beside the reference.
+        if (unpackError != 0)
+            NoteWriteError(reference->ScratchFolder(), unpackError);
         return NotStored(sourceIndex, Outcome::NotWritten);
+    }
     Patch(copy, sourceIndex);
     reference->Release(referenceFile, copy);
 }
@@ -596,6 +602,8 @@ void ComparisonEngine::NotStored(size_t sourceIndex, Outcome outcome)
         Log(wxString::Format("File could not be read: \"%s\".", relative));
     } else if (failure.empty()) {
         failure = wxString::Format("the changes of \"%s\" could not be saved", relative);
+        if (!writeFolder.empty())
+            failure += wxString::Format(" in the folder \"%s\"", writeFolder);
         if (writeError != 0)
             failure += wxString::Format(" (%s)", wxString::FromUTF8(std::strerror(writeError)));
         failure += ".";
@@ -604,9 +612,17 @@ void ComparisonEngine::NotStored(size_t sourceIndex, Outcome outcome)
 
 bool ComparisonEngine::Wrote(bool written)
 {
-    if (!written && writeError == 0)
-        writeError = errno;
+    if (!written)
+        NoteWriteError(workFolder, errno);
     return written;
+}
+
+void ComparisonEngine::NoteWriteError(const wxString& folder, int error)
+{
+    if (writeError != 0 || !writeFolder.empty())
+        return;
+    writeFolder = folder;
+    writeError = error;
 }
 
 void ComparisonEngine::RecordDeletedFile(std::string_view relative)
@@ -766,7 +782,7 @@ bool ComparisonEngine::PopulateIncrementalBackupInfoFile()
     if (!ManifestBytes(manifest, recordBytes, [this](std::string& records) { AppendRecords(records); }, bytes,
                        &why) ||
         !SaveManifestFile(bytes, workFolder + AppConstants::InfoFileName, &why)) {
-        failure = "the backup information could not be written. " + why;
+        failure = "the backup information could not be written. " + why + ".";
         return false;
     }
     return true;
@@ -786,7 +802,7 @@ bool ComparisonEngine::SaveChanges()
     for (const auto& [relative, stamp] : stampedFolders)
         folders.push_back({newFiles + relative, stamp});
     if (!BackupEngine::WriteChangesZip(workFolder, archive, *job, &why, folders, entryStamps)) {
-        failure = why;
+        failure = why + ".";
         return false;
     }
     archivePath = archive;

@@ -53,8 +53,8 @@
 // rebuilds, taken from the very read that made its copy or patch (for a
 // file found unchanged, the reference's), so that a file rewritten while it
 // is backed up never fails that restore. A change that cannot be written
-// into the work folder fails the whole backup, naming the file: no manifest
-// claims a change the archive lacks.
+// into the work folder fails the whole backup, naming the file, the folder
+// and the system's reason: no manifest claims a change the archive lacks.
 // The manifest's records are held compactly in memory (a source may hold
 // millions of files) and the manifest is written once, as are the patch
 // records. Finally the work folder becomes the archive "_d" or "_i" +
@@ -209,10 +209,15 @@ private:
     void SetChecksum(size_t sourceIndex, uint32_t crc);
     // Settles a change that was not stored: one that could not be read is
     // logged, counted and recorded as not backed up; one that could not be
-    // written fails the backup.
+    // written fails the backup, naming the folder it could not be written
+    // into and the system's reason.
     void NotStored(size_t sourceIndex, Outcome outcome);
-    // Notes the system's reason of a failed write (the first one).
+    // Notes the system's reason of a failed write into the work folder (the
+    // first one).
     bool Wrote(bool written);
+    // Notes a failed write (the first one): the folder and the system's
+    // reason (an errno value; 0 for none known).
+    void NoteWriteError(const wxString& folder, int error);
     // False for a folder (relative) that could not be opened, lies in one
     // that could not, or holds an entry that could not be examined.
     bool ReadWhole(const wxString& folder) const;
@@ -236,6 +241,7 @@ private:
     int unreadableFiles = 0;
     unsigned patchNumber = 0;  // names the files of the patch being written
     int writeError = 0;        // errno of the first failed write
+    wxString writeFolder;      // the folder it failed to write into
     bool sourceListed = false;
     std::vector<wxString> unreadableFolders;  // relative, ending with the separator
     std::vector<wxString> unexaminedEntries;  // relative, ending with the separator: a file or a folder

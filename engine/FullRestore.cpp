@@ -305,10 +305,11 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
         return;
     }
     // Without the manifest the entries tell what became of the files.
-    ReportFullRestoreFailed(job, result.manifestLoaded ? RestoreCounts{result.verified, result.notWritten,
-                                                                       result.damaged, result.missing,
-                                                                       result.notBackedUp}
-                                                       : CountEntries(zipPath, extraction));
+    RestoreCounts counts = result.manifestLoaded ? RestoreCounts{result.verified, result.notWritten, result.damaged,
+                                                                 result.missing, result.notBackedUp}
+                                                 : CountEntries(zipPath, extraction);
+    counts.onDisk = flushed;
+    ReportFullRestoreFailed(job, counts);
     EndOperationFailed(operationId, job);
 }
 

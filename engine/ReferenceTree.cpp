@@ -347,12 +347,12 @@ wxString ReferenceTree::CopyPath(unsigned copy) const
     return scratch + wxString::Format("copy%u", copy);
 }
 
-unsigned ReferenceTree::Unpack(const File& file)
+unsigned ReferenceTree::Unpack(const File& file, int* writeError)
 {
     if (file.archive < 0)
         return 0;
     const unsigned copy = ++copies;
-    return archives[file.archive]->ExtractTo(file.entry, CopyPath(copy)) ? copy : 0;
+    return archives[file.archive]->ExtractTo(file.entry, CopyPath(copy), writeError) ? copy : 0;
 }
 
 wxString ReferenceTree::DiskPath(size_t index) const
@@ -401,12 +401,12 @@ bool ReferenceTree::Read(size_t index, const std::function<bool(const char*, siz
     return file.copy == 0 && file.archive >= 0 && archives[file.archive]->Read(file.entry, sink);
 }
 
-wxString ReferenceTree::Materialise(size_t index)
+wxString ReferenceTree::Materialise(size_t index, int* writeError)
 {
     const wxString path = DiskPath(index);
     if (!path.empty())
         return path;
-    const unsigned copy = Unpack(files[index]);
+    const unsigned copy = Unpack(files[index], writeError);
     return copy != 0 ? CopyPath(copy) : wxString();
 }
 

@@ -87,8 +87,12 @@ public:
     // cannot be read whole or `sink` refused them.
     bool Read(size_t file, const std::function<bool(const char*, size_t)>& sink);
     // A file on disk that holds the file's bytes: its own path, or a copy
-    // unpacked into the scratch folder. Empty when it cannot be made.
-    wxString Materialise(size_t file);
+    // unpacked into the scratch folder. Empty when it cannot be made; where
+    // the copy could not be written, `writeError` (when given) receives the
+    // system's reason (an errno value).
+    wxString Materialise(size_t file, int* writeError = nullptr);
+    // The folder that holds the copies; empty for a reference on disk.
+    const wxString& ScratchFolder() const { return scratch; }
     // Drops a copy that Materialise made.
     void Release(size_t file, const wxString& path);
     // The mode and time a restore of the reference gives the file; false
@@ -113,7 +117,7 @@ private:
     // The file of an archive's entry, with the entry's stamp.
     File FileOfEntry(int archive, size_t entry) const;
     // Unpacks an archive entry into a new copy; 0 when it cannot be made.
-    unsigned Unpack(const File& file);
+    unsigned Unpack(const File& file, int* writeError = nullptr);
 
     PathList fileNames;
     std::vector<File> files;

@@ -13,6 +13,8 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "engine/BackupEngine.h"
+#include "engine/UnreadableBackups.h"
 #include "engine/WorkerFailure.h"
 #include "platform/ConfinedFiles.h"
 #include "platform/ExactFileNames.h"
@@ -21,10 +23,18 @@
 
 wxString RestoreFailedLine(const wxString& kind, const RestoreCounts& counts)
 {
-    return wxString::Format("%s backup restore failed: %d file(s) restored, %d not written, %d damaged, %d missing, "
+    const char* restored = counts.onDisk ? "restored" : "written but they may not be on the disk";
+    return wxString::Format("%s backup restore failed: %d file(s) %s, %d not written, %d damaged, %d missing, "
                             "%d not backed up.",
-                            kind, counts.restored, counts.notWritten, counts.damaged, counts.missing,
+                            kind, counts.restored, restored, counts.notWritten, counts.damaged, counts.missing,
                             counts.notBackedUp);
+}
+
+void FailIfBackupNotReadWhole(const wxString& archive)
+{
+    FailIfArchiveCannotBeRead(archive);
+    if (BackupEngine::FindBackupType(archive).empty())
+        throw WorkerFailure(NotReadWholeLine(archive));
 }
 
 wxString MakeRestoreFolder(const wxString& folder, platform::RestoredRoot* root)

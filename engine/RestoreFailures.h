@@ -24,13 +24,23 @@ struct RestoreCounts {
     int damaged = 0;     // their data could not be read whole, or do not match their checksum
     int missing = 0;     // recorded, but the backups do not hold them
     int notBackedUp = 0; // recorded as not read when the backup was made: no failure
+    // False when the flush of what the restore wrote failed: the files
+    // counted as restored were written, but may not be on the disk.
+    bool onDisk = true;
 
     bool AllRestored() const { return notWritten == 0 && damaged == 0 && missing == 0; }
 };
 
 // The last line of a restore that did not restore everything; `kind` is
-// "Full", "Differential" or "Incremental".
+// "Full", "Differential" or "Incremental". Files written that may not be on
+// the disk are not called restored.
 wxString RestoreFailedLine(const wxString& kind, const RestoreCounts& counts);
+
+// Fails the operation where the backup at `archive`, which is there, cannot
+// be read (named with the system's reason) or cannot be read whole, so that
+// its kind is not known (NotReadWholeLine): a backup damaged or cut short is
+// not taken for a missing one.
+void FailIfBackupNotReadWhole(const wxString& archive);
 
 // Makes the job's folder `folder` (ending with the separator) inside the
 // folder the user chose, that one too when it is missing. Empty when the

@@ -4,6 +4,7 @@
 #include "core/Format.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/Paths.h"
 #include "core/ui/BackupPicker.h"
 #include "core/ui/RequestPrompts.h"
 #include "engine/BackupEngine.h"
@@ -27,6 +28,9 @@ const KindTexts kKinds[] = {
     {BackupTypeIncremental, "Incremental", "There are no incremental backups to restore to.",
      "Most recent backup was incremental."},
 };
+
+// What the record of a restore of the most recent backup calls it.
+const char* const kMostRecentBackup = "Most Recent Backup";
 
 const KindTexts* KindOfType(int type)
 {
@@ -87,6 +91,21 @@ wxString NotMostRecentText(const Job& job, const UnreadableBackup& unreadable, b
     return text;
 }
 
+// The time stamp of the newest readable backup (the catalogue's last
+// entry) in the form an unreadable backup's is known by: its archive's
+// name's; empty for none. An archive named otherwise has its creation time
+// in that form.
+wxString NewestStamp(const BackupCatalogue& backups)
+{
+    if (backups.empty())
+        return wxString();
+    const auto& newest = *backups.rbegin();
+    // Not the creation time turned into local time and back: in the hour a
+    // clock skips or repeats, that is not the time its name holds.
+    const wxString named = StampOfBackupArchiveName(LastPathComponent(newest.second.first));
+    return named.empty() ? TimestampName(newest.first) : named;
+}
+
 }  // namespace
 
 void BackupEngine::RestoreMostRecentBackup(Job& job)
@@ -96,11 +115,11 @@ void BackupEngine::RestoreMostRecentBackup(Job& job)
     // The catalogue holds the readable backups, ordered by creation time:
     // the last entry is the newest. One that cannot be read may be newer.
     const BackupCatalogue& backups = job.GetBackups();
-    const wxString newestStamp = backups.empty() ? wxString() : TimestampName(backups.rbegin()->first);
-    if (const UnreadableBackup* unreadable = UnreadableMaybeNewer(job.GetUnreadableBackups(), newestStamp)) {
-        const wxString text = NotMostRecentText(job, *unreadable, !backups.empty());
-        TheLogger().Log(text, &job);
-        TheLogger().AddNotification(text, true);
+    if (const UnreadableBackup* unreadable = UnreadableMaybeNewer(job.GetUnreadableBackups(), NewestStamp(backups))) {
+        // Told as a failed restore is: in the job's log, among its past
+        // operations, and in the notification of its end.
+        BackupOperation record(kMostRecentBackup, job, false);
+        EndFailedBeforeListing(record, job, NotMostRecentText(job, *unreadable, !backups.empty()));
         return;
     }
     if (backups.empty()) {

@@ -209,9 +209,10 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
         boost::this_thread::interruption_point();
         const wxString& current = newestFirst.back();
         const wxString recorded = BackupEngine::FindParentBackup(current);
-        // A lookup that found nothing: the archive may not be readable at all.
+        // A lookup that found nothing: the archive may not be readable at
+        // all, or not whole.
         if (recorded.empty())
-            FailIfArchiveCannotBeRead(current);
+            FailIfBackupNotReadWhole(current);
         const wxString parent = walk.ResolveParent(recorded, current);
         if (parent.empty()) {
             walk.FailIfParentCannotBeLookedAt(recorded, current);
@@ -224,7 +225,7 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
         if (parentType == kFullType)
             return std::vector<wxString>(newestFirst.rbegin(), newestFirst.rend());
         if (parentType != kDifferentialType && parentType != kIncrementalType) {
-            FailIfArchiveCannotBeRead(parent);
+            FailIfBackupNotReadWhole(parent);
             throw WorkerFailure(wxString::Format("The kind of the backup \"%s\" is not known. Snapshot Restore Failed.",
                                                  parent));
         }

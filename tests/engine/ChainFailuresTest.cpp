@@ -419,9 +419,14 @@ TEST_F(ChainFailuresTest, AChangeThatCannotBeSavedFailsTheBackup)
         const std::set<wxString> before = ArchivesOf(job);
         ASSERT_TRUE(DifferentialFillingTheDiskAt(job, "Generating backup information."));
         EXPECT_EQ(StatusOf(job), JobStatusFailed);
-        EXPECT_TRUE(LogHas(job, wxString::Format("Differential backup failed: the changes of \"%s\" could not be "
-                                                 "saved (File too large).",
-                                                 c.file)));
+        // The work folder is named, with the reason.
+        const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const wxString& line) {
+            return line.StartsWith(wxString::Format("Differential backup failed: the changes of \"%s\" could not be "
+                                                    "saved in the folder \"/",
+                                                    c.file)) &&
+                   line.EndsWith("/\" (File too large).");
+        })) << (lines.empty() ? wxString() : lines.back());
         EXPECT_FALSE(LogHas(job, wxString::Format("File could not be read: \"%s\".", c.file)));
         EXPECT_FALSE(LogHas(job, "Differential backup completed successfully."));
         EXPECT_EQ(ArchivesOf(job), before);

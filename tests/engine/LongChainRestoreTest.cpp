@@ -4,7 +4,7 @@
 // damaged at any step of the chain fail the restore, naming that step's
 // archive; and a chain of more archives than the process may hold open
 // restores once the program raised its limit, or else fails naming the
-// system's reason, never as a damaged archive.
+// chain's length and the limit, never blaming an archive.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +48,7 @@ public:
         // below it leave the rest.
         lowered.rlim_cur = static_cast<rlim_t>(OpenCount() + room);
         applied = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+        soft = lowered.rlim_cur;
     }
     ~OpenFileRoom() { ::setrlimit(RLIMIT_NOFILE, &saved); }
     OpenFileRoom(const OpenFileRoom&) = delete;
@@ -55,6 +56,8 @@ public:
 
     bool Lowered() const { return applied; }
     rlim_t Hard() const { return saved.rlim_max; }
+    // The soft limit while the object lives.
+    rlim_t Soft() const { return soft; }
 
 private:
     // The descriptors open now, the folder's own left out.
@@ -70,6 +73,7 @@ private:
     }
 
     rlimit saved{};
+    rlim_t soft = 0;
     bool applied = false;
 };
 
@@ -180,8 +184,8 @@ TEST_F(LongChainRestoreTest, DamagedPatchDataAtAnyStepFailTheRestoreNamingThatSt
 // A restore holds every archive of the chain open. A chain longer than the
 // soft limit of open files restores once the limit is raised to the hard
 // one, as the program does at its start; where it cannot be (the hard limit
-// as low), the restore fails naming the system's reason, and no archive is
-// called damaged.
+// as low), the restore fails naming the chain's length and the limit, and
+// no archive is blamed.
 TEST_F(LongChainRestoreTest, AChainLongerThanTheOpenFileLimitRestoresOnceTheLimitIsRaisedElseNamesTheReason)
 {
     constexpr int kSteps = 60;
@@ -212,12 +216,14 @@ TEST_F(LongChainRestoreTest, AChainLongerThanTheOpenFileLimitRestoresOnceTheLimi
         SCOPED_TRACE(c.what);
         LogWindowOf(job)->Clear();
         wxString restored;
+        rlim_t limit = 0;
         {
             const OpenFileRoom room(kRoom);
             ASSERT_TRUE(room.Lowered());
             ASSERT_GT(room.Hard(), static_cast<rlim_t>(4 * kSteps)) << "a hard limit that holds the chain";
             if (c.raised)
                 platform::RaiseOpenFileLimit();
+            limit = room.Soft();
             restored = Restore(job, BackupTypeIncremental, chain.back());
         }
         if (c.raised) {
@@ -226,7 +232,12 @@ TEST_F(LongChainRestoreTest, AChainLongerThanTheOpenFileLimitRestoresOnceTheLimi
             continue;
         }
         EXPECT_EQ(StatusOf(job), JobStatusFailed);
-        EXPECT_TRUE(LogHasLineWith(job, "cannot be read: Too many open files."));
+        // The chain's length and the limit are named; no archive is blamed.
+        const wxString told = wxString::Format("The chain of the backup \"%s\" holds %d backups, more than the "
+                                               "system lets Quorvel hold open at once (at most %llu open files).",
+                                               chain.back(), kSteps, static_cast<unsigned long long>(limit));
+        EXPECT_TRUE(LogHas(job, told)) << told;
+        EXPECT_FALSE(LogHasLineWith(job, "cannot be read"));
         EXPECT_FALSE(LogHasLineWith(job, "could not be read whole"));
         EXPECT_FALSE(LogHas(job, "Restore from incremental backup completed successfully."));
     }

@@ -1,7 +1,7 @@
 // What every route that needs a backup of a chain says when that backup is
 // not there, and when it is there but cannot be read, or lies in a folder
 // that cannot be searched: "missing" only of the first, the others named
-// with the system's reason.
+// with the system's reason; one cut short is named as not read whole.
 
 #include <gtest/gtest.h>
 
@@ -188,5 +188,54 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
             for (size_t i = 0; i < chain.size(); ++i)
                 ASSERT_TRUE(PutBack(spoiling, isSpoiled(route, i), chain[i], given[i])) << chain[i];
         }
+    }
+}
+
+// Each restore route (full, differential, incremental, single file) with
+// the backup it needs there but cut short, the chosen one or a parent: it
+// ends Failed, restores nothing, and names that backup as not read whole,
+// never as missing.
+TEST_F(MissingOrUnreadableTest, ABackupCutShortIsNamedAsNotReadWholeNeverAsMissing)
+{
+    const Job job = ListedJob("CutShort", ComparisonCrc32Checksum);
+    const std::vector<wxString> chain = MakeChain(job);
+    ASSERT_EQ(chain.size(), 3u);
+    const int types[] = {BackupTypeFull, BackupTypeDifferential, BackupTypeIncremental};
+    const struct {
+        const char* what;
+        size_t restored;  // the chain's backup the route restores
+        size_t cut;       // the one cut short
+        bool singleFile;
+    } routes[] = {
+        {"full restore", 0, 0, false},
+        {"differential restore of the backup itself", 1, 1, false},
+        {"incremental restore of the backup itself", 2, 2, false},
+        {"differential restore, its full backup", 1, 0, false},
+        {"incremental restore, its parent", 2, 1, false},
+        {"single-file restore of the full backup itself", 0, 0, true},
+        {"single-file restore of the differential backup itself", 1, 1, true},
+        {"single-file restore of the incremental backup itself", 2, 2, true},
+        {"single-file restore, a parent", 2, 1, true},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.what);
+        const wxString cut = chain[route.cut];
+        const std::string whole = ReadBytes(cut);
+        WriteBytes(cut, whole.substr(0, 100));
+        LogWindowOf(job)->Clear();
+
+        if (route.singleFile) {
+            EXPECT_TRUE(SaveSnapshot(job, "a.txt", chain[route.restored]).empty());
+        } else {
+            const wxString restored = Restore(job, types[route.restored], chain[route.restored]);
+            EXPECT_FALSE(wxFileExists(restored + "a.txt")) << "nothing restored";
+        }
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        const wxString line = wxString::Format("The backup \"%s\" could not be read whole.", cut);
+        EXPECT_TRUE(LogHas(job, line)) << line;
+        // Not "...: \"<path>\" missing.", as a backup not there is named.
+        EXPECT_FALSE(LogHasLineWith(job, "\" missing"));
+        EXPECT_FALSE(LogHasLineWith(job, "completed successfully"));
+        WriteBytes(cut, whole);
     }
 }

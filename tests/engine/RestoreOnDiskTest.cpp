@@ -4,7 +4,8 @@
 // what a power cut then would leave, holds every file and folder the
 // restore wrote, with its bytes and name, also on a second disk mounted on
 // a folder below the restore's folder. A disk that loses what is written
-// back fails the restore with the system's reason.
+// back fails the restore with the system's reason, and its last line calls
+// no file restored.
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,7 @@ TEST_F(RestoreOnDiskTest, ARestoreOntoADiskThatLosesWhatIsWrittenBackFailsWithTh
         const char* failedLine;
     } cases[] = {
         {"full restore", Route::Full, "Full backup restore failed: "},
+        {"differential restore", Route::Differential, "Differential backup restore failed: "},
         {"incremental restore", Route::Incremental, "Incremental backup restore failed: "},
         {"single file", Route::SingleFile, nullptr},
     };
@@ -303,7 +305,12 @@ TEST_F(RestoreOnDiskTest, ARestoreOntoADiskThatLosesWhatIsWrittenBackFailsWithTh
             ASSERT_TRUE(LogHasLineStartingWith(job, start, line)) << start;
             EXPECT_EQ(reasons.count(line.Mid(start.length()).BeforeLast('.')), 1u) << line;
             if (c.failedLine) {
+                // The last line calls no file restored that may not be on
+                // the disk.
                 EXPECT_TRUE(lines.back().StartsWith(c.failedLine)) << lines.back();
+                EXPECT_TRUE(lines.back().Contains(" file(s) written but they may not be on the disk, "))
+                    << lines.back();
+                EXPECT_FALSE(lines.back().Contains("restored")) << lines.back();
             }
         }
         ::umount2(room.fn_str(), MNT_DETACH);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -13,9 +14,11 @@
 #include <wx/filefn.h>
 
 #include "core/Manager.h"
+#include "core/ui/RecentIndexCleaner.h"
 #include "engine/BackupEngine.h"
 #include "jobs/JobEnums.h"
 #include "jobs/JobManager.h"
+#include "support/EnvironmentScope.h"
 #include "support/Unprivileged.h"
 #include "RequestsFixture.h"
 
@@ -37,6 +40,17 @@ protected:
     {
         const std::vector<wxString> notes = Notifications();
         return std::any_of(notes.begin(), notes.end(), [&](const wxString& note) { return note.StartsWith(start); });
+    }
+
+    // Whether the end of a failed restore of the most recent backup was
+    // told, for `reason`.
+    bool NotifiedMostRecentFailed(const Job& job, const wxString& reason) const
+    {
+        const wxString start = "Job: \"" + job.GetTitle() + "\" Most Recent Backup Restore Failed. ";
+        const std::vector<wxString> notes = Notifications();
+        return std::any_of(notes.begin(), notes.end(), [&](const wxString& note) {
+            return note.StartsWith(start) && note.EndsWith(" Reason: " + reason);
+        });
     }
 
     // The job as listed, with its catalogue.
@@ -157,7 +171,8 @@ TEST_F(RestoreRequestsTest, TheMostRecentBackupOrNothingWhenANewerOneCannotBeRea
             ExpectSameTree(Restored(prompts.folder + "/" + job.GetTitle() + "/"), chain.back().expected);
             continue;
         }
-        EXPECT_TRUE(Notified(told)) << (Notifications().empty() ? wxString() : Notifications().back());
+        EXPECT_TRUE(NotifiedMostRecentFailed(job, told))
+            << (Notifications().empty() ? wxString() : Notifications().back());
         EXPECT_TRUE(LogHas(job, told));
         EXPECT_FALSE(NotifiedStartingWith("Most recent backup was"));
         EXPECT_FALSE(wxDirExists(prompts.folder)) << "nothing restored";
@@ -184,10 +199,114 @@ TEST_F(RestoreRequestsTest, WhenNoBackupCanBeReadMostRecentSaysWhy)
     ASSERT_TRUE(WaitForIdle());
     const wxString told = "The most recent backup of the job \"Docs\" may be \"" + full +
                           "\", which Quorvel cannot read: Permission denied. Nothing was restored.";
-    EXPECT_TRUE(Notified(told)) << (Notifications().empty() ? wxString() : Notifications().back());
+    EXPECT_TRUE(NotifiedMostRecentFailed(job, told))
+        << (Notifications().empty() ? wxString() : Notifications().back());
     EXPECT_TRUE(LogHas(job, told));
     EXPECT_FALSE(LogHas(job, "Could not find any backups associated with the job: \"Docs\"."));
     EXPECT_FALSE(wxDirExists(prompts.folder));
+}
+
+// Restore Most Recent's refusal is a restore that failed: its line is in
+// the job's log, which is kept among the job's past operations, listed
+// Failed, and the job's row shows Failed.
+TEST_F(RestoreRequestsTest, MostRecentsRefusalIsKeptInTheJobsLogAsAFailedRestore)
+{
+    const Job job = ListedJob("Refused", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "a.txt", "first");
+    ASSERT_FALSE(BackUp(job, BackupTypeFull).empty());
+    Job listed = Listed(job);
+    const wxString newer = job.GetBackupFolder() + "_iRefused_2999-01-01-10-00-00.zip";
+    listed.GetUnreadableBackups().push_back({newer, "Input/output error"});
+    prompts.folder = PathOf("recent");
+
+    engine->RestoreMostRecentBackup(listed);
+    ASSERT_TRUE(WaitForIdle());
+    const wxString told = "The most recent backup of the job \"Refused\" may be \"" + newer +
+                          "\", which Quorvel cannot read: Input/output error. Nothing was restored. To restore an "
+                          "older backup, choose it through File > Restore > Full, Differential or Incremental Backup.";
+    EXPECT_TRUE(LogHas(job, told));
+    EXPECT_EQ(LogWindowOf(job)->Title(), "Refused: Most Recent Backup Restore");
+    RecentIndexCleaner index(BackupOperation::JobLogFolder(job));
+    const std::vector<PastOperationRow> rows = index.Fill(LogCleanupLimits{}, wxDateTime::Now());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().execution, "Most Recent Backup Restore");
+    EXPECT_EQ(rows.back().status, "Failed");
+    EXPECT_NE(wxString::FromUTF8(ReadBytes(rows.back().file)).Find(told), wxNOT_FOUND) << rows.back().file;
+    EXPECT_TRUE(NotifiedMostRecentFailed(job, told));
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    EXPECT_FALSE(wxDirExists(prompts.folder)) << "nothing restored";
+    EXPECT_EQ(engine->GetActiveOperationCount(), 0u);
+}
+
+// Restore Most Recent compares the names' time stamps of the newest
+// readable backup and of an unreadable one as they are, also where they lie
+// in the hour the clock skips or repeats; an unreadable backup between the
+// oldest and the newest readable ones stops nothing.
+TEST_F(RestoreRequestsTest, MostRecentComparesTheBackupsTimesAsTheirNamesHoldThem)
+{
+    const struct {
+        const char* what;
+        std::vector<const char*> readable;  // the names' stamps of full backups, oldest first
+        const char* unreadable;             // the name's stamp of an unreadable incremental backup
+        bool refused;
+    } cases[] = {
+        {"in the hour the clock skips, the unreadable one later", {"2023-03-26-02-30-00"}, "2023-03-26-02-45-00",
+         true},
+        {"in the hour the clock repeats, the unreadable one later", {"2023-10-29-02-30-00"}, "2023-10-29-02-45-00",
+         true},
+        {"in the hour the clock repeats, the unreadable one earlier", {"2023-10-29-02-45-00"}, "2023-10-29-02-30-00",
+         false},
+        {"between the oldest and the newest readable", {"2023-01-10-10-00-00", "2023-12-10-10-00-00"},
+         "2023-06-10-10-00-00", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxString title = wxString::Format("Dst%d", ++n);
+        const Job job = ListedJob(title, ComparisonCrc32Checksum);
+        Job listed = Listed(job);
+        listed.GetBackups().clear();
+        Tree newest;
+        for (const char* stamp : c.readable) {
+            WriteBytes(job.GetSource() + "a.txt", stamp);
+            newest = TreeOf(job.GetSource());
+            const wxString made = BackUp(job, BackupTypeFull);
+            ASSERT_FALSE(made.empty());
+            const wxString named = job.GetBackupFolder() + "_f" + title + "_" + stamp + ".zip";
+            ASSERT_TRUE(wxRenameFile(made, named));
+            // Dated as the catalogue dates it: its manifest's time, read as
+            // local time.
+            wxString iso = stamp;
+            iso[10] = 'T';
+            iso[13] = ':';
+            iso[16] = ':';
+            wxDateTime created;
+            {
+                quorvel::test::EnvironmentScope zone("TZ", "Europe/Berlin");
+                ::tzset();
+                ASSERT_TRUE(created.ParseISOCombined(iso, 'T'));
+            }
+            ::tzset();
+            listed.AddBackup(created, named, "Full");
+        }
+        const wxString unreadable = job.GetBackupFolder() + "_i" + title + "_" + c.unreadable + ".zip";
+        listed.GetUnreadableBackups() = {{unreadable, "Input/output error"}};
+        prompts.folder = PathOf(wxString::Format("dst-%d", n));
+        {
+            quorvel::test::EnvironmentScope zone("TZ", "Europe/Berlin");
+            ::tzset();
+            engine->RestoreMostRecentBackup(listed);
+            EXPECT_TRUE(WaitForIdle(3 * SourceBytes(job)));
+        }
+        ::tzset();
+        if (c.refused) {
+            EXPECT_TRUE(LogHasLineWith(job, "may be \"" + unreadable + "\", which Quorvel cannot read"));
+            EXPECT_FALSE(wxDirExists(prompts.folder)) << "nothing restored";
+            continue;
+        }
+        EXPECT_FALSE(LogHasLineWith(job, "The most recent backup of the job"));
+        ExpectSameTree(Restored(prompts.folder + "/" + title + "/"), newest);
+    }
 }
 
 TEST_F(RestoreRequestsTest, NothingToChooseOrACancelledPickerEndsCanceledAndWritesNothing)

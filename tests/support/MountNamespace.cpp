@@ -54,9 +54,10 @@ BindMount::BindMount(const wxString& folder, const wxString& point) : TestMount(
         failure = "cannot mount " + folder.utf8_string() + " on " + mountPoint + ": " + std::strerror(errno);
 }
 
-MemoryDrive::MemoryDrive(const wxString& point) : TestMount(point)
+MemoryDrive::MemoryDrive(const wxString& point, const std::string& size) : TestMount(point)
 {
-    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "mode=0700") != 0)
+    const std::string options = size.empty() ? "mode=0700" : "mode=0700,size=" + size;
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) != 0)
         failure = "cannot mount a tmpfs on " + mountPoint + ": " + std::strerror(errno);
 }
 

@@ -49,10 +49,11 @@ public:
 };
 
 // An empty file system in memory (tmpfs), which holds any time a 64-bit
-// time holds, mounted on the folder `mountPoint` for the object's lifetime.
+// time holds, mounted on the folder `mountPoint` for the object's lifetime;
+// with `size` (as tmpfs takes it: "2m"), a small one that fills.
 class MemoryDrive : public TestMount {
 public:
-    explicit MemoryDrive(const wxString& mountPoint);
+    explicit MemoryDrive(const wxString& mountPoint, const std::string& size = std::string());
 };
 
 // An empty FAT file system, as on a USB stick or a camera's card (it does
