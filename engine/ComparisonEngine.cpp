@@ -18,6 +18,7 @@
 #include "core/FileUtil.h"
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "engine/BackupEngine.h"

@@ -14,6 +14,7 @@
 
 #include "core/Format.h"
 #include "core/Logger.h"
+#include "core/Manager.h"
 #include "engine/BackupChain.h"
 #include "engine/BackupEngine.h"
 #include "engine/FullBackupInfoFileCreator.h"

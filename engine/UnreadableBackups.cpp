@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/ExtractZip.h"
 #include "core/GuiThread.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
