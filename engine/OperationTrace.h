@@ -79,8 +79,10 @@ public:
     // disk and renamed into place), before the operation logs `lastLine`,
     // the line that says it: a power cut from then on leaves an operation
     // that the next start lists as it ended, never as cut off. A marker
-    // that cannot take it is removed, so that no start calls cut off an
-    // operation whose log may say how it ended.
+    // that cannot take a failure or a cancel stays as it was: a power cut
+    // then leaves the operation listed as cut off, never unlisted. One that
+    // cannot take a completion is removed, so that no start calls cut off an
+    // operation whose log may say it completed.
     void RecordEnd(const wxString& endStatus, const wxString& duration, const wxString& lastLine);
     // Removes the marker: the operation ended.
     void Close();
