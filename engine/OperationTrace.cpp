@@ -214,12 +214,14 @@ bool OperationTrace::ReadMarker(const wxString& path, Marker& marker)
 
 int OperationTrace::CreateLogFile(const wxString& folder, wxFile& file, wxString& path)
 {
-    platform::MakeFolders(folder, 0777);
+    // Private, as the program's other files: a logs folder chosen on a
+    // shared disk shows no other user what was backed up.
+    platform::MakeFolders(folder, 0700);
     const wxString stamp = TimestampName();
     int error = EEXIST;
     for (int n = 1; n < 1000 && error == EEXIST; ++n) {
         path = folder + stamp + (n == 1 ? wxString() : wxString::Format("-%d", n)) + ".txt";
-        const int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             file.Attach(fd);
             return 0;

@@ -99,10 +99,11 @@ public:
     // one (damaged, too large, a link or missing) or names no job.
     static bool ReadMarker(const wxString& path, Marker& marker);
 
-    // Makes a new log file in `folder` (made when missing), named by the
-    // current time, with a counter when two operations of one job start in
-    // the same second. 0, or the system's reason (errno) why it could not
-    // be made, with `path` the name it was to have.
+    // Makes a new log file in `folder` (made when missing), both private to
+    // the user (0600, 0700), named by the current time, with a counter when
+    // two operations of one job start in the same second. 0, or the system's
+    // reason (errno) why it could not be made, with `path` the name it was
+    // to have.
     static int CreateLogFile(const wxString& folder, wxFile& file, wxString& path);
     // Writes `lines` into a new log file in `folder` (CreateLogFile),
     // flushed to disk as WriteLog does; returns its path. `why`, when
