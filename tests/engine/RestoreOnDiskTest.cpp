@@ -153,8 +153,7 @@ protected:
 
 TEST_F(RestoreOnDiskTest, WhatARestoreWroteIsOnTheDiskWhenItsCompletionIsRecorded)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a loop device needs root (the tests run as root in CI)";
+    QUORVEL_NEED_LOOP_DEVICES();
     if (quorvel::test::RanInMountNamespaceOfItsOwn())
         return;
     Job job = ListedJob("OnDisk", ComparisonCrc32Checksum);
@@ -251,8 +250,7 @@ TEST_F(RestoreOnDiskTest, WhatARestoreWroteIsOnTheDiskWhenItsCompletionIsRecorde
 
 TEST_F(RestoreOnDiskTest, ARestoreOntoADiskThatLosesWhatIsWrittenBackFailsWithTheReason)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a loop device needs root (the tests run as root in CI)";
+    QUORVEL_NEED_LOOP_DEVICES();
     if (quorvel::test::RanInMountNamespaceOfItsOwn())
         return;
     Job job = ListedJob("Lost", ComparisonCrc32Checksum);
