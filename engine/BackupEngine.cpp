@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "core/ConfigManager.h"
 #include "core/GuiThread.h"
 #include "core/InterfaceManager.h"
 #include "core/Logger.h"
@@ -306,9 +307,14 @@ void BackupEngine::RemoveLeftoversOnce()
         for (const Job& job : Manager::Instance()->GetJobManager()->GetJobs())
             backupFolders.push_back(BackupFolderOf(job));
         RemoveLeftovers(backupFolders, wxString());
-        // Only in the program's own folders: one chosen in Settings may hold
-        // folders of the user's.
-        for (const wxString& workRoot : DefaultWorkRootPlaces())
+        // The work folders of runs cut off, in the program's own folders and
+        // in one chosen in Settings, which may hold folders of the user's and
+        // of others: only the work folders go, known by their names, and
+        // only the user's own, in a folder of the user's.
+        std::vector<wxString> workRoots = DefaultWorkRootPlaces();
+        if (const ConfigManager* settings = Manager::Instance()->GetConfigManager())
+            workRoots.push_back(settings->GetChosenFolder("TempFolder"));
+        for (const wxString& workRoot : workRoots)
             RemoveLeftovers({}, workRoot);
     });
 }

@@ -16,8 +16,9 @@ class Job;
 // archive files (named "<archive>.zip.partial-" and six letters or
 // digits) and the unlocked empty files named as archives ("_f", "_d" or
 // "_i", a title, "_", a time stamp and ".zip": names reserved for archives
-// that never took them), and, directly in `workRoot`, the unlocked work
-// folders with their content. Returns the full paths removed.
+// that never took them), and, directly in `workRoot` when it is a folder of
+// this user's and not a link, the unlocked work folders with their content.
+// Only this user's entries go. Returns the full paths removed.
 std::vector<wxString> RemoveLeftovers(const std::vector<wxString>& backupFolders, const wxString& workRoot);
 
 // The backup folder of a job as it is named, without creating anything;

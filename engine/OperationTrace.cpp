@@ -17,6 +17,7 @@
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "core/ui/RecentIndexCleaner.h"
+#include "engine/BackupOperation.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/NativePath.h"
@@ -75,6 +76,12 @@ int EndLog(wxFile& file, const wxString& path)
     const int closeError = ::close(fd) == 0 ? 0 : errno;
     platform::SyncFolderOf(path);
     return syncError != 0 ? syncError : closeError;
+}
+
+bool IsCompletion(const wxString& endStatus)
+{
+    return endStatus == BackupOperation::EndStateText(BackupOperation::Completed) ||
+           endStatus == BackupOperation::EndStateText(BackupOperation::CompletedWithWarnings);
 }
 
 wxString ReasonOf(int error)
@@ -151,7 +158,13 @@ void OperationTrace::RecordEnd(const wxString& endStatus, const wxString& durati
     noted.duration = duration;
     noted.lastLine = lastLine;
     wxString why;
-    if (!SaveMarker(why) && ::unlink(markerPath.fn_str()) == 0)
+    if (SaveMarker(why))
+        return;
+    // The marker as written at the start stays: a power cut before the end
+    // is listed leaves the operation listed as cut off. Only a completion's
+    // goes, as a start would call it a failure: its log may say it
+    // completed.
+    if (IsCompletion(endStatus) && ::unlink(markerPath.fn_str()) == 0)
         markerPath.clear();
 }
 
@@ -201,12 +214,14 @@ bool OperationTrace::ReadMarker(const wxString& path, Marker& marker)
 
 int OperationTrace::CreateLogFile(const wxString& folder, wxFile& file, wxString& path)
 {
-    platform::MakeFolders(folder, 0777);
+    // Private, as the program's other files: a logs folder chosen on a
+    // shared disk shows no other user what was backed up.
+    platform::MakeFolders(folder, 0700);
     const wxString stamp = TimestampName();
     int error = EEXIST;
     for (int n = 1; n < 1000 && error == EEXIST; ++n) {
         path = folder + stamp + (n == 1 ? wxString() : wxString::Format("-%d", n)) + ".txt";
-        const int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             file.Attach(fd);
             return 0;

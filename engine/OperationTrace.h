@@ -79,8 +79,10 @@ public:
     // disk and renamed into place), before the operation logs `lastLine`,
     // the line that says it: a power cut from then on leaves an operation
     // that the next start lists as it ended, never as cut off. A marker
-    // that cannot take it is removed, so that no start calls cut off an
-    // operation whose log may say how it ended.
+    // that cannot take a failure or a cancel stays as it was: a power cut
+    // then leaves the operation listed as cut off, never unlisted. One that
+    // cannot take a completion is removed, so that no start calls cut off an
+    // operation whose log may say it completed.
     void RecordEnd(const wxString& endStatus, const wxString& duration, const wxString& lastLine);
     // Removes the marker: the operation ended.
     void Close();
@@ -97,10 +99,11 @@ public:
     // one (damaged, too large, a link or missing) or names no job.
     static bool ReadMarker(const wxString& path, Marker& marker);
 
-    // Makes a new log file in `folder` (made when missing), named by the
-    // current time, with a counter when two operations of one job start in
-    // the same second. 0, or the system's reason (errno) why it could not
-    // be made, with `path` the name it was to have.
+    // Makes a new log file in `folder` (made when missing), both private to
+    // the user (0600, 0700), named by the current time, with a counter when
+    // two operations of one job start in the same second. 0, or the system's
+    // reason (errno) why it could not be made, with `path` the name it was
+    // to have.
     static int CreateLogFile(const wxString& folder, wxFile& file, wxString& path);
     // Writes `lines` into a new log file in `folder` (CreateLogFile),
     // flushed to disk as WriteLog does; returns its path. `why`, when

@@ -16,6 +16,7 @@
 #include "engine/BackupEngine.h"
 #include "engine/ShadowCopyHelper.h"
 #include "platform/ExactFileNames.h"
+#include "platform/OpenFileLimit.h"
 
 namespace {
 
@@ -111,8 +112,13 @@ long MyProcess::Start(wxString* why)
         argv.push_back(each.c_str());
     argv.push_back(nullptr);
     // A group of its own, so that a cancel ends whatever the helper started
-    // with it.
-    const long pid = wxExecute(argv.data(), wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, this);
+    // with it. The toolkit forks the helper on this thread: it gets the
+    // limit of open files the program was started with, not the raised one.
+    long pid = 0;
+    {
+        const platform::StartingOpenFileLimitForForks startingLimit;
+        pid = wxExecute(argv.data(), wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, this);
+    }
     // The helper reads nothing: its input ends at once.
     if (pid != 0)
         CloseOutput();

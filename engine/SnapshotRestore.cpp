@@ -86,12 +86,13 @@ void TellUser(const wxString& text, const wxString& caption, RequestPrompts::Ico
 int CopyInPlaceOf(const wxString& source, const wxString& target, const platform::FileStamp& stamp)
 {
     const wxString folderPath = ParentFolder(target);
-    const platform::FileSystemFlush flush(folderPath);
     platform::RemovePartialFiles(folderPath, {});
     platform::ConfinedFolder folder;
     int error = 0;
     if (platform::ConfinedFolder::Open(folderPath, {}, 0777, folder, nullptr, &error) != platform::ConfinedResult::Ok)
         return error != 0 ? error : ENOENT;
+    // Met once the folder is there, which the opening may have made.
+    const platform::FileSystemFlush flush(folderPath);
     BlockFile from(source, BlockFile::Mode::Read);
     if (!from.IsOpen())
         return errno != 0 ? errno : EIO;

@@ -79,6 +79,9 @@ bool RemoveIfUnlocked(int folder, const std::string& folderPath, const std::stri
     struct stat opened {};
     if (entry.get() < 0 || ::fstat(entry.get(), &opened) != 0 || !SameEntry(before, opened))
         return false;
+    // What another user left is theirs to remove.
+    if (opened.st_uid != ::getuid())
+        return false;
     if (!TryLockExclusive(entry.get()))
         return false;
     struct stat now {};

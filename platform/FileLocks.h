@@ -42,9 +42,10 @@ private:
 enum class LeftoverKind { File, EmptyFile, Folder };
 
 // Removes the entries directly in `folder` of the kind whose names
-// `matches` accepts and whose lock can be taken. Links are never followed
-// nor removed, nothing of another kind is touched, and a missing folder is
-// no error. Returns the names removed.
+// `matches` accepts, that belong to this process's user and whose lock can
+// be taken. Links are never followed nor removed, nothing of another kind
+// or another user's is touched, and a missing folder is no error. Returns
+// the names removed.
 std::vector<wxString> RemoveUnlockedEntries(const wxString& folder, LeftoverKind kind,
                                             const std::function<bool(const wxString& name)>& matches);
 

@@ -10,7 +10,12 @@
 //
 // A flush tells of the failures to write back to disk since the file
 // system was first met, so the restore's folder is met (the object made)
-// before anything is written into it.
+// before anything is written into it. A file system is met through an open
+// folder on it: the one written into or, for one that may be written into
+// but not read, the nearest readable folder above it on the same file
+// system. One that cannot be met so (no descriptor left, no readable folder)
+// cannot be flushed: the flush says so, with the system's reason, and the
+// restore fails.
 //
 // What a flush may fail with, and what it means:
 // - EINVAL, ENOSYS, EOPNOTSUPP: the file system cannot flush (a network
@@ -47,8 +52,8 @@ public:
     void Note(int folderFd, const wxString& relative);
 
     // A file system whose flush says that what was written on it may not be
-    // on the disk: the folder where the restore met it, and the system's
-    // reason (an errno value).
+    // on the disk, or that could not be met to be flushed: the folder where
+    // the restore met it, and the system's reason (an errno value).
     struct NotFlushed {
         wxString folder;
         int error = 0;
@@ -60,8 +65,10 @@ public:
 private:
     struct Met {
         dev_t device = 0;
+        // -1 when the file system could not be met: `error` says why.
         int fd = -1;
         wxString folder;
+        int error = 0;
     };
 
     wxString root;

@@ -13,7 +13,8 @@ namespace platform {
 // the given arguments, each handed over exactly as it is: no shell reads
 // them, so blanks, quotes and characters such as ; & $ ` mean nothing. The
 // program gets no input, none of this process's open files but the
-// standard output and error, and a session of its own. Returns without
+// standard output and error, a session of its own, and the soft limit of
+// open files this process was started with (OpenFileLimit.h). Returns without
 // waiting; the ended program is reaped in the background. It works in
 // `workingFolder` when one is named, else in this process's. False, with
 // the reason in `why`, when it could not be started.

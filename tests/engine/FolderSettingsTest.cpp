@@ -16,6 +16,7 @@
 #include "core/SettingsFileParser.h"
 #include "core/ui/RecentIndexCleaner.h"
 #include "core/ui/SettingsModel.h"
+#include "engine/OperationTrace.h"
 #include "engine/TempFolderScope.h"
 #include "engine/WorkRoot.h"
 #include "support/CurrentFolderScope.h"
@@ -225,6 +226,42 @@ TEST_F(FolderSettingsTest, AChosenFolderThatCannotBeUsedGivesWayToTheDefaultAndI
     EXPECT_TRUE(WorkFolderNow().StartsWith(readOnly + "/"));
     EXPECT_EQ(RecentIndexCleaner::JobLogFolder("Docs"), readOnly + "/Docs/");
     ::chmod(locked.fn_str(), 0700);
+}
+
+// A logs folder chosen on a disk that others share: the logs of the
+// operations, and their job's folder, are the user's alone, as the
+// program's other files are, whatever the mask of new files' modes; the
+// operation's log, and one written anew when that could not be kept.
+TEST_F(FolderSettingsTest, LogsInAChosenLogsFolderAreTheUsersAlone)
+{
+    const wxString chosen = PathOf("shared logs");
+    ASSERT_TRUE(wxMkdir(chosen, 0777));
+    ASSERT_EQ(::chmod(chosen.fn_str(), 0777), 0);
+    Settings().SetString("LogsFolder", chosen + "/");
+    const mode_t mask = ::umask(022);
+    const Job job = SmallJob("Shared");
+    const wxString full = BackUp(job, BackupTypeFull);
+    LogLines lines;
+    lines.Add("Written anew.");
+    const wxString anew = OperationTrace::WriteNewLog(RecentIndexCleaner::JobLogFolder("Another"), lines);
+    ::umask(mask);
+    ASSERT_FALSE(full.empty());
+
+    const auto modeOf = [](const wxString& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.fn_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    };
+    const wxString folder = RecentIndexCleaner::JobLogFolder(job.GetTitle());
+    EXPECT_EQ(folder, chosen + "/Shared/");
+    EXPECT_EQ(modeOf(folder), 0700u);
+    const std::vector<wxString> logs = PastOperationLogs(job);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(modeOf(logs[0]), 0600u);
+    EXPECT_TRUE(anew.StartsWith(chosen + "/Another/")) << anew;
+    EXPECT_EQ(modeOf(chosen + "/Another"), 0700u);
+    EXPECT_EQ(modeOf(anew), 0600u);
+    EXPECT_EQ(ReadBytes(anew), "Written anew.\r\n");
 }
 
 }  // namespace quorvel::test::changes

@@ -17,6 +17,7 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 
+#include "core/ConfigManager.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/WorkFolder.h"
@@ -140,6 +141,85 @@ TEST_F(LeftoverCleanupTest, TheFirstOperationRemovesOnlyUnlockedLeftovers)
     const wxString later = Put(backupFolder + "_fLeftovers_2017-01-09-08-05-06.zip.partial-mno345");
     BackUp();
     EXPECT_TRUE(wxFileExists(later));
+}
+
+// A temporary folder chosen in Settings may hold the user's own folders and
+// other users': the first operation removes there only the work folders of
+// this user's runs that ended part-way, known by their names, and nothing
+// else; in a chosen folder of another user's, nothing.
+TEST_F(LeftoverCleanupTest, TheFirstOperationRemovesOnlyTheUsersWorkFoldersLeftInAChosenTemporaryFolder)
+{
+    const wxString chosen = PathOf("chosen temp/");
+    ASSERT_TRUE(wxFileName::Mkdir(chosen, 0777));
+    Manager::Instance()->GetConfigManager()->SetString("TempFolder", chosen);
+    const wxString outsideFolder = PathOf("outside-folder/");
+    WriteFile("outside-folder/keep.txt", "not the program's");
+    const bool asRoot = ::geteuid() == 0;
+
+    enum class Kind { Abandoned, InUse, NotNamedAsWorkFolder, Link, OtherUsers };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool removed;
+    } cases[] = {
+        {nullptr, Kind::Abandoned, true},
+        {nullptr, Kind::InUse, false},
+        {"not-a-work-folder", Kind::NotNamedAsWorkFolder, false},
+        {"abcdefghijABCDEFGHIJ", Kind::NotNamedAsWorkFolder, false},
+        {"abcdefghijabcdefghij", Kind::Link, false},
+        {"zyxwvutsrqzyxwvutsrq", Kind::OtherUsers, false},
+    };
+    std::vector<std::unique_ptr<HeldLock>> living;
+    std::vector<wxString> paths;
+    for (const auto& c : cases) {
+        // Only root can give a folder to another user.
+        if (c.kind == Kind::OtherUsers && !asRoot) {
+            paths.emplace_back();
+            continue;
+        }
+        wxString path = c.name ? chosen + c.name : CreateWorkFolder(chosen, nullptr, nullptr, WorkRootKind::Chosen);
+        ASSERT_FALSE(path.empty());
+        while (path.EndsWith("/"))
+            path.RemoveLast();
+        if (c.kind == Kind::Link) {
+            ASSERT_EQ(::symlink(outsideFolder.fn_str(), path.fn_str()), 0);
+        } else if (c.name) {
+            ASSERT_TRUE(wxFileName::Mkdir(path, 0700));
+        }
+        if (c.kind != Kind::Link)
+            Put(path + "/part.bin");
+        if (c.kind == Kind::InUse)
+            living.push_back(std::make_unique<HeldLock>(path));
+        if (c.kind == Kind::OtherUsers) {
+            ASSERT_EQ(::chown((path + "/part.bin").fn_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chown(path.fn_str(), 65534, 65534), 0);
+        }
+        paths.push_back(path);
+    }
+
+    BackUp();
+
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i].empty())
+            continue;
+        const bool there = wxFileName(paths[i]).Exists(wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
+        EXPECT_EQ(there, !cases[i].removed) << paths[i];
+        if (there && cases[i].kind != Kind::Link)
+            EXPECT_EQ(quorvel::test::ReadBytes(paths[i] + "/part.bin"), "x") << paths[i];
+    }
+    EXPECT_TRUE(IsLink(paths[4]));
+    EXPECT_TRUE(wxFileExists(outsideFolder + "keep.txt"));
+
+    // A chosen folder of another user's is left as it is.
+    if (!asRoot)
+        return;
+    const wxString theirs = PathOf("their temp/");
+    ASSERT_TRUE(wxFileName::Mkdir(theirs, 0777));
+    const wxString abandoned = CreateWorkFolder(theirs, nullptr, nullptr, WorkRootKind::Chosen);
+    ASSERT_FALSE(abandoned.empty());
+    ASSERT_EQ(::chown(theirs.fn_str(), 65534, 65534), 0);
+    EXPECT_TRUE(RemoveLeftovers({}, theirs).empty());
+    EXPECT_TRUE(wxDirExists(abandoned));
 }
 
 TEST_F(LeftoverCleanupTest, AWriterHoldsItsPartialArchiveAndWorkFolderLocked)

@@ -37,7 +37,7 @@ class LongChainRestoreTest : public ChangesFixture {};
 
 // Lowers the process's soft limit of open files while it lives, leaving
 // room for `room` files beyond those open now; the limits it found are put
-// back after.
+// back after, and a raise meanwhile is forgotten.
 class OpenFileRoom {
 public:
     explicit OpenFileRoom(int room)
@@ -50,7 +50,11 @@ public:
         applied = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
         soft = lowered.rlim_cur;
     }
-    ~OpenFileRoom() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+    ~OpenFileRoom()
+    {
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        platform::ForgetStartingOpenFileLimit();
+    }
     OpenFileRoom(const OpenFileRoom&) = delete;
     OpenFileRoom& operator=(const OpenFileRoom&) = delete;
 

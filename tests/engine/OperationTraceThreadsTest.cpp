@@ -446,6 +446,54 @@ TEST_F(OperationTraceThreads, AMarkerThatCannotTakeTheEndIsRemoved)
     EXPECT_TRUE(Entries(docs).empty());
 }
 
+// The marker's disk is full when a failure's or a cancel's end is to be
+// recorded: the marker stays as the start wrote it, so that a power cut
+// before the operation is listed leaves it listed as cut off, never lost.
+TEST_F(OperationTraceThreads, AMarkerThatCannotTakeAFailureOrACancelStaysAndTheOperationIsListedAsCutOff)
+{
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    // One page: the marker written at the start fills it.
+    ASSERT_EQ(::mount("tmpfs", OperationTrace::MarkersFolder().fn_str(), "tmpfs", 0, "size=4k"), 0)
+        << std::strerror(errno);
+    const struct {
+        int end;
+        const char* lastLine;
+    } cases[] = {{BackupOperation::Failed, "Full backup failed: the destination is gone."},
+                 {BackupOperation::Canceled, "Adding \"a.txt\"."}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const wxString status = BackupOperation::EndStateText(c.end);
+        SCOPED_TRACE(status);
+        const Job job = ListedJob(wxString::Format("Job %d", ++n));
+        wxString marker;
+        wxString ran;
+        {
+            OperationTrace trace(RandomLetters(10), job, "Full Backup Creation", "2016-05-14-13:45:10");
+            ASSERT_EQ(Markers().size(), 1u);
+            marker = Markers()[0];
+            const std::string written = ReadBytes(marker);
+
+            trace.RecordEnd(status, "00:00:01", c.lastLine);
+
+            EXPECT_EQ(ReadBytes(marker), written);
+            OperationTrace::Marker noted;
+            ASSERT_TRUE(OperationTrace::ReadMarker(marker, noted));
+            ran = noted.logFile;
+            // The power goes before the operation is listed.
+        }
+
+        EXPECT_EQ(ReportCutOffOperations(), 1);
+
+        const std::vector<IndexEntry> entries = Entries(job);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].status, "Failed");
+        EXPECT_EQ(entries[0].file, ran);
+        EXPECT_EQ(ReadBytes(entries[0].file), kCutOffLine);
+        EXPECT_TRUE(Markers().empty());
+    }
+}
+
 // Several operations of several jobs, and markers of every sort: each cut
 // off one is reported, in the order they began, in one notification; this
 // run's own running operation is passed over.

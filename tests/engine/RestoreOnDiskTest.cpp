@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <map>
@@ -19,6 +21,7 @@
 #include <string>
 
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <wx/dir.h>
@@ -26,8 +29,10 @@
 
 #include "engine/OperationTrace.h"
 #include "platform/AtomicFile.h"
+#include "support/ChildTestRun.h"
 #include "support/Ext4Disks.h"
 #include "support/MountNamespace.h"
+#include "support/StoppedCalls.h"
 #include "RequestsFixture.h"
 
 namespace {
@@ -149,8 +154,7 @@ protected:
 
 TEST_F(RestoreOnDiskTest, WhatARestoreWroteIsOnTheDiskWhenItsCompletionIsRecorded)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a loop device needs root (the tests run as root in CI)";
+    QUORVEL_NEED_LOOP_DEVICES();
     if (quorvel::test::RanInMountNamespaceOfItsOwn())
         return;
     Job job = ListedJob("OnDisk", ComparisonCrc32Checksum);
@@ -247,8 +251,7 @@ TEST_F(RestoreOnDiskTest, WhatARestoreWroteIsOnTheDiskWhenItsCompletionIsRecorde
 
 TEST_F(RestoreOnDiskTest, ARestoreOntoADiskThatLosesWhatIsWrittenBackFailsWithTheReason)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a loop device needs root (the tests run as root in CI)";
+    QUORVEL_NEED_LOOP_DEVICES();
     if (quorvel::test::RanInMountNamespaceOfItsOwn())
         return;
     Job job = ListedJob("Lost", ComparisonCrc32Checksum);
@@ -314,5 +317,88 @@ TEST_F(RestoreOnDiskTest, ARestoreOntoADiskThatLosesWhatIsWrittenBackFailsWithTh
             }
         }
         ::umount2(room.fn_str(), MNT_DETACH);
+    }
+}
+
+// A file system that cannot flush (a network share that does not take the
+// request) answers a flush with EINVAL, ENOSYS or EOPNOTSUPP: what was
+// written is as safe as that file system keeps it, and every route's
+// restore completes. Any other answer says that writing back failed: the
+// restore fails with the system's reason. The file system's answer stays
+// for the rest of the process: each case runs in a process of its own.
+TEST_F(RestoreOnDiskTest, AFileSystemThatCannotFlushIsNoFailureAndAFailedFlushFailsTheRestore)
+{
+    constexpr const char* kAnswer = "QUORVEL_TEST_FLUSH_ANSWER";
+    const struct {
+        int error;
+        bool completes;
+    } cases[] = {{EINVAL, true}, {ENOSYS, true}, {EOPNOTSUPP, true}, {EIO, false}, {ENOSPC, false}};
+    const char* answer = std::getenv(kAnswer);
+    if (!answer) {
+        for (const auto& c : cases) {
+            const std::string reason = std::strerror(c.error);
+            SCOPED_TRACE(reason);
+            quorvel::test::RunThisTestInChild({"env", std::string(kAnswer) + "=" + std::to_string(c.error)},
+                                              PathOf(wxString::Format("answer-%d.txt", c.error)).utf8_string(),
+                                              "with every flush answered \"" + reason + "\"");
+        }
+        return;
+    }
+    const int error = std::atoi(answer);
+    const auto answered = std::find_if(std::begin(cases), std::end(cases), [error](const auto& c) { return c.error == error; });
+    ASSERT_NE(answered, std::end(cases)) << answer;
+    Job job = ListedJob("Answered", ComparisonCrc32Checksum);
+    const wxString src = job.GetSource();
+    WriteBytes(src + "top.txt", Pattern(20000, 1));
+    WriteBytes(src + kChangedFile, Pattern(30000, 2));
+    WriteBytes(src + "notes/d.txt", "d");
+    std::map<Route, Tree> points;
+    const std::map<Route, wxString> archives = BackUpChain(job, &points);
+    ASSERT_EQ(quorvel::test::FailCallsOfProcess({SYS_syncfs}, error), "");
+    const wxString reason = wxString::FromUTF8(std::strerror(error));
+
+    const struct {
+        const char* what;
+        Route route;
+        const char* completedLine;
+        const char* failedLine;
+    } routes[] = {
+        {"full restore", Route::Full, "Restore from full backup completed successfully.", "Full backup restore failed: "},
+        {"incremental restore", Route::Incremental, "Restore from incremental backup completed successfully.",
+         "Incremental backup restore failed: "},
+        {"single file", Route::SingleFile, nullptr, nullptr},
+    };
+    int n = 0;
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.what);
+        LogWindowOf(job)->Clear();
+        Manager::Instance()->GetJobManager()->SetJobStatus(job, JobStatusScheduled);
+        const wxString chosen = PathOf(wxString::Format("chosen-%d", ++n));
+        ASSERT_TRUE(wxMkdir(chosen));
+        const wxString written = RestoreByRoute(job, r.route, archives, chosen, kChangedFile);
+        const wxString failure =
+            r.route == Route::SingleFile
+                ? wxString::Format("The snapshot could not be saved to \"%ssaved\": %s.", written, reason)
+                : wxString::Format("The files restored into \"%s\" may not be on the disk: %s.",
+                                   written.BeforeLast('/'), reason);
+        if (answered->completes) {
+            EXPECT_NE(StatusOf(job), JobStatusFailed);
+            EXPECT_FALSE(LogHas(job, failure));
+            if (r.completedLine)
+                EXPECT_TRUE(LogHas(job, r.completedLine));
+            if (r.route == Route::SingleFile)
+                EXPECT_EQ(ReadBytes(written + "saved"), points.at(Route::Incremental).at(kChangedFile));
+            else
+                ExpectSameTree(Restored(written), points.at(r.route));
+            continue;
+        }
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        EXPECT_TRUE(LogHas(job, failure)) << failure;
+        for (const wxString& line : LogWindowOf(job)->GetLogLines())
+            EXPECT_EQ(line.Find("completed successfully"), wxNOT_FOUND) << line;
+        if (r.failedLine) {
+            EXPECT_TRUE(LogWindowOf(job)->GetLogLines().back().StartsWith(r.failedLine))
+                << LogWindowOf(job)->GetLogLines().back();
+        }
     }
 }

@@ -26,7 +26,9 @@
 #include "engine/ShadowCopyHelper.h"
 #include "engine/ShadowCopyProcesses.h"
 #include "jobs/JobManager.h"
+#include "platform/OpenFileLimit.h"
 #include "ChangesFixture.h"
+#include "support/StartingOpenFileLimit.h"
 #include "support/RecordingSystemActions.h"
 
 namespace {
@@ -676,4 +678,22 @@ TEST_F(ShadowCopyTest, TheDeletionQueueGivesItsFrontAndTheDeletingRunPassesThePa
     SetShadowCopyHelperProgram(PathOf("gone/QvVss"));
     ShadowCopyDeleteProcess gone(BackupEngine::BuildShadowCopyDeleteCommand("/two"), Job());
     EXPECT_EQ(gone.Start(), 0);
+}
+
+// The program raised its soft limit of open files for its archives; the
+// helper, which the toolkit starts, gets the limit the program was started
+// with, as every program it starts does.
+TEST_F(ShadowCopyTest, TheHelperStartsWithTheOpenFileLimitTheProgramWasStartedWith)
+{
+    if (quorvel::test::RanWithLowOpenFileLimit())
+        return;
+    platform::RaiseOpenFileLimit();
+    const wxString reported = PathOf("limit.txt");
+    UseHelper("ulimit -Sn > " + ShellQuoted(reported) + "\necho 'CREATED 1 /'");
+    const Job job = ShadowCopyJob("Docs");
+    engine->CreateFullBackup(job);
+    ASSERT_TRUE(WaitUntilAllEnded());
+    EXPECT_EQ(ReadBytes(reported), std::to_string(quorvel::test::kLowOpenFileLimit) + "\n");
+    const std::vector<wxString> log = LogOf(job);
+    EXPECT_EQ(std::count(log.begin(), log.end(), kCreationFailed), 0);
 }

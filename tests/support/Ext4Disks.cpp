@@ -1,6 +1,9 @@
 #include "support/Ext4Disks.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -42,6 +45,21 @@ std::string FailureOf(const std::string& command, int worstAccepted = 0)
 }
 
 }  // namespace
+
+std::string WhyNoLoopDevices()
+{
+    if (::geteuid() != 0)
+        return "a loop device needs root";
+    if (::access("/dev/loop-control", R_OK | W_OK) != 0)
+        return std::string("no loop device can be had (/dev/loop-control): ") + std::strerror(errno);
+    return std::string();
+}
+
+bool LoopDeviceTestsMustRun()
+{
+    const char* ci = std::getenv("CI");
+    return (ci && std::string(ci) == "true") || ::geteuid() == 0;
+}
 
 Ext4Disk::Ext4Disk(const wxString& imagePath, const wxString& point) : TestMount(point), image(imagePath.utf8_string())
 {

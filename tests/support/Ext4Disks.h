@@ -11,15 +11,40 @@
 //
 // Loop devices need root (the tests run as root in CI), and the mounts a
 // mount namespace of the test's own (MountNamespace.h): the loop device
-// goes with its mount, also when the test dies.
+// goes with its mount, also when the test dies. A test on them starts with
+//
+//   QUORVEL_NEED_LOOP_DEVICES();
+//
+// which, where loop devices cannot be had, fails the test where the tests
+// on them must run (in CI, CI=true, and wherever the tests run as root) and
+// skips it elsewhere (a developer's run as another user): a passing CI run
+// always ran them.
 
 #include <string>
 
+#include <gtest/gtest.h>
 #include <wx/string.h>
 
 #include "support/MountNamespace.h"
 
+#define QUORVEL_NEED_LOOP_DEVICES()                                                        \
+    do {                                                                                   \
+        const std::string whyNoLoopDevices = ::quorvel::test::WhyNoLoopDevices();          \
+        if (!whyNoLoopDevices.empty()) {                                                   \
+            if (::quorvel::test::LoopDeviceTestsMustRun())                                 \
+                FAIL() << whyNoLoopDevices << ", and the tests on them must run here "     \
+                       << "(as root, or in CI)";                                           \
+            GTEST_SKIP() << whyNoLoopDevices << " (the tests run as root in CI)";          \
+        }                                                                                  \
+    } while (false)
+
 namespace quorvel::test {
+
+// Why this process cannot have loop devices; empty when it can.
+std::string WhyNoLoopDevices();
+// Whether the tests on loop devices must run here: in CI (the environment
+// variable CI is "true"), or as root.
+bool LoopDeviceTestsMustRun();
 
 // An empty ext4 file system of 64 MiB in the new image file `image`
 // (sparse: it takes room only as it is written), mounted on the folder

@@ -51,9 +51,9 @@ private:
     int fd;
 };
 
-// A filter that hands the calls of `numbers` to the supervisor and lets
-// every other call run.
-std::vector<sock_filter> FilterOf(const std::vector<long>& numbers)
+// A filter that answers the calls of `numbers` with `action` (hands them to
+// the supervisor, or fails them) and lets every other call run.
+std::vector<sock_filter> FilterOf(const std::vector<long>& numbers, uint32_t action = SECCOMP_RET_USER_NOTIF)
 {
     std::vector<sock_filter> program;
     program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
@@ -62,7 +62,7 @@ std::vector<sock_filter> FilterOf(const std::vector<long>& numbers)
     program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
     for (const long number : numbers) {
         program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(number), 0, 1));
-        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, action));
     }
     program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     return program;
@@ -160,6 +160,18 @@ std::string RunWithStoppedCalls(const std::vector<long>& numbers, const CallAnsw
     }
     worker.join();
     return failure;
+}
+
+std::string FailCallsOfProcess(const std::vector<long>& numbers, int error)
+{
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return std::string("cannot give up new privileges: ") + std::strerror(errno);
+    std::vector<sock_filter> filter =
+        FilterOf(numbers, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA));
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    if (::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) != 0)
+        return std::string("cannot fail the calls of the process (seccomp): ") + std::strerror(errno);
+    return std::string();
 }
 
 std::string PathOfDescriptor(int fd)

@@ -39,6 +39,14 @@ using CallAnswer = std::function<int(const StoppedCall& call)>;
 std::string RunWithStoppedCalls(const std::vector<long>& numbers, const CallAnswer& answer,
                                 const std::function<void()>& work);
 
+// Makes every call of the numbers in `numbers` that any thread of this
+// process makes from now on fail with `error` without running it, for the
+// rest of the process's life: for a test that runs in a process of its own
+// (ChildTestRun.h), where code on threads the test does not start (an
+// engine's workers) is to meet the fault. Empty, or why it could not be
+// done.
+std::string FailCallsOfProcess(const std::vector<long>& numbers, int error);
+
 // The path this process's descriptor `fd` is open at, as the system tells
 // it: no links in it (empty when it is not open). The work's descriptors
 // are this process's own, so an answer may ask which file a call is made
