@@ -221,6 +221,36 @@ TEST_F(ChainFailuresTest, ParentsAreTakenOnlyFromTheBackupFolders)
                                              outside)));
 }
 
+// A recorded parent outside the folders parents are taken from is not
+// looked at at all: when its folder cannot be searched, it is missing like
+// any parent that is not where parents are taken from, not named with a
+// reason the program had no business finding. Permissions do not stop
+// root: the case runs as another user.
+TEST_F(ChainFailuresTest, AParentOutsideTheBackupFoldersIsMissingEvenWhereItsFolderCannotBeSearched)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    Job job = ListedJob("Locked", ComparisonCrc32Checksum);
+    const std::vector<wxString> chain = MakeChain(job);
+
+    // The full backup moved to a folder outside both, which cannot be
+    // searched; an incremental of the job's folder records it there.
+    const wxString unsearchable = PathOf("unsearchable/");
+    const wxString outside = unsearchable + LastPathComponent(chain[0]);
+    ASSERT_TRUE(wxMkdir(unsearchable));
+    ASSERT_TRUE(wxRenameFile(chain[0], outside));
+    ASSERT_EQ(::chmod(unsearchable.fn_str(), 0600), 0);
+    const wxString stray = job.GetBackupFolder() + "_iLocked_2020-01-01-10-00-00.zip";
+    WriteBytes(stray, quorvel::test::ZipBuilder().Add(".quorvelinfo", IncrementalManifest(job, outside)).Bytes());
+
+    EXPECT_FALSE(wxDirExists(Restore(job, BackupTypeIncremental, stray)));
+    ::chmod(unsearchable.fn_str(), 0700);
+    EXPECT_EQ(StatusOf(job), JobStatusFailed);
+    EXPECT_TRUE(LogHas(job, wxString::Format("Parent backup: \"%s\" missing. Incremental Backup Restore Failed.",
+                                             outside)));
+    EXPECT_FALSE(LogHasLineWith(job, "cannot be read"));
+}
+
 // Change records that name a place outside the folder they change are
 // refused; nothing outside is read, written or removed, and an empty path
 // never removes the folder itself.

@@ -1,7 +1,8 @@
 // What every route that needs a backup of a chain says when that backup is
-// not there, and when it is there but cannot be read, or lies in a folder
-// that cannot be searched: "missing" only of the first, the others named
-// with the system's reason; one cut short is named as not read whole.
+// not there (also where a file stands in place of its folder), and when it
+// is there but cannot be read, or lies in a folder that cannot be searched:
+// "missing" only of the first, the others named with the system's reason;
+// one cut short is named as not read whole.
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,46 @@ using quorvel::test::WriteBytes;
 class MissingOrUnreadableTest : public RequestsFixture {
 protected:
     // How a case spoils a backup a route needs: taken away, made
-    // unreadable, or left in the folder of backups made unsearchable while
-    // the rest of the chain is given from copies elsewhere.
-    enum class Spoiling { Removed, Unreadable, InUnsearchableFolder };
+    // unreadable, or left in the folder of backups made unsearchable, or
+    // whose place a file takes, while the rest of the chain is given from
+    // copies elsewhere.
+    enum class Spoiling { Removed, Unreadable, InUnsearchableFolder, FolderReplacedByAFile };
+
+    // Whether the case spoils the whole folder of backups.
+    static bool SpoilsTheFolder(Spoiling spoiling)
+    {
+        return spoiling == Spoiling::InUnsearchableFolder || spoiling == Spoiling::FolderReplacedByAFile;
+    }
+    // Whether what the case spoils is not there at all.
+    static bool TakesAway(Spoiling spoiling)
+    {
+        return spoiling == Spoiling::Removed || spoiling == Spoiling::FolderReplacedByAFile;
+    }
+
+    // Spoils the folder of backups `folder` (ending in a separator) as the
+    // case has it; false when that failed.
+    static bool SpoilFolder(Spoiling spoiling, const wxString& folder)
+    {
+        const wxString bare = folder.substr(0, folder.length() - 1);
+        if (spoiling == Spoiling::InUnsearchableFolder)
+            return ::chmod(folder.fn_str(), 0600) == 0;
+        if (spoiling == Spoiling::FolderReplacedByAFile) {
+            if (!wxRenameFile(bare, bare + ".aside"))
+                return false;
+            WriteBytes(bare, "a file where the folder was");
+        }
+        return true;
+    }
+    // Undoes SpoilFolder.
+    static bool PutBackFolder(Spoiling spoiling, const wxString& folder)
+    {
+        const wxString bare = folder.substr(0, folder.length() - 1);
+        if (spoiling == Spoiling::InUnsearchableFolder)
+            return ::chmod(folder.fn_str(), 0700) == 0;
+        if (spoiling == Spoiling::FolderReplacedByAFile)
+            return wxRemoveFile(bare) && wxRenameFile(bare + ".aside", bare);
+        return true;
+    }
 
     // Spoils the chain's `archive` (when `spoiled`), or copies it to
     // `given`, where the route takes it from; false when that failed.
@@ -72,8 +110,9 @@ protected:
 
 // Each route over a chain full, differential, incremental, with the backup
 // it needs taken away, made unreadable, or left in the job's folder of
-// backups made unsearchable while the rest of the chain is copied to a
-// folder that is not: it ends Failed, writes nothing, and says which.
+// backups made unsearchable or replaced by a file while the rest of the
+// chain is copied to a folder that is not: it ends Failed, writes nothing,
+// and says which.
 // Permissions do not stop root: the case runs as another user.
 TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBeReadIsNamedWithTheReason)
 {
@@ -87,7 +126,7 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
         std::function<bool(const Job& job, const std::vector<wxString>& chain)> run;
         wxString missing;     // the line when it is not there
         wxString unreadable;  // the line when it cannot be read
-        bool backsUp = false; // a backup, which needs the folder of backups searchable
+        bool backsUp = false; // a backup, which needs the folder of backups as it is
     };
     // The restore of the chain's backup `archive`; a new backup of `type`.
     const auto restoring = [this](int type, size_t archive) {
@@ -134,7 +173,8 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
         {"single-file restore of the incremental backup itself", {2}, savingSnapshot(2),
          "Incremental backup: \"%s\" missing. Snapshot Restore Failed.", unreadableLine},
     };
-    const char* const spoilingNames[] = {"removed", "unreadable", "in a folder that cannot be searched"};
+    const char* const spoilingNames[] = {"removed", "unreadable", "in a folder that cannot be searched",
+                                         "in a folder a file took the place of"};
     const auto isSpoiled = [](const Route& route, size_t i) {
         return std::find(route.spoiled.begin(), route.spoiled.end(), i) != route.spoiled.end();
     };
@@ -155,36 +195,33 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
             job, wxDateTime::Now().Add(wxTimeSpan::Days(static_cast<long>(i) + 1)), copies[i], types[i]);
     }
     for (const Route& route : routes) {
-        for (const Spoiling spoiling : {Spoiling::Removed, Spoiling::Unreadable, Spoiling::InUnsearchableFolder}) {
-            if (spoiling == Spoiling::InUnsearchableFolder && route.backsUp)
+        for (const Spoiling spoiling : {Spoiling::Removed, Spoiling::Unreadable, Spoiling::InUnsearchableFolder,
+                                        Spoiling::FolderReplacedByAFile}) {
+            if (SpoilsTheFolder(spoiling) && route.backsUp)
                 continue;
             SCOPED_TRACE(wxString::Format("%s, the backup %s", route.what, spoilingNames[static_cast<int>(spoiling)])
                              .utf8_string());
-            // What the route is given: in the unsearchable folder only what
-            // it spoils.
+            // What the route is given: in the spoiled folder only what it
+            // spoils.
             std::vector<wxString> given = chain;
             for (size_t i = 0; i < chain.size(); ++i) {
-                if (spoiling == Spoiling::InUnsearchableFolder && !isSpoiled(route, i))
+                if (SpoilsTheFolder(spoiling) && !isSpoiled(route, i))
                     given[i] = copies[i];
                 ASSERT_TRUE(Spoil(spoiling, isSpoiled(route, i), chain[i], given[i])) << chain[i];
             }
-            if (spoiling == Spoiling::InUnsearchableFolder) {
-                ASSERT_EQ(::chmod(backupFolder.fn_str(), 0600), 0);
-            }
+            ASSERT_TRUE(SpoilFolder(spoiling, backupFolder));
             LogWindowOf(job)->Clear();
 
             EXPECT_TRUE(route.run(job, given)) << "nothing made or restored";
             EXPECT_EQ(StatusOf(job), JobStatusFailed);
             const wxString spoiled = chain[route.spoiled.back()];
-            const bool removed = spoiling == Spoiling::Removed;
+            const bool removed = TakesAway(spoiling);
             const wxString line = wxString::Format(removed ? route.missing : route.unreadable, spoiled);
             EXPECT_TRUE(LogHas(job, line)) << line;
             EXPECT_FALSE(LogHasLineWith(job, removed ? "cannot be read" : "missing"));
             EXPECT_FALSE(LogHasLineWith(job, "completed successfully"));
 
-            if (spoiling == Spoiling::InUnsearchableFolder) {
-                ASSERT_EQ(::chmod(backupFolder.fn_str(), 0700), 0);
-            }
+            ASSERT_TRUE(PutBackFolder(spoiling, backupFolder));
             for (size_t i = 0; i < chain.size(); ++i)
                 ASSERT_TRUE(PutBack(spoiling, isSpoiled(route, i), chain[i], given[i])) << chain[i];
         }
@@ -237,5 +274,37 @@ TEST_F(MissingOrUnreadableTest, ABackupCutShortIsNamedAsNotReadWholeNeverAsMissi
         EXPECT_FALSE(LogHasLineWith(job, "\" missing"));
         EXPECT_FALSE(LogHasLineWith(job, "completed successfully"));
         WriteBytes(cut, whole);
+    }
+}
+
+// A differential backup builds on a full backup only: without one it can
+// read, an unreadable full backup is named as the one it may have been,
+// but an unreadable differential or incremental backup is none of its
+// business, and it says that no full backup was found. Permissions do not
+// stop root: the case runs as another user.
+TEST_F(MissingOrUnreadableTest, ADifferentialWithoutAFullBackupBlamesOnlyAnUnreadableFullBackup)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const struct {
+        const char* kind;  // the unreadable archive's, as its name has it
+        bool blamed;
+    } cases[] = {{"i", false}, {"d", false}, {"f", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wxString("an unreadable archive named as of kind ") + c.kind);
+        const Job job = ListedJob(wxString::Format("Kinds%d", ++n), ComparisonCrc32Checksum);
+        WriteBytes(job.GetSource() + "a.txt", "first");
+        const wxString unreadable = job.GetBackupFolder() + "_" + c.kind + job.GetTitle() + "_2030-01-01-10-00-00.zip";
+        WriteBytes(unreadable, "not read");
+        ASSERT_EQ(::chmod(unreadable.fn_str(), 0), 0);
+
+        EXPECT_TRUE(BackUp(job, BackupTypeDifferential).empty());
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        const wxString line =
+            c.blamed ? "Differential backup aborted: The backup \"" + unreadable + "\" cannot be read: Permission denied."
+                     : wxString("Differential backup aborted: No recent full backups found.");
+        EXPECT_TRUE(LogHas(job, line)) << line;
+        EXPECT_EQ(LogHasLineWith(job, "cannot be read"), c.blamed);
     }
 }

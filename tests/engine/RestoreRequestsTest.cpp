@@ -14,8 +14,10 @@
 #include <wx/filefn.h>
 
 #include "core/Manager.h"
+#include "core/Paths.h"
 #include "core/ui/RecentIndexCleaner.h"
 #include "engine/BackupEngine.h"
+#include "engine/UnreadableBackups.h"
 #include "jobs/JobEnums.h"
 #include "jobs/JobManager.h"
 #include "support/EnvironmentScope.h"
@@ -114,7 +116,8 @@ TEST_F(RestoreRequestsTest, TheMostRecentBackupIsRestoredByItsKind)
 
 // A backup of the job that cannot be read, and may be newer than the newest
 // one that can, is named with the system's reason and nothing is restored:
-// never an older state without a word. One that is older changes nothing.
+// never an older state without a word; so is one stamped in the same second,
+// which may be the newer. One that is older changes nothing.
 // Permissions do not stop root: the case runs as another user.
 TEST_F(RestoreRequestsTest, TheMostRecentBackupOrNothingWhenANewerOneCannotBeRead)
 {
@@ -135,6 +138,17 @@ TEST_F(RestoreRequestsTest, TheMostRecentBackupOrNothingWhenANewerOneCannotBeRea
              return "The most recent backup of the job \"" + job.GetTitle() + "\" may be \"" +
                     chain.back().archive + "\", which Quorvel cannot read: Permission denied. Nothing was restored." +
                     older;
+         }},
+        {"an archive stamped in the same second as the newest",
+         [&](const Job& job) {
+             // Its name says nothing of which of the two came first.
+             const wxString stamp = StampOfBackupArchiveName(LastPathComponent(chain.back().archive));
+             EXPECT_FALSE(stamp.empty());
+             const wxString twin = job.GetBackupFolder() + "_f" + job.GetTitle() + "_" + stamp + ".zip";
+             WriteBytes(twin, "not read");
+             EXPECT_EQ(::chmod(twin.fn_str(), 0), 0);
+             return "The most recent backup of the job \"" + job.GetTitle() + "\" may be \"" + twin +
+                    "\", which Quorvel cannot read: Permission denied. Nothing was restored." + older;
          }},
         {"a folder of the job's backups",
          [&](const Job& job) {

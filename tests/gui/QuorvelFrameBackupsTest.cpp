@@ -584,6 +584,46 @@ TEST_F(QuorvelFrameBackupsKeyboard, TheDeleteKeyInTheBackupsListDeletesTheBackup
     ExpectTheJobKept();
 }
 
+// Delete held with Shift or Ctrl is not the Delete key: in neither list does
+// it delete, or ask to delete, a backup or the job. Delete alone, in each,
+// asks.
+TEST_F(QuorvelFrameBackupsKeyboard, DeleteWithShiftOrCtrlDeletesNothingInEitherList)
+{
+    ShowChain();
+    const Texts archives = Archives();
+    // Every delete asks first: a question no key should bring fails the test.
+    Config().SetBool("AskBackupDelete", true);
+    Config().SetBool("AskJobDelete", true);
+    const struct {
+        const char* list;
+        wxWindow* window;
+        wxString question;  // what Delete alone asks there
+    } lists[] = {
+        {"the backups list", frame->m_backupsList, "Do you want to delete the backup? This cannot be undone."},
+        {"the jobs list", frame->m_jobsList, "Are you sure you want to delete the selected job?"},
+    };
+    for (const auto& each : lists) {
+        SCOPED_TRACE(each.list);
+        quorvel::test::Focus(each.window);
+        // Among the backups, the last: needed by none, nothing else is asked.
+        if (each.window == frame->m_backupsList) {
+            keyboard.Type(WXK_END);
+            ASSERT_EQ(frame->m_backupsList->GetSelectedRow(), 2);
+        }
+        for (const int modifiers : {wxMOD_SHIFT, wxMOD_CONTROL}) {
+            SCOPED_TRACE(modifiers == wxMOD_SHIFT ? "Shift+Delete" : "Ctrl+Delete");
+            keyboard.Type(WXK_DELETE, modifiers);
+            quorvel::test::DrainEventLoop();
+            EXPECT_EQ(Archives(), archives);
+            EXPECT_EQ(Column(2), archives);
+            ExpectTheJobKept();
+        }
+        wxTEST_DIALOG(keyboard.Type(WXK_DELETE), ExpectQuestion(each.question, wxID_NO));
+        EXPECT_EQ(Archives(), archives);
+        ExpectTheJobKept();
+    }
+}
+
 // In the jobs list the Delete key is Delete Job's, as the Edit menu shows;
 // anywhere else in the main window, and in the windows it opens, it
 // deletes no job.
@@ -750,6 +790,27 @@ TEST_F(QuorvelFrameBackupsTest, ADeleteThatFailsIsReportedAndKeepsTheBackupListe
     EXPECT_TRUE(wxFileExists(archives[2]));
     EXPECT_EQ(Column(2), archives);
     EXPECT_EQ(Archives(), archives);
+}
+
+// A backup whose archive was removed behind the list's back is deleted as
+// any other: once the question is answered its row goes, the catalogue
+// forgets it, the count follows, and no error is shown (an unexpected box
+// fails the test).
+TEST_F(QuorvelFrameBackupsTest, ABackupWhoseArchiveIsAlreadyGoneIsDeletedWithoutAnError)
+{
+    MakeChain();
+    const Texts archives = Archives();
+    ASSERT_TRUE(wxRemoveFile(archives[2]));
+    Config().SetBool("AskBackupDelete", true);
+    SelectBackup(2);
+    wxTEST_DIALOG(DeleteByMenu(), ExpectQuestion("Do you want to delete the backup? This cannot be undone.", wxID_YES));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return Column(2) == Texts{archives[0], archives[1]}; }))
+        << Column(2).size() << " rows";
+    EXPECT_EQ(Archives(), (Texts{archives[0], archives[1]}));
+    EXPECT_TRUE(RunEventLoopUntil(
+        [&] { return frame->GetStatusBar()->GetStatusText(3) == "Backups Available: 2"; }))
+        << frame->GetStatusBar()->GetStatusText(3);
+    EXPECT_TRUE(wxFileExists(archives[0]) && wxFileExists(archives[1]));
 }
 
 // On a new computer the backups may belong to another user: an archive
