@@ -204,8 +204,9 @@ TEST_F(LeftoverCleanupTest, TheFirstOperationRemovesOnlyTheUsersWorkFoldersLeftI
             continue;
         const bool there = wxFileName(paths[i]).Exists(wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
         EXPECT_EQ(there, !cases[i].removed) << paths[i];
-        if (there && cases[i].kind != Kind::Link)
+        if (there && cases[i].kind != Kind::Link) {
             EXPECT_EQ(quorvel::test::ReadBytes(paths[i] + "/part.bin"), "x") << paths[i];
+        }
     }
     EXPECT_TRUE(IsLink(paths[4]));
     EXPECT_TRUE(wxFileExists(outsideFolder + "keep.txt"));

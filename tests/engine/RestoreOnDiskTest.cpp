@@ -384,8 +384,9 @@ TEST_F(RestoreOnDiskTest, AFileSystemThatCannotFlushIsNoFailureAndAFailedFlushFa
         if (answered->completes) {
             EXPECT_NE(StatusOf(job), JobStatusFailed);
             EXPECT_FALSE(LogHas(job, failure));
-            if (r.completedLine)
+            if (r.completedLine) {
                 EXPECT_TRUE(LogHas(job, r.completedLine));
+            }
             if (r.route == Route::SingleFile)
                 EXPECT_EQ(ReadBytes(written + "saved"), points.at(Route::Incremental).at(kChangedFile));
             else
