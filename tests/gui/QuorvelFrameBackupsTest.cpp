@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -985,36 +987,49 @@ TEST_F(QuorvelFrameBackupsTest, TheWindowGoesOnWhileTheCheckOfLaterBackupsReadsT
     ASSERT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 4; }));
     SelectBackup(2);
 
-    // Answers the pipe's reader with a few bytes, from the window's event
-    // loop; a thread of the test does it only when the loop never ran.
-    std::atomic<bool> answered{false};
-    bool answeredByTheLoop = false;
-    const auto answer = [&] {
-        if (answered.exchange(true))
+    // Opens the pipe's other end once its reader waits there (its open
+    // waits for a writer), without waiting itself: true when it did.
+    const auto letReaderGo = [&] {
+        const int fd = ::open(pipe.fn_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
             return false;
-        const int fd = ::open(pipe.fn_str(), O_WRONLY);
-        if (fd >= 0) {
-            EXPECT_EQ(::write(fd, "not a zip", 9), 9);
-            ::close(fd);
-        }
+        ::close(fd);
         return true;
     };
+    // From the window's event loop; a thread of the test does it only when
+    // the loop never ran.
+    std::atomic<bool> letGo{false};
+    bool letGoByTheLoop = false;
+    bool secondDeleteSent = false;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        // A second Delete Backup sent meanwhile is dropped.
-        frame->Command(frame, frame->EditMenuItem("Delete Backup"));
-        answeredByTheLoop = answer();
+        if (!secondDeleteSent) {
+            // A Delete Backup of another row sent meanwhile is dropped.
+            secondDeleteSent = true;
+            SelectBackup(1);
+            frame->Command(frame, frame->EditMenuItem("Delete Backup"));
+        }
+        if (!letGo && letReaderGo()) {
+            letGo = letGoByTheLoop = true;
+            timer.Stop();
+        }
     });
-    timer.StartOnce(100);
+    timer.Start(20);
     std::thread fallback([&] {
-        const auto deadline = std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit();
-        while (!answered && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        answer();
+        const auto waitUntil = [&](std::chrono::steady_clock::time_point deadline, bool tryLetGo) {
+            while (!letGo && std::chrono::steady_clock::now() < deadline) {
+                if (tryLetGo && letReaderGo())
+                    letGo = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        };
+        waitUntil(std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit(), false);
+        waitUntil(std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit(), true);
     });
     DeleteByMenu();
     fallback.join();
-    EXPECT_TRUE(answeredByTheLoop) << "the window's event loop did not run while the archives were read";
+    timer.Stop();
+    EXPECT_TRUE(letGoByTheLoop) << "the window's event loop did not run while the archives were read";
     EXPECT_FALSE(wxFileExists(archives[2]));
     EXPECT_EQ(Archives(), (Texts{archives[0], archives[1], pipe}));
     EXPECT_TRUE(wxFileExists(archives[1])) << "the second Delete Backup was carried out";
