@@ -1,6 +1,8 @@
 // The commands on the backup selected in the backups list: delete its
 // archive, edit its note, restore it. They read the row's cells: the kind
-// word, the creation time, the archive's path and the note. A row of an
+// word, the creation time, the archive's path and the note, and act for the
+// job whose backups the list shows, never for another one selected since
+// (the list is filled anew from another thread). A row of an
 // archive that could not be read can only be deleted; one of a folder that
 // could not be listed, not even that.
 
