@@ -26,6 +26,7 @@
 #include "core/XmlFile.h"
 #include "engine/BackupEngine.h"
 #include "engine/BackupChain.h"
+#include "engine/BackupHeaderCache.h"
 #include "engine/ChainPoint.h"
 #include "engine/ChainPointWriter.h"
 #include "engine/ChangeRecords.h"
@@ -81,14 +82,16 @@ BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString
     if (IsNotThere(archive))
         throw WorkerFailure(MissingBackupText(type, archive, interactive));
     std::set<std::string> visited{CanonicalPath(archive)};
+    // Each step's header read once: as a parent, then for its own parent.
+    BackupHeaderCache headers;
     for (size_t depth = 0;; ++depth) {
         boost::this_thread::interruption_point();
         const wxString& current = chain.steps.back();
-        const wxString recorded = BackupEngine::FindParentBackup(current);
+        const wxString recorded = headers.Of(current).parent;
         // A lookup that found nothing: the archive may not be readable at
         // all, or not whole.
         if (recorded.empty())
-            FailIfBackupNotReadWhole(current);
+            FailIfBackupNotReadWhole(current, headers.Of(current));
         const wxString parent = walk.ResolveParent(recorded, current);
         const wxString broken = BrokenChainText(chain.stepTypes.back(), recorded, interactive && depth == 0);
         if (parent.empty()) {
@@ -99,14 +102,14 @@ BackupChain ResolveChain(const Job& job, const wxString& archive, const wxString
             TheLogger().Log(wxString::Format("The chain of backups leads back to \"%s\" again.", parent), &job);
             throw WorkerFailure(broken);
         }
-        const wxString parentType = BackupEngine::FindBackupType(parent);
+        const wxString parentType = headers.Of(parent).type;
         if (parentType == kFullType) {
             chain.full = parent;
             return chain;
         }
         if (parentType.empty())
-            FailIfBackupNotReadWhole(parent);
-        if (parentType != kDifferentialType && parentType != kIncrementalType)
+            FailIfBackupNotReadWhole(parent, headers.Of(parent));
+        if (!IsChangesType(parentType))
             throw WorkerFailure(broken);
         chain.steps.push_back(parent);
         chain.stepTypes.push_back(parentType);

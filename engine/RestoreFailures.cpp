@@ -30,10 +30,10 @@ wxString RestoreFailedLine(const wxString& kind, const RestoreCounts& counts)
                             counts.notBackedUp);
 }
 
-void FailIfBackupNotReadWhole(const wxString& archive)
+void FailIfBackupNotReadWhole(const wxString& archive, const BackupHeader& header)
 {
     FailIfArchiveCannotBeRead(archive);
-    if (BackupEngine::FindBackupType(archive).empty())
+    if (header.type.empty())
         throw WorkerFailure(NotReadWholeLine(archive));
 }
 

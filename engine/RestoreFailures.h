@@ -14,6 +14,7 @@
 #include "platform/FileSystemFlush.h"
 #include "platform/RestoredFolders.h"
 
+struct BackupHeader;
 class Job;
 class WorkerFailure;
 
@@ -38,9 +39,9 @@ wxString RestoreFailedLine(const wxString& kind, const RestoreCounts& counts);
 
 // Fails the operation where the backup at `archive`, which is there, cannot
 // be read (named with the system's reason) or cannot be read whole, so that
-// its kind is not known (NotReadWholeLine): a backup damaged or cut short is
-// not taken for a missing one.
-void FailIfBackupNotReadWhole(const wxString& archive);
+// its header read as `header` knows no kind (NotReadWholeLine): a backup
+// damaged or cut short is not taken for a missing one.
+void FailIfBackupNotReadWhole(const wxString& archive, const BackupHeader& header);
 
 // Makes the job's folder `folder` (ending with the separator) inside the
 // folder the user chose, that one too when it is missing. Empty when the

@@ -20,6 +20,7 @@
 #include "core/XmlFile.h"
 #include "core/ui/RequestPrompts.h"
 #include "engine/BackupChain.h"
+#include "engine/BackupHeaderCache.h"
 #include "engine/BackupEngine.h"
 #include "engine/BlockFile.h"
 #include "engine/ChangeRecords.h"
@@ -206,14 +207,16 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
     const ChainWalk walk(*job, zipPath);
     std::vector<wxString> newestFirst{zipPath};
     std::set<std::string> visited{CanonicalPath(zipPath)};
+    // Each step's header read once: as a parent, then for its own parent.
+    BackupHeaderCache headers;
     while (true) {
         boost::this_thread::interruption_point();
         const wxString& current = newestFirst.back();
-        const wxString recorded = BackupEngine::FindParentBackup(current);
+        const wxString recorded = headers.Of(current).parent;
         // A lookup that found nothing: the archive may not be readable at
         // all, or not whole.
         if (recorded.empty())
-            FailIfBackupNotReadWhole(current);
+            FailIfBackupNotReadWhole(current, headers.Of(current));
         const wxString parent = walk.ResolveParent(recorded, current);
         if (parent.empty()) {
             walk.FailIfParentCannotBeLookedAt(recorded, current);
@@ -222,11 +225,11 @@ std::vector<wxString> SnapshotRestore::ResolveChain() const
         if (!visited.insert(CanonicalPath(parent)).second || newestFirst.size() >= kLongestChain)
             throw WorkerFailure(wxString::Format("The chain of backups leads back to \"%s\" again.", parent));
         newestFirst.push_back(parent);
-        const wxString parentType = BackupEngine::FindBackupType(parent);
+        const wxString parentType = headers.Of(parent).type;
         if (parentType == kFullType)
             return std::vector<wxString>(newestFirst.rbegin(), newestFirst.rend());
-        if (parentType != kDifferentialType && parentType != kIncrementalType) {
-            FailIfBackupNotReadWhole(parent);
+        if (!IsChangesType(parentType)) {
+            FailIfBackupNotReadWhole(parent, headers.Of(parent));
             throw WorkerFailure(wxString::Format("The kind of the backup \"%s\" is not known. Snapshot Restore Failed.",
                                                  parent));
         }
