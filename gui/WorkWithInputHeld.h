@@ -5,7 +5,8 @@
 // thread of its own and the GUI thread goes on with its event loop, so the
 // windows are drawn and answer the desktop, but what the user types or
 // clicks meanwhile is dropped, as while a modal dialog is open, with a busy
-// cursor. Keys typed ahead never act on a window that has not caught up.
+// cursor. Keys typed ahead never act on a window that has not caught up. A
+// window asked to close meanwhile is asked again once the work has ended.
 
 #include <functional>
 
