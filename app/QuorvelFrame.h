@@ -20,6 +20,7 @@
 #include "core/ui/JobsExchangePrompts.h"
 #include "core/ui/MainWindowView.h"
 #include "core/ui/PopupMenus.h"
+#include "core/ui/SortValue.h"
 #include "core/ui/UserMessages.h"
 #include "core/ui/UserQuestions.h"
 #include "core/ui/WindowFactory.h"
@@ -74,6 +75,8 @@ public:
     // thread: off the GUI thread the change is handed over, in order.
     void SetJobCellText(const wxString& text, const wxString& jobTitle, unsigned column) override;
     void SetJobCellText(const wxString& text, const Job& job, unsigned column);
+    void SetJobValueCell(const wxString& text, const SortValue& value, const wxString& jobTitle,
+                         unsigned column) override;
     void DeleteJobRow(int row) override;
     int GetSelectedJobRow() override;
     // The row becomes the selected one, and its job's details are shown.
@@ -318,7 +321,9 @@ private:
     void ShowInfoMessageNow(const wxString& text, int flags);
     // The selected job's details, or the summary of all jobs without one.
     void ShowSelectionDetails();
-    void SetJobCellTextNow(const wxString& text, const wxString& jobTitle, unsigned column);
+    // With `value`, also the value the cell sorts by.
+    void SetJobCellTextNow(const wxString& text, const wxString& jobTitle, unsigned column,
+                           const SortValue* value = nullptr);
     // The job list's column of each of the seven job columns, in order.
     std::vector<wxDataViewColumn*> JobColumns() const;
     std::vector<wxDataViewColumn*> BackupColumns() const;

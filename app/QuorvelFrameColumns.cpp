@@ -1,9 +1,13 @@
 // The job list's rows and both lists' columns, and what the window stores
 // about its geometry and columns.
 
+#include <vector>
+
 #include <wx/dataview.h>
 #include <wx/display.h>
 #include <wx/statusbr.h>
+#include <wx/variant.h>
+#include <wx/vector.h>
 
 #include "app/QuorvelFrame.h"
 #include "core/ConfigManager.h"
@@ -11,8 +15,10 @@
 #include "core/Manager.h"
 #include "core/ui/Clock.h"
 #include "core/ui/ListColumns.h"
+#include "core/ui/SortValue.h"
 #include "gui/GtkFunction.h"
 #include "gui/ListRows.h"
+#include "gui/ValueSortingStore.h"
 #include "jobs/Job.h"
 #include "jobs/JobListRow.h"
 
@@ -60,10 +66,10 @@ std::vector<wxDataViewColumn*> QuorvelFrame::BackupColumns() const
 // keeps a number per row would leave every copy of a job behind.
 void QuorvelFrame::AddJobRow(const Job& job, int row)
 {
-    const JobRowTexts cells = JobRowCells(job, Clock::CurrentTime());
-    wxVector<wxVariant> values;
-    for (const wxString& cell : cells)
-        values.push_back(wxVariant(cell));
+    const wxDateTime now = Clock::CurrentTime();
+    const JobRowTexts cells = JobRowCells(job, now);
+    const wxVector<wxVariant> values = ValueSortingStore::Row(std::vector<wxString>(cells.begin(), cells.end()),
+                                                              {NextBackupSortValue(job, now)});
     const int rowCount = m_jobsList->GetItemCount();
     if (row < 0 || row >= rowCount)
         m_jobsList->AppendItem(values);
@@ -101,12 +107,28 @@ void QuorvelFrame::SetJobCellText(const wxString& text, const Job& job, unsigned
     SetJobCellText(text, job.GetTitle(), column);
 }
 
-void QuorvelFrame::SetJobCellTextNow(const wxString& text, const wxString& jobTitle, unsigned column)
+void QuorvelFrame::SetJobValueCell(const wxString& text, const SortValue& value, const wxString& jobTitle,
+                                   unsigned column)
+{
+    if (IsGuiThread()) {
+        SetJobCellTextNow(text, jobTitle, column, &value);
+        return;
+    }
+    CallOnLiveFrame([text = text.Clone(), value, jobTitle = jobTitle.Clone(), column](QuorvelFrame& frame) {
+        frame.SetJobCellTextNow(text, jobTitle, column, &value);
+    });
+}
+
+void QuorvelFrame::SetJobCellTextNow(const wxString& text, const wxString& jobTitle, unsigned column,
+                                     const SortValue* value)
 {
     const int row = FindJobRow(jobTitle);
     if (row < 0 || column >= JobColumns().size())
         return;
     m_jobsList->SetTextValue(text, static_cast<unsigned>(row), column);
+    ValueSortingStore* store = ValueSortingStore::Of(*m_jobsList);
+    if (value && store)
+        store->SetSortValue(static_cast<unsigned>(row), column, *value);
 }
 
 void QuorvelFrame::DeleteJobRow(int row)

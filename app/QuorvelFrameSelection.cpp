@@ -1,11 +1,11 @@
 // The job list's selection: the selected job's details, or the summary of
 // all jobs, in the status bar and the backups list.
 
-#include <wx/variant.h>
-#include <wx/vector.h>
+#include <wx/dataview.h>
 
 #include "app/QuorvelFrame.h"
 #include "core/Manager.h"
+#include "gui/ValueSortingStore.h"
 #include "jobs/JobManager.h"
 
 void QuorvelFrame::OnJobListSelectionChanged(wxDataViewEvent& /*event*/)
@@ -37,12 +37,9 @@ void QuorvelFrame::ApplyJobDetails(const JobDetails& details)
     ApplyStatusFields(details);
     m_backupsListJob = details.jobTitle;
     m_backupsList->DeleteAllItems();
-    for (const BackupsListRow& row : details.rows) {
-        wxVector<wxVariant> values;
-        for (const wxString* cell : {&row.kind, &row.created, &row.archive, &row.note})
-            values.push_back(wxVariant(*cell));
-        m_backupsList->AppendItem(values);
-    }
+    for (const BackupsListRow& row : details.rows)
+        m_backupsList->AppendItem(
+            ValueSortingStore::Row({row.kind, row.created, row.archive, row.note}, {row.createdValue}));
 }
 
 void QuorvelFrame::ApplyStatusFields(const JobDetails& details)

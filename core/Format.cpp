@@ -5,6 +5,7 @@
 #include <climits>
 #include <mutex>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -28,6 +29,29 @@ wxString FormatDuration(int32_t seconds)
     const long hours = seconds / 3600;
     const long minutes = (seconds - hours * 3600) / 60;
     return wxString::Format("%02ld:%02ld:%02ld", hours, minutes, static_cast<long>(seconds % 60));
+}
+
+bool ParseDuration(const wxString& text, int64_t& seconds)
+{
+    // Hours of up to 9 digits cannot overflow; two digits each for the
+    // minutes and seconds, below 60.
+    const std::string bytes = text.ToStdString(wxConvUTF8);
+    int64_t parts[3] = {0, 0, 0};
+    size_t pos = 0;
+    for (size_t part = 0; part < 3; ++part) {
+        if (part > 0 && (pos >= bytes.size() || bytes[pos++] != ':'))
+            return false;
+        const size_t start = pos;
+        for (; pos < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[pos])); ++pos)
+            parts[part] = parts[part] * 10 + (bytes[pos] - '0');
+        const size_t digits = pos - start;
+        if (digits == 0 || (part == 0 ? digits > 9 : digits != 2 || parts[part] >= 60))
+            return false;
+    }
+    if (pos != bytes.size())
+        return false;
+    seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
+    return true;
 }
 
 wxString FormatFileSize(uint64_t bytes)

@@ -12,6 +12,9 @@
 wxString FormatDateTime(const wxDateTime& when);
 // "25:00:00": hours are not wrapped at a day.
 wxString FormatDuration(int32_t seconds);
+// The seconds of a duration in FormatDuration's form ("125:03:09" too);
+// false, and `seconds` untouched, for any other text.
+bool ParseDuration(const wxString& text, int64_t& seconds);
 // "1.00 MB"; always a '.' as the decimal mark, whatever the locale.
 wxString FormatFileSize(uint64_t bytes);
 // "2017-01-09-08-05-03" of the current local time, or of `when`.

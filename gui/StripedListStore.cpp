@@ -36,9 +36,7 @@ StripedListStore& StripedListStore::MakeStriped(wxDataViewListCtrl& list)
 {
     auto* store = new StripedListStore(list);
     store->SetStriped(list.HasFlag(wxDV_ROW_LINES));
-    list.AssociateModel(store);
-    // The list holds the only reference.
-    store->DecRef();
+    Associate(list, store);
     return *store;
 }
 

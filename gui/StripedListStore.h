@@ -4,13 +4,16 @@
 // every other row, in the order the rows are shown (also when sorted by a
 // column), gets a background of its own, starting with the second row. The
 // list paints it as the cells' background; GTK 3 itself draws no stripes.
+// Its columns may sort by value (ValueSortingStore).
 
 #include <unordered_map>
 
 #include <wx/colour.h>
 #include <wx/dataview.h>
 
-class StripedListStore : public wxDataViewListStore {
+#include "gui/ValueSortingStore.h"
+
+class StripedListStore : public ValueSortingStore {
 public:
     // Gives `list` a striped store in place of its own, striping as the
     // list's style asks (wxDV_ROW_LINES); before the list has columns or

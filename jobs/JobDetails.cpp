@@ -47,7 +47,7 @@ JobDetails BuildJobDetails(const Job& job)
                       wxString::Format("Backups Available: %s", available)};
     for (const auto& [created, entry] : backups) {
         const auto& [archive, kind] = entry;
-        details.rows.push_back({kind, FormatDateTime(created), archive, NoteOf(job, archive)});
+        details.rows.push_back({kind, FormatDateTime(created), archive, NoteOf(job, archive), SortValue::Of(created)});
     }
     for (const UnreadableBackup& unreadable : job.GetUnreadableBackups())
         details.rows.push_back(

@@ -14,19 +14,22 @@
 #include <wx/string.h>
 
 #include "core/GuiThread.h"
+#include "core/ui/SortValue.h"
 #include "jobs/Job.h"
 
 // One row of the backups list: "Backup Type", "Created", "Backup File",
-// "Notes".
+// "Notes", and the time "Created" sorts by (none where it is empty).
 struct BackupsListRow {
     wxString kind;
     wxString created;
     wxString archive;
     wxString note;
+    SortValue createdValue{};
 
     bool operator==(const BackupsListRow& other) const
     {
-        return kind == other.kind && created == other.created && archive == other.archive && note == other.note;
+        return kind == other.kind && created == other.created && archive == other.archive && note == other.note &&
+               createdValue == other.createdValue;
     }
 };
 

@@ -13,3 +13,8 @@ JobRowTexts JobRowCells(const Job& job, const wxDateTime& now)
             job.GetActiveScheduleTitle(),
             Job::StatusToString(job.GetStatus())};
 }
+
+SortValue NextBackupSortValue(const Job& job, const wxDateTime& now)
+{
+    return SortValue::Of(job.GetNextBackupTime(now));
+}

@@ -10,6 +10,7 @@
 #include "core/ui/Clock.h"
 #include "core/ui/MainWindowView.h"
 #include "engine/BackupEngine.h"
+#include "jobs/JobListRow.h"
 #include "jobs/JobManager.h"
 #include "jobs/ScheduleCalculator.h"
 
@@ -31,7 +32,8 @@ void ShowNextBackup(const Job& job, const wxDateTime& now)
         return;
     window->SetJobCellText(BackupEngine::GetBackupTypeName(job.GetNextBackupType(now)), job.GetTitle(),
                            MainWindowView::NextBackupTypeColumn);
-    window->SetJobCellText(job.GetNextBackupText(now), job.GetTitle(), MainWindowView::NextBackupColumn);
+    window->SetJobValueCell(job.GetNextBackupText(now), NextBackupSortValue(job, now), job.GetTitle(),
+                            MainWindowView::NextBackupColumn);
 }
 
 }  // namespace

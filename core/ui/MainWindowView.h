@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include "core/ui/Installed.h"
+#include "core/ui/SortValue.h"
 
 class Job;
 
@@ -30,6 +31,13 @@ public:
     // Sets the text of one cell of the job's row, the first row whose title
     // cell equals `jobTitle`; does nothing when the job has no row.
     virtual void SetJobCellText(const wxString& text, const wxString& jobTitle, unsigned column) = 0;
+    // The same for a cell of a column that sorts by the value it shows (the
+    // next backup's time), with that value. The default sets the text only.
+    virtual void SetJobValueCell(const wxString& text, const SortValue& /*value*/, const wxString& jobTitle,
+                                 unsigned column)
+    {
+        SetJobCellText(text, jobTitle, column);
+    }
 
     // Shows the text in the info bar with the icon wxICON_INFORMATION,
     // wxICON_WARNING or wxICON_ERROR.

@@ -227,6 +227,10 @@ std::vector<PastOperationRow> RecentIndexCleaner::Fill(const LogCleanupLimits& l
                 continue;
             PastOperationRow row{FormatDateTime(began), Attribute(log, "Execution"), Attribute(log, "Duration"),
                                  Attribute(log, "Status"), Attribute(log, "File")};
+            row.beganValue = SortValue::Of(began);
+            int64_t seconds = 0;
+            if (ParseDuration(row.duration, seconds))
+                row.durationValue = SortValue(seconds);
             FileFacts facts;
             row.file = FindLogFile(row.file, facts);
             if (row.file.empty())

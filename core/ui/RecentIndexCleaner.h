@@ -26,6 +26,8 @@
 #include <wx/datetime.h>
 #include <wx/string.h>
 
+#include "core/ui/SortValue.h"
+
 // The one lock that keeps every writer and reader of the jobs' indexes of
 // past operations apart (the engine appends to an index when an operation
 // ends).
@@ -41,15 +43,19 @@ struct LogCleanupLimits {
     static LogCleanupLimits FromSettings();
 };
 
-// One listed past operation: the texts of the list's five columns. As an
-// entry of the index (AddEntry), `began` is in the index's own form,
-// "2016-05-14-13:45:10".
+// One listed past operation: the texts of the list's five columns, and the
+// values the columns of the time it began and of its duration sort by (none
+// for a duration that is not in its usual form). As an entry of the index
+// (AddEntry), `began` is in the index's own form, "2016-05-14-13:45:10", and
+// the values are not used.
 struct PastOperationRow {
     wxString began;
     wxString execution;
     wxString duration;
     wxString status;
     wxString file;
+    SortValue beganValue{};
+    SortValue durationValue{};
 };
 
 class RecentIndexCleaner {

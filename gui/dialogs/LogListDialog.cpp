@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/font.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
@@ -9,6 +10,7 @@
 #include "gui/Bitmaps.h"
 #include "gui/DialogKeys.h"
 #include "gui/ListMenuKeys.h"
+#include "gui/ValueSortingStore.h"
 #include "gui/WindowOfItsOwn.h"
 #include "platform/ExactFileNames.h"
 
@@ -26,6 +28,10 @@ constexpr ColumnLook kColumns[] = {{150, "2016-05-01 - 01:45:00PM"},
                                    {80, "00:00:00"},
                                    {150, "Completed Successfully"},
                                    {500, ""}};
+
+// Room in a header beside its title for its padding and the arrow of the
+// order the list is sorted in.
+constexpr int kHeaderRoom = 40;
 
 void AppendCommand(wxMenu& menu, int id, const wxString& label, const wxString& picture)
 {
@@ -47,11 +53,17 @@ LogListDialog::LogListDialog(wxWindow* /*parent*/, const Job& listedJob)
     Connect(ID_DELETE_LOG, wxEVT_MENU, wxCommandEventHandler(LogListDialog::OnDeleteLog));
     OpenRowMenusFromKeyboard(*m_logsList);
     // The columns cannot be resized: each is made wide enough for its texts
-    // in the desktop's font, and the window as much wider as they need.
+    // in the desktop's font, and for its title with the sort arrow in the
+    // bold font of a sorted column's header, and the window as much wider
+    // as they need.
+    const wxFont headerFont = m_logsList->GetFont().Bold();
     int extra = 0;
     for (unsigned i = 0; i < m_logsList->GetColumnCount(); ++i) {
         wxDataViewColumn* column = m_logsList->GetColumn(i);
-        const int width = std::max(kColumns[i].width, m_logsList->GetTextExtent(kColumns[i].widest).GetWidth() + 24);
+        int titleWidth = 0;
+        m_logsList->GetTextExtent(column->GetTitle(), &titleWidth, nullptr, nullptr, nullptr, &headerFont);
+        const int width = std::max({kColumns[i].width, m_logsList->GetTextExtent(kColumns[i].widest).GetWidth() + 24,
+                                    titleWidth + kHeaderRoom});
         extra += width - kColumns[i].width;
         column->SetWidth(width);
         column->SetSortable(true);
@@ -83,8 +95,10 @@ void LogListDialog::FillWithLogs()
     store->m_data.reserve(rows.size());
     for (const PastOperationRow& row : rows) {
         auto* line = new wxDataViewListStoreLine();
-        for (const wxString* text : {&row.began, &row.execution, &row.duration, &row.status, &row.file})
-            line->m_values.push_back(*text);
+        // The values the columns of the time it began and of its duration
+        // sort by follow the texts (the form names those columns).
+        line->m_values = ValueSortingStore::Row({row.began, row.execution, row.duration, row.status, row.file},
+                                                {row.beganValue, row.durationValue});
         store->m_data.push_back(line);
     }
     store->Reset(static_cast<unsigned>(store->m_data.size()));

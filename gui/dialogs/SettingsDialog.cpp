@@ -1,5 +1,6 @@
 #include "gui/dialogs/SettingsDialog.h"
 
+#include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 
 #include "core/ConfigManager.h"

@@ -185,7 +185,7 @@ void AppFrame::BuildJobsPane()
 
     m_jobsSizer = new wxBoxSizer(wxVERTICAL);
     m_jobsList = new wxDataViewListCtrl(m_jobsPanel, ID_JOBS_LIST, wxDefaultPosition, wxDefaultSize, 0);
-    StripedListStore::MakeStriped(*m_jobsList);
+    StripedListStore& jobsStore = StripedListStore::MakeStriped(*m_jobsList);
     m_jobsColumnTitle = AppendColumn(m_jobsList, "Title");
     m_jobsColumnDescription = AppendColumn(m_jobsList, "Description");
     m_jobsColumnNextBackup = AppendColumn(m_jobsList, "Next Backup");
@@ -193,6 +193,7 @@ void AppFrame::BuildJobsPane()
     m_jobsColumnNextBackupType = AppendColumn(m_jobsList, "Next Backup Type");
     m_jobsColumnActiveSchedule = AppendColumn(m_jobsList, "Active Schedule");
     m_jobsColumnStatus = AppendColumn(m_jobsList, "Status");
+    jobsStore.SortByValue(m_jobsColumnNextBackup->GetModelColumn());
     m_jobsSizer->Add(m_jobsList, 1, wxEXPAND | wxALL, 0);
     m_jobsPanel->SetSizer(m_jobsSizer);
     m_jobsPanel->Layout();
@@ -218,11 +219,12 @@ void AppFrame::BuildBackupsPane()
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_backupsList = new wxDataViewListCtrl(m_backupsPanel, ID_BACKUPS_LIST, wxDefaultPosition, wxDefaultSize,
                                            wxDV_HORIZ_RULES | wxDV_ROW_LINES);
-    StripedListStore::MakeStriped(*m_backupsList);
+    StripedListStore& backupsStore = StripedListStore::MakeStriped(*m_backupsList);
     m_backupsColumnBackupType = AppendColumn(m_backupsList, "Backup Type");
     m_backupsColumnCreated = AppendColumn(m_backupsList, "Created");
     m_backupsColumnBackupFile = AppendPathColumn(m_backupsList, "Backup File");
     m_backupsColumnNotes = AppendColumn(m_backupsList, "Notes");
+    backupsStore.SortByValue(m_backupsColumnCreated->GetModelColumn());
     sizer->Add(m_backupsList, 1, wxEXPAND | wxALL, 0);
     m_backupsPanel->SetSizer(sizer);
     m_backupsPanel->Layout();

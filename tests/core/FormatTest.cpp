@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <set>
@@ -54,6 +55,23 @@ TEST(FormatTest, DurationsAreNotWrappedAtADay)
     EXPECT_EQ(FormatDuration(0), "00:00:00");
     EXPECT_EQ(FormatDuration(3661), "01:01:01");
     EXPECT_EQ(FormatDuration(90000), "25:00:00");
+}
+
+// The index of past operations keeps a duration only as its text: the list
+// sorts by the seconds read back from it.
+TEST(FormatTest, ADurationsTextGivesBackItsSecondsAndNoOtherTextDoes)
+{
+    for (const int32_t seconds : {0, 59, 3661, 359999, 360000, 450009, INT32_MAX}) {
+        int64_t read = -1;
+        EXPECT_TRUE(ParseDuration(FormatDuration(seconds), read)) << FormatDuration(seconds);
+        EXPECT_EQ(read, seconds) << FormatDuration(seconds);
+    }
+    for (const char* text : {"", "00:00", "00:00:00:00", "1:02:03:", "01:2:03", "01:02:3", "01:60:00", "01:00:60",
+                             "-1:00:00", " 01:00:00", "01:00:00 ", "1234567890:00:00", "01:0a:00", "soon"}) {
+        int64_t read = -1;
+        EXPECT_FALSE(ParseDuration(text, read)) << text;
+        EXPECT_EQ(read, -1) << text;
+    }
 }
 
 TEST(FormatTest, FileSizesUseTheirUnitAndA64BitCount)

@@ -16,6 +16,7 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/ui/RecentIndexCleaner.h"
+#include "core/ui/SortValue.h"
 #include "support/TempDirTest.h"
 #include "support/Unprivileged.h"
 
@@ -36,11 +37,11 @@ protected:
     }
 
     // A "Log" element for `file`, begun at 2016-05-01 13:45:00.
-    static std::string Entry(const wxString& file, const char* began = "2016-05-01-13:45:00")
+    static std::string Entry(const wxString& file, const char* began = "2016-05-01-13:45:00",
+                             const char* duration = "00:01:02")
     {
-        return std::string("<Log Began=\"") + began +
-               "\" Execution=\"Full Backup Creation\" Duration=\"00:01:02\" Status=\"Completed Successfully\" File=\"" +
-               std::string(file.utf8_str()) + "\"/>";
+        return std::string("<Log Began=\"") + began + "\" Execution=\"Full Backup Creation\" Duration=\"" + duration +
+               "\" Status=\"Completed Successfully\" File=\"" + std::string(file.utf8_str()) + "\"/>";
     }
 
     void WriteIndex(const std::vector<std::string>& entries)
@@ -111,6 +112,41 @@ TEST_F(RecentIndexCleanerTest, ListsTheEntriesOfEveryLogsElementInOrderAndSavesT
     // passed over, not dropped.
     EXPECT_EQ(EntriesInIndex(), 5u);
     EXPECT_NE(ReadBytes(IndexPath()).find("\n  <Logs>"), std::string::npos) << "indented by 2";
+}
+
+// The list sorts its columns of the time an operation began and of its
+// duration by these values, not by their texts.
+TEST_F(RecentIndexCleanerTest, EachRowCarriesTheTimeItBeganAndItsDurationAsValues)
+{
+    const struct {
+        const char* began;
+        const char* duration;
+        wxDateTime beganAt;
+        SortValue durationValue;
+    } cases[] = {
+        {"2016-05-01-09:00:00", "00:01:02", wxDateTime(1, wxDateTime::May, 2016, 9, 0, 0), SortValue(62)},
+        {"2016-05-01-13:15:00", "99:59:59", wxDateTime(1, wxDateTime::May, 2016, 13, 15, 0), SortValue(359999)},
+        {"2016-05-01-15:40:00", "125:00:09", wxDateTime(1, wxDateTime::May, 2016, 15, 40, 0), SortValue(450009)},
+        {"2016-05-01-12:10:00", "", wxDateTime(1, wxDateTime::May, 2016, 12, 10, 0), SortValue()},
+        {"2016-05-01-11:30:00", "a minute", wxDateTime(1, wxDateTime::May, 2016, 11, 30, 0), SortValue()},
+    };
+    std::vector<std::string> entries;
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const wxString file = folder + wxString::Format("%zu.txt", index);
+        MakeFile(file, 10, 0);
+        entries.push_back(Entry(file, cases[index].began, cases[index].duration));
+    }
+    WriteIndex(entries);
+
+    const std::vector<PastOperationRow> rows = Fill({});
+
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (size_t index = 0; index < rows.size(); ++index) {
+        SCOPED_TRACE(cases[index].began);
+        EXPECT_EQ(rows[index].duration, cases[index].duration) << "shown as written";
+        EXPECT_EQ(rows[index].beganValue, SortValue::Of(cases[index].beganAt));
+        EXPECT_EQ(rows[index].durationValue, cases[index].durationValue);
+    }
 }
 
 TEST_F(RecentIndexCleanerTest, DeletesTheLogsThatBreakALimitAndDropsTheirEntries)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Format.h"
+#include "core/ui/SortValue.h"
 #include "jobs/Job.h"
 #include "jobs/JobDetails.h"
 #include "support/EventLoop.h"
@@ -79,8 +80,9 @@ TEST(JobDetailsTest, DetailsShowCheckingUntilCountedAndOneRowPerBackupWithItsLas
                                       "Backups Available: 2"}));
     EXPECT_EQ(details.rows,
               (std::vector<BackupsListRow>{
-                  {"Full", FormatDateTime(older), "/b/Photos/Photos_1.zip", "No Notes Saved"},
-                  {"Incremental", FormatDateTime(newer), "/b/Photos/_iPhotos_2.zip", "second"}}));
+                  {"Full", FormatDateTime(older), "/b/Photos/Photos_1.zip", "No Notes Saved", SortValue::Of(older)},
+                  {"Incremental", FormatDateTime(newer), "/b/Photos/_iPhotos_2.zip", "second",
+                   SortValue::Of(newer)}}));
 }
 
 // The archives that could not be read follow the backups in the list, each
@@ -97,7 +99,8 @@ TEST(JobDetailsTest, ArchivesThatCouldNotBeReadFollowTheBackupsWithTheirReasons)
     EXPECT_EQ(details.fields[3], "Backups Available: 1");
     EXPECT_EQ(details.rows,
               (std::vector<BackupsListRow>{
-                  {"Full", FormatDateTime(created), "/b/Home/_fHome_1.zip", "No Notes Saved"},
+                  {"Full", FormatDateTime(created), "/b/Home/_fHome_1.zip", "No Notes Saved", SortValue::Of(created)},
+                  // No time: they sort after the backups.
                   {kUnreadableKind, "", "/b/Home/_iHome_2.zip", "Cannot be read: Permission denied"},
                   {kUnreadableKind, "", "/b/Home/_iHome_3.zip", "Cannot be read: Input/output error"}}));
 

@@ -1,8 +1,10 @@
-// The texts of a job's row in the job list.
+// The texts of a job's row in the job list, and the time its next backup's
+// column sorts by.
 
 #include <gtest/gtest.h>
 
 #include "core/Paths.h"
+#include "core/ui/SortValue.h"
 #include "jobs/Job.h"
 #include "jobs/JobListRow.h"
 #include "ScheduleTestSupport.h"
@@ -46,6 +48,7 @@ TEST(JobListRowTest, AScheduledJobShowsItsNextBackupItsKindItsScheduleAndItsStat
                                   "Evenings",
                                   "Warnings"};
     EXPECT_EQ(cells, expected);
+    EXPECT_EQ(NextBackupSortValue(job, At(2026, 3, 10, 15, 0, 0)), SortValue::Of(At(2026, 3, 10, 22, 30, 0)));
 }
 
 TEST(JobListRowTest, AJobWithoutAnEnabledScheduleShowsDisabledInItsThreeScheduleColumns)
@@ -58,6 +61,7 @@ TEST(JobListRowTest, AJobWithoutAnEnabledScheduleShowsDisabledInItsThreeSchedule
 
     const JobRowTexts cells = JobRowCells(job, At(2026, 3, 10, 15, 0, 0));
     EXPECT_EQ(cells[2], "Disabled");
+    EXPECT_FALSE(NextBackupSortValue(job, At(2026, 3, 10, 15, 0, 0)).IsKnown()) << "sorted after the others";
     EXPECT_EQ(cells[4], "Disabled");
     EXPECT_EQ(cells[5], "Disabled");
     EXPECT_EQ(cells[6], "Scheduled") << "a new job's stored status";

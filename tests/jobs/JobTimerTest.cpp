@@ -9,11 +9,15 @@
 #include <memory>
 #include <vector>
 
+#include <wx/datetime.h>
+#include <wx/longlong.h>
+
 #include "core/InterfaceManager.h"
 #include "core/Manager.h"
 #include "core/ui/BackupLauncher.h"
 #include "core/ui/Clock.h"
 #include "core/ui/MainWindowView.h"
+#include "core/ui/SortValue.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "jobs/JobTimer.h"
@@ -26,12 +30,22 @@ using namespace quorvel::test;
 
 namespace {
 
-// Records the cells written, as "column: text".
+// Records the cells written, as "column: text", and the value a cell sorts
+// by where one is given: "column: text, sorted as 2020-01-08T10:30:00" (UTC)
+// or "column: text, sorted last".
 class RecordingMainWindow : public MainWindowView {
 public:
     void SetJobCellText(const wxString& text, const wxString& jobTitle, unsigned column) override
     {
         cells.push_back(wxString::Format("%s %u: %s", jobTitle, column, text));
+    }
+    void SetJobValueCell(const wxString& text, const SortValue& value, const wxString& jobTitle,
+                         unsigned column) override
+    {
+        const wxString sorted =
+            value.IsKnown() ? "sorted as " + wxDateTime(wxLongLong(value.Number())).FormatISOCombined()
+                            : wxString("sorted last");
+        cells.push_back(wxString::Format("%s %u: %s, %s", jobTitle, column, text, sorted));
     }
     void ShowInfoMessage(const wxString&, int) override {}
     void ClearJobList() override {}
@@ -146,7 +160,7 @@ TEST_F(JobTimerTest, ArmedForTheDueKindItWaitsForTheDueTimeThenStartsItAndReArms
     ASSERT_EQ(launcher.starts.size(), 1u);
     EXPECT_EQ(launcher.starts[0].type, BackupTypeFull);
     EXPECT_EQ(launcher.starts[0].job, DocumentsJob());
-    const std::vector<wxString> row = {"Documents 4: Incremental Backup", "Documents 2: 2020-01-08 - 10:30:00AM"};
+    const std::vector<wxString> row = {"Documents 4: Incremental Backup", "Documents 2: 2020-01-08 - 10:30:00AM, sorted as 2020-01-08T10:30:00"};
     EXPECT_EQ(window.cells, row);
     EXPECT_TRUE(timer->IsRunning());
     EXPECT_EQ(timer->GetInterval(), 30 * 60 * 1000);
@@ -176,7 +190,7 @@ TEST_F(JobTimerTest, AJobThatLostWhatIsDueMeanwhileLeavesTheTimerStopped)
              job.GetSchedules()[0].GetFull().enabled = false;
              job.GetSchedules()[0].GetIncremental().enabled = false;
          },
-         1, {"Documents 4: Disabled", "Documents 2: Disabled"}},
+         1, {"Documents 4: Disabled", "Documents 2: Disabled, sorted last"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
