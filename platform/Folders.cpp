@@ -44,6 +44,9 @@ bool EntryNames(int fd, std::vector<std::string>& names)
             ::close(listed);
         return false;
     }
+    // The copy shares its position with `fd`, which an earlier listing may
+    // have left at the end.
+    ::rewinddir(listing);
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
@@ -68,6 +71,29 @@ bool OpenToOwner(int parent, const std::string& name)
     return opened;
 }
 
+bool RemoveEntryAt(int parent, const std::string& name, std::optional<dev_t> device);
+
+// Removes what the open folder `fd` holds (RemoveEntryAt for each entry)
+// when the folder lies on `device` (when given; its entries are kept to the
+// folder's own file system); false when it does not or cannot be examined.
+bool RemoveContentAt(int fd, std::optional<dev_t> device)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || (device && info.st_dev != *device))
+        return false;
+    // A folder of the user's that a restore gave a mode without the owner's
+    // write or search bit is opened to its owner, to be emptied.
+    constexpr mode_t kOwnerAll = S_IRWXU;
+    if ((info.st_mode & kOwnerAll) != kOwnerAll && info.st_uid == ::geteuid())
+        ::fchmod(fd, (info.st_mode & 07777) | kOwnerAll);
+    std::vector<std::string> names;
+    if (EntryNames(fd, names)) {
+        for (const std::string& entry : names)
+            RemoveEntryAt(fd, entry, info.st_dev);
+    }
+    return true;
+}
+
 // Removes `name` from the open folder `parent`: a folder with everything in
 // it, a link as a link (its target untouched), anything else as it is. Each
 // folder is opened from its parent without following a link, so nothing
@@ -83,20 +109,9 @@ bool RemoveEntryAt(int parent, const std::string& name, std::optional<dev_t> dev
         fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
-    struct stat info {};
-    std::vector<std::string> names;
-    const bool sameDevice = ::fstat(fd, &info) == 0 && (!device || info.st_dev == *device);
-    // A folder of the user's that a restore gave a mode without the owner's
-    // write or search bit is opened to its owner, to be emptied.
-    constexpr mode_t kOwnerAll = S_IRWXU;
-    if (sameDevice && (info.st_mode & kOwnerAll) != kOwnerAll && info.st_uid == ::geteuid())
-        ::fchmod(fd, (info.st_mode & 07777) | kOwnerAll);
-    if (sameDevice && EntryNames(fd, names)) {
-        for (const std::string& entry : names)
-            RemoveEntryAt(fd, entry, info.st_dev);
-    }
+    const bool onDevice = RemoveContentAt(fd, device);
     ::close(fd);
-    return sameDevice && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+    return onDevice && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace
@@ -410,6 +425,12 @@ bool MakeFolderExclusive(const wxString& path, int* error)
     if (error)
         *error = errno;
     return false;
+}
+
+bool EmptyFolderAt(int fd)
+{
+    std::vector<std::string> left;
+    return RemoveContentAt(fd, std::nullopt) && EntryNames(fd, left) && left.empty();
 }
 
 bool RemoveTreeWithoutFollowingLinks(const wxString& folder)

@@ -81,6 +81,12 @@ wxString RuntimeFolder(wxString* why = nullptr);
 // the system's error number of a failure.
 bool MakeFolderExclusive(const wxString& path, int* error = nullptr);
 
+// Removes everything in the folder open at `fd`, which stays: folders with
+// all they hold, links as links (never followed), each folder opened from
+// the one above it, and nothing on another file system than the folder's.
+// True when the folder is empty afterwards.
+bool EmptyFolderAt(int fd);
+
 // Removes the folder with everything in it, on this file system only; links
 // inside are removed, never followed. True when the folder is gone.
 bool RemoveTreeWithoutFollowingLinks(const wxString& folder);
