@@ -108,7 +108,12 @@ wxString SystemTempFolder()
 
 wxString AppTempFolder()
 {
-    return SystemTempFolder() + kTempFolderPrefix + platform::UserIdText() + kPathSeparator;
+    return OwnTempFolderIn(SystemTempFolder());
+}
+
+wxString OwnTempFolderIn(const wxString& folder)
+{
+    return WithTrailingBackslash(folder) + kTempFolderPrefix + platform::UserIdText() + kPathSeparator;
 }
 
 bool IsOwnDefaultTempFolder(const wxString& folder)

@@ -28,6 +28,11 @@ wxString SystemTempFolder();
 // The default root of the work folders below the system temporary folder,
 // "QuorvelTemp-<user id>"; not created here (see FindDefaultWorkRoot).
 wxString AppTempFolder();
+// The program's own folder for its work folders in `folder` (a temporary
+// folder chosen in Settings, or the system's), named as the default one,
+// "QuorvelTemp-<user id>", so that a user sees whose it is. With separator;
+// not created.
+wxString OwnTempFolderIn(const wxString& folder);
 
 // Whether a stored folder setting stands for the default folder. A
 // settings file brought along with a home holds its first user's defaults

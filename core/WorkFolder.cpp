@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/ChosenFolders.h"
 #include "core/Format.h"
 #include "core/Paths.h"
 #include "platform/FileLocks.h"
@@ -14,24 +13,12 @@ namespace {
 
 constexpr int kWorkFolderNameLength = 20;
 
-// Whether the chosen folder can take work folders; `why`, when asked
-// for, then says why not.
-bool IsUsableChosenFolder(const wxString& folder, wxString* why)
-{
-    const wxString reason = WhyChosenFolderCannotBeUsed(folder);
-    if (why && !reason.empty())
-        *why = reason;
-    return reason.empty();
-}
-
 }  // namespace
 
-wxString CreateWorkFolder(const wxString& root, wxString* why, platform::LockedFolder* lock, WorkRootKind kind)
+wxString CreateWorkFolder(const wxString& root, wxString* why, platform::LockedFolder* lock)
 {
     const wxString base = WithTrailingBackslash(root);
-    const bool usable =
-        kind == WorkRootKind::Own ? platform::EnsurePrivateFolder(base, why) : IsUsableChosenFolder(base, why);
-    if (!usable)
+    if (!platform::EnsurePrivateFolder(base, why))
         return wxString();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const wxString folder = base + RandomLetters(kWorkFolderNameLength);
@@ -62,9 +49,19 @@ bool IsWorkFolderName(const wxString& name)
            std::all_of(name.begin(), name.end(), [](wxUniChar c) { return c >= 'a' && c <= 'z'; });
 }
 
-std::vector<wxString> DefaultWorkRootPlaces()
+std::vector<wxString> WorkRootPlaces(const wxString& chosen)
 {
-    return {AppTempFolder(), platform::CacheFolderPath("tmp")};
+    std::vector<wxString> places{AppTempFolder(), platform::CacheFolderPath("tmp")};
+    if (!chosen.empty())
+        places.push_back(OwnTempFolderIn(chosen));
+    return places;
+}
+
+wxString WorkRootInChosenFolder(const wxString& chosen, wxString* why)
+{
+    const wxString folder = OwnTempFolderIn(chosen);
+    platform::MakeOwnPrivateFolder(folder, why);
+    return folder;
 }
 
 DefaultWorkRoot FindDefaultWorkRoot()

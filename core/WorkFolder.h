@@ -8,25 +8,15 @@ namespace platform {
 class LockedFolder;
 }
 
-// How CreateWorkFolder takes the folder it makes the work folder in, which
-// it makes when missing.
-enum class WorkRootKind {
-    // The program's own: it must be a folder only this user controls.
-    Own,
-    // The one chosen in Settings, taken as it is (a link followed, whoever
-    // owns it) where it can be used (WhyChosenFolderCannotBeUsed): the work
-    // folder made in it is private all the same.
-    Chosen,
-};
-
 // Makes a new, empty work folder with a random name of 20 letters below
-// `root`, private to this user. The folder is created exclusively: an
-// existing folder is never reused. With `lock`, the new folder is held
-// locked there for as long as its owner keeps `lock`, so that the clean-up
-// after ended runs leaves it alone. Returns its path ending with the
-// separator, or empty text on failure (`why` then says what went wrong).
-wxString CreateWorkFolder(const wxString& root, wxString* why = nullptr, platform::LockedFolder* lock = nullptr,
-                          WorkRootKind kind = WorkRootKind::Own);
+// `root`, a folder only this user controls (made when missing; a link, a
+// non-folder or another user's folder is refused), private to this user.
+// The folder is created exclusively: an existing folder is never reused.
+// With `lock`, the new folder is held locked there for as long as its owner
+// keeps `lock`, so that the clean-up after ended runs leaves it alone.
+// Returns its path ending with the separator, or empty text on failure
+// (`why` then says what went wrong).
+wxString CreateWorkFolder(const wxString& root, wxString* why = nullptr, platform::LockedFolder* lock = nullptr);
 
 // Whether `name` has the form of a work folder's name.
 bool IsWorkFolderName(const wxString& name);
@@ -47,6 +37,16 @@ struct DefaultWorkRoot {
 // others may use it. Otherwise (another user's folder, a link, a file) the
 // program's folder "tmp" in the user's cache folder, under the same checks.
 DefaultWorkRoot FindDefaultWorkRoot();
-// The folders that FindDefaultWorkRoot may use, the default first. Makes
-// nothing.
-std::vector<wxString> DefaultWorkRootPlaces();
+
+// Where work folders go when a temporary folder is chosen in Settings: never
+// directly in the chosen folder, which may hold anything of the user's, but
+// in the program's own folder there (OwnTempFolderIn), made and checked as
+// the default one is. With separator; `why`, when given, receives why it
+// cannot be used (a link, a file or another user's folder in its place, or
+// it cannot be made), and is left as it is otherwise.
+wxString WorkRootInChosenFolder(const wxString& chosen, wxString* why = nullptr);
+
+// The folders that may hold work folders of the program's: those that
+// FindDefaultWorkRoot may use, the default first, and, when `chosen` names a
+// chosen temporary folder, the program's own folder in it. Makes nothing.
+std::vector<wxString> WorkRootPlaces(const wxString& chosen);

@@ -307,14 +307,12 @@ void BackupEngine::RemoveLeftoversOnce()
         for (const Job& job : Manager::Instance()->GetJobManager()->GetJobs())
             backupFolders.push_back(BackupFolderOf(job));
         RemoveLeftovers(backupFolders, wxString());
-        // The work folders of runs cut off, in the program's own folders and
-        // in one chosen in Settings, which may hold folders of the user's and
-        // of others: only the work folders go, known by their names, and
-        // only the user's own, in a folder of the user's.
-        std::vector<wxString> workRoots = DefaultWorkRootPlaces();
-        if (const ConfigManager* settings = Manager::Instance()->GetConfigManager())
-            workRoots.push_back(settings->GetChosenFolder("TempFolder"));
-        for (const wxString& workRoot : workRoots)
+        // The work folders of runs cut off, only in the program's own
+        // folders: never directly in a temporary folder chosen in Settings,
+        // which may hold anything of the user's, but in the program's folder
+        // there.
+        const ConfigManager* settings = Manager::Instance()->GetConfigManager();
+        for (const wxString& workRoot : WorkRootPlaces(settings ? settings->GetChosenFolder("TempFolder") : wxString()))
             RemoveLeftovers({}, workRoot);
     });
 }

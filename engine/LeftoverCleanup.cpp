@@ -1,8 +1,5 @@
 #include "engine/LeftoverCleanup.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <wx/filefn.h>
 #include <wx/regex.h>
 
@@ -26,16 +23,6 @@ void AddRemoved(const wxString& folder, const std::vector<wxString>& names, std:
         removed.push_back(folder + name);
 }
 
-// The private work root: a real folder of this user's, never a link.
-bool IsOwnFolder(const wxString& folder)
-{
-    wxString path = folder;
-    while (path.length() > 1 && path.Last() == kPathSeparator)
-        path.RemoveLast();
-    struct stat info {};
-    return ::lstat(path.fn_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
-}
-
 }  // namespace
 
 std::vector<wxString> RemoveLeftovers(const std::vector<wxString>& backupFolders, const wxString& workRoot)
@@ -53,9 +40,11 @@ std::vector<wxString> RemoveLeftovers(const std::vector<wxString>& backupFolders
                    platform::RemoveUnlockedEntries(folder, platform::LeftoverKind::EmptyFile, IsBackupArchiveName),
                    removed);
     }
-    if (!workRoot.empty() && IsOwnFolder(workRoot)) {
+    if (!workRoot.empty()) {
         const wxString root = WithTrailingBackslash(workRoot);
-        AddRemoved(root, platform::RemoveUnlockedEntries(root, platform::LeftoverKind::Folder, IsWorkFolderName),
+        AddRemoved(root,
+                   platform::RemoveUnlockedEntries(root, platform::LeftoverKind::Folder, IsWorkFolderName,
+                                                   platform::LeftoverFolder::OwnOnly),
                    removed);
     }
     return removed;

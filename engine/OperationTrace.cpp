@@ -216,7 +216,7 @@ int OperationTrace::CreateLogFile(const wxString& folder, wxFile& file, wxString
 {
     // Private, as the program's other files: a logs folder chosen on a
     // shared disk shows no other user what was backed up.
-    platform::MakeFolders(folder, 0700);
+    RecentIndexCleaner::MakePrivateLogFolder(folder);
     const wxString stamp = TimestampName();
     int error = EEXIST;
     for (int n = 1; n < 1000 && error == EEXIST; ++n) {

@@ -14,8 +14,7 @@ wxString MakeWorkFolder(platform::LockedFolder& lock, wxString* why)
 {
     const WorkRoot root = FindWorkRoot();
     wxString reason = root.why;
-    const WorkRootKind kind = root.chosen ? WorkRootKind::Chosen : WorkRootKind::Own;
-    const wxString folder = reason.empty() ? CreateWorkFolder(root.folder, &reason, &lock, kind) : wxString();
+    const wxString folder = reason.empty() ? CreateWorkFolder(root.folder, &reason, &lock) : wxString();
     if (folder.empty() && why)
         *why = wxString::Format("could not create a work folder in \"%s\": %s", root.folder, reason);
     return folder;

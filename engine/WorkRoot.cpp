@@ -20,8 +20,11 @@ wxString PassedOverText(const DefaultWorkRoot& root)
 WorkRoot FindWorkRoot()
 {
     const wxString chosen = UsableChosenFolder("TempFolder");
-    if (!chosen.empty())
-        return WorkRoot{chosen, wxString(), true};
+    if (!chosen.empty()) {
+        WorkRoot root;
+        root.folder = WorkRootInChosenFolder(chosen, &root.why);
+        return root;
+    }
     const DefaultWorkRoot root = FindDefaultWorkRoot();
     if (!root.passedOver.empty())
         Manager::Instance()->GetBackupEngine()->TellWorkRootPassedOver(PassedOverText(root));

@@ -9,11 +9,10 @@ struct WorkRoot {
     wxString folder;
     // Why no work folder can be made there; empty when one may be.
     wxString why;
-    // Chosen in Settings, and so taken as it is.
-    bool chosen = false;
 };
 
-// The folder chosen in Settings, taken as it is, while it can be used
+// The program's own folder in the folder chosen in Settings
+// (WorkRootInChosenFolder), while the chosen folder can be used
 // (UsableChosenFolder, which tells once when it cannot); otherwise the
 // default one (FindDefaultWorkRoot), made when missing. The first time in
 // the program's run that the default temporary folder is passed over, a

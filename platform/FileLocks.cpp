@@ -64,9 +64,16 @@ std::vector<std::string> NamesIn(int folder)
     return names;
 }
 
+// Whether `name` in `folder` is still the entry `opened` describes.
+bool IsStillNamed(int folder, const std::string& name, const struct stat& opened)
+{
+    struct stat now {};
+    return ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameEntry(now, opened);
+}
+
 // Removes one entry of `folder` when it is of the wanted kind and unlocked;
 // the lock is held while it goes, so no living owner can take it meanwhile.
-bool RemoveIfUnlocked(int folder, const std::string& folderPath, const std::string& name, LeftoverKind kind)
+bool RemoveIfUnlocked(int folder, const std::string& name, LeftoverKind kind)
 {
     const bool wantFolder = kind == LeftoverKind::Folder;
     struct stat before {};
@@ -84,15 +91,24 @@ bool RemoveIfUnlocked(int folder, const std::string& folderPath, const std::stri
         return false;
     if (!TryLockExclusive(entry.get()))
         return false;
-    struct stat now {};
-    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameEntry(now, opened))
+    if (!IsStillNamed(folder, name, opened))
         return false;
     struct stat locked {};
     if (kind == LeftoverKind::EmptyFile && (::fstat(entry.get(), &locked) != 0 || locked.st_size != 0))
         return false;
     if (!wantFolder)
         return ::unlinkat(folder, name.c_str(), 0) == 0;
-    return RemoveTreeWithoutFollowingLinks(wxString((folderPath + "/" + name).c_str(), *wxConvFileName));
+    // Emptied through the folder checked, not through its name again: a
+    // folder put in its place meanwhile is left as it is.
+    return EmptyFolderAt(entry.get()) && IsStillNamed(folder, name, opened) &&
+           ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// Whether the open folder is this user's own.
+bool IsOwnFolder(int folder)
+{
+    struct stat info {};
+    return ::fstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
 }
 
 }  // namespace
@@ -143,18 +159,19 @@ void LockedFolder::Release()
 }
 
 std::vector<wxString> RemoveUnlockedEntries(const wxString& folder, LeftoverKind kind,
-                                            const std::function<bool(const wxString& name)>& matches)
+                                            const std::function<bool(const wxString& name)>& matches,
+                                            LeftoverFolder where)
 {
     std::vector<wxString> removed;
     const std::string native = NativeWithoutTrailingSeparators(folder);
     Descriptor dir(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.get() < 0)
+    if (dir.get() < 0 || (where == LeftoverFolder::OwnOnly && !IsOwnFolder(dir.get())))
         return removed;
     for (const std::string& raw : NamesIn(dir.get())) {
         const wxString name = wxString::FromUTF8(raw.c_str());
         if (name.empty() || !matches(name))
             continue;
-        if (RemoveIfUnlocked(dir.get(), native, raw, kind))
+        if (RemoveIfUnlocked(dir.get(), raw, kind))
             removed.push_back(name);
     }
     return removed;

@@ -41,12 +41,19 @@ private:
 // that are empty, or folders with everything in them.
 enum class LeftoverKind { File, EmptyFile, Folder };
 
-// Removes the entries directly in `folder` of the kind whose names
+// The folders RemoveUnlockedEntries looks in: any it is given, or only
+// one that is this user's own.
+enum class LeftoverFolder { Any, OwnOnly };
+
+// Removes the entries directly in `folder` (never a link, and, with
+// OwnOnly, only when it is this user's own folder) of the kind whose names
 // `matches` accepts, that belong to this process's user and whose lock can
 // be taken. Links are never followed nor removed, nothing of another kind
-// or another user's is touched, and a missing folder is no error. Returns
-// the names removed.
+// or another user's is touched, and a missing folder is no error. An entry
+// is removed through what was opened and checked, never through its name
+// again. Returns the names removed.
 std::vector<wxString> RemoveUnlockedEntries(const wxString& folder, LeftoverKind kind,
-                                            const std::function<bool(const wxString& name)>& matches);
+                                            const std::function<bool(const wxString& name)>& matches,
+                                            LeftoverFolder where = LeftoverFolder::Any);
 
 }  // namespace platform

@@ -72,7 +72,15 @@ int OpenOnFileSystemOf(const std::string& path, dev_t& device, int& error)
     for (std::string above = path;;) {
         const std::string next = ParentOf(above);
         struct stat aboveInfo {};
-        if (next == above || ::stat(next.c_str(), &aboveInfo) != 0 || aboveInfo.st_dev != device)
+        if (next == above)
+            return -1;
+        if (::stat(next.c_str(), &aboveInfo) != 0) {
+            error = errno;
+            return -1;
+        }
+        // A folder above a mount's root lies on another file system: a flush
+        // through it would leave this one unflushed.
+        if (aboveInfo.st_dev != device)
             return -1;
         above = next;
         fd = OpenForFlush(above);

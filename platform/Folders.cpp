@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ bool EntryNames(int fd, std::vector<std::string>& names)
             ::close(listed);
         return false;
     }
+    // The copy shares its position with `fd`, which an earlier listing may
+    // have left at the end.
+    ::rewinddir(listing);
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
@@ -53,19 +57,51 @@ bool EntryNames(int fd, std::vector<std::string>& names)
     return true;
 }
 
-// Gives the owner every right on the user's own folder `name` inside
-// `parent`, which it may not even read; a link is never followed.
-bool OpenToOwner(int parent, const std::string& name)
+// Gives the user's own entry `name` inside `parent`, when it is of the kind
+// `kind` (S_IFDIR, S_IFREG), the mode `change` makes of its mode. The entry
+// is reached without following a link and need not be readable. False when
+// it is no such entry or its mode cannot be set.
+bool ChangeOwnModeAt(int parent, const std::string& name, mode_t kind, mode_t (*change)(mode_t mode))
 {
-    const int fd = ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info {};
     const std::string viaDescriptor = "/proc/self/fd/" + std::to_string(fd);
-    const bool opened = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
-                        ::chmod(viaDescriptor.c_str(), (info.st_mode & 07777) | S_IRWXU) == 0;
+    const bool changed = ::fstat(fd, &info) == 0 && (info.st_mode & S_IFMT) == kind && info.st_uid == ::geteuid() &&
+                         ::chmod(viaDescriptor.c_str(), change(info.st_mode & 07777)) == 0;
     ::close(fd);
-    return opened;
+    return changed;
+}
+
+// Gives the owner every right on the user's own folder `name` inside
+// `parent`, which it may not even read; a link is never followed.
+bool OpenToOwner(int parent, const std::string& name)
+{
+    return ChangeOwnModeAt(parent, name, S_IFDIR, [](mode_t mode) { return mode | S_IRWXU; });
+}
+
+bool RemoveEntryAt(int parent, const std::string& name, std::optional<dev_t> device);
+
+// Removes what the open folder `fd` holds (RemoveEntryAt for each entry)
+// when the folder lies on `device` (when given; its entries are kept to the
+// folder's own file system); false when it does not or cannot be examined.
+bool RemoveContentAt(int fd, std::optional<dev_t> device)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || (device && info.st_dev != *device))
+        return false;
+    // A folder of the user's that a restore gave a mode without the owner's
+    // write or search bit is opened to its owner, to be emptied.
+    constexpr mode_t kOwnerAll = S_IRWXU;
+    if ((info.st_mode & kOwnerAll) != kOwnerAll && info.st_uid == ::geteuid())
+        ::fchmod(fd, (info.st_mode & 07777) | kOwnerAll);
+    std::vector<std::string> names;
+    if (EntryNames(fd, names)) {
+        for (const std::string& entry : names)
+            RemoveEntryAt(fd, entry, info.st_dev);
+    }
+    return true;
 }
 
 // Removes `name` from the open folder `parent`: a folder with everything in
@@ -83,20 +119,9 @@ bool RemoveEntryAt(int parent, const std::string& name, std::optional<dev_t> dev
         fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
-    struct stat info {};
-    std::vector<std::string> names;
-    const bool sameDevice = ::fstat(fd, &info) == 0 && (!device || info.st_dev == *device);
-    // A folder of the user's that a restore gave a mode without the owner's
-    // write or search bit is opened to its owner, to be emptied.
-    constexpr mode_t kOwnerAll = S_IRWXU;
-    if (sameDevice && (info.st_mode & kOwnerAll) != kOwnerAll && info.st_uid == ::geteuid())
-        ::fchmod(fd, (info.st_mode & 07777) | kOwnerAll);
-    if (sameDevice && EntryNames(fd, names)) {
-        for (const std::string& entry : names)
-            RemoveEntryAt(fd, entry, info.st_dev);
-    }
+    const bool onDevice = RemoveContentAt(fd, device);
     ::close(fd);
-    return sameDevice && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+    return onDevice && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace
@@ -410,6 +435,31 @@ bool MakeFolderExclusive(const wxString& path, int* error)
     if (error)
         *error = errno;
     return false;
+}
+
+void MakeOwnFilesPrivate(const wxString& folder, const std::function<bool(const std::string& name)>& matches)
+{
+    wxString path = folder;
+    while (path.length() > 1 && path.EndsWith(wxFILE_SEP_PATH))
+        path.RemoveLast();
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    std::vector<std::string> names;
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::getuid() && EntryNames(fd, names)) {
+        for (const std::string& name : names) {
+            if (matches(name))
+                ChangeOwnModeAt(fd, name, S_IFREG, [](mode_t mode) { return mode & ~mode_t(077); });
+        }
+    }
+    ::close(fd);
+}
+
+bool EmptyFolderAt(int fd)
+{
+    std::vector<std::string> left;
+    return RemoveContentAt(fd, std::nullopt) && EntryNames(fd, left) && left.empty();
 }
 
 bool RemoveTreeWithoutFollowingLinks(const wxString& folder)

@@ -3,6 +3,7 @@
 // Where the platform keeps a user's data and temporary files, and the
 // creation of folders that must be private to the user.
 
+#include <functional>
 #include <string>
 
 #include <wx/string.h>
@@ -80,6 +81,18 @@ wxString RuntimeFolder(wxString* why = nullptr);
 // there, so a folder is never shared with another caller. `error` receives
 // the system's error number of a failure.
 bool MakeFolderExclusive(const wxString& path, int* error = nullptr);
+
+// Takes every right of group and others from the user's own regular files
+// directly in the user's own folder `folder` whose names `matches` accepts.
+// Neither the folder nor a file is reached through a link; anything else in
+// it is left as it is.
+void MakeOwnFilesPrivate(const wxString& folder, const std::function<bool(const std::string& name)>& matches);
+
+// Removes everything in the folder open at `fd`, which stays: folders with
+// all they hold, links as links (never followed), each folder opened from
+// the one above it, and nothing on another file system than the folder's.
+// True when the folder is empty afterwards.
+bool EmptyFolderAt(int fd);
 
 // Removes the folder with everything in it, on this file system only; links
 // inside are removed, never followed. True when the folder is gone.

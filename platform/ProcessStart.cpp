@@ -56,13 +56,20 @@ std::vector<std::string> CandidatesOf(const std::string& program)
     return candidates;
 }
 
-[[noreturn]] void FailChild(int error)
+// Tells the parent through `report` why the child could not start the
+// program, and ends the child.
+[[noreturn]] void FailChildThrough(int report, int error)
 {
     ssize_t written;
     do {
-        written = ::write(kReportFd, &error, sizeof error);
+        written = ::write(report, &error, sizeof error);
     } while (written < 0 && errno == EINTR);
     ::_exit(127);
+}
+
+[[noreturn]] void FailChild(int error)
+{
+    FailChildThrough(kReportFd, error);
 }
 
 // Gives the child's signals the state a new program expects: SIGPIPE and
@@ -89,8 +96,9 @@ void ResetSignals()
 // The child's side: `report` is the pipe's end for its reason to fail.
 [[noreturn]] void RunChild(ChildPlan& plan, int report)
 {
+    // Until it has its place, the pipe's end is told through where it is.
     if (report != kReportFd && ::dup3(report, kReportFd, O_CLOEXEC) < 0)
-        ::_exit(127);
+        FailChildThrough(report, errno);
     // Sockets and files this process holds stay with it.
     ::closefrom(kReportFd + 1);
     const int input = ::open("/dev/null", O_RDONLY);

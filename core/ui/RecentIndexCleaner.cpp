@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,9 +18,13 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
+#include "platform/Folders.h"
 #include "platform/NativePath.h"
 
 namespace {
+
+// The index's name in the job's log folder.
+const char kIndexName[] = "recent.qvr";
 
 constexpr int64_t kDayMilliseconds = 86400000;
 constexpr uint64_t kMegabyte = 1048576;
@@ -85,13 +90,24 @@ LogCleanupLimits LogCleanupLimits::FromSettings()
 }
 
 RecentIndexCleaner::RecentIndexCleaner(const wxString& jobLogFolder)
-    : folder(WithTrailingBackslash(jobLogFolder)), indexPath(folder + "recent.qvr"), resolvedFolder(Resolved(folder))
+    : folder(WithTrailingBackslash(jobLogFolder)), indexPath(folder + kIndexName), resolvedFolder(Resolved(folder))
 {
 }
 
 wxString RecentIndexCleaner::JobLogFolder(const wxString& jobTitle)
 {
     return WithTrailingBackslash(LogsFolderInUse() + jobTitle);
+}
+
+void RecentIndexCleaner::MakePrivateLogFolder(const wxString& jobLogFolder)
+{
+    // A link or another user's folder in its place is left to the writing
+    // of the log, which goes where the folder's name leads, as before.
+    if (!platform::MakeOwnPrivateFolder(jobLogFolder))
+        return;
+    platform::MakeOwnFilesPrivate(jobLogFolder, [](const std::string& name) {
+        return name == kIndexName || (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0);
+    });
 }
 
 bool RecentIndexCleaner::BreaksLimits(const LogCleanupLimits& limits, int64_t nowMilliseconds,

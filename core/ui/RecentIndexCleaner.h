@@ -70,6 +70,15 @@ public:
     // separator.
     static wxString JobLogFolder(const wxString& jobTitle);
 
+    // Makes the job's log folder when missing, private to the user (0700).
+    // A job's log folder, log files and index that an earlier version made
+    // open to group and others (0755, 0644) are made private the same way
+    // (0700, 0600) when the program next uses them. Only the job's folder and
+    // its own files change: not the logs folder that holds it, which the
+    // user may have chosen, nor anything else in it, nor anything a link
+    // leads to.
+    static void MakePrivateLogFolder(const wxString& jobLogFolder);
+
     const wxString& IndexPath() const { return indexPath; }
 
     // Reads the index, applies the limits at `now`, saves the index back

@@ -264,4 +264,72 @@ TEST_F(FolderSettingsTest, LogsInAChosenLogsFolderAreTheUsersAlone)
     EXPECT_EQ(ReadBytes(anew), "Written anew.\r\n");
 }
 
+// A job's log folder and logs that an earlier version made open to others
+// (0755 and 0644), in the default logs folder or one chosen: the next
+// operation of the job makes the folder, its logs and its index the user's
+// alone. Nothing else changes: not the chosen folder, nor a folder of the
+// user's in it, nor a file of another name in the job's folder, nor what a
+// link there leads to.
+TEST_F(FolderSettingsTest, ALogFolderAnEarlierVersionLeftOpenToOthersIsMadeTheUsersAloneWhenNextUsed)
+{
+    const wxString outside = PathOf("outside.txt");
+    WriteBytes(outside, "the user's");
+    for (const bool chosenFolder : {false, true}) {
+        SCOPED_TRACE(chosenFolder ? "a chosen logs folder" : "the default logs folder");
+        const wxString chosen = PathOf("shared logs/");
+        if (chosenFolder) {
+            ASSERT_TRUE(wxMkdir(chosen, 0777));
+            ASSERT_EQ(::chmod(chosen.fn_str(), 0777), 0);
+            Settings().SetString("LogsFolder", chosen);
+        }
+        const Job job = SmallJob(chosenFolder ? "Chosen" : "Default");
+        const wxString folder = RecentIndexCleaner::JobLogFolder(job.GetTitle());
+        const struct {
+            const char* name;
+            mode_t before;
+            mode_t after;
+        } files[] = {
+            {"2016-05-14-13-45-10.txt", 0644, 0600},
+            {"2016-05-15-13-45-10.txt", 0604, 0600},
+            {"recent.qvr", 0644, 0600},
+            {"notes.md", 0644, 0644},
+        };
+        for (const auto& file : files) {
+            WriteBytes(folder + file.name,
+                       file.name == std::string("recent.qvr") ? "<RecentLogs><Logs/></RecentLogs>\n" : "old");
+            ASSERT_EQ(::chmod((folder + file.name).fn_str(), file.before), 0);
+        }
+        ASSERT_EQ(::symlink(outside.fn_str(), (folder + "linked.txt").fn_str()), 0);
+        ASSERT_EQ(::chmod(outside.fn_str(), 0644), 0);
+        WriteBytes(folder + "older.txt/kept.txt", "old");
+        ASSERT_EQ(::chmod((folder + "older.txt").fn_str(), 0755), 0);
+        ASSERT_EQ(::chmod(folder.fn_str(), 0755), 0);
+        const wxString users = chosenFolder ? chosen + "Photos/" : PathOf("Photos/");
+        WriteBytes(users + "a.txt", "the user's");
+        ASSERT_EQ(::chmod((users + "a.txt").fn_str(), 0644), 0);
+        ASSERT_EQ(::chmod(users.fn_str(), 0755), 0);
+
+        ASSERT_FALSE(BackUp(job, BackupTypeFull).empty());
+
+        const auto modeOf = [](const wxString& path) {
+            struct stat info {};
+            EXPECT_EQ(::lstat(path.fn_str(), &info), 0) << path;
+            return info.st_mode & 07777;
+        };
+        EXPECT_EQ(modeOf(folder), 0700u);
+        for (const auto& file : files)
+            EXPECT_EQ(modeOf(folder + file.name), file.after) << file.name;
+        EXPECT_EQ(modeOf(outside), 0644u);
+        EXPECT_EQ(modeOf(folder + "older.txt"), 0755u);
+        EXPECT_EQ(modeOf(users), 0755u);
+        EXPECT_EQ(modeOf(users + "a.txt"), 0644u);
+        if (chosenFolder) {
+            EXPECT_EQ(modeOf(chosen), 0777u);
+        }
+        const std::vector<wxString> logs = PastOperationLogs(job);
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(modeOf(logs[0]), 0600u);
+    }
+}
+
 }  // namespace quorvel::test::changes

@@ -6,9 +6,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -16,6 +19,7 @@
 
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
@@ -25,6 +29,7 @@
 #include "engine/LeftoverCleanup.h"
 #include "engine/TempFolderScope.h"
 #include "jobs/JobManager.h"
+#include "support/CurrentFolderScope.h"
 #include "support/DiskFlushes.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
@@ -143,31 +148,40 @@ TEST_F(LeftoverCleanupTest, TheFirstOperationRemovesOnlyUnlockedLeftovers)
     EXPECT_TRUE(wxFileExists(later));
 }
 
-// A temporary folder chosen in Settings may hold the user's own folders and
-// other users': the first operation removes there only the work folders of
-// this user's runs that ended part-way, known by their names, and nothing
-// else; in a chosen folder of another user's, nothing.
+// A temporary folder chosen in Settings may hold anything of the user's, and
+// other users' folders: the program makes its work folders only in a folder
+// of its own there, and the first operation removes only the work folders
+// of this user's runs that ended part-way in that folder, and nothing else.
+// Nothing directly in the chosen folder is removed for the shape of its
+// name, not even a work folder an earlier version left there.
 TEST_F(LeftoverCleanupTest, TheFirstOperationRemovesOnlyTheUsersWorkFoldersLeftInAChosenTemporaryFolder)
 {
     const wxString chosen = PathOf("chosen temp/");
     ASSERT_TRUE(wxFileName::Mkdir(chosen, 0777));
     Manager::Instance()->GetConfigManager()->SetString("TempFolder", chosen);
+    const wxString own = OwnTempFolderIn(chosen);
     const wxString outsideFolder = PathOf("outside-folder/");
     WriteFile("outside-folder/keep.txt", "not the program's");
     const bool asRoot = ::geteuid() == 0;
 
-    enum class Kind { Abandoned, InUse, NotNamedAsWorkFolder, Link, OtherUsers };
+    enum class Kind { Abandoned, InUse, NotNamedAsWorkFolder, Link, OtherUsers, Users };
     const struct {
+        // In the program's folder, else directly in the chosen folder.
+        bool inOwnFolder;
         const char* name;
         Kind kind;
         bool removed;
     } cases[] = {
-        {nullptr, Kind::Abandoned, true},
-        {nullptr, Kind::InUse, false},
-        {"not-a-work-folder", Kind::NotNamedAsWorkFolder, false},
-        {"abcdefghijABCDEFGHIJ", Kind::NotNamedAsWorkFolder, false},
-        {"abcdefghijabcdefghij", Kind::Link, false},
-        {"zyxwvutsrqzyxwvutsrq", Kind::OtherUsers, false},
+        {true, nullptr, Kind::Abandoned, true},
+        {true, nullptr, Kind::InUse, false},
+        {true, "not-a-work-folder", Kind::NotNamedAsWorkFolder, false},
+        {true, "abcdefghijABCDEFGHIJ", Kind::NotNamedAsWorkFolder, false},
+        {true, "abcdefghijabcdefghij", Kind::Link, false},
+        {true, "zyxwvutsrqzyxwvutsrq", Kind::OtherUsers, false},
+        // The user's own folder with a name of 20 small letters, and one an
+        // earlier version left: neither can be told for the program's.
+        {false, "internationalization", Kind::Users, false},
+        {false, "zyxwvutsrqponmlkjihg", Kind::Abandoned, false},
     };
     std::vector<std::unique_ptr<HeldLock>> living;
     std::vector<wxString> paths;
@@ -177,7 +191,8 @@ TEST_F(LeftoverCleanupTest, TheFirstOperationRemovesOnlyTheUsersWorkFoldersLeftI
             paths.emplace_back();
             continue;
         }
-        wxString path = c.name ? chosen + c.name : CreateWorkFolder(chosen, nullptr, nullptr, WorkRootKind::Chosen);
+        const wxString folder = c.inOwnFolder ? own : chosen;
+        wxString path = c.name ? folder + c.name : CreateWorkFolder(folder);
         ASSERT_FALSE(path.empty());
         while (path.EndsWith("/"))
             path.RemoveLast();
@@ -186,7 +201,9 @@ TEST_F(LeftoverCleanupTest, TheFirstOperationRemovesOnlyTheUsersWorkFoldersLeftI
         } else if (c.name) {
             ASSERT_TRUE(wxFileName::Mkdir(path, 0700));
         }
-        if (c.kind != Kind::Link)
+        if (c.kind == Kind::Users)
+            Put(path + "/chapter1/draft.txt", "x");
+        else if (c.kind != Kind::Link)
             Put(path + "/part.bin");
         if (c.kind == Kind::InUse)
             living.push_back(std::make_unique<HeldLock>(path));
@@ -205,22 +222,137 @@ TEST_F(LeftoverCleanupTest, TheFirstOperationRemovesOnlyTheUsersWorkFoldersLeftI
         const bool there = wxFileName(paths[i]).Exists(wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
         EXPECT_EQ(there, !cases[i].removed) << paths[i];
         if (there && cases[i].kind != Kind::Link) {
-            EXPECT_EQ(quorvel::test::ReadBytes(paths[i] + "/part.bin"), "x") << paths[i];
+            const wxString content = paths[i] + (cases[i].kind == Kind::Users ? "/chapter1/draft.txt" : "/part.bin");
+            EXPECT_EQ(quorvel::test::ReadBytes(content), "x") << paths[i];
         }
     }
     EXPECT_TRUE(IsLink(paths[4]));
     EXPECT_TRUE(wxFileExists(outsideFolder + "keep.txt"));
+}
 
-    // A chosen folder of another user's is left as it is.
-    if (!asRoot)
-        return;
-    const wxString theirs = PathOf("their temp/");
-    ASSERT_TRUE(wxFileName::Mkdir(theirs, 0777));
-    const wxString abandoned = CreateWorkFolder(theirs, nullptr, nullptr, WorkRootKind::Chosen);
+// What stands where the program's folder in a chosen temporary folder is to
+// be made.
+enum class InPlace { Link, File, AnotherUsersFolder };
+
+class ProgramsFolderInTheWayTest : public LeftoverCleanupTest, public ::testing::WithParamInterface<InPlace> {};
+
+// The program's folder cannot be made in the chosen folder: each operation
+// fails naming it and the reason, and the first one removes nothing through
+// what stands there: not the work folders of this user's in a folder a link
+// leads to, nor in a folder of another user's.
+TEST_P(ProgramsFolderInTheWayTest, EachOperationFailsNamingTheFolderAndNothingIsRemovedThroughIt)
+{
+    const wxString chosen = PathOf("chosen temp/");
+    ASSERT_TRUE(wxFileName::Mkdir(chosen, 0777));
+    Manager::Instance()->GetConfigManager()->SetString("TempFolder", chosen);
+    const wxString own = OwnTempFolderIn(chosen);
+    const wxString place = own.BeforeLast('/');
+    const wxString elsewhere = PathOf("elsewhere/");
+    wxString abandoned = CreateWorkFolder(elsewhere);
     ASSERT_FALSE(abandoned.empty());
-    ASSERT_EQ(::chown(theirs.fn_str(), 65534, 65534), 0);
-    EXPECT_TRUE(RemoveLeftovers({}, theirs).empty());
-    EXPECT_TRUE(wxDirExists(abandoned));
+    Put(abandoned + "part.bin");
+    wxString reason;
+    switch (GetParam()) {
+    case InPlace::Link:
+        ASSERT_EQ(::symlink(elsewhere.fn_str(), place.fn_str()), 0);
+        reason = place + " is a symbolic link";
+        break;
+    case InPlace::File:
+        Put(place, "not a folder");
+        reason = place + " is not a folder";
+        break;
+    case InPlace::AnotherUsersFolder:
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "a folder of another user needs root to make (the tests run as root in CI)";
+        ASSERT_EQ(::rename(elsewhere.BeforeLast('/').fn_str(), place.fn_str()), 0);
+        ASSERT_EQ(::chown(place.fn_str(), 65534, 65534), 0);
+        abandoned = own + abandoned.Mid(elsewhere.length());
+        reason = place + " belongs to another user";
+        break;
+    }
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        BackUp();
+        const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
+        const wxString expected =
+            "Full backup failed: could not create a work folder in \"" + own + "\": " + reason + ".";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+    }
+    EXPECT_EQ(quorvel::test::ReadBytes(abandoned + "part.bin"), "x") << abandoned;
+    if (GetParam() == InPlace::File) {
+        EXPECT_EQ(quorvel::test::ReadBytes(place), "not a folder");
+    } else if (GetParam() == InPlace::Link) {
+        EXPECT_TRUE(IsLink(place));
+    }
+    wxArrayString archives;
+    wxDir::GetAllFiles(backupFolder, &archives, "*.zip", wxDIR_FILES);
+    EXPECT_TRUE(archives.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(WhatStandsInItsPlace, ProgramsFolderInTheWayTest,
+                         ::testing::Values(InPlace::Link, InPlace::File, InPlace::AnotherUsersFolder),
+                         [](const ::testing::TestParamInfo<InPlace>& info) {
+                             switch (info.param) {
+                             case InPlace::Link:
+                                 return "Link";
+                             case InPlace::File:
+                                 return "File";
+                             default:
+                                 return "AnotherUsersFolder";
+                             }
+                         });
+
+// A backup with a temporary folder chosen in Settings makes its work folders
+// in the program's folder there, private to the user, and nothing else in
+// the chosen folder; once it has ended they are gone.
+TEST_F(LeftoverCleanupTest, ABackupMakesItsWorkFoldersInTheProgramsFolderInTheChosenOne)
+{
+    const wxString chosen = PathOf("chosen temp/");
+    ASSERT_TRUE(wxFileName::Mkdir(chosen, 0777));
+    ASSERT_EQ(::chmod(chosen.fn_str(), 0777), 0);
+    Put(chosen + "internationalization/chapter1/draft.txt", "the user's");
+    Manager::Instance()->GetConfigManager()->SetString("TempFolder", chosen);
+    const wxString own = OwnTempFolderIn(chosen);
+    std::mutex mutex;
+    std::set<wxString> seen;
+    factory.onLine = [&](const wxString&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const wxString& folder : {chosen, own}) {
+            if (!wxDirExists(folder))
+                continue;
+            wxLogNull quiet;
+            wxDir listing(folder);
+            wxString name;
+            for (bool found = listing.IsOpened() && listing.GetFirst(&name, wxEmptyString, wxDIR_DIRS); found;
+                 found = listing.GetNext(&name))
+                seen.insert(folder + name);
+        }
+    };
+    BackUp();
+    quorvel::test::WriteBytes(job.GetSource() + "file.txt", "content, changed");
+    engine->CreateDifferentialBackup(job);
+    ASSERT_TRUE(WaitForEngineIdle());
+
+    std::lock_guard<std::mutex> lock(mutex);
+    std::set<wxString> workFolders;
+    for (const wxString& path : seen) {
+        if (path.StartsWith(own))
+            workFolders.insert(path);
+        else
+            EXPECT_TRUE(path == chosen + "internationalization" || path + "/" == own) << path;
+    }
+    EXPECT_GE(workFolders.size(), 2u) << "each backup made its work folders in the program's folder";
+    for (const wxString& path : workFolders)
+        EXPECT_TRUE(IsWorkFolderName(path.AfterLast('/'))) << path;
+    struct stat info {};
+    ASSERT_EQ(::lstat(own.BeforeLast('/').fn_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_TRUE(quorvel::test::IsEmptyFolder(own)) << "the work folders are gone";
+    EXPECT_EQ(quorvel::test::ReadBytes(chosen + "internationalization/chapter1/draft.txt"), "the user's");
+    wxArrayString archives;
+    wxDir::GetAllFiles(backupFolder, &archives, "*.zip", wxDIR_FILES);
+    EXPECT_EQ(archives.size(), 2u);
 }
 
 TEST_F(LeftoverCleanupTest, AWriterHoldsItsPartialArchiveAndWorkFolderLocked)

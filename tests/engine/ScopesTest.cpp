@@ -68,7 +68,8 @@ protected:
     {
         TempDirTest::SetUp();
         Manager::Instance()->AddConfigManager(new ConfigManager);
-        SetTempFolder(workRoot = PathOf("work-root" + kSep));
+        SetTempFolder(PathOf("work-root" + kSep));
+        workRoot = OwnTempFolderIn(PathOf("work-root"));
     }
 
     void SetTempFolder(const wxString& value)
@@ -76,6 +77,7 @@ protected:
         Manager::Instance()->GetConfigManager()->SetString("TempFolder", value);
     }
 
+    // The program's folder in the chosen one, where work folders go.
     wxString workRoot;
 };
 
@@ -104,9 +106,9 @@ TEST_F(TempFolderScopeTest, EachGetPathMakesAPrivateFolderAndRemovesTheEarlierOn
 }
 
 // Work folders are private, made below the program's own folder, which only
-// this user controls, or below the folder chosen in Settings, taken as it is
-// where it can be used.
-TEST_F(TempFolderScopeTest, WorkFoldersArePrivateBelowTheirOwnFolderOrTheChosenOne)
+// this user controls: the default one, or the program's folder in the folder
+// chosen in Settings, which is taken as it is where it can be used.
+TEST_F(TempFolderScopeTest, WorkFoldersArePrivateBelowTheProgramsOwnFolderAlsoInTheChosenOne)
 {
     WriteFile("a-file", "not a folder");
     const wxString linkedRoot = PathOf("linked-root");
@@ -129,10 +131,10 @@ TEST_F(TempFolderScopeTest, WorkFoldersArePrivateBelowTheirOwnFolderOrTheChosenO
         {"a relative setting", "relative" + kSep + "work" + kSep, AppTempFolder(), 0700},
         {"the default's text", AppTempFolder(), AppTempFolder(), 0700},
         {"another user's default", "/tmp/QuorvelTemp-4242/", AppTempFolder(), 0700},
-        {"missing parents are made", PathOf("not/yet/there/"), PathOf("not/yet/there/"), 0700},
+        {"missing parents are made", PathOf("not/yet/there/"), OwnTempFolderIn(PathOf("not/yet/there/")), 0700},
         // A folder chosen in Settings is used as chosen, or, where it
         // cannot be, the default one.
-        {"a link is followed", linkedRoot + kSep, linkedRoot + kSep, 0755},
+        {"a link is followed", linkedRoot + kSep, OwnTempFolderIn(linkedRoot), 0700},
         {"a file gives way", PathOf("a-file") + kSep, AppTempFolder(), 0700},
         {"a folder under a file gives way", PathOf("a-file/chosen") + kSep, AppTempFolder(), 0700},
         {"folders under a file give way", PathOf("a-file/chosen/deeper") + kSep, AppTempFolder(), 0700},
@@ -147,7 +149,8 @@ TEST_F(TempFolderScopeTest, WorkFoldersArePrivateBelowTheirOwnFolderOrTheChosenO
         EXPECT_EQ(ModeOf(c.expectedRoot), c.rootMode);
     }
     EXPECT_TRUE(quorvel::test::IsEmptyFolder(current)) << "nothing is made in the current folder";
-    EXPECT_TRUE(quorvel::test::IsEmptyFolder(PathOf("elsewhere"))) << "the scope's folder goes";
+    EXPECT_EQ(ModeOf(PathOf("elsewhere")), 0755) << "the chosen folder is left as it is";
+    EXPECT_TRUE(quorvel::test::IsEmptyFolder(OwnTempFolderIn(linkedRoot))) << "the scope's folder goes";
     EXPECT_EQ(quorvel::test::ReadBytes(PathOf("a-file")), "not a folder");
 }
 

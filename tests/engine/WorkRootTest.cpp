@@ -1,7 +1,8 @@
 // Where backups and restores make their work folders: the default temporary
 // folder when it is the user's own, else the program's folder in the user's
-// cache folder, which is told once; a folder chosen in Settings as chosen
-// while it can be used, else the default one, which is told once. An
+// cache folder, which is told once; the program's folder in a folder chosen
+// in Settings while that can be used, else the default one, which is told
+// once. An
 // operation whose work folder cannot be made names the folder and the
 // reason in its log.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 #include "core/ConfigManager.h"
 #include "engine/TempFolderScope.h"
 #include "support/CurrentFolderScope.h"
+#include "support/FolderNames.h"
 #include "support/Unprivileged.h"
 
 namespace quorvel::test::changes {
@@ -233,7 +236,10 @@ TEST_F(WorkRootTest, AChosenFolderThatCannotBeUsedStopsNoOperation)
                         ": it cannot be written: Permission denied. It makes its work folders in the default "
                         "temporary folder until another one is chosen."),
               1u);
-    EXPECT_TRUE(IsEmptyFolder(chosen));
+    const wxString own = OwnTempFolderIn(chosen);
+    EXPECT_EQ(NamesIn(chosen.utf8_string()), std::set<std::string>{own.BeforeLast('/').AfterLast('/').utf8_string()})
+        << "the program's folder there took the first backups' work folders";
+    EXPECT_TRUE(IsEmptyFolder(own)) << "and they are gone";
     EXPECT_TRUE(IsEmptyFolder(AppTempFolder())) << "the default folder took the work folders, and they are gone";
     ::chmod(chosen.fn_str(), 0700);
 }

@@ -35,7 +35,8 @@ std::string WithoutTrailingSlash(std::string path)
     return path;
 }
 
-// The path a call of openat opens (this process's own memory).
+// The path a call of openat opens, or one of newfstatat looks at (this
+// process's own memory).
 std::string OpenedPath(const StoppedCall& call)
 {
     return WithoutTrailingSlash(reinterpret_cast<const char*>(call.arguments[1]));
@@ -88,28 +89,34 @@ TEST_F(FileSystemFlushTest, AFolderThatCannotBeOpenedIsFlushedThroughOneAboveEls
     const std::string parent = quorvel::test::RealPathOf(Root().utf8_string());
     const struct {
         const char* what;
-        // The answer to an opening of the folder, and to one of a folder
-        // above it.
+        // The answer to an opening of the folder, to one of a folder above
+        // it, and to a look at a folder above it.
         int atFolder;
         int above;
+        int lookAbove;
         bool flushed;
         int reason;
     } cases[] = {
-        {"no descriptor left", EMFILE, 0, false, EMFILE},
-        {"nothing may be read up to the top", EACCES, EACCES, false, EACCES},
-        {"the folder may not be read", EACCES, 0, true, 0},
-        {"nothing in the way", 0, 0, true, 0},
+        {"no descriptor left", EMFILE, 0, 0, false, EMFILE},
+        {"nothing may be read up to the top", EACCES, EACCES, 0, false, EACCES},
+        {"the folder may not be read", EACCES, 0, 0, true, 0},
+        {"nothing in the way", 0, 0, 0, true, 0},
+        // Any other failure on the way up ends the climb with its reason.
+        {"no descriptor left for the folder above", EACCES, EMFILE, 0, false, EMFILE},
+        {"the folder above cannot be looked at", EACCES, 0, EIO, false, EIO},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto answer = [&](const StoppedCall& call) {
             const std::string opened = OpenedPath(call);
+            const bool above = opened == "/" || native.rfind(opened + "/", 0) == 0;
+            if (call.number == SYS_newfstatat)
+                return above ? c.lookAbove : 0;
             if (opened == native)
                 return c.atFolder;
-            const bool above = opened == "/" || native.rfind(opened + "/", 0) == 0;
             return above ? c.above : 0;
         };
-        const auto notFlushed = FlushWithAnswers(folder, {SYS_openat}, answer);
+        const auto notFlushed = FlushWithAnswers(folder, {SYS_openat, SYS_newfstatat}, answer);
         if (c.flushed) {
             EXPECT_TRUE(notFlushed.empty()) << notFlushed.front().folder << ": " << notFlushed.front().error;
             ASSERT_EQ(flushedThrough.size(), 1u);
@@ -139,6 +146,30 @@ TEST_F(FileSystemFlushTest, AFolderThatMayBeWrittenButNotReadIsFlushedThroughThe
     ::chmod(folder.fn_str(), 0700);
     EXPECT_TRUE(notFlushed.empty()) << std::strerror(notFlushed.front().error);
     EXPECT_EQ(flushedThrough, std::vector<std::string>{quorvel::test::RealPathOf(Root().utf8_string())});
+}
+
+// The restore's folder is the root of another file system mounted there and
+// may not be read: the folder above it lies on the file system it is mounted
+// on, and a flush through that would leave the restore's unflushed. The
+// flush names the folder and the reason.
+TEST_F(FileSystemFlushTest, AMountRootThatMayNotBeReadIsNeverFlushedThroughTheFolderAboveIt)
+{
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    const wxString folder = PathOf("restored/");
+    ASSERT_TRUE(wxMkdir(folder));
+    const quorvel::test::MemoryDrive drive(folder);
+    ASSERT_TRUE(drive.IsMounted()) << drive.Failure();
+    const std::string native = WithoutTrailingSlash(folder.utf8_string());
+
+    const auto notFlushed = FlushWithAnswers(folder, {SYS_openat}, [&](const StoppedCall& call) {
+        return OpenedPath(call) == native ? EACCES : 0;
+    });
+
+    ASSERT_EQ(notFlushed.size(), 1u);
+    EXPECT_EQ(notFlushed[0].folder, folder);
+    EXPECT_EQ(notFlushed[0].error, EACCES) << std::strerror(notFlushed[0].error);
+    EXPECT_TRUE(flushedThrough.empty()) << flushedThrough.front();
 }
 
 // A folder below the restore's folder lies on another file system: it is

@@ -23,6 +23,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileEntries.h"
 #include "platform/Folders.h"
+#include "support/CurrentFolderScope.h"
 #include "support/MountNamespace.h"
 #include "support/TempDirTest.h"
 #include "support/Unprivileged.h"
@@ -111,6 +112,35 @@ TEST_F(PlatformTest, ATreeIsRemovedWithoutFollowingItsLinksAlsoBeyondTheLongestP
     EXPECT_TRUE(platform::RemoveTreeWithoutFollowingLinks(PathOf("never there")));
 }
 
+// A folder open at a descriptor is emptied through it, whatever its name
+// leads to meanwhile: a folder put in its place keeps what it holds. Links
+// inside go as links, their targets kept; folders of the owner's that may
+// not be written in are opened to the owner; the folder itself stays.
+TEST_F(PlatformTest, AFolderOpenAtADescriptorIsEmptiedThroughItAndNothingElse)
+{
+    const wxString outside = WriteFile("outside/kept", "kept");
+    WriteFile("opened/file", "x");
+    WriteFile("opened/sub/deeper/file", "x");
+    WriteFile("opened/read-only/file", "x");
+    WriteFile("opened/.hidden", "x");
+    ASSERT_EQ(::symlink(PathOf("outside").fn_str(), PathOf("opened/link to a folder").fn_str()), 0);
+    ASSERT_EQ(::symlink(outside.fn_str(), PathOf("opened/sub/link to a file").fn_str()), 0);
+    ASSERT_EQ(::chmod(PathOf("opened/read-only").fn_str(), 0500), 0);
+    ASSERT_EQ(::chmod(PathOf("opened").fn_str(), 0750), 0);
+    const int fd = ::open(PathOf("opened").fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::rename(PathOf("opened").fn_str(), PathOf("moved").fn_str()), 0);
+    WriteFile("opened/internationalization/chapter1/draft.txt", "the user's");
+
+    EXPECT_TRUE(platform::EmptyFolderAt(fd));
+    ::close(fd);
+
+    EXPECT_TRUE(quorvel::test::IsEmptyFolder(PathOf("moved")));
+    EXPECT_EQ(ModeOf(PathOf("moved")), 0750u) << "the folder itself stays as it was";
+    EXPECT_EQ(quorvel::test::ReadBytes(PathOf("opened/internationalization/chapter1/draft.txt")), "the user's");
+    EXPECT_EQ(quorvel::test::ReadBytes(outside), "kept");
+}
+
 // A tree whose folders a restore gave modes its owner may not write in, or
 // not even read, is removed whole.
 TEST_F(PlatformTest, RemovingATreeOpensItsOwnFoldersToTheirOwner)
@@ -148,6 +178,12 @@ TEST_F(PlatformTest, RemovingATreeNeverEntersAFileSystemMountedInsideIt)
          [this] { platform::RemoveTreeWithoutFollowingLinks(PathOf("work/0123456789")); }},
         {"another user's folder in the runtime folder", runtime + "/their folder", true,
          [] { platform::RuntimeFolder(); }},
+        {"a folder emptied through its descriptor", PathOf("emptied").utf8_string(), false,
+         [this] {
+             const int fd = ::open(PathOf("emptied").fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             EXPECT_FALSE(platform::EmptyFolderAt(fd)) << "what is mounted inside stays";
+             ::close(fd);
+         }},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);

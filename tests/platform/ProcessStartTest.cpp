@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <set>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <wx/filefn.h>
@@ -14,9 +18,11 @@
 
 #include "platform/OpenFileLimit.h"
 #include "platform/ProcessStart.h"
+#include "support/EnvironmentScope.h"
 #include "support/EventLoop.h"
 #include "support/FolderNames.h"
 #include "support/StartingOpenFileLimit.h"
+#include "support/StoppedCalls.h"
 #include "support/TempDirTest.h"
 
 namespace {
@@ -63,9 +69,13 @@ TEST_F(ProcessStartTest, TheProgramGetsNoInputNoOtherFilesASessionOfItsOwnAndIts
 {
     const wxString folder = PathOf("work here");
     ASSERT_TRUE(wxMkdir(folder));
-    // Left open to children on purpose: a start must not hand it over.
-    const int held = ::open(folder.fn_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(held, 0);
+    // Left open to children on purpose: a start must not hand it over. Above
+    // the descriptors the start itself places in the child.
+    const int opened = ::open(folder.fn_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(opened, 0);
+    const int held = ::fcntl(opened, F_DUPFD, 64);
+    ::close(opened);
+    ASSERT_GE(held, 64);
     const wxString reported = PathOf("reported.txt");
     const std::string script =
         "{ readlink /proc/$$/fd/0; [ -e /proc/$$/fd/" + std::to_string(held) +
@@ -112,4 +122,99 @@ TEST_F(ProcessStartTest, AProgramStartsWithTheOpenFileLimitThisProcessWasStarted
     rlimit after{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
     EXPECT_EQ(after.rlim_cur, raised.rlim_cur) << "this process keeps its raised limit";
+}
+
+namespace {
+
+// The line of /proc/<pid>/status that starts with `field` ("SigBlk:"), its
+// value; empty when there is none.
+std::string StatusField(const std::string& status, const std::string& field)
+{
+    const size_t start = status.find("\n" + field);
+    if (start == std::string::npos)
+        return std::string();
+    const size_t value = status.find_first_not_of(" \t", start + 1 + field.size());
+    return status.substr(value, status.find('\n', value) - value);
+}
+
+}  // namespace
+
+// A program started directly (a pre- or post-backup command) gets the signals
+// as a new program expects them: none blocked, though this process blocks
+// them all while it starts it, and SIGPIPE not ignored.
+TEST_F(ProcessStartTest, TheProgramStartsWithNoSignalBlockedAndSigpipeNotIgnored)
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &before), 0);
+    const wxString copied = PathOf("status.txt");
+    std::atomic<int> status{-1};
+    wxString why;
+    const bool started =
+        platform::StartProcess({"cp", "/proc/self/status", copied}, [&status](int ended) { status = ended; }, &why);
+    ::sigaction(SIGPIPE, &before, nullptr);
+    ASSERT_TRUE(started) << why;
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return status.load() != -1; }));
+    ASSERT_TRUE(WIFEXITED(status.load()) && WEXITSTATUS(status.load()) == 0) << status.load();
+
+    const std::string text = quorvel::test::ReadBytes(copied);
+    EXPECT_EQ(StatusField(text, "SigBlk:"), "0000000000000000") << text;
+    const std::string ignored = StatusField(text, "SigIgn:");
+    ASSERT_FALSE(ignored.empty()) << text;
+    EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << ignored;
+}
+
+// A program that may not be run: a start by its path, or by a name the path
+// finds only such a file for, fails saying so; a search goes on past it to a
+// program of that name that may be run, as a shell's does.
+TEST_F(ProcessStartTest, AProgramThatMayNotBeRunIsReportedSoAndTheSearchGoesOnPastIt)
+{
+    const wxString notRunnable = WriteFile("first/tool", "#!/bin/sh\n: > \"$1\"\n");
+    ASSERT_EQ(::chmod(notRunnable.fn_str(), 0644), 0);
+    const wxString runnable = WriteFile("second/tool", "#!/bin/sh\n: > \"$1\"\n");
+    ASSERT_EQ(::chmod(runnable.fn_str(), 0755), 0);
+    const wxString ran = PathOf("ran");
+
+    const struct {
+        const char* what;
+        wxString path;
+        wxString program;
+        bool started;
+    } cases[] = {
+        {"named by its path", PathOf("second"), notRunnable, false},
+        {"the only one on the path", PathOf("first"), "tool", false},
+        {"one that may be run further on", PathOf("first") + ":" + PathOf("second"), "tool", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const quorvel::test::EnvironmentScope path("PATH", c.path);
+        std::atomic<int> status{-1};
+        wxString why;
+        const bool started = platform::StartProcess({c.program, ran}, [&status](int ended) { status = ended; }, &why);
+        if (!c.started) {
+            EXPECT_FALSE(started);
+            EXPECT_EQ(why.utf8_string(), std::strerror(EACCES));
+            continue;
+        }
+        ASSERT_TRUE(started) << why;
+        ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return status.load() != -1; }));
+        EXPECT_TRUE(WIFEXITED(status.load()) && WEXITSTATUS(status.load()) == 0) << status.load();
+        EXPECT_TRUE(wxFileExists(ran));
+    }
+}
+
+// The child could not put the pipe on which it tells why a start failed in
+// its place: the start fails with the system's reason, not reported as
+// started.
+TEST_F(ProcessStartTest, AChildThatCannotSetUpItsDescriptorsIsReportedWithTheReason)
+{
+    bool started = true;
+    wxString why;
+    const std::string failure = quorvel::test::RunWithStoppedCalls(
+        {SYS_dup3}, [](const quorvel::test::StoppedCall&) { return EMFILE; },
+        [&] { started = platform::StartProcess({"true"}, &why); });
+    ASSERT_EQ(failure, "");
+    EXPECT_FALSE(started);
+    EXPECT_EQ(why.utf8_string(), std::strerror(EMFILE));
 }
