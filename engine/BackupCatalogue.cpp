@@ -368,7 +368,7 @@ void BackupEngine::ReadBackupsList(Job& job)
                 continue;
             const BackupHeader header = ReadBackupHeader(archive);
             if (header.type.empty() || !header.created.IsValid()) {
-                NoteIfUnreadable(archive, unreadable);
+                NoteIfHeaderNotRead(archive, unreadable);
                 continue;
             }
             job.AddBackup(header.created, archive, header.type);

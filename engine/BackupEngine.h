@@ -542,9 +542,10 @@ public:
     // archives exist below the job's backup folder, plus the archives found
     // there that the file does not list yet, which are appended to it. A
     // damaged file is kept aside under a new name and rebuilt. An archive
-    // there, listed or found, named as a backup, that cannot be read is left
-    // out and noted among the job's unreadable backups, and the user is
-    // told of them at every reading (TellUnreadableBackups).
+    // there, listed or found, named as a backup, that the system refuses to
+    // read, or a found one whose header cannot be read (damaged or cut
+    // short), is left out and noted among the job's unreadable backups, and
+    // the user is told of them at every reading (TellUnreadableBackups).
     static void ReadBackupsList(Job& job);
     // Appends the archive with its kind and the creation date from its
     // manifest. False when nothing could be written.

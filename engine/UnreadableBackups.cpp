@@ -139,6 +139,26 @@ void NoteIfUnreadable(const wxString& archive, UnreadableBackupList& unreadable)
         unreadable.push_back({archive, std::move(reason)});
 }
 
+const char* const kNotReadWholeReason = "it could not be read whole (damaged or cut short)";
+
+void NoteIfHeaderNotRead(const wxString& archive, UnreadableBackupList& unreadable)
+{
+    if (!IsBackupArchiveName(LastPathComponent(archive)))
+        return;
+    const ZipArchive zip(archive);
+    if (zip.Error() != 0) {
+        unreadable.push_back({archive, ReasonOf(zip.Error())});
+        return;
+    }
+    // Reserved names are made empty, exclusively, and held locked by their
+    // writer; they are not looked at closer, so that no lock taken here
+    // makes a writer lose its name.
+    struct stat info {};
+    if (::lstat(NativePath(archive).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+        return;
+    unreadable.push_back({archive, kNotReadWholeReason});
+}
+
 wxString ArchiveNotReadLine(const ZipArchive& zip, const wxString& path)
 {
     if (zip.Error() != 0)

@@ -51,6 +51,18 @@ wxString NotReadWholeLine(const wxString& archive);
 // named as a backup and cannot be read (WhyArchiveCannotBeRead).
 void NoteIfUnreadable(const wxString& archive, UnreadableBackupList& unreadable);
 
+// The reason beside an archive that could be opened but not read whole
+// (damaged or cut short), as an unreadable backup is listed.
+extern const char* const kNotReadWholeReason;
+
+// Notes in `unreadable` the archive, named as a backup, whose header could
+// not be read: with the system's reason where it could not be opened or its
+// directory read, else as not read whole (kNotReadWholeReason). An empty
+// file is passed over: it is the name a writer reserved for an archive it
+// is still writing (or the clean-up's to remove, its writer gone), never a
+// backup.
+void NoteIfHeaderNotRead(const wxString& archive, UnreadableBackupList& unreadable);
+
 // Fails the operation with CannotBeReadLine when the archive cannot be
 // read (WhyArchiveCannotBeRead).
 void FailIfArchiveCannotBeRead(const wxString& archive);
