@@ -118,11 +118,30 @@ wxString CannotBeReadLine(const UnreadableBackup& backup)
                             backup.archive, backup.reason);
 }
 
+bool IsFolderAt(const wxString& path)
+{
+    struct stat info {};
+    return ::lstat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+wxString FolderInPlaceLine(const wxString& archive)
+{
+    return wxString::Format("A folder stands where the backup \"%s\" should be.", archive);
+}
+
+wxString ArchiveCannotBeReadLine(const wxString& archive)
+{
+    if (IsFolderAt(archive))
+        return FolderInPlaceLine(archive);
+    const wxString why = WhyArchiveCannotBeRead(archive);
+    return why.empty() ? wxString() : CannotBeReadLine({archive, why});
+}
+
 void FailIfArchiveCannotBeRead(const wxString& archive)
 {
-    const wxString why = WhyArchiveCannotBeRead(archive);
-    if (!why.empty())
-        throw WorkerFailure(CannotBeReadLine({archive, why}));
+    const wxString line = ArchiveCannotBeReadLine(archive);
+    if (!line.empty())
+        throw WorkerFailure(line);
 }
 
 wxString NotReadWholeLine(const wxString& archive)
@@ -161,6 +180,8 @@ void NoteIfHeaderNotRead(const wxString& archive, UnreadableBackupList& unreadab
 
 wxString ArchiveNotReadLine(const ZipArchive& zip, const wxString& path)
 {
+    if (IsFolderAt(path))
+        return FolderInPlaceLine(path);
     if (zip.Error() != 0)
         return CannotBeReadLine({path, ReasonOf(zip.Error())});
     return NotReadWholeLine(path);

@@ -43,6 +43,19 @@ wxString WhyReadingArchiveIsRefused(const wxString& archive);
 // folder that cannot be listed, named with the system's reason.
 wxString CannotBeReadLine(const UnreadableBackup& backup);
 
+// Whether a folder stands at the path (a link is not followed).
+bool IsFolderAt(const wxString& path);
+
+// What fails an operation that needs the backup `archive` where a folder
+// stands in its place.
+wxString FolderInPlaceLine(const wxString& archive);
+
+// What fails an operation that needs the backup `archive`, which is there,
+// when it cannot be read: the folder in its place (FolderInPlaceLine), or
+// CannotBeReadLine with the system's reason (WhyArchiveCannotBeRead).
+// Empty when it can be read.
+wxString ArchiveCannotBeReadLine(const wxString& archive);
+
 // What is said of an archive that could be read, but not whole: damaged or
 // cut short.
 wxString NotReadWholeLine(const wxString& archive);
@@ -63,14 +76,15 @@ extern const char* const kNotReadWholeReason;
 // backup.
 void NoteIfHeaderNotRead(const wxString& archive, UnreadableBackupList& unreadable);
 
-// Fails the operation with CannotBeReadLine when the archive cannot be
-// read (WhyArchiveCannotBeRead).
+// Fails the operation with ArchiveCannotBeReadLine when the archive cannot
+// be read.
 void FailIfArchiveCannotBeRead(const wxString& archive);
 
 // What is said of the archive at `path`, opened as `zip`, whose directory
-// or data could not be read: CannotBeReadLine with the system's reason
-// where opening or reading it failed (ZipArchive::Error), else that it
-// could not be read whole (damaged or cut short).
+// or data could not be read: the folder in its place (FolderInPlaceLine);
+// CannotBeReadLine with the system's reason where opening or reading it
+// failed (ZipArchive::Error); else that it could not be read whole
+// (damaged or cut short).
 wxString ArchiveNotReadLine(const ZipArchive& zip, const wxString& path);
 
 // Among unreadable backups, the one that may be newer than the newest
