@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -706,6 +707,80 @@ TEST_F(CatalogueTest, AppendsFromSeveralThreadsDuringLoadsLoseAndDoubleNothing)
     }
     Load();
     EXPECT_EQ(Entries(job).size(), size_t(kWorkers * kArchivesEach));
+}
+
+// A deleted backup's entries leave the catalogue's file, the others stay as
+// they were; the file is written anew in one step, nothing left beside it.
+// A file that lists none of it is not written; one that is missing stays
+// missing, and one that is damaged stays for the next reading to keep
+// aside.
+TEST_F(CatalogueTest, ADeletedBackupsEntriesLeaveTheCatalogueFile)
+{
+    const wxString kept = BackupFolder() + "_f_kept.zip";
+    const wxString deleted = BackupFolder() + "_i_deleted.zip";
+    const std::string keptLine = BackupLine(kept, "Full", "2016-05-01T10:00:00");
+    const std::string listed =
+        Catalogue({keptLine, BackupLine(deleted, "Incremental", "2016-05-02T10:00:00"),
+                   BackupLine(deleted, "Incremental", "2016-05-03T10:00:00"), BackupLine(kept, "Full", "2016-05-04T10:00:00")});
+    const struct {
+        const char* what;
+        std::optional<std::string> before;  // none: missing
+        std::optional<std::string> after;
+    } cases[] = {
+        {"listed twice", listed, Catalogue({keptLine, BackupLine(kept, "Full", "2016-05-04T10:00:00")})},
+        {"not listed", Catalogue({keptLine}), Catalogue({keptLine})},
+        {"no catalogue", std::nullopt, std::nullopt},
+        {"a damaged catalogue", std::string("<Backups><Backup Path="), std::string("<Backups><Backup Path=")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxRemoveFile(CatalogueFile());
+        if (c.before)
+            WriteBytes(CatalogueFile(), *c.before);
+
+        EXPECT_TRUE(BackupEngine::RemoveBackupsListEntries(job, deleted));
+
+        EXPECT_EQ(wxFileExists(CatalogueFile()), c.after.has_value());
+        if (c.after) {
+            EXPECT_EQ(ReadBytes(CatalogueFile()), *c.after);
+        }
+        wxArrayString beside;
+        wxDir::GetAllFiles(BackupsFolder() + job.GetTitle(), &beside, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+        EXPECT_EQ(beside.size(), c.after ? 1u : 0u) << "nothing left beside the file";
+    }
+}
+
+// Backups deleted while workers append new ones: each deletion takes out
+// only its own entry and no append is lost, whatever their order.
+TEST_F(CatalogueTest, DeletionsWhileWorkersAppendLoseNothing)
+{
+    constexpr int kEach = 15;
+    std::vector<wxString> old;
+    std::vector<wxString> added;
+    for (int i = 0; i < kEach; ++i) {
+        old.push_back(Archive(wxString::Format("_f_old_%02d.zip", i), "Full",
+                              wxString::Format("2016-05-01T10:%02d:00", i).ToStdString()));
+        ASSERT_TRUE(BackupEngine::AppendBackupsListEntry(job, old.back(), "Full"));
+        added.push_back(Archive(wxString::Format("_f_new_%02d.zip", i), "Full",
+                                wxString::Format("2016-05-02T10:%02d:00", i).ToStdString()));
+    }
+
+    std::thread appending([&] {
+        for (const wxString& archive : added)
+            EXPECT_TRUE(BackupEngine::AppendBackupsListEntry(job, archive, "Full"));
+    });
+    std::thread deleting([&] {
+        for (const wxString& archive : old)
+            EXPECT_TRUE(BackupEngine::RemoveBackupsListEntries(job, archive));
+    });
+    appending.join();
+    deleting.join();
+
+    const std::string file = ReadBytes(CatalogueFile());
+    for (const wxString& archive : old)
+        EXPECT_EQ(file.find("Path=\"" + Utf8(archive) + "\""), std::string::npos) << Utf8(archive);
+    for (const wxString& archive : added)
+        EXPECT_NE(file.find("Path=\"" + Utf8(archive) + "\""), std::string::npos) << Utf8(archive);
 }
 
 TEST_F(CatalogueTest, LoadBackupCatalogueFillsEveryListedJobWhileWorkersAppend)
