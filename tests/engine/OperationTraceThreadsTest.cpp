@@ -425,25 +425,35 @@ TEST_F(OperationTraceThreads, AnOperationCutOffInAnotherHomeEndsTheLogThatCameAl
     }
 }
 
-// The marker's disk is full when the operation's end is to be recorded: the
-// marker is removed, so that no start calls the operation cut off once its
-// log may say it completed.
+// The marker's disk is full when a completion's end is to be recorded, with
+// warnings or without: the marker is removed, so that no start calls the
+// operation cut off once its log may say it completed.
 TEST_F(OperationTraceThreads, AMarkerThatCannotTakeTheEndIsRemoved)
 {
     if (quorvel::test::RanInMountNamespaceOfItsOwn())
         return;
-    const Job docs = ListedJob("Docs");
     // One page: the marker written at the start fills it.
     ASSERT_EQ(::mount("tmpfs", OperationTrace::MarkersFolder().fn_str(), "tmpfs", 0, "size=4k"), 0)
         << std::strerror(errno);
-    OperationTrace trace("abcdefghij", docs, "Full Backup Creation", "2016-05-14-13:45:10");
-    ASSERT_EQ(Markers().size(), 1u);
+    const struct {
+        int end;
+        const char* lastLine;
+    } cases[] = {{BackupOperation::Completed, "Full backup completed successfully."},
+                 {BackupOperation::CompletedWithWarnings, "Full backup completed with warnings."}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const wxString status = BackupOperation::EndStateText(c.end);
+        SCOPED_TRACE(status);
+        const Job docs = ListedJob(wxString::Format("Docs %d", ++n));
+        OperationTrace trace(RandomLetters(10), docs, "Full Backup Creation", "2016-05-14-13:45:10");
+        ASSERT_EQ(Markers().size(), 1u);
 
-    trace.RecordEnd("Completed Successfully", "00:00:01", "Full backup completed successfully.");
+        trace.RecordEnd(status, "00:00:01", c.lastLine);
 
-    EXPECT_TRUE(Markers().empty());
-    EXPECT_EQ(ReportCutOffOperations(), 0);
-    EXPECT_TRUE(Entries(docs).empty());
+        EXPECT_TRUE(Markers().empty());
+        EXPECT_EQ(ReportCutOffOperations(), 0);
+        EXPECT_TRUE(Entries(docs).empty());
+    }
 }
 
 // The marker's disk is full when a failure's or a cancel's end is to be
