@@ -282,17 +282,9 @@ TEST_F(RestoreWritesTest, ARestoreIntoAFolderThatMayBeWrittenButNotReadWritesEve
     if (quorvel::test::RanAsUnprivilegedUser())
         return;
     const Job job = ListedJob("Drop", ComparisonCrc32Checksum);
-    std::vector<ChainEntry> chain;
-    WriteBytes(job.GetSource() + "a.txt", "first");
-    WriteBytes(job.GetSource() + "b/c.bin", Pattern(200000, 3));
-    chain.push_back({BackupTypeFull, BackUp(job, BackupTypeFull), TreeOf(job.GetSource()), {}});
-    WriteBytes(job.GetSource() + "a.txt", "second, longer");
-    chain.push_back({BackupTypeDifferential, BackUp(job, BackupTypeDifferential), TreeOf(job.GetSource()), {}});
-    WriteBytes(job.GetSource() + "b/new.txt", "new");
-    chain.push_back({BackupTypeIncremental, BackUp(job, BackupTypeIncremental), TreeOf(job.GetSource()), {}});
+    MakeChain(job);
     for (const ChainEntry& entry : chain) {
         SCOPED_TRACE(KindOf(entry.type));
-        ASSERT_FALSE(entry.archive.empty());
         const wxString dropBox = PathOf(wxString("drop box ") + KindOf(entry.type));
         ASSERT_TRUE(wxMkdir(dropBox));
         ASSERT_EQ(::chmod(dropBox.fn_str(), 0333), 0);
@@ -310,6 +302,6 @@ TEST_F(RestoreWritesTest, ARestoreIntoAFolderThatMayBeWrittenButNotReadWritesEve
     const wxString dropBox = PathOf("drop box single file");
     ASSERT_TRUE(wxMkdir(dropBox));
     ASSERT_EQ(::chmod(dropBox.fn_str(), 0333), 0);
-    const wxString saved = SaveSnapshotTo(job, "b/new.txt", chain.back().archive, dropBox + "/new.txt");
+    const wxString saved = SaveSnapshotTo(job, "new.txt", chain.back().archive, dropBox + "/new.txt");
     EXPECT_EQ(ReadBytes(saved), "new");
 }
