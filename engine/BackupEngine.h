@@ -553,14 +553,14 @@ public:
     // The same with the creation date its writer read from the manifest;
     // `why`, when given, names the file and the system's reason when it
     // could not be read or written.
+    static bool AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type,
+                                       const wxDateTime& created, wxString* why = nullptr);
     // Takes the entries of `archive`, whose file was deleted, out of the
     // job's "Backups.qvpb", which is written anew in one step. A file that
     // is missing, lists none, or is damaged (the next reading keeps it
     // aside) is left as it is. False when it could not be read or written;
     // `why`, when given, then names the file and the system's reason.
     static bool RemoveBackupsListEntries(const Job& job, const wxString& archive, wxString* why = nullptr);
-    static bool AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type,
-                                       const wxDateTime& created, wxString* why = nullptr);
     // Sets the archive's note in "BackupNotes.qvn". False when the note
     // could not be saved (the file damaged or unwritable, or a text that
     // XML cannot hold); the file is then unchanged.

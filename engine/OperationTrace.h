@@ -16,9 +16,9 @@
 // log file lacks and flushes it to disk (WriteLog), and, once the
 // operation is listed among its job's past operations, removes the marker
 // (Close). A trace that goes without that end (a record dropped when the
-// program ends, or an end that could not be listed) keeps its marker: the next start reports the operation as
-// cut off, or, when its marker records its end, completes its record as it
-// ended.
+// program ends, or an end that could not be listed) keeps its marker: the
+// next start reports the operation as cut off, or, when its marker records
+// its end, completes its record as it ended.
 //
 // Threads: made on the GUI thread, as its operation's record is;
 // StopFlushing and RecordEnd on any thread but the trace's own; WriteLog
