@@ -368,7 +368,7 @@ void BackupEngine::ReadBackupsList(Job& job)
                 continue;
             const BackupHeader header = ReadBackupHeader(archive);
             if (header.type.empty() || !header.created.IsValid()) {
-                NoteIfUnreadable(archive, unreadable);
+                NoteIfHeaderNotRead(archive, unreadable);
                 continue;
             }
             job.AddBackup(header.created, archive, header.type);
@@ -391,6 +391,36 @@ bool BackupEngine::AppendBackupsListEntry(const Job& job, const wxString& archiv
                                           const wxDateTime& created, wxString* why)
 {
     return AppendEntries(job, {{archive, type, created}}, why);
+}
+
+bool BackupEngine::RemoveBackupsListEntries(const Job& job, const wxString& archive, wxString* why)
+{
+    wxLogNull silence;
+    CatalogueHold hold(CatalogueLock());
+    const wxString path = CataloguePath(job);
+    wxXmlDocument document;
+    switch (LoadXmlDataFile(path, document, DataFileLimits::kBackupCatalogue)) {
+    case XmlFileState::Loaded:
+        break;
+    case XmlFileState::Unreadable:
+        return ReadFailed(path, why);
+    case XmlFileState::Missing:
+    case XmlFileState::Damaged:
+    case XmlFileState::TooLarge:
+        return true;
+    }
+    wxXmlNode* root = document.GetRoot();
+    bool removed = false;
+    for (wxXmlNode* child = root->GetChildren(); child;) {
+        wxXmlNode* next = child->GetNext();
+        if (IsElement(child, "Backup") && NameOfRecord(AttributeOf(child, "Path")) == archive) {
+            root->RemoveChild(child);
+            delete child;
+            removed = true;
+        }
+        child = next;
+    }
+    return !removed || SaveXmlFile(document, path, why);
 }
 
 bool BackupEngine::SaveBackupNote(const Job& job, const wxString& archive, const wxString& note)

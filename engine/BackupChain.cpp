@@ -71,6 +71,8 @@ void ChainWalk::FailIfParentCannotBeLookedAt(const wxString& recorded, const wxS
         const wxString why = WhyPathCannotBeLookedAt(candidate);
         if (!why.empty())
             throw WorkerFailure(CannotBeReadLine({candidate, why}));
+        if (IsFolderAt(candidate))
+            throw WorkerFailure(FolderInPlaceLine(candidate));
     }
 }
 

@@ -45,8 +45,9 @@ public:
     // Where ResolveParent found none: when a path it tried could not be
     // looked at (it lies where parents are taken from, in a folder that
     // cannot be searched), fails the operation (WorkerFailure) naming that
-    // path and the system's reason, as a backup that cannot be read. Else
-    // returns: the parent is not there, or not acceptable.
+    // path and the system's reason, as a backup that cannot be read; when a
+    // folder stands at it, fails naming the folder where the backup should
+    // be. Else returns: the parent is not there, or not acceptable.
     void FailIfParentCannotBeLookedAt(const wxString& recorded, const wxString& child) const;
 
 private:

@@ -542,9 +542,10 @@ public:
     // archives exist below the job's backup folder, plus the archives found
     // there that the file does not list yet, which are appended to it. A
     // damaged file is kept aside under a new name and rebuilt. An archive
-    // there, listed or found, named as a backup, that cannot be read is left
-    // out and noted among the job's unreadable backups, and the user is
-    // told of them at every reading (TellUnreadableBackups).
+    // there, listed or found, named as a backup, that the system refuses to
+    // read, or a found one whose header cannot be read (damaged or cut
+    // short), is left out and noted among the job's unreadable backups, and
+    // the user is told of them at every reading (TellUnreadableBackups).
     static void ReadBackupsList(Job& job);
     // Appends the archive with its kind and the creation date from its
     // manifest. False when nothing could be written.
@@ -554,6 +555,12 @@ public:
     // could not be read or written.
     static bool AppendBackupsListEntry(const Job& job, const wxString& archive, const wxString& type,
                                        const wxDateTime& created, wxString* why = nullptr);
+    // Takes the entries of `archive`, whose file was deleted, out of the
+    // job's "Backups.qvpb", which is written anew in one step. A file that
+    // is missing, lists none, or is damaged (the next reading keeps it
+    // aside) is left as it is. False when it could not be read or written;
+    // `why`, when given, then names the file and the system's reason.
+    static bool RemoveBackupsListEntries(const Job& job, const wxString& archive, wxString* why = nullptr);
     // Sets the archive's note in "BackupNotes.qvn". False when the note
     // could not be saved (the file damaged or unwritable, or a text that
     // XML cannot hold); the file is then unchanged.

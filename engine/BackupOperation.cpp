@@ -122,19 +122,20 @@ void BackupOperation::SaveLog(const LogLines& lines) const
         trace ? trace->WriteLog(lines, why) : OperationTrace::WriteNewLog(JobLogFolder(job), lines, &why);
     if (!why.empty())
         TellNotSaved(wxString::Format("The log file \"%s\" could not be written: %s.", logFile, why));
-    AddToRecent(logFile);
-    if (trace)
+    if (AddToRecent(logFile) && trace)
         trace->Close();
 }
 
-void BackupOperation::AddToRecent(const wxString& logFile) const
+bool BackupOperation::AddToRecent(const wxString& logFile) const
 {
     wxString why;
-    if (!RecentIndexCleaner::AddEntry(RecentLogsPath(job),
-                                      {began, caption, FormatDuration(durationSeconds), status, logFile}, &why) &&
-        !why.empty())
+    if (RecentIndexCleaner::AddEntry(RecentLogsPath(job),
+                                     {began, caption, FormatDuration(durationSeconds), status, logFile}, &why))
+        return true;
+    if (!why.empty())
         TellNotSaved(wxString::Format("The operation could not be listed among the past operations of \"%s\": %s.",
                                       job.GetTitle(), why));
+    return false;
 }
 
 void BackupOperation::TellNotSaved(const wxString& text)

@@ -74,9 +74,13 @@ public:
 private:
     void ReportEnd(const LogLines& lines, const wxString& reason) const;
     // The log file and the index entry; what could not be written is told
-    // in a notification of its own.
+    // in a notification of its own. The trace's marker goes once the entry
+    // is written: where it could not be, the marker stays, so that the next
+    // start lists the operation (as it ended, when the marker could take
+    // its end; else as cut off).
     void SaveLog(const LogLines& lines) const;
-    void AddToRecent(const wxString& logFile) const;
+    // False when the entry could not be written.
+    bool AddToRecent(const wxString& logFile) const;
     static void TellNotSaved(const wxString& text);
 
     Job job;

@@ -258,8 +258,8 @@ void BackupEngine::RestoreFullBackupImpl(const wxString& operationId, Job& job, 
     wxString archiveFailure;
     if (zipPath.empty() || IsNotThere(zipPath))
         archiveFailure = wxString::Format("Full backup: \"%s\" missing. Full Backup Restore Failed.", zipPath);
-    else if (const wxString why = WhyArchiveCannotBeRead(zipPath); !why.empty())
-        archiveFailure = CannotBeReadLine({zipPath, why});
+    else
+        archiveFailure = ArchiveCannotBeReadLine(zipPath);
     if (!archiveFailure.empty()) {
         logger->Log(archiveFailure, &job);
         logger->SetStatusText(archiveFailure, &job);

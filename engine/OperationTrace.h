@@ -13,11 +13,12 @@
 // The operation's normal end stops the flushing; the end (completed,
 // failed or cancelled) is recorded in the marker (RecordEnd) before the
 // operation logs the line that says so; then the end writes the lines the
-// log file lacks and flushes it to disk (WriteLog), and removes the marker
+// log file lacks and flushes it to disk (WriteLog), and, once the
+// operation is listed among its job's past operations, removes the marker
 // (Close). A trace that goes without that end (a record dropped when the
-// program ends) keeps its marker: the next start reports the operation as
-// cut off, or, when its marker records its end, completes its record as it
-// ended.
+// program ends, or an end that could not be listed) keeps its marker: the
+// next start reports the operation as cut off, or, when its marker records
+// its end, completes its record as it ended.
 //
 // Threads: made on the GUI thread, as its operation's record is;
 // StopFlushing and RecordEnd on any thread but the trace's own; WriteLog

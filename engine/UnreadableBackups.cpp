@@ -118,11 +118,30 @@ wxString CannotBeReadLine(const UnreadableBackup& backup)
                             backup.archive, backup.reason);
 }
 
+bool IsFolderAt(const wxString& path)
+{
+    struct stat info {};
+    return ::lstat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+wxString FolderInPlaceLine(const wxString& archive)
+{
+    return wxString::Format("A folder stands where the backup \"%s\" should be.", archive);
+}
+
+wxString ArchiveCannotBeReadLine(const wxString& archive)
+{
+    if (IsFolderAt(archive))
+        return FolderInPlaceLine(archive);
+    const wxString why = WhyArchiveCannotBeRead(archive);
+    return why.empty() ? wxString() : CannotBeReadLine({archive, why});
+}
+
 void FailIfArchiveCannotBeRead(const wxString& archive)
 {
-    const wxString why = WhyArchiveCannotBeRead(archive);
-    if (!why.empty())
-        throw WorkerFailure(CannotBeReadLine({archive, why}));
+    const wxString line = ArchiveCannotBeReadLine(archive);
+    if (!line.empty())
+        throw WorkerFailure(line);
 }
 
 wxString NotReadWholeLine(const wxString& archive)
@@ -139,8 +158,30 @@ void NoteIfUnreadable(const wxString& archive, UnreadableBackupList& unreadable)
         unreadable.push_back({archive, std::move(reason)});
 }
 
+const char* const kNotReadWholeReason = "it could not be read whole (damaged or cut short)";
+
+void NoteIfHeaderNotRead(const wxString& archive, UnreadableBackupList& unreadable)
+{
+    if (!IsBackupArchiveName(LastPathComponent(archive)))
+        return;
+    const ZipArchive zip(archive);
+    if (zip.Error() != 0) {
+        unreadable.push_back({archive, ReasonOf(zip.Error())});
+        return;
+    }
+    // Reserved names are made empty, exclusively, and held locked by their
+    // writer; they are not looked at closer, so that no lock taken here
+    // makes a writer lose its name.
+    struct stat info {};
+    if (::lstat(NativePath(archive).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+        return;
+    unreadable.push_back({archive, kNotReadWholeReason});
+}
+
 wxString ArchiveNotReadLine(const ZipArchive& zip, const wxString& path)
 {
+    if (IsFolderAt(path))
+        return FolderInPlaceLine(path);
     if (zip.Error() != 0)
         return CannotBeReadLine({path, ReasonOf(zip.Error())});
     return NotReadWholeLine(path);

@@ -43,6 +43,19 @@ wxString WhyReadingArchiveIsRefused(const wxString& archive);
 // folder that cannot be listed, named with the system's reason.
 wxString CannotBeReadLine(const UnreadableBackup& backup);
 
+// Whether a folder stands at the path (a link is not followed).
+bool IsFolderAt(const wxString& path);
+
+// What fails an operation that needs the backup `archive` where a folder
+// stands in its place.
+wxString FolderInPlaceLine(const wxString& archive);
+
+// What fails an operation that needs the backup `archive`, which is there,
+// when it cannot be read: the folder in its place (FolderInPlaceLine), or
+// CannotBeReadLine with the system's reason (WhyArchiveCannotBeRead).
+// Empty when it can be read.
+wxString ArchiveCannotBeReadLine(const wxString& archive);
+
 // What is said of an archive that could be read, but not whole: damaged or
 // cut short.
 wxString NotReadWholeLine(const wxString& archive);
@@ -51,14 +64,27 @@ wxString NotReadWholeLine(const wxString& archive);
 // named as a backup and cannot be read (WhyArchiveCannotBeRead).
 void NoteIfUnreadable(const wxString& archive, UnreadableBackupList& unreadable);
 
-// Fails the operation with CannotBeReadLine when the archive cannot be
-// read (WhyArchiveCannotBeRead).
+// The reason beside an archive that could be opened but not read whole
+// (damaged or cut short), as an unreadable backup is listed.
+extern const char* const kNotReadWholeReason;
+
+// Notes in `unreadable` the archive, named as a backup, whose header could
+// not be read: with the system's reason where it could not be opened or its
+// directory read, else as not read whole (kNotReadWholeReason). An empty
+// file is passed over: it is the name a writer reserved for an archive it
+// is still writing (or the clean-up's to remove, its writer gone), never a
+// backup.
+void NoteIfHeaderNotRead(const wxString& archive, UnreadableBackupList& unreadable);
+
+// Fails the operation with ArchiveCannotBeReadLine when the archive cannot
+// be read.
 void FailIfArchiveCannotBeRead(const wxString& archive);
 
 // What is said of the archive at `path`, opened as `zip`, whose directory
-// or data could not be read: CannotBeReadLine with the system's reason
-// where opening or reading it failed (ZipArchive::Error), else that it
-// could not be read whole (damaged or cut short).
+// or data could not be read: the folder in its place (FolderInPlaceLine);
+// CannotBeReadLine with the system's reason where opening or reading it
+// failed (ZipArchive::Error); else that it could not be read whole
+// (damaged or cut short).
 wxString ArchiveNotReadLine(const ZipArchive& zip, const wxString& path);
 
 // Among unreadable backups, the one that may be newer than the newest

@@ -241,10 +241,14 @@ void JobManager::AddBackup(const Job& job, const wxDateTime& created, const wxSt
 
 void JobManager::RemoveBackup(const Job& job, const wxString& path)
 {
-    ListLock lock(jobListLock);
-    const auto found = FindEqualLocked(job);
-    if (found != jobs.end())
-        found->RemoveBackup(path);
+    {
+        ListLock lock(jobListLock);
+        const auto found = FindEqualLocked(job);
+        if (found != jobs.end())
+            found->RemoveBackup(path);
+    }
+    // Its archive is gone: the catalogue's file lists it no more either.
+    BackupEngine::RemoveBackupsListEntries(job, path);
 }
 
 void JobManager::SetBackupNote(const Job& job, const wxString& file, const wxString& note)

@@ -85,6 +85,8 @@ public:
     // the main window's details of the job (handed to the GUI thread).
     void SetJobStatus(const Job& job, JobStatus status);
     void AddBackup(const Job& job, const wxDateTime& created, const wxString& path, const wxString& type);
+    // The backup's archive at `path` was deleted: the job lists it no more,
+    // in memory nor in its catalogue's file.
     void RemoveBackup(const Job& job, const wxString& path);
     void SetBackupNote(const Job& job, const wxString& file, const wxString& note);
     void MoveSchedulePartStart(const wxString& title, const SchedulePart& part, int hour, int minute,

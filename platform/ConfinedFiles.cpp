@@ -84,11 +84,26 @@ bool IsPartialName(const char* name)
     return std::strspn(name + prefix, kLetters) == kPartialLetters;
 }
 
+// The folder `root`, reached through links: the folder the caller chose.
+// A folder that may be written into but not read (a drop box) is opened
+// only to reach and make what lies in it (O_PATH), and so is any where
+// only the folders below it are wanted (`onlyToLookThrough`).
+int OpenRoot(const wxString& root, bool onlyToLookThrough)
+{
+    const std::string native = NativePath(root);
+    if (!onlyToLookThrough) {
+        const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0 || errno != EACCES)
+            return fd;
+    }
+    return ::open(native.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 // The folder `parts` below `root`, opened without following links below it
 // and without making anything; -1 when it cannot be.
 int OpenExistingBelow(const wxString& root, const std::vector<wxString>& parts)
 {
-    int fd = ::open(NativePath(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = OpenRoot(root, !parts.empty());
     for (const wxString& part : parts) {
         std::string native;
         const int next = fd >= 0 && NativeName(part, native) ? ::openat(fd, native.c_str(), kFolderFlags) : -1;
@@ -140,9 +155,7 @@ ConfinedResult ConfinedFolder::Open(const wxString& root, const std::vector<wxSt
     if (firstMade)
         *firstMade = parts.size();
     folder.Close();
-    // The target folder itself may be reached through links: it is the
-    // folder the caller chose.
-    folder.fd = ::open(NativePath(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folder.fd = OpenRoot(root, !parts.empty());
     if (folder.fd < 0) {
         if (error)
             *error = errno;

@@ -37,7 +37,10 @@ public:
     // `blocking` receives the part at which a link or failure stopped it,
     // `error` the system's reason (an errno value) of a failure, `firstMade`
     // the index of the first part this call created (every part after it
-    // was missing too), or parts.size() when it created none.
+    // was missing too), or parts.size() when it created none. A `root` that
+    // may be written into but not read (a drop box) is opened only to reach
+    // and make what lies in it: as the folder opened (no `parts`), it takes
+    // new files, but cannot be listed nor take a stamp.
     static ConfinedResult Open(const wxString& root, const std::vector<wxString>& parts, int mode,
                                ConfinedFolder& folder, wxString* blocking = nullptr, int* error = nullptr,
                                size_t* firstMade = nullptr);

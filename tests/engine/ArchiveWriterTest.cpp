@@ -9,12 +9,14 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -45,6 +47,7 @@
 #include "jobs/Job.h"
 #include "support/Cancelled.h"
 #include "support/RecordingLogWindow.h"
+#include "support/StoppedCalls.h"
 #include "support/TempDirTest.h"
 #include "support/Unprivileged.h"
 
@@ -471,6 +474,48 @@ TEST_F(ArchiveWriterTest, AFullDiskAtAnyPointFailsAndLeavesNothing)
     }
     FileSizeLimit exactlyEnough(fullSize);
     EXPECT_TRUE(BackupEngine::WriteFullBackupZip(PathOf("src/"), files, ZipPath(), job));
+}
+
+// Each way the archive's file can fail to be written (a write, the flush
+// before its name is taken, the flush before it takes that name) fails the
+// writing with a line that names the archive and the system's reason, and
+// leaves nothing.
+TEST_F(ArchiveWriterTest, EachFailureToWriteTheArchiveNamesItAndTheReason)
+{
+    WriteFile("src/random.bin", RandomBytes(400000, 12));
+    WriteFile("src/small.txt", "small");
+    const struct {
+        const char* what;
+        std::vector<long> calls;
+        int failedCall;  // the archive's file's call of those that fails, from 1
+        int error;
+    } cases[] = {
+        {"a write", quorvel::test::WriteCalls(), 1, ENOSPC},
+        {"the flush before the name is taken", {SYS_fsync}, 1, EIO},
+        {"the flush before the archive takes its name", {SYS_fsync}, 2, EDQUOT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int calls = 0;
+        const auto failOne = [&](const quorvel::test::StoppedCall& call) {
+            const std::string path = quorvel::test::PathOfDescriptor(call.Descriptor());
+            if (path.find(".zip.partial-") == std::string::npos)
+                return 0;
+            return ++calls == c.failedCall ? c.error : 0;
+        };
+        bool written = true;
+        wxString why;
+        ASSERT_EQ(quorvel::test::RunWithStoppedCalls(c.calls, failOne, [&] {
+                      written = BackupEngine::WriteFullBackupZip(PathOf("src/"), Sources({"random.bin", "small.txt"}),
+                                                                 ZipPath(), job, &why);
+                  }),
+                  "");
+
+        EXPECT_GE(calls, c.failedCall);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(why, "cannot write the archive \"" + ZipPath() + "\": " + std::strerror(c.error));
+        EXPECT_TRUE(DestinationContent().empty());
+    }
 }
 
 namespace {

@@ -8,11 +8,15 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -24,6 +28,7 @@
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
 #include "engine/CatalogueLock.h"
+#include "engine/UnreadableBackups.h"
 #include "jobs/Job.h"
 #include "jobs/JobManager.h"
 #include "support/CurrentFolderScope.h"
@@ -283,10 +288,10 @@ TEST_F(CatalogueTest, ListedEntriesAreCheckedBeforeTheirArchivesCount)
 // An archive named as one of the job's backups that cannot be read is never
 // left out without a word, whether the catalogue lists it or the folder
 // scan finds it: every reading tells its name and the system's reason, and
-// the job keeps it among its unreadable backups for its Backups view. The
-// readable ones are listed as before; a damaged one, and an unreadable file
-// not named as a backup, are left out as before. Permissions do not stop
-// root: the case runs as another user.
+// the job keeps it among its unreadable backups for its Backups view, as
+// it keeps a damaged one. The readable ones are listed as before; an
+// unreadable file not named as a backup is left out as before. Permissions
+// do not stop root: the case runs as another user.
 TEST_F(CatalogueTest, ArchivesNamedAsBackupsThatCannotBeReadAreToldAtEveryReading)
 {
     if (quorvel::test::RanAsUnprivilegedUser())
@@ -298,21 +303,24 @@ TEST_F(CatalogueTest, ArchivesNamedAsBackupsThatCannotBeReadAreToldAtEveryReadin
     const wxString deeper =
         Archive("older/_d" + title + "_2016-05-02-10-00-00.zip", "Differential", "2016-05-02T10:00:00");
     const wxString plain = Archive("plain.zip", "Full", "2016-05-06T10:00:00");
-    WriteBytes(BackupFolder() + "_f" + title + "_2016-05-05-10-00-00.zip", "damaged: no archive");
+    const wxString damaged = BackupFolder() + "_f" + title + "_2016-05-05-10-00-00.zip";
+    WriteBytes(damaged, "damaged: no archive");
     const std::string catalogue = Catalogue({BackupLine(listed, "Incremental", "2016-05-04T10:00:00")});
     WriteBytes(CatalogueFile(), catalogue);
     for (const wxString& unreadable : {listed, locked, deeper, plain})
         ASSERT_EQ(::chmod(unreadable.fn_str(), 0), 0);
     ClearNotifications();
 
-    const wxString all = "Quorvel cannot read 3 backups of the job \"" + title +
+    const wxString all = "Quorvel cannot read 4 backups of the job \"" + title +
                          "\", which are not listed among its backups: \"" + listed + "\": Permission denied; \"" +
-                         locked + "\": Permission denied; \"" + deeper + "\": Permission denied.";
+                         damaged + "\": " + kNotReadWholeReason + "; \"" + locked + "\": Permission denied; \"" +
+                         deeper + "\": Permission denied.";
     for (int reading = 1; reading <= 2; ++reading) {
         SCOPED_TRACE(reading);
         Load();
         EXPECT_EQ(Entries(job), std::vector<std::string>{"2016-05-01T10:00:00 " + Utf8(readable) + " Full"});
         EXPECT_EQ(job.GetUnreadableBackups(), (UnreadableBackupList{{listed, "Permission denied"},
+                                                                    {damaged, kNotReadWholeReason},
                                                                     {locked, "Permission denied"},
                                                                     {deeper, "Permission denied"}}));
         EXPECT_EQ(Notifications(), std::vector<wxString>(reading, all));
@@ -321,7 +329,8 @@ TEST_F(CatalogueTest, ArchivesNamedAsBackupsThatCannotBeReadAreToldAtEveryReadin
                                                      BackupLine(readable, "Full", "2016-05-01T10:00:00")}));
 
     // Readable again (their owner changed, say), each is listed and no
-    // longer told.
+    // longer told; the damaged one is deleted.
+    ASSERT_TRUE(wxRemoveFile(damaged));
     for (const wxString& archive : {listed, deeper})
         ASSERT_EQ(::chmod(archive.fn_str(), 0600), 0);
     Load();
@@ -439,6 +448,67 @@ TEST_F(CatalogueTest, AnArchiveWhoseEndCannotBeReadIsTold)
         EXPECT_EQ(told.size(), 1u);
         for (const wxString& text : told)
             EXPECT_TRUE(text.Contains("\"" + failing + "\"") && text.Contains("Input/output error")) << text;
+    }
+}
+
+// An archive named as one of the job's backups that the folder scan cannot
+// read whole (cut short, its manifest's header damaged, no manifest) is
+// never left out without a word: every reading tells its name with the
+// reason, and the job keeps it among its unreadable backups, as one the
+// system refuses. What a backup being written leaves beside the archives
+// is no damaged backup: the name it reserved (an empty file it holds
+// locked, or one a writer that is gone left to the clean-up) and its
+// temporary file; nor is a damaged archive not named as a backup.
+TEST_F(CatalogueTest, ArchivesNamedAsBackupsThatCannotBeReadWholeAreTold)
+{
+    const std::string manifest = Manifest(Utf8(job.GetSource()), "Incremental", "2016-05-02T10:00:00");
+    const std::string whole = ZipBuilder().Add("a.txt", "abc").Add(".quorvelinfo", manifest).Bytes();
+    const struct {
+        const char* what;
+        const char* name;  // with the job's title for "%s"
+        std::string bytes;
+        bool heldLocked;
+        bool told;
+    } cases[] = {
+        {"cut short", "_i%s_2016-05-02-10-00-00.zip", whole.substr(0, whole.size() / 2), false, true},
+        {"its manifest's header damaged", "_i%s_2016-05-02-10-00-00.zip",
+         ZipBuilder().Add("a.txt", "abc").Add(".quorvelinfo", "<BackupInfo><JobTy\x01\xff").Bytes(), false, true},
+        {"without a manifest", "_d%s_2016-05-02-10-00-00.zip", ZipBuilder().Add("a.txt", "abc").Bytes(), false,
+         true},
+        {"a name reserved by a running backup", "_i%s_2016-05-02-10-00-00.zip", "", true, false},
+        {"a name reserved by a backup that is gone", "_i%s_2016-05-02-10-00-00.zip", "", false, false},
+        {"a backup being written", "_i%s_2016-05-02-10-00-00.zip.partial-Ab12Cd", whole.substr(0, 40), true, false},
+        {"damaged, not named as a backup", "copy of %s.zip", whole.substr(0, 40), false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        job.SetTitle(wxString::Format("Damaged %d", ++n));
+        const wxString readable =
+            Archive("_f" + job.GetTitle() + "_2016-05-01-10-00-00.zip", "Full", "2016-05-01T10:00:00");
+        const wxString spoiled = BackupFolder() + wxString::Format(c.name, job.GetTitle());
+        WriteBytes(spoiled, c.bytes);
+        const int held = c.heldLocked ? ::open(spoiled.fn_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (c.heldLocked) {
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        ClearNotifications();
+
+        for (int reading = 1; reading <= 2; ++reading) {
+            SCOPED_TRACE(reading);
+            Load();
+            EXPECT_EQ(Entries(job), std::vector<std::string>{"2016-05-01T10:00:00 " + Utf8(readable) + " Full"});
+            const UnreadableBackupList unreadable =
+                c.told ? UnreadableBackupList{{spoiled, kNotReadWholeReason}} : UnreadableBackupList{};
+            EXPECT_EQ(job.GetUnreadableBackups(), unreadable);
+            const wxString told = "Quorvel cannot read the backup \"" + spoiled + "\" of the job \"" +
+                                  job.GetTitle() + "\": " + kNotReadWholeReason +
+                                  ". It is not listed among the job's backups.";
+            EXPECT_EQ(Notifications(), c.told ? std::vector<wxString>(reading, told) : std::vector<wxString>{});
+        }
+        EXPECT_EQ(ReadBytes(CatalogueFile()), Catalogue({BackupLine(readable, "Full", "2016-05-01T10:00:00")}));
+        if (held >= 0)
+            ::close(held);
     }
 }
 
@@ -637,6 +707,80 @@ TEST_F(CatalogueTest, AppendsFromSeveralThreadsDuringLoadsLoseAndDoubleNothing)
     }
     Load();
     EXPECT_EQ(Entries(job).size(), size_t(kWorkers * kArchivesEach));
+}
+
+// A deleted backup's entries leave the catalogue's file, the others stay as
+// they were; the file is written anew in one step, nothing left beside it.
+// A file that lists none of it is not written; one that is missing stays
+// missing, and one that is damaged stays for the next reading to keep
+// aside.
+TEST_F(CatalogueTest, ADeletedBackupsEntriesLeaveTheCatalogueFile)
+{
+    const wxString kept = BackupFolder() + "_f_kept.zip";
+    const wxString deleted = BackupFolder() + "_i_deleted.zip";
+    const std::string keptLine = BackupLine(kept, "Full", "2016-05-01T10:00:00");
+    const std::string listed =
+        Catalogue({keptLine, BackupLine(deleted, "Incremental", "2016-05-02T10:00:00"),
+                   BackupLine(deleted, "Incremental", "2016-05-03T10:00:00"), BackupLine(kept, "Full", "2016-05-04T10:00:00")});
+    const struct {
+        const char* what;
+        std::optional<std::string> before;  // none: missing
+        std::optional<std::string> after;
+    } cases[] = {
+        {"listed twice", listed, Catalogue({keptLine, BackupLine(kept, "Full", "2016-05-04T10:00:00")})},
+        {"not listed", Catalogue({keptLine}), Catalogue({keptLine})},
+        {"no catalogue", std::nullopt, std::nullopt},
+        {"a damaged catalogue", std::string("<Backups><Backup Path="), std::string("<Backups><Backup Path=")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxRemoveFile(CatalogueFile());
+        if (c.before)
+            WriteBytes(CatalogueFile(), *c.before);
+
+        EXPECT_TRUE(BackupEngine::RemoveBackupsListEntries(job, deleted));
+
+        EXPECT_EQ(wxFileExists(CatalogueFile()), c.after.has_value());
+        if (c.after) {
+            EXPECT_EQ(ReadBytes(CatalogueFile()), *c.after);
+        }
+        wxArrayString beside;
+        wxDir::GetAllFiles(BackupsFolder() + job.GetTitle(), &beside, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+        EXPECT_EQ(beside.size(), c.after ? 1u : 0u) << "nothing left beside the file";
+    }
+}
+
+// Backups deleted while workers append new ones: each deletion takes out
+// only its own entry and no append is lost, whatever their order.
+TEST_F(CatalogueTest, DeletionsWhileWorkersAppendLoseNothing)
+{
+    constexpr int kEach = 15;
+    std::vector<wxString> old;
+    std::vector<wxString> added;
+    for (int i = 0; i < kEach; ++i) {
+        old.push_back(Archive(wxString::Format("_f_old_%02d.zip", i), "Full",
+                              wxString::Format("2016-05-01T10:%02d:00", i).ToStdString()));
+        ASSERT_TRUE(BackupEngine::AppendBackupsListEntry(job, old.back(), "Full"));
+        added.push_back(Archive(wxString::Format("_f_new_%02d.zip", i), "Full",
+                                wxString::Format("2016-05-02T10:%02d:00", i).ToStdString()));
+    }
+
+    std::thread appending([&] {
+        for (const wxString& archive : added)
+            EXPECT_TRUE(BackupEngine::AppendBackupsListEntry(job, archive, "Full"));
+    });
+    std::thread deleting([&] {
+        for (const wxString& archive : old)
+            EXPECT_TRUE(BackupEngine::RemoveBackupsListEntries(job, archive));
+    });
+    appending.join();
+    deleting.join();
+
+    const std::string file = ReadBytes(CatalogueFile());
+    for (const wxString& archive : old)
+        EXPECT_EQ(file.find("Path=\"" + Utf8(archive) + "\""), std::string::npos) << Utf8(archive);
+    for (const wxString& archive : added)
+        EXPECT_NE(file.find("Path=\"" + Utf8(archive) + "\""), std::string::npos) << Utf8(archive);
 }
 
 TEST_F(CatalogueTest, LoadBackupCatalogueFillsEveryListedJobWhileWorkersAppend)

@@ -5,18 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <wx/filename.h>
 #include <wx/regex.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
 #include "core/FileUtil.h"
 #include "platform/FileStamps.h"
+#include "engine/ComparisonEngine.h"
+#include "engine/ReferenceTree.h"
+#include "support/StoppedCalls.h"
 #include "support/ZipBuilder.h"
 #include "ChangesFixture.h"
 #include "engine/ShadowCopyHelper.h"
@@ -138,6 +144,48 @@ TEST_F(ChangesManifestTest, TheDifferentialManifestListsFilesThenEachKindOfChang
 }
 
 // Names that XML must escape, in every kind of record, read back the same.
+// The manifest cannot be written into the work folder: the backup fails,
+// naming the manifest's file and the system's reason, whichever it is.
+TEST_F(ChangesManifestTest, AManifestThatCannotBeWrittenIsNamedWithTheSystemsReason)
+{
+    const Job job = ListedJob("Manifest", ComparisonCrc32Checksum);
+    WriteBytes(job.GetSource() + "a.txt", "first");
+    const wxString full = BackUp(job, BackupTypeFull);
+    ASSERT_FALSE(full.empty());
+    WriteBytes(job.GetSource() + "a.txt", "second");
+    int n = 0;
+    for (const int error : {ENOSPC, EDQUOT}) {
+        SCOPED_TRACE(std::strerror(error));
+        const wxString scratch = PathOf(wxString::Format("scratch-%d/", ++n));
+        const wxString work = PathOf(wxString::Format("work-%d/", n));
+        ASSERT_TRUE(wxFileName::Mkdir(scratch, 0700, wxPATH_MKDIR_FULL));
+        ASSERT_TRUE(wxFileName::Mkdir(work, 0700, wxPATH_MKDIR_FULL));
+        Job running = job;
+        ComparisonEngine engine(ReferenceTree::OfChain({full}, scratch, 1, nullptr), job.GetSource(),
+                                BackupTypeDifferential, &running);
+        engine.SetTempFolder(work);
+        engine.parentBackup = full;
+        const std::string manifest = quorvel::test::RealPathOf(work.utf8_string()) + "/.quorvelinfo";
+        int failed = 0;
+        const auto failTheManifest = [&](const quorvel::test::StoppedCall& call) {
+            if (quorvel::test::PathOfDescriptor(call.Descriptor()) != manifest)
+                return 0;
+            ++failed;
+            return error;
+        };
+        bool ran = true;
+        ASSERT_EQ(quorvel::test::RunWithStoppedCalls(quorvel::test::WriteCalls(), failTheManifest,
+                                                     [&] { ran = engine.Run(); }),
+                  "");
+
+        EXPECT_GT(failed, 0);
+        EXPECT_FALSE(ran);
+        const wxString line = "the backup information could not be written. \"" + work +
+                              ".quorvelinfo\" could not be written: " + std::strerror(error) + ".";
+        EXPECT_EQ(engine.GetFailure().utf8_string(), line.utf8_string());
+    }
+}
+
 TEST_F(ChangesManifestTest, NamesAreEscapedInEveryRecord)
 {
     Job job = ListedJob("Escapes", ComparisonCrc32Checksum);

@@ -29,10 +29,10 @@ using quorvel::test::WriteBytes;
 class MissingOrUnreadableTest : public RequestsFixture {
 protected:
     // How a case spoils a backup a route needs: taken away, made
-    // unreadable, or left in the folder of backups made unsearchable, or
-    // whose place a file takes, while the rest of the chain is given from
-    // copies elsewhere.
-    enum class Spoiling { Removed, Unreadable, InUnsearchableFolder, FolderReplacedByAFile };
+    // unreadable, replaced by a folder, or left in the folder of backups
+    // made unsearchable, or whose place a file takes, while the rest of the
+    // chain is given from copies elsewhere.
+    enum class Spoiling { Removed, Unreadable, ReplacedByAFolder, InUnsearchableFolder, FolderReplacedByAFile };
 
     // Whether the case spoils the whole folder of backups.
     static bool SpoilsTheFolder(Spoiling spoiling)
@@ -78,6 +78,12 @@ protected:
             return wxRenameFile(archive, archive + ".aside");
         if (spoiled && spoiling == Spoiling::Unreadable)
             return ::chmod(archive.fn_str(), 0) == 0;
+        if (spoiled && spoiling == Spoiling::ReplacedByAFolder) {
+            if (!wxRenameFile(archive, archive + ".aside") || !wxMkdir(archive))
+                return false;
+            WriteBytes(archive + "/inside.txt", "a file in the folder");
+            return true;
+        }
         return given == archive || wxCopyFile(archive, given);
     }
     // Undoes Spoil.
@@ -87,6 +93,9 @@ protected:
             return wxRenameFile(archive + ".aside", archive);
         if (spoiled && spoiling == Spoiling::Unreadable)
             return ::chmod(archive.fn_str(), 0600) == 0;
+        if (spoiled && spoiling == Spoiling::ReplacedByAFolder)
+            return wxRemoveFile(archive + "/inside.txt") && wxRmdir(archive) &&
+                   wxRenameFile(archive + ".aside", archive);
         return given == archive || wxRemoveFile(given);
     }
 
@@ -109,10 +118,11 @@ protected:
 }  // namespace
 
 // Each route over a chain full, differential, incremental, with the backup
-// it needs taken away, made unreadable, or left in the job's folder of
-// backups made unsearchable or replaced by a file while the rest of the
-// chain is copied to a folder that is not: it ends Failed, writes nothing,
-// and says which.
+// it needs taken away, made unreadable, replaced by a folder (a restore
+// only: a backup looks for archives among files), or left in the job's
+// folder of backups made unsearchable or replaced by a file while the rest
+// of the chain is copied to a folder that is not: it ends Failed, writes
+// nothing, and says which.
 // Permissions do not stop root: the case runs as another user.
 TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBeReadIsNamedWithTheReason)
 {
@@ -173,8 +183,9 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
         {"single-file restore of the incremental backup itself", {2}, savingSnapshot(2),
          "Incremental backup: \"%s\" missing. Snapshot Restore Failed.", unreadableLine},
     };
-    const char* const spoilingNames[] = {"removed", "unreadable", "in a folder that cannot be searched",
-                                         "in a folder a file took the place of"};
+    const char* const spoilingNames[] = {"removed", "unreadable", "replaced by a folder",
+                                         "in a folder that cannot be searched", "in a folder a file took the place of"};
+    const wxString folderLine = "A folder stands where the backup \"%s\" should be.";
     const auto isSpoiled = [](const Route& route, size_t i) {
         return std::find(route.spoiled.begin(), route.spoiled.end(), i) != route.spoiled.end();
     };
@@ -195,9 +206,9 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
             job, wxDateTime::Now().Add(wxTimeSpan::Days(static_cast<long>(i) + 1)), copies[i], types[i]);
     }
     for (const Route& route : routes) {
-        for (const Spoiling spoiling : {Spoiling::Removed, Spoiling::Unreadable, Spoiling::InUnsearchableFolder,
-                                        Spoiling::FolderReplacedByAFile}) {
-            if (SpoilsTheFolder(spoiling) && route.backsUp)
+        for (const Spoiling spoiling : {Spoiling::Removed, Spoiling::Unreadable, Spoiling::ReplacedByAFolder,
+                                        Spoiling::InUnsearchableFolder, Spoiling::FolderReplacedByAFile}) {
+            if ((SpoilsTheFolder(spoiling) || spoiling == Spoiling::ReplacedByAFolder) && route.backsUp)
                 continue;
             SCOPED_TRACE(wxString::Format("%s, the backup %s", route.what, spoilingNames[static_cast<int>(spoiling)])
                              .utf8_string());
@@ -216,9 +227,12 @@ TEST_F(MissingOrUnreadableTest, OnlyWhatIsNotThereIsCalledMissingAndWhatCannotBe
             EXPECT_EQ(StatusOf(job), JobStatusFailed);
             const wxString spoiled = chain[route.spoiled.back()];
             const bool removed = TakesAway(spoiling);
-            const wxString line = wxString::Format(removed ? route.missing : route.unreadable, spoiled);
+            const bool folder = spoiling == Spoiling::ReplacedByAFolder;
+            const wxString line =
+                wxString::Format(folder ? folderLine : removed ? route.missing : route.unreadable, spoiled);
             EXPECT_TRUE(LogHas(job, line)) << line;
             EXPECT_FALSE(LogHasLineWith(job, removed ? "cannot be read" : "missing"));
+            EXPECT_FALSE(folder && LogHasLineWith(job, "cannot be read"));
             EXPECT_FALSE(LogHasLineWith(job, "completed successfully"));
 
             ASSERT_TRUE(PutBackFolder(spoiling, backupFolder));

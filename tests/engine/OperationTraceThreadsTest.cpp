@@ -425,25 +425,35 @@ TEST_F(OperationTraceThreads, AnOperationCutOffInAnotherHomeEndsTheLogThatCameAl
     }
 }
 
-// The marker's disk is full when the operation's end is to be recorded: the
-// marker is removed, so that no start calls the operation cut off once its
-// log may say it completed.
+// The marker's disk is full when a completion's end is to be recorded, with
+// warnings or without: the marker is removed, so that no start calls the
+// operation cut off once its log may say it completed.
 TEST_F(OperationTraceThreads, AMarkerThatCannotTakeTheEndIsRemoved)
 {
     if (quorvel::test::RanInMountNamespaceOfItsOwn())
         return;
-    const Job docs = ListedJob("Docs");
     // One page: the marker written at the start fills it.
     ASSERT_EQ(::mount("tmpfs", OperationTrace::MarkersFolder().fn_str(), "tmpfs", 0, "size=4k"), 0)
         << std::strerror(errno);
-    OperationTrace trace("abcdefghij", docs, "Full Backup Creation", "2016-05-14-13:45:10");
-    ASSERT_EQ(Markers().size(), 1u);
+    const struct {
+        int end;
+        const char* lastLine;
+    } cases[] = {{BackupOperation::Completed, "Full backup completed successfully."},
+                 {BackupOperation::CompletedWithWarnings, "Full backup completed with warnings."}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const wxString status = BackupOperation::EndStateText(c.end);
+        SCOPED_TRACE(status);
+        const Job docs = ListedJob(wxString::Format("Docs %d", ++n));
+        OperationTrace trace(RandomLetters(10), docs, "Full Backup Creation", "2016-05-14-13:45:10");
+        ASSERT_EQ(Markers().size(), 1u);
 
-    trace.RecordEnd("Completed Successfully", "00:00:01", "Full backup completed successfully.");
+        trace.RecordEnd(status, "00:00:01", c.lastLine);
 
-    EXPECT_TRUE(Markers().empty());
-    EXPECT_EQ(ReportCutOffOperations(), 0);
-    EXPECT_TRUE(Entries(docs).empty());
+        EXPECT_TRUE(Markers().empty());
+        EXPECT_EQ(ReportCutOffOperations(), 0);
+        EXPECT_TRUE(Entries(docs).empty());
+    }
 }
 
 // The marker's disk is full when a failure's or a cancel's end is to be
@@ -607,7 +617,70 @@ TEST_F(OperationTraceThreads, ALogThatCannotBeWrittenIsToldAtTheEnd)
     EXPECT_EQ(notifications[notificationsBefore + 2],
               "The operation could not be listed among the past operations of \"Docs\": cannot write " +
                   BackupOperation::RecentLogsPath(docs) + ": " + std::strerror(ENOSPC) + ".");
-    EXPECT_TRUE(Markers().empty()) << "it ended";
+    EXPECT_EQ(Markers().size(), 1u) << "kept for the next start: the operation's end is not listed";
+}
+
+// The program's data folder is full at the end of an operation: its end
+// cannot be listed among the job's past operations. Its marker stays, so
+// that the next start lists it: as it ended where the marker took the end,
+// as cut off where the marker's disk was full too; never lost.
+TEST_F(OperationTraceThreads, AnOperationWhoseEndCannotBeListedKeepsItsMarkerForTheNextStart)
+{
+    if (quorvel::test::RanInMountNamespaceOfItsOwn())
+        return;
+    const struct {
+        const char* what;
+        int end;
+        bool markerDiskFull;
+        const char* listed;  // the status the next start lists it with
+        bool toldCutOff;
+    } cases[] = {
+        {"a failure", BackupOperation::Failed, false, "Failed", false},
+        {"a failure, the marker's disk full too", BackupOperation::Failed, true, "Failed", true},
+        {"a completion", BackupOperation::Completed, false, "Completed Successfully", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Job job = ListedJob(wxString::Format("Job %d", ++n));
+        const wxString logFolder = BackupOperation::JobLogFolder(job);
+        ASSERT_TRUE(platform::MakeFolders(logFolder));
+        std::optional<quorvel::test::MemoryDrive> markerDisk;
+        if (c.markerDiskFull) {
+            // One page: the marker written at the start fills it.
+            markerDisk.emplace(OperationTrace::MarkersFolder(), "4k");
+            ASSERT_TRUE(markerDisk->IsMounted()) << markerDisk->Failure();
+        }
+        {
+            quorvel::test::MemoryDrive logDisk(logFolder, "4k");
+            ASSERT_TRUE(logDisk.IsMounted()) << logDisk.Failure();
+            WriteBytes(logFolder + "filler", std::string(4096, 'x'));
+            const size_t notificationsBefore = Notifications().size();
+            BackupOperation record("Full Backup", job, true);
+            Manager::Instance()->GetLogger()->Log("Adding \"a.txt\".", &job);
+
+            record.Finish(c.end, wxString(), "Full backup ended.");
+            quorvel::test::DrainEventLoop();
+
+            const std::vector<wxString> told = Notifications();
+            ASSERT_GT(told.size(), notificationsBefore);
+            EXPECT_TRUE(told.back().StartsWith("The operation could not be listed among the past operations of \"" +
+                                               job.GetTitle() + "\": "))
+                << told.back();
+            EXPECT_EQ(Markers().size(), 1u);
+        }
+        // Room again at the next start.
+        const size_t notificationsBefore = Notifications().size();
+
+        EXPECT_EQ(ReportCutOffOperations(), c.toldCutOff ? 1 : 0);
+
+        const std::vector<IndexEntry> entries = Entries(job);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].execution, "Full Backup Creation");
+        EXPECT_EQ(entries[0].status, c.listed);
+        EXPECT_EQ(Notifications().size(), notificationsBefore + (c.toldCutOff ? 1 : 0));
+        EXPECT_TRUE(Markers().empty());
+    }
 }
 
 // The marker cannot be written: the operation runs all the same, and its

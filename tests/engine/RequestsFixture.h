@@ -37,6 +37,22 @@ protected:
         return wxFileExists(requestPrompts.saveTo) ? requestPrompts.saveTo : wxString();
     }
 
+    // A chain of three backups over a changing source, in `chain`: full,
+    // differential, incremental; each with the tree it saw.
+    void MakeChain(const Job& job)
+    {
+        WriteBytes(job.GetSource() + "a.txt", "first");
+        WriteBytes(job.GetSource() + "b/c.bin", Pattern(200000, 3));
+        chain.push_back({BackupTypeFull, BackUp(job, BackupTypeFull), TreeOf(job.GetSource()), {}});
+        WriteBytes(job.GetSource() + "a.txt", "second, longer");
+        chain.push_back({BackupTypeDifferential, BackUp(job, BackupTypeDifferential), TreeOf(job.GetSource()), {}});
+        WriteBytes(job.GetSource() + "new.txt", "new");
+        chain.push_back({BackupTypeIncremental, BackUp(job, BackupTypeIncremental), TreeOf(job.GetSource()), {}});
+        for (const ChainEntry& entry : chain)
+            ASSERT_FALSE(entry.archive.empty());
+    }
+
+    std::vector<ChainEntry> chain;
     quorvel::test::RecordingRequestPrompts requestPrompts;
     Installed<RequestPrompts> requestPromptsInstalled;
     quorvel::test::ScriptedBackupPicker picker;

@@ -23,6 +23,7 @@
 #include "support/EnvironmentScope.h"
 #include "support/Unprivileged.h"
 #include "RequestsFixture.h"
+#include "SpoiledEntries.h"
 
 namespace {
 
@@ -57,23 +58,6 @@ protected:
 
     // The job as listed, with its catalogue.
     Job Listed(const Job& job) const { return Manager::Instance()->GetJobManager()->FindJob(job); }
-
-    // A chain of three backups over a changing source: full, differential,
-    // incremental; each with the tree it saw.
-    void MakeChain(const Job& job)
-    {
-        WriteBytes(job.GetSource() + "a.txt", "first");
-        WriteBytes(job.GetSource() + "b/c.bin", Pattern(200000, 3));
-        chain.push_back({BackupTypeFull, BackUp(job, BackupTypeFull), TreeOf(job.GetSource()), {}});
-        WriteBytes(job.GetSource() + "a.txt", "second, longer");
-        chain.push_back({BackupTypeDifferential, BackUp(job, BackupTypeDifferential), TreeOf(job.GetSource()), {}});
-        WriteBytes(job.GetSource() + "new.txt", "new");
-        chain.push_back({BackupTypeIncremental, BackUp(job, BackupTypeIncremental), TreeOf(job.GetSource()), {}});
-        for (const ChainEntry& entry : chain)
-            ASSERT_FALSE(entry.archive.empty());
-    }
-
-    std::vector<ChainEntry> chain;
 };
 
 TEST_F(RestoreRequestsTest, EachKindPickedIsRestoredAsItWasBackedUp)
@@ -191,6 +175,70 @@ TEST_F(RestoreRequestsTest, TheMostRecentBackupOrNothingWhenANewerOneCannotBeRea
         EXPECT_FALSE(NotifiedStartingWith("Most recent backup was"));
         EXPECT_FALSE(wxDirExists(prompts.folder)) << "nothing restored";
         EXPECT_EQ(engine->GetActiveOperationCount(), 0u);
+    }
+}
+
+// The job's data folder lost (a new computer pointed at the backups): its
+// catalogue is made anew from the backup folder, where the newest archive
+// cannot be read whole, cut short or its manifest's header damaged. The
+// reading tells it; Restore Most Recent names it with the reason, restores
+// nothing and ends Failed, never restoring the backup before it as the most
+// recent; that one is still offered by its picker and restores.
+TEST_F(RestoreRequestsTest, MostRecentRestoresNothingWhenTheNewestArchiveCannotBeReadWhole)
+{
+    const struct {
+        const char* what;
+        std::function<void(const wxString& archive)> spoil;
+    } cases[] = {
+        {"cut short",
+         [](const wxString& archive) {
+             const std::string whole = ReadBytes(archive);
+             WriteBytes(archive, whole.substr(0, whole.size() / 2));
+         }},
+        {"its manifest's header damaged",
+         [](const wxString& archive) {
+             SpoilEntry(archive, EntryNamed(archive, [](const std::string& name) { return name == ".quorvelinfo"; }),
+                        true);
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Job job = ListedJob(wxString::Format("Lost%d", ++n), ComparisonCrc32Checksum);
+        chain.clear();
+        MakeChain(job);
+        const wxString newest = chain.back().archive;
+        c.spoil(newest);
+        ASSERT_TRUE(wxRemoveFile(job.GetBackupsListFolder() + "Backups.qvpb"));
+        Job listed = Listed(job);
+
+        BackupEngine::ReadBackupsList(listed);
+
+        ASSERT_EQ(listed.GetUnreadableBackups(), (UnreadableBackupList{{newest, kNotReadWholeReason}}));
+        EXPECT_TRUE(Notified(UnreadableBackupsText(job.GetTitle(), listed.GetUnreadableBackups())));
+        ASSERT_EQ(listed.GetBackups().size(), 2u);
+        prompts.folder = PathOf(wxString::Format("recent-%d", n));
+        engine->RestoreMostRecentBackup(listed);
+        ASSERT_TRUE(WaitForIdle(3 * SourceBytes(job)));
+        const wxString told = "The most recent backup of the job \"" + job.GetTitle() + "\" may be \"" + newest +
+                              "\", which Quorvel cannot read: " + kNotReadWholeReason +
+                              ". Nothing was restored. To restore an older backup, choose it through File > Restore "
+                              "> Full, Differential or Incremental Backup.";
+        EXPECT_TRUE(NotifiedMostRecentFailed(job, told))
+            << (Notifications().empty() ? wxString() : Notifications().back());
+        EXPECT_TRUE(LogHas(job, told));
+        EXPECT_FALSE(NotifiedStartingWith("Most recent backup was"));
+        EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        EXPECT_FALSE(wxDirExists(prompts.folder)) << "nothing restored";
+
+        const ChainEntry& before = chain[1];
+        picker.pick = before.archive;
+        picker.offered.clear();
+        prompts.folder = PathOf(wxString::Format("picked-%d", n));
+        engine->RestoreDifferentialBackup(listed);
+        ASSERT_TRUE(WaitForIdle(3 * SourceBytes(job)));
+        ASSERT_EQ(picker.offered.size(), 1u);
+        ExpectSameTree(Restored(prompts.folder + "/" + job.GetTitle() + "/"), before.expected);
     }
 }
 

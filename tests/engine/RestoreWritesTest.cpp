@@ -25,6 +25,7 @@
 #include "core/ConfigManager.h"
 #include "engine/PatchInfo.h"
 #include "support/MountNamespace.h"
+#include "support/Unprivileged.h"
 #include "RequestsFixture.h"
 
 namespace {
@@ -270,4 +271,37 @@ TEST_F(RestoreWritesTest, EachFileOfAChainIsWrittenOnce)
         for (const std::string& value : values)
             EXPECT_LE(std::stoul(value.substr(6)), expected.size()) << value;
     }
+}
+
+// The folder chosen for a restore may be written into but not read (a drop
+// box, mode 0333): every route makes the job's folder there and writes
+// every file into it, as into any other folder; a single file is saved
+// there too. Permissions do not stop root: the case runs as another user.
+TEST_F(RestoreWritesTest, ARestoreIntoAFolderThatMayBeWrittenButNotReadWritesEveryFile)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    const Job job = ListedJob("Drop", ComparisonCrc32Checksum);
+    MakeChain(job);
+    for (const ChainEntry& entry : chain) {
+        SCOPED_TRACE(KindOf(entry.type));
+        const wxString dropBox = PathOf(wxString("drop box ") + KindOf(entry.type));
+        ASSERT_TRUE(wxMkdir(dropBox));
+        ASSERT_EQ(::chmod(dropBox.fn_str(), 0333), 0);
+        ASSERT_LT(::open(dropBox.fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0) << "the folder may not be read";
+        LogWindowOf(job)->Clear();
+
+        const wxString restored = Restore(job, entry.type, entry.archive, dropBox);
+
+        EXPECT_FALSE(LogHasLineWith(job, "could not be written")) << LogWindowOf(job)->GetLogLines().back();
+        EXPECT_FALSE(LogHasLineWith(job, "failed"));
+        EXPECT_NE(StatusOf(job), JobStatusFailed);
+        ExpectSameTree(Restored(restored), entry.expected);
+    }
+
+    const wxString dropBox = PathOf("drop box single file");
+    ASSERT_TRUE(wxMkdir(dropBox));
+    ASSERT_EQ(::chmod(dropBox.fn_str(), 0333), 0);
+    const wxString saved = SaveSnapshotTo(job, "new.txt", chain.back().archive, dropBox + "/new.txt");
+    EXPECT_EQ(ReadBytes(saved), "new");
 }

@@ -42,8 +42,10 @@ inline bool IsPatchData(const std::string& name)
     return name.rfind(".patchdata/", 0) == 0 && !IsPatchInformation(name) && name.back() != '/';
 }
 
-// Changes a byte in the middle of the stored data of the entry `name`.
-inline void SpoilEntry(const wxString& archive, const std::string& name)
+// Spoils the stored data of the entry `name`: a byte in their middle, or,
+// `fromTheStart`, their first bytes (up to 16) all set, so that not even
+// their beginning reads back.
+inline void SpoilEntry(const wxString& archive, const std::string& name, bool fromTheStart = false)
 {
     // The local header's size before the name and extra field that follow it.
     constexpr uint64_t kLocalHeaderSize = 30;
@@ -61,7 +63,11 @@ inline void SpoilEntry(const wxString& archive, const std::string& name)
     const uint64_t header = entry->localHeader;
     const uint64_t data =
         header + kLocalHeaderSize + littleEndian16(bytes, header + 26) + littleEndian16(bytes, header + 28);
-    bytes[data + entry->compressedSize / 2] ^= 0x5a;
+    if (fromTheStart)
+        bytes.replace(data, std::min<uint64_t>(entry->compressedSize, 16), std::min<uint64_t>(entry->compressedSize, 16),
+                      '\xff');
+    else
+        bytes[data + entry->compressedSize / 2] ^= 0x5a;
     WriteBytes(archive, bytes);
 }
 

@@ -495,8 +495,15 @@ TEST_F(JobManagerTest, CatalogueAndNoteChangesReachTheEqualListedJob)
     EXPECT_EQ(jobs.FindJobByTitle("Photos").GetBackups().begin()->second.first, "full.zip");
     EXPECT_EQ(jobs.FindJobByTitle("Photos").GetBackupNotes().size(), 1u);
 
+    // The catalogue's file lists it with another backup of the job.
+    ASSERT_TRUE(BackupEngine::AppendBackupsListEntry(sameJob, "full.zip", "Full", created));
+    ASSERT_TRUE(BackupEngine::AppendBackupsListEntry(sameJob, "kept.zip", "Full", created + wxTimeSpan::Day()));
+
     jobs.RemoveBackup(sameJob, "full.zip");
     EXPECT_TRUE(jobs.FindJobByTitle("Photos").GetBackups().empty());
+    const std::string catalogue = quorvel::test::ReadBytes(sameJob.GetBackupsListFolder() + "Backups.qvpb");
+    EXPECT_EQ(catalogue.find("\"full.zip\""), std::string::npos) << catalogue;
+    EXPECT_NE(catalogue.find("\"kept.zip\""), std::string::npos) << catalogue;
 }
 
 TEST_F(JobManagerTest, EditJobPutsTheEditedJobInTheOldRowsPlaceAndRearmsItsTimer)
