@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,12 +87,24 @@ struct Directory {
 
 // Where the end record stands in the file. It is the one whose comment
 // reaches the end of the file (a comment may hold the signature too);
-// failing that, the last one.
+// failing that, the last one. An archive without a comment, as the
+// program writes them, has it in its last bytes: those are read first.
 bool FindEndRecord(RawFile& file, uint64_t fileSize, uint64_t& position, std::string& record)
 {
+    if (fileSize < kEndSize)
+        return false;
+    std::string last;
+    if (!file.ReadAt(fileSize - kEndSize, last, kEndSize))
+        return false;
+    const auto* lastFields = reinterpret_cast<const unsigned char*>(last.data());
+    if (Little(lastFields, 4) == kEndSignature && Little(lastFields + 20, 2) == 0) {
+        position = fileSize - kEndSize;
+        record = std::move(last);
+        return true;
+    }
     const uint64_t tailSize = std::min<uint64_t>(fileSize, kEndSize + kLongestComment);
     std::string tail;
-    if (fileSize < kEndSize || !file.ReadAt(fileSize - tailSize, tail, static_cast<size_t>(tailSize)))
+    if (!file.ReadAt(fileSize - tailSize, tail, static_cast<size_t>(tailSize)))
         return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(tail.data());
     size_t found = tail.size();

@@ -19,9 +19,9 @@ namespace {
 // that would land outside a folder is refused there as in an extraction.
 const wxString kLookupRoot = wxString(kPathSeparator);
 
-// The manifest is unpacked this much at a time: a header takes a few
-// hundred bytes.
-constexpr size_t kHeaderChunk = 64 * 1024;
+// The manifest is read and unpacked this much at a time: a header takes a
+// few hundred bytes.
+constexpr size_t kHeaderChunk = 4 * 1024;
 
 bool IsManifestEntry(const wxString& root, const StoredZipName& entry, wxString& target)
 {
