@@ -16,7 +16,12 @@
 //       shapes: one full backup and 364 incrementals; a full backup every 30
 //       days with incrementals between. Up to 20,000 files, each is also
 //       made ten times as long. For each, it times the check for the oldest
-//       backup and for the newest (the best of three runs).
+//       backup and for the newest (the best of three runs). It also times
+//       the reading of the catalogues that F5 and All Jobs make on the GUI
+//       thread, for a listed job with a year of backups: the first, none of
+//       them listed yet, then all listed, then beside an archive whose
+//       manifest unpacks to 900 MiB of blank lines before its header ends;
+//       up to 20,000 files, for ten years too.
 //       Then, for the largest N, an incremental backup of the tree (one
 //       file changed since the full backup) through backup_bench, beside the
 //       full backup alone, beside the year of backups, and beside the full
@@ -24,7 +29,8 @@
 //       line repeated: the best time of three runs each, and the peak memory.
 //
 // Goals: for a year, each check takes at most 1 s; ten years take at most
-// 12 times a year's time (10 times, with room for the machine's noise); an
+// 12 times a year's time (10 times, with room for the machine's noise); each
+// reading of a year's catalogue at most 0.1 s; an
 // incremental beside the year, or beside the archive of 900 MiB, takes at
 // most 1.1 times its time and memory beside the full backup alone. Exits 3
 // when a goal is missed, 1 when a step fails. Everything it writes, and
@@ -58,6 +64,7 @@
 #include "engine/BackupEngine.h"
 #include "engine/DependentBackups.h"
 #include "jobs/Job.h"
+#include "jobs/JobManager.h"
 #include "platform/ExactFileNames.h"
 
 namespace fs = std::filesystem;
@@ -394,17 +401,23 @@ private:
     uint64_t recordsSize = 0;
 };
 
-// A small archive whose manifest records the job's source and an old date,
-// then unpacks to 900 MiB of one record repeated: a block of records is
-// deflated once and its bytes repeated.
-void WriteLargeManifestArchive(const fs::path& archive, const std::string& source)
+// The header of a manifest that records the job's source and an old date.
+std::string OldHeader(const std::string& source)
 {
-    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"" +
-                               std::string(kJobTitle) + "\"/>\n  <JobSource Source=\"" + source +
-                               "\"/>\n  <JobType Type=\"Incremental\"/>\n  <DateTime>\n    <JobCreationDate "
-                               "Date=\"2019-01-01T03:00:00\"/>\n  </DateTime>\n  <AssociatedParentBackup "
-                               "ParentBackup=\"/nowhere/parent.zip\"/>\n";
-    const std::string line = "  <File name=\"folder0/file0.txt\" checksum=\"352441c2\"/>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"" + std::string(kJobTitle) +
+           "\"/>\n  <JobSource Source=\"" + source +
+           "\"/>\n  <JobType Type=\"Incremental\"/>\n  <DateTime>\n    <JobCreationDate "
+           "Date=\"2019-01-01T03:00:00\"/>\n  </DateTime>\n  <AssociatedParentBackup "
+           "ParentBackup=\"/nowhere/parent.zip\"/>\n";
+}
+
+const std::string kRecordLine = "  <File name=\"folder0/file0.txt\" checksum=\"352441c2\"/>\n";
+
+// A small archive whose manifest is `header`, then unpacks to 900 MiB of
+// `line` repeated: a block of lines is deflated once and its bytes
+// repeated.
+void WriteLargeManifestArchive(const fs::path& archive, const std::string& header, const std::string& line)
+{
     std::string block;
     while (block.size() + line.size() <= 1024 * 1024)
         block += line;
@@ -530,9 +543,8 @@ double TimeShape(const Shape& shape, const Models& models, const ArchiveCopier& 
 }
 
 // The checks over the job's years; false when a goal was missed.
-bool CheckYears(const Models& models)
+bool CheckYears(const Models& models, const ArchiveCopier& incremental)
 {
-    const ArchiveCopier incremental(models.incremental);
     std::printf("The check of later backups that need a deleted one, %d files a backup:\n", models.files);
     bool met = true;
     for (const Shape& shape : kShapes) {
@@ -548,6 +560,56 @@ bool CheckYears(const Models& models)
         std::printf("\n");
         met = met && yearMet && growthMet;
     }
+    return met;
+}
+
+// ---------------------------------------------------------------------------
+// The reading of the catalogue.
+
+// The best time of three readings of the listed jobs' catalogues, as F5 and
+// All Jobs make them on the GUI thread (BackupEngine::LoadBackupCatalogue).
+double SecondsOfCatalogueRead()
+{
+    double best = 0;
+    for (int round = 0; round < 3; ++round) {
+        const Clock::time_point started = Clock::now();
+        BackupEngine::LoadBackupCatalogue();
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        best = round == 0 ? seconds : std::min(best, seconds);
+    }
+    return best;
+}
+
+// The catalogue read of a listed job with `days` daily backups: none of
+// them in the job's catalogue yet (a new data folder: each archive's header
+// is read, and the catalogue written), all of them, and all of them beside
+// an archive that is no backup (its manifest unpacks to 900 MiB of blank
+// lines before its header ends: read again, in part, at each reading).
+// False when, for a year, one took longer than a tenth of a second.
+bool CheckCatalogueRead(const Models& models, const ArchiveCopier& incremental, int days)
+{
+    constexpr double kGoalSeconds = 0.1;
+    const fs::path folder = WorkFolder() / "catalogue";
+    const Job job = MakeYears(folder, models, incremental, days, kShapes[0].isFull);
+    JobManager* jobs = Manager::Instance()->GetJobManager();
+    if (!jobs->AddToJobsList(job))
+        Fail("cannot list the job");
+    const Clock::time_point started = Clock::now();
+    BackupEngine::LoadBackupCatalogue();
+    const double unlisted = std::chrono::duration<double>(Clock::now() - started).count();
+    const double listed = SecondsOfCatalogueRead();
+    WriteLargeManifestArchive(fs::path(job.GetBackupFolder().ToStdString()) / "_iBench_20190101030000.zip",
+                              "<BackupInfo>\n  <JobType Type=\"Incremental\"/>\n", "    \n");
+    const double besideDamaged = SecondsOfCatalogueRead();
+    jobs->DeleteJob(-1, job);
+    std::error_code error;
+    fs::remove_all(folder, error);
+    const bool met = days > 365 || std::max({unlisted, listed, besideDamaged}) <= kGoalSeconds;
+    std::printf("  %5d backups: none listed %.3f s, all listed %.3f s, beside an archive that is no backup %.3f s",
+                days, unlisted, listed, besideDamaged);
+    if (days <= 365)
+        std::printf("; goal: within %.1f s: %s", kGoalSeconds, met ? "met" : "MISSED");
+    std::printf("\n");
     return met;
 }
 
@@ -609,7 +671,7 @@ bool CheckIncrementalBeside(const Models& models)
     large.SetTitle(kJobTitle);
     large.SetDestination(places[2].destination.string());
     WriteLargeManifestArchive(fs::path(large.GetBackupFolder().ToStdString()) / "_iBench_20190101030000.zip",
-                              incremental.Source());
+                              OldHeader(incremental.Source()), kRecordLine);
     int round = 0;
     for (int pass = 0; pass < 3; ++pass) {
         for (Place& place : places) {
@@ -680,7 +742,12 @@ int main(int argc, char** argv)
     Models largest;
     for (const int files : sizes) {
         const Models models = MakeModels(files);
-        met = CheckYears(models) && met;
+        const ArchiveCopier incremental(models.incremental);
+        met = CheckYears(models, incremental) && met;
+        std::printf("The catalogue read on F5 and All Jobs (on the GUI thread):\n");
+        met = CheckCatalogueRead(models, incremental, 365) && met;
+        if (files <= kMostFilesForTenYears)
+            CheckCatalogueRead(models, incremental, 3650);
         if (files >= largest.files)
             largest = models;
     }

@@ -31,7 +31,7 @@ constexpr uint64_t kBackupNotes = 256 * kMiB;
 
 // The header of an archive's manifest (what a lookup of its kind, parent
 // and date reads): a job's title, its source folder and the parent's path,
-// a few KB at the very most.
-constexpr uint64_t kManifestHeader = 1 * kMiB;
+// each escaped, some tens of KB at the very most.
+constexpr uint64_t kManifestHeader = kMiB / 4;
 
 }  // namespace DataFileLimits
