@@ -202,7 +202,8 @@ uint64_t Little(const std::string& bytes, size_t at, int count)
 
 uint32_t CrcOf(const std::string& text)
 {
-    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    const auto* bytes = reinterpret_cast<const Bytef*>(text.data());
+    return static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(text.size())));
 }
 
 // Deflates (raw) a stream in pieces: a piece ended by a full flush stands
@@ -267,8 +268,8 @@ struct DeflatedData {
     }
 };
 
-// The local header of a deflated entry `name` at the start of `out`'s
-// tail, and its directory record.
+// The local header of a deflated entry `name` whose local header lies at
+// `offset`, and its directory record.
 struct EntryRecords {
     std::string local;
     std::string central;
@@ -278,36 +279,28 @@ EntryRecords RecordsOf(const std::string& name, const DeflatedData& data, uint32
 {
     if (data.bytes.size() >= 0xffffffffu || data.size >= 0xffffffffu || offset >= 0xffffffffu)
         Fail("an archive too large for the bench's plain zip records");
-    constexpr uint64_t kUtf8Names = 0x0800;
-    constexpr uint64_t kDeflated = 8;
+    // What both records hold, from the zip version needed to the length of
+    // the extra field.
+    std::string common;
+    Put(common, 20, 2);
+    Put(common, 0x0800, 2);  // UTF-8 names
+    Put(common, 8, 2);       // deflated
+    Put(common, dosDateTime, 4);
+    Put(common, data.crc, 4);
+    Put(common, data.bytes.size(), 4);
+    Put(common, data.size, 4);
+    Put(common, name.size(), 2);
+    Put(common, 0, 2);
     EntryRecords records;
-    std::string& local = records.local;
-    Put(local, 0x04034b50, 4);
-    Put(local, 20, 2);
-    Put(local, kUtf8Names, 2);
-    Put(local, kDeflated, 2);
-    Put(local, dosDateTime, 4);
-    Put(local, data.crc, 4);
-    Put(local, data.bytes.size(), 4);
-    Put(local, data.size, 4);
-    Put(local, name.size(), 2);
-    Put(local, 0, 2);
-    local += name;
-    std::string& central = records.central;
-    Put(central, 0x02014b50, 4);
-    Put(central, (3 << 8) | 20, 2);
-    Put(central, 20, 2);
-    Put(central, kUtf8Names, 2);
-    Put(central, kDeflated, 2);
-    Put(central, dosDateTime, 4);
-    Put(central, data.crc, 4);
-    Put(central, data.bytes.size(), 4);
-    Put(central, data.size, 4);
-    Put(central, name.size(), 2);
-    Put(central, 0, 8);
-    Put(central, 0100644u << 16, 4);
-    Put(central, offset, 4);
-    central += name;
+    Put(records.local, 0x04034b50, 4);
+    records.local += common + name;
+    Put(records.central, 0x02014b50, 4);
+    Put(records.central, (3 << 8) | 20, 2);  // made on Unix
+    records.central += common;
+    Put(records.central, 0, 6);  // no comment, disk 0, no internal attributes
+    Put(records.central, 0100644u << 16, 4);
+    Put(records.central, offset, 4);
+    records.central += name;
     return records;
 }
 
@@ -343,7 +336,8 @@ public:
         prefix = bytes.substr(0, manifest.localHeader);
         otherEntries = entries.size() - 1;
         for (size_t at = directoryStart, i = 0; i < otherEntries; ++i) {
-            const size_t length = 46 + Little(bytes, at + 28, 2) + Little(bytes, at + 30, 2) + Little(bytes, at + 32, 2);
+            const size_t length =
+                46 + Little(bytes, at + 28, 2) + Little(bytes, at + 30, 2) + Little(bytes, at + 32, 2);
             otherRecords += bytes.substr(at, length);
             at += length;
         }

@@ -403,9 +403,9 @@ bool IsLastEntryInPlace(RawFile& file, const ZipDirectoryEntry& entry, uint64_t 
     const size_t nameLength = Little(fields + 26, 2);
     const size_t extraLength = Little(fields + 28, 2);
     std::string nameAndExtra;
-    if (Little(fields, 4) != kLocalSignature || Little(fields + 8, 2) != entry.method || Little(fields + 14, 4) != entry.crc ||
-        nameLength != entry.name.size() || !file.ReadAt(entry.localHeader + kLocalSize, nameAndExtra,
-                                                        nameLength + extraLength) ||
+    if (Little(fields, 4) != kLocalSignature || Little(fields + 8, 2) != entry.method ||
+        Little(fields + 14, 4) != entry.crc || nameLength != entry.name.size() ||
+        !file.ReadAt(entry.localHeader + kLocalSize, nameAndExtra, nameLength + extraLength) ||
         nameAndExtra.compare(0, nameLength, entry.name) != 0)
         return false;
     ZipDirectoryEntry local;
@@ -424,22 +424,22 @@ bool ReadLastZipEntry(int fd, ZipDirectoryEntry& entry, int* error)
 {
     RawFile file(fd);
     Directory directory;
-    bool found = FindDirectory(file, directory) && directory.entries > 0;
     std::string tail;
     size_t at = std::string::npos;
-    for (const size_t length : {kShortDirectoryTail, kLongestCentralRecord}) {
-        if (!found || at != std::string::npos)
-            break;
-        const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(directory.size, length));
-        found = file.ReadAt(directory.start + directory.size - tailSize, tail, tailSize);
-        at = found ? LastRecordIn(tail) : std::string::npos;
-        if (tailSize == directory.size)
-            break;
+    if (FindDirectory(file, directory) && directory.entries > 0) {
+        for (const size_t length : {kShortDirectoryTail, kLongestCentralRecord}) {
+            const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(directory.size, length));
+            if (!file.ReadAt(directory.start + directory.size - tailSize, tail, tailSize))
+                break;
+            at = LastRecordIn(tail);
+            if (at != std::string::npos || tailSize == directory.size)
+                break;
+        }
     }
-    found = found && at != std::string::npos &&
-            ParseCentralRecord(reinterpret_cast<const unsigned char*>(tail.data()) + at, tail.size() - at,
-                               ShiftOf(directory), entry) &&
-            IsLastEntryInPlace(file, entry, directory.start);
+    const bool found = at != std::string::npos &&
+                       ParseCentralRecord(reinterpret_cast<const unsigned char*>(tail.data()) + at,
+                                          tail.size() - at, ShiftOf(directory), entry) &&
+                       IsLastEntryInPlace(file, entry, directory.start);
     if (!found && error)
         *error = file.Error();
     return found;

@@ -147,14 +147,7 @@ TEST_F(DependentBackupsTest, EachChainIsFollowedAsFarAsItGoesWhateverWasFollowed
     const Job job = ListedJob("Drawn", ComparisonCrc32Checksum);
     const wxString folder = job.GetBackupFolder();
     ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    const auto manifest = [&](const char* type, const wxString& parent) {
-        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobSource Source=\"" +
-                           job.GetSource().utf8_string() + "\"/>\n  <JobType Type=\"" + type +
-                           "\"/>\n  <DateTime>\n    <JobCreationDate Date=\"2020-01-01T10:00:00\"/>\n  </DateTime>\n";
-        if (!parent.empty())
-            text += "  <AssociatedParentBackup ParentBackup=\"" + parent.utf8_string() + "\"/>\n";
-        return text + "</BackupInfo>\n";
-    };
+    const auto manifest = [&](const char* type, const wxString& parent) { return Manifest(job, type, parent); };
     const auto path = [&](const char* name) { return folder + name + ".zip"; };
     // full <- first <- second <- third; fork <- first; loopA <-> loopB;
     // damaged (unreadable) <- afterDamaged.

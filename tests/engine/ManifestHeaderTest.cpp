@@ -69,7 +69,8 @@ Deflated DeflateRepeated(const std::string& head, const std::string& line, uint6
         return out;
     };
     const auto crcOf = [](const std::string& text) {
-        return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+        const auto* bytes = reinterpret_cast<const Bytef*>(text.data());
+        return static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(text.size())));
     };
     Deflated result;
     result.bytes = deflate(head, Z_FULL_FLUSH);
