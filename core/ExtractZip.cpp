@@ -129,6 +129,13 @@ ZipArchive::ZipArchive(const wxString& path, ZipDirectoryPart part)
     }
 }
 
+bool ZipArchive::ReadWholeDirectory()
+{
+    entries.clear();
+    directoryRead = fd >= 0 && ReadZipDirectory(fd, entries, &error);
+    return directoryRead;
+}
+
 ZipArchive::~ZipArchive()
 {
     if (fd >= 0)

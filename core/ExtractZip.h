@@ -90,6 +90,11 @@ public:
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
+    // Reads the whole directory where only a part of it was read, through
+    // the file opened then (a pipe in an archive's place is opened once).
+    // False as IsOk().
+    bool ReadWholeDirectory();
+
     // True when the directory (or the part asked for) was read to its end.
     bool IsOk() const { return directoryRead; }
     // Where it is not: the system's reason why the archive could not be

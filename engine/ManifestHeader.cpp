@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include <boost/thread/thread.hpp>
 
@@ -92,16 +91,16 @@ ManifestHeaderRead ReadManifestHeader(const wxString& archive, wxXmlDocument& he
 {
     boost::this_thread::interruption_point();
     ManifestHeaderRead result;
-    auto zip = std::make_unique<ZipArchive>(archive, ZipDirectoryPart::LastEntry);
+    ZipArchive zip(archive, ZipDirectoryPart::LastEntry);
     size_t index = 0;
-    if (zip->Count() != 1 || zip->RawName(0) != AppConstants::InfoFileName.utf8_string()) {
-        zip = std::make_unique<ZipArchive>(archive);
+    if (zip.Count() != 1 || zip.RawName(0) != AppConstants::InfoFileName.utf8_string()) {
         result.wholeDirectory = true;
+        zip.ReadWholeDirectory();
         wxString target;
-        index = ManifestIndex(*zip, kLookupRoot, target);
-        if (index == zip->Count())
+        index = ManifestIndex(zip, kLookupRoot, target);
+        if (index == zip.Count())
             return result;
     }
-    result.read = ParseHeaderOf(*zip, index, header, result.inflated);
+    result.read = ParseHeaderOf(zip, index, header, result.inflated);
     return result;
 }

@@ -6,9 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/xml/xml.h>
 #include <zlib.h>
@@ -20,6 +27,7 @@
 #include "engine/BackupEngine.h"
 #include "engine/ManifestHeader.h"
 #include "support/TempDirTest.h"
+#include "support/WaitLimits.h"
 #include "support/ZipBuilder.h"
 
 using quorvel::test::WriteBytes;
@@ -290,4 +298,43 @@ TEST_F(ManifestHeaderTest, AHeaderThatCannotBeReadWholeIsNoHeader)
         EXPECT_EQ(recorded.parent, "");
         EXPECT_FALSE(recorded.created.IsValid());
     }
+}
+
+// A pipe in an archive's place (listed in the catalogue, say): each opening
+// waits for a writer. A header read opens it once, whether it finds the
+// manifest from the directory's end or not: the pipe's other end is opened
+// for its first opening alone; one more is let go only after the wait
+// limit, and fails the test.
+TEST_F(ManifestHeaderTest, AnArchiveIsOpenedOnceWhereverItsManifestIsLookedFor)
+{
+    const wxString pipe = PathOf("pipe.zip");
+    ASSERT_EQ(::mkfifo(pipe.fn_str(), 0600), 0);
+    // Opens the other end once a reader waits there, without waiting
+    // itself: true when it did.
+    const auto letReaderGo = [&pipe] {
+        const int fd = ::open(pipe.fn_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    };
+    std::atomic<bool> returned{false};
+    bool letGoAgain = false;
+    std::thread writer([&] {
+        while (!returned && !letReaderGo())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto deadline = std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit();
+        while (!returned && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!returned) {
+            letGoAgain = letReaderGo() || letGoAgain;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    wxXmlDocument header;
+    const ManifestHeaderRead read = ReadManifestHeader(pipe, header);
+    returned = true;
+    writer.join();
+    EXPECT_FALSE(read.read);
+    EXPECT_FALSE(letGoAgain) << "the pipe was opened again";
 }
