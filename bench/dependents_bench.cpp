@@ -16,12 +16,13 @@
 //       shapes: one full backup and 364 incrementals; a full backup every 30
 //       days with incrementals between. Up to 20,000 files, each is also
 //       made ten times as long. For each, it times the check for the oldest
-//       backup and for the newest (the best of three runs). It also times
+//       backup and for the newest (the best of five runs). It also times
 //       the reading of the catalogues that F5 and All Jobs make on the GUI
 //       thread, for a listed job with a year of backups: the first, none of
-//       them listed yet, then all listed, then beside an archive whose
-//       manifest unpacks to 900 MiB of blank lines before its header ends;
-//       up to 20,000 files, for ten years too.
+//       them listed yet (once), then all listed, then beside an archive
+//       whose manifest unpacks to 900 MiB of blank lines before its header
+//       ends (the best of three readings each); up to 20,000 files, for ten
+//       years too.
 //       Then, for the largest N, an incremental backup of the tree (one
 //       file changed since the full backup) through backup_bench, beside the
 //       full backup alone, beside the year of backups, and beside the full
@@ -43,6 +44,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -467,10 +469,10 @@ Models MakeModels(int files)
 // so, else an incremental one on the day before. Returns the job, its
 // catalogue filled.
 Job MakeYears(const fs::path& folder, const Models& models, const ArchiveCopier& incremental, int days,
-              bool (*isFull)(int day))
+              bool (*isFull)(int day), const std::string& title = kJobTitle)
 {
     Job job;
-    job.SetTitle(kJobTitle);
+    job.SetTitle(title);
     job.SetDestination(folder.string());
     const fs::path backups = job.GetBackupFolder().ToStdString();
     fs::create_directories(backups);
@@ -479,9 +481,8 @@ Job MakeYears(const fs::path& folder, const Models& models, const ArchiveCopier&
     for (int day = 0; day < days; ++day) {
         const wxDateTime created = first + wxDateSpan::Days(day);
         const bool fullDay = day == 0 || isFull(day);
-        const fs::path archive =
-            backups / (std::string(fullDay ? "_f" : "_i") + kJobTitle + "_" +
-                       created.Format("%Y%m%d%H%M%S").ToStdString() + ".zip");
+        const fs::path archive = backups / (std::string(fullDay ? "_f" : "_i") + title + "_" +
+                                            created.Format("%Y%m%d%H%M%S").ToStdString() + ".zip");
         // A full backup records no parent, and the check reads no date from
         // it: each is the model itself, under a name of its own.
         if (fullDay)
@@ -494,17 +495,24 @@ Job MakeYears(const fs::path& folder, const Models& models, const ArchiveCopier&
     return job;
 }
 
-// The best time of three checks: other work on the machine only adds.
-double SecondsOfCheck(const Job& job, const wxString& archive, size_t& unrestorable)
+// The best time of `rounds` runs of `work`: other work on the machine only
+// adds.
+double BestSeconds(int rounds, const std::function<void()>& work)
 {
     double best = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const Clock::time_point started = Clock::now();
-        unrestorable = EffectsOfDeleting(job, archive).unrestorable.size();
+        work();
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
         best = round == 0 ? seconds : std::min(best, seconds);
     }
     return best;
+}
+
+// The best time of five checks.
+double SecondsOfCheck(const Job& job, const wxString& archive, size_t& unrestorable)
+{
+    return BestSeconds(5, [&] { unrestorable = EffectsOfDeleting(job, archive).unrestorable.size(); });
 }
 
 struct Shape {
@@ -564,14 +572,7 @@ bool CheckYears(const Models& models, const ArchiveCopier& incremental)
 // All Jobs make them on the GUI thread (BackupEngine::LoadBackupCatalogue).
 double SecondsOfCatalogueRead()
 {
-    double best = 0;
-    for (int round = 0; round < 3; ++round) {
-        const Clock::time_point started = Clock::now();
-        BackupEngine::LoadBackupCatalogue();
-        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        best = round == 0 ? seconds : std::min(best, seconds);
-    }
-    return best;
+    return BestSeconds(3, [] { BackupEngine::LoadBackupCatalogue(); });
 }
 
 // The catalogue read of a listed job with `days` daily backups: none of
@@ -583,16 +584,16 @@ double SecondsOfCatalogueRead()
 bool CheckCatalogueRead(const Models& models, const ArchiveCopier& incremental, int days)
 {
     constexpr double kGoalSeconds = 0.1;
-    const fs::path folder = WorkFolder() / "catalogue";
-    const Job job = MakeYears(folder, models, incremental, days, kShapes[0].isFull);
+    // A job of its own, whose catalogue holds nothing yet.
+    const std::string title = "Catalogue " + std::to_string(models.files) + " " + std::to_string(days);
+    const fs::path folder = WorkFolder() / title;
+    const Job job = MakeYears(folder, models, incremental, days, kShapes[0].isFull, title);
     JobManager* jobs = Manager::Instance()->GetJobManager();
     if (!jobs->AddToJobsList(job))
         Fail("cannot list the job");
-    const Clock::time_point started = Clock::now();
-    BackupEngine::LoadBackupCatalogue();
-    const double unlisted = std::chrono::duration<double>(Clock::now() - started).count();
+    const double unlisted = BestSeconds(1, [] { BackupEngine::LoadBackupCatalogue(); });
     const double listed = SecondsOfCatalogueRead();
-    WriteLargeManifestArchive(fs::path(job.GetBackupFolder().ToStdString()) / "_iBench_20190101030000.zip",
+    WriteLargeManifestArchive(fs::path(job.GetBackupFolder().ToStdString()) / ("_i" + title + "_20190101030000.zip"),
                               "<BackupInfo>\n  <JobType Type=\"Incremental\"/>\n", "    \n");
     const double besideDamaged = SecondsOfCatalogueRead();
     jobs->DeleteJob(-1, job);
