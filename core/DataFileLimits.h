@@ -29,9 +29,9 @@ constexpr uint64_t kBackupCatalogue = 256 * kMiB;
 // BackupNotes.qvn: one line per noted backup, its path and its note.
 constexpr uint64_t kBackupNotes = 256 * kMiB;
 
-// An archive's manifest: about 100 bytes per file of the source, so some
-// ten million files (whose manifest the program could not build in memory
-// in the first place).
-constexpr uint64_t kManifest = 1024 * kMiB;
+// The header of an archive's manifest (what a lookup of its kind, parent
+// and date reads): a job's title, its source folder and the parent's path,
+// each escaped, some tens of KB at the very most.
+constexpr uint64_t kManifestHeader = kMiB / 4;
 
 }  // namespace DataFileLimits

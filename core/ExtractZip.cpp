@@ -114,13 +114,26 @@ const platform::ConfinedFolder& ZipFolderCache::Keep(const wxString& newRoot, st
     return folder;
 }
 
-ZipArchive::ZipArchive(const wxString& path)
+ZipArchive::ZipArchive(const wxString& path, ZipDirectoryPart part)
 {
     fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         error = errno;
-    else
+    } else if (part == ZipDirectoryPart::Whole) {
         directoryRead = ReadZipDirectory(fd, entries, &error);
+    } else {
+        ZipDirectoryEntry last;
+        directoryRead = ReadLastZipEntry(fd, last, &error);
+        if (directoryRead)
+            entries.push_back(std::move(last));
+    }
+}
+
+bool ZipArchive::ReadWholeDirectory()
+{
+    entries.clear();
+    directoryRead = fd >= 0 && ReadZipDirectory(fd, entries, &error);
+    return directoryRead;
 }
 
 ZipArchive::~ZipArchive()

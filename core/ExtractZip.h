@@ -73,15 +73,29 @@ private:
     bool written = false;
 };
 
+// What of an archive's directory a ZipArchive reads.
+enum class ZipDirectoryPart {
+    Whole,
+    // Only its last entry (ReadLastZipEntry): where the archive's writer put
+    // the entry wanted last, a read whose cost does not grow with the
+    // archive's entries. Count() is 0 where the archive is not laid out so.
+    LastEntry,
+};
+
 class ZipArchive {
 public:
-    // Reads the archive's directory, once.
-    explicit ZipArchive(const wxString& path);
+    // Reads the archive's directory, or the part of it asked for, once.
+    explicit ZipArchive(const wxString& path, ZipDirectoryPart part = ZipDirectoryPart::Whole);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
-    // True when the directory was read to its end.
+    // Reads the whole directory where only a part of it was read, through
+    // the file opened then (a pipe in an archive's place is opened once).
+    // False as IsOk().
+    bool ReadWholeDirectory();
+
+    // True when the directory (or the part asked for) was read to its end.
     bool IsOk() const { return directoryRead; }
     // Where it is not: the system's reason why the archive could not be
     // opened or its directory read (an errno value: no descriptor left, an

@@ -130,9 +130,10 @@ class DocumentBuilder {
 public:
     // With `keep`, only the elements directly below the root that it accepts
     // are built, with all they hold; the rest of the document is checked
-    // and passed over.
-    explicit DocumentBuilder(const XmlRootChildFilter* keep = nullptr)
-        : parser(this), document(new wxXmlNode(wxXML_DOCUMENT_NODE, wxString())), keep(keep)
+    // and passed over, or, with `headOnly`, not read: the parse ends at the
+    // first element it does not accept.
+    explicit DocumentBuilder(const XmlRootChildFilter* keep = nullptr, bool headOnly = false)
+        : parser(this), document(new wxXmlNode(wxXML_DOCUMENT_NODE, wxString())), keep(keep), headOnly(headOnly)
     {
         current = document.get();
         const XML_Parser expat = parser.Get();
@@ -153,6 +154,20 @@ public:
             return false;
         EndText();
         return !tooDeep;
+    }
+
+    // Parses pieces until the head has ended (headOnly).
+    bool ParseHead(const XmlPieces& pieces)
+    {
+        const char* data = nullptr;
+        size_t size = 0;
+        while (!headEnded && parser.Get() && pieces(data, size)) {
+            // A stop at the head's end is a parse that did not go on.
+            if (XML_Parse(parser.Get(), data, static_cast<int>(size), XML_FALSE) != XML_STATUS_OK && !headEnded)
+                return false;
+        }
+        EndText();
+        return headEnded && !tooDeep;
     }
 
     void MoveInto(wxXmlDocument& target)
@@ -215,7 +230,10 @@ private:
             return;
         EndText();
         if (depth == 2 && keep && !(*keep)(name)) {
-            leftOutDepth = depth;
+            if (headOnly)
+                EndHead();
+            else
+                leftOutDepth = depth;
             return;
         }
         auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, Text(name), wxString(), Line());
@@ -248,6 +266,14 @@ private:
         --depth;
         lastChild = current;
         current = current->GetParent();
+        if (headOnly && depth == 0)
+            EndHead();
+    }
+
+    void EndHead()
+    {
+        headEnded = true;
+        XML_StopParser(parser.Get(), XML_FALSE);
     }
 
     // A run of text outside a CDATA section that begins with white space
@@ -302,6 +328,8 @@ private:
     int depth = 0;
     bool tooDeep = false;
     const XmlRootChildFilter* keep;
+    const bool headOnly;
+    bool headEnded = false;
     // The depth of the element left out that is being passed over; 0 when
     // none is.
     int leftOutDepth = 0;
@@ -375,6 +403,15 @@ bool IsWellFormedXml(const char* bytes, size_t size)
 bool ParseXmlDocument(const char* bytes, size_t size, wxXmlDocument& document)
 {
     return ParseXmlDocumentKeeping(bytes, size, nullptr, document);
+}
+
+bool ParseXmlDocumentHead(const XmlPieces& pieces, const XmlRootChildFilter& inHead, wxXmlDocument& document)
+{
+    DocumentBuilder builder(&inHead, true);
+    if (!builder.ParseHead(pieces))
+        return false;
+    builder.MoveInto(document);
+    return document.GetRoot() != nullptr;
 }
 
 bool ParseXmlDocumentKeeping(const char* bytes, size_t size, const XmlRootChildFilter* keep, wxXmlDocument& document)

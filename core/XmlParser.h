@@ -35,6 +35,18 @@ using XmlRootChildFilter = std::function<bool(const char* name)>;
 bool ParseXmlDocumentKeeping(const char* bytes, size_t size, const XmlRootChildFilter* keep,
                              wxXmlDocument& document);
 
+// Gives the next piece of a document's bytes; false at their end.
+using XmlPieces = std::function<bool(const char*& data, size_t& size)>;
+
+// Parses the head of a document handed over in pieces: the root element and
+// the elements directly below it (with all they hold) that come before the
+// first one `inHead` does not accept. No piece is asked for once that
+// element, or the root's end, has been met, so the time and memory the
+// parse takes do not grow with the rest of the document. False, leaving
+// `document` as it was, when the pieces end before, or what was read is not
+// well-formed or nests deeper than kDeepestXmlNesting.
+bool ParseXmlDocumentHead(const XmlPieces& pieces, const XmlRootChildFilter& inHead, wxXmlDocument& document);
+
 // An element directly below the root: its name and its attributes as the
 // parser hands them over, UTF-8 names and values in turn, ended by a null.
 using XmlElementVisitor = std::function<void(const char* name, const char* const* attributes)>;

@@ -9,7 +9,6 @@ constexpr size_t kEntryLocalHeaderSize = 30;
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 constexpr uint16_t kEncryptedEntryFlag = 1;
-constexpr size_t kReadChunkSize = 256 * 1024;
 
 uint32_t LittleEndianField(const unsigned char* bytes, int count)
 {
@@ -23,14 +22,14 @@ uint32_t LittleEndianField(const unsigned char* bytes, int count)
 
 ZipEntryReader::Buffers& ZipEntryReader::ThreadBuffers()
 {
-    thread_local Buffers buffers{std::vector<char>(kReadChunkSize), std::vector<char>(kReadChunkSize)};
+    thread_local Buffers buffers{std::vector<char>(kChunkSize), std::vector<char>(kChunkSize)};
     return buffers;
 }
 
-ZipEntryReader::Buffers ZipEntryReader::BuffersFor(const ZipArchive& archive, size_t index)
+ZipEntryReader::Buffers ZipEntryReader::BuffersFor(const ZipArchive& archive, size_t index, size_t chunk)
 {
-    const auto sized = [](uint64_t size) {
-        return std::vector<char>(static_cast<size_t>(std::clamp<uint64_t>(size, 1, kReadChunkSize)));
+    const auto sized = [chunk](uint64_t size) {
+        return std::vector<char>(static_cast<size_t>(std::clamp<uint64_t>(size, 1, std::max<size_t>(chunk, 1))));
     };
     return {sized(archive.StoredSize(index)), sized(archive.Size(index))};
 }
@@ -138,7 +137,6 @@ ZipEntryOutcome ReadZipEntry(const ZipArchive& archive, size_t index, uint64_t l
         return ZipEntryOutcome::Damaged;
     ZipEntryReader::Buffers buffers = ZipEntryReader::BuffersFor(archive, index);
     ZipEntryReader reader(archive, index, buffers);
-    bytes.reserve(static_cast<size_t>(archive.Size(index)));
     const char* data = nullptr;
     size_t size = 0;
     while (reader.Next(data, size))

@@ -23,10 +23,13 @@ public:
         std::vector<char> in;
         std::vector<char> out;
     };
+    // The size of a chunk.
+    static constexpr size_t kChunkSize = 256 * 1024;
     // A chunk's buffers for each thread, reused by one reader at a time.
     static Buffers& ThreadBuffers();
-    // Buffers of their own for a reader of `index`, no larger than its data.
-    static Buffers BuffersFor(const ZipArchive& archive, size_t index);
+    // Buffers of their own for a reader of `index`, of `chunk` bytes each
+    // at most, no larger than its data.
+    static Buffers BuffersFor(const ZipArchive& archive, size_t index, size_t chunk = kChunkSize);
 
     // Once `stop` is set, reading fails (the entry counts as Damaged).
     ZipEntryReader(const ZipArchive& archive, size_t index, Buffers& buffers,
@@ -38,6 +41,9 @@ public:
     // The next piece of the entry's data, valid until the next call; false
     // at the end of the data or once reading failed.
     bool Next(const char*& data, size_t& size);
+    // Whether the end of the data has been read (or reading failed): Finish
+    // then reads no more.
+    bool Ended() const { return ended || failed; }
     // Reads what is left and tells whether the data were read whole and
     // match the length and CRC-32 the directory records (Written), or not
     // (Damaged).
@@ -63,5 +69,6 @@ private:
 };
 
 // Reads the whole data of an entry of at most `largest` bytes into `bytes`:
-// Written when read whole, Damaged when not (or when larger).
+// Written when read whole, Damaged when not (or when larger). `bytes` grows
+// as the data arrive: the length the directory claims reserves nothing.
 ZipEntryOutcome ReadZipEntry(const ZipArchive& archive, size_t index, uint64_t largest, std::string& bytes);

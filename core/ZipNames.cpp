@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,12 +87,24 @@ struct Directory {
 
 // Where the end record stands in the file. It is the one whose comment
 // reaches the end of the file (a comment may hold the signature too);
-// failing that, the last one.
+// failing that, the last one. An archive without a comment, as the
+// program writes them, has it in its last bytes: those are read first.
 bool FindEndRecord(RawFile& file, uint64_t fileSize, uint64_t& position, std::string& record)
 {
+    if (fileSize < kEndSize)
+        return false;
+    std::string last;
+    if (!file.ReadAt(fileSize - kEndSize, last, kEndSize))
+        return false;
+    const auto* lastFields = reinterpret_cast<const unsigned char*>(last.data());
+    if (Little(lastFields, 4) == kEndSignature && Little(lastFields + 20, 2) == 0) {
+        position = fileSize - kEndSize;
+        record = std::move(last);
+        return true;
+    }
     const uint64_t tailSize = std::min<uint64_t>(fileSize, kEndSize + kLongestComment);
     std::string tail;
-    if (fileSize < kEndSize || !file.ReadAt(fileSize - tailSize, tail, static_cast<size_t>(tailSize)))
+    if (!file.ReadAt(fileSize - tailSize, tail, static_cast<size_t>(tailSize)))
         return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(tail.data());
     size_t found = tail.size();
@@ -284,6 +297,48 @@ bool ReadZipDirectory(const wxString& archive, std::vector<ZipDirectoryEntry>& e
     return read;
 }
 
+namespace {
+
+// The length of the directory record at `fields` (its fixed part there):
+// with its name, extra field and comment.
+size_t CentralRecordLength(const unsigned char* fields)
+{
+    return kCentralSize + Little(fields + 28, 2) + Little(fields + 30, 2) + Little(fields + 32, 2);
+}
+
+// Reads the directory record at `fields`, of which `available` bytes are at
+// hand, into `entry`, its local header moved by `shift`. False when its
+// name and extra field are not whole.
+bool ParseCentralRecord(const unsigned char* fields, size_t available, uint64_t shift, ZipDirectoryEntry& entry)
+{
+    const size_t nameLength = Little(fields + 28, 2);
+    const size_t extraLength = Little(fields + 30, 2);
+    if (kCentralSize + nameLength + extraLength > available)
+        return false;
+    entry.madeBy = static_cast<uint16_t>(Little(fields + 4, 2));
+    entry.flags = static_cast<uint16_t>(Little(fields + 8, 2));
+    entry.method = static_cast<uint16_t>(Little(fields + 10, 2));
+    entry.dosDateTime = static_cast<uint32_t>((Little(fields + 14, 2) << 16) | Little(fields + 12, 2));
+    entry.crc = static_cast<uint32_t>(Little(fields + 16, 4));
+    entry.compressedSize = Little(fields + 20, 4);
+    entry.size = Little(fields + 24, 4);
+    entry.externalAttributes = static_cast<uint32_t>(Little(fields + 38, 4));
+    entry.localHeader = Little(fields + 42, 4);
+    TakeZipExtraFields(fields + kCentralSize + nameLength, extraLength, entry.size == kMarkedAsZip64,
+                       entry.compressedSize == kMarkedAsZip64, entry.localHeader == kMarkedAsZip64, entry);
+    entry.localHeader += shift;
+    entry.name.assign(reinterpret_cast<const char*>(fields) + kCentralSize, nameLength);
+    return true;
+}
+
+// Bytes in front of the archive move every entry by as much.
+uint64_t ShiftOf(const Directory& directory)
+{
+    return directory.start - std::min(directory.start, directory.recordedStart);
+}
+
+}  // namespace
+
 bool ReadZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, int* error)
 {
     entries.clear();
@@ -295,36 +350,99 @@ bool ReadZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, int* erro
             *error = file.Error();
         return false;
     }
-    // Bytes in front of the archive move every entry by as much.
-    const uint64_t shift = directory.start - std::min(directory.start, directory.recordedStart);
+    const uint64_t shift = ShiftOf(directory);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t at = 0;
     while (at + kCentralSize <= bytes.size() && Little(data + at, 4) == kCentralSignature) {
-        const unsigned char* fields = data + at;
-        const size_t nameLength = Little(fields + 28, 2);
-        const size_t extraLength = Little(fields + 30, 2);
-        const size_t commentLength = Little(fields + 32, 2);
-        if (at + kCentralSize + nameLength + extraLength > bytes.size())
-            return false;
         ZipDirectoryEntry entry;
-        entry.madeBy = static_cast<uint16_t>(Little(fields + 4, 2));
-        entry.flags = static_cast<uint16_t>(Little(fields + 8, 2));
-        entry.method = static_cast<uint16_t>(Little(fields + 10, 2));
-        entry.dosDateTime = static_cast<uint32_t>((Little(fields + 14, 2) << 16) | Little(fields + 12, 2));
-        entry.crc = static_cast<uint32_t>(Little(fields + 16, 4));
-        entry.compressedSize = Little(fields + 20, 4);
-        entry.size = Little(fields + 24, 4);
-        entry.externalAttributes = static_cast<uint32_t>(Little(fields + 38, 4));
-        entry.localHeader = Little(fields + 42, 4);
-        TakeZipExtraFields(fields + kCentralSize + nameLength, extraLength, entry.size == kMarkedAsZip64,
-                        entry.compressedSize == kMarkedAsZip64, entry.localHeader == kMarkedAsZip64, entry);
-        entry.localHeader += shift;
-        entry.name.assign(bytes, at + kCentralSize, nameLength);
+        if (!ParseCentralRecord(data + at, bytes.size() - at, shift, entry))
+            return false;
         entries.push_back(std::move(entry));
-        at += kCentralSize + nameLength + extraLength + commentLength;
+        at += CentralRecordLength(data + at);
     }
     // An archive without zip64 records counts its entries in 16 bits.
     return entries.size() == directory.entries || (entries.size() & 0xffff) == directory.entries;
+}
+
+namespace {
+
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr size_t kLocalSize = 30;
+constexpr uint16_t kDataDescriptorFlag = 8;
+// The end of the directory read first when its last record is looked for,
+// enough for any record with a name and extra field of common lengths; the
+// longest record there can be, when that is not enough.
+constexpr size_t kShortDirectoryTail = 4096;
+constexpr size_t kLongestCentralRecord = kCentralSize + 3 * 0xffff;
+
+// Where in `tail`, the end of the directory, its last record begins: the
+// place nearest the end where a record's signature stands whose lengths end
+// it exactly at the end. npos when there is none.
+size_t LastRecordIn(const std::string& tail)
+{
+    if (tail.size() < kCentralSize)
+        return std::string::npos;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(tail.data());
+    for (size_t at = tail.size() - kCentralSize + 1; at-- > 0;) {
+        if (Little(bytes + at, 4) == kCentralSignature && at + CentralRecordLength(bytes + at) == tail.size())
+            return at;
+    }
+    return std::string::npos;
+}
+
+// Whether the local header of `entry` agrees with its directory record (its
+// name, method, CRC-32 and sizes) and its data end where the directory
+// begins, as the entry an archive writer writes last leaves them. An entry
+// whose CRC-32 and sizes follow its data (a data descriptor) is not taken.
+bool IsLastEntryInPlace(RawFile& file, const ZipDirectoryEntry& entry, uint64_t directoryStart)
+{
+    std::string header;
+    if ((entry.flags & kDataDescriptorFlag) || !file.ReadAt(entry.localHeader, header, kLocalSize))
+        return false;
+    const auto* fields = reinterpret_cast<const unsigned char*>(header.data());
+    const size_t nameLength = Little(fields + 26, 2);
+    const size_t extraLength = Little(fields + 28, 2);
+    std::string nameAndExtra;
+    if (Little(fields, 4) != kLocalSignature || Little(fields + 8, 2) != entry.method ||
+        Little(fields + 14, 4) != entry.crc || nameLength != entry.name.size() ||
+        !file.ReadAt(entry.localHeader + kLocalSize, nameAndExtra, nameLength + extraLength) ||
+        nameAndExtra.compare(0, nameLength, entry.name) != 0)
+        return false;
+    ZipDirectoryEntry local;
+    local.compressedSize = Little(fields + 18, 4);
+    local.size = Little(fields + 22, 4);
+    TakeZipExtraFields(reinterpret_cast<const unsigned char*>(nameAndExtra.data()) + nameLength, extraLength,
+                       local.size == kMarkedAsZip64, local.compressedSize == kMarkedAsZip64, false, local);
+    const uint64_t dataStart = entry.localHeader + kLocalSize + nameLength + extraLength;
+    return local.size == entry.size && local.compressedSize == entry.compressedSize &&
+           dataStart <= directoryStart && directoryStart - dataStart == entry.compressedSize;
+}
+
+}  // namespace
+
+bool ReadLastZipEntry(int fd, ZipDirectoryEntry& entry, int* error)
+{
+    RawFile file(fd);
+    Directory directory;
+    std::string tail;
+    size_t at = std::string::npos;
+    if (FindDirectory(file, directory) && directory.entries > 0) {
+        for (const size_t length : {kShortDirectoryTail, kLongestCentralRecord}) {
+            const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(directory.size, length));
+            if (!file.ReadAt(directory.start + directory.size - tailSize, tail, tailSize))
+                break;
+            at = LastRecordIn(tail);
+            if (at != std::string::npos || tailSize == directory.size)
+                break;
+        }
+    }
+    const bool found = at != std::string::npos &&
+                       ParseCentralRecord(reinterpret_cast<const unsigned char*>(tail.data()) + at,
+                                          tail.size() - at, ShiftOf(directory), entry) &&
+                       IsLastEntryInPlace(file, entry, directory.start);
+    if (!found && error)
+        *error = file.Error();
+    return found;
 }
 
 bool ReadStoredZipNames(const wxString& archive, std::vector<StoredZipName>& names)

@@ -86,6 +86,15 @@ bool ReadZipDirectory(const wxString& archive, std::vector<ZipDirectoryEntry>& e
 // damaged or cut short.
 bool ReadZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, int* error = nullptr);
 
+// The last entry of the central directory of the file open at `fd` (left
+// open), found from the directory's end without reading the entries before
+// it: its cost does not grow with the archive's entries. Taken only when
+// its local header agrees with it (name, method, CRC-32 and sizes) and its
+// data end where the directory begins, as the writer of the archive leaves
+// the entry it writes last; false otherwise, and when the directory's end
+// cannot be found. `error` as for ReadZipDirectory.
+bool ReadLastZipEntry(int fd, ZipDirectoryEntry& entry, int* error = nullptr);
+
 // The names of the central directory's entries, in its order. False when
 // the directory cannot be found or read, or a name holds a NUL byte.
 bool ReadStoredZipNames(const wxString& archive, std::vector<StoredZipName>& names);

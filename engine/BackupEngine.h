@@ -495,8 +495,8 @@ public:
     // to the extracted file, when it was found and written whole.
     static bool ExtractBackupInfo(const wxString& archive, const wxString& destination, wxString& infoPath);
     // Loads the header of the manifest (source, kind, dates, parent), read
-    // whole and checked, leaving out the records of the files, so that the
-    // memory the document takes does not grow with them.
+    // only as far as the header (engine/ManifestHeader.h): its time and
+    // memory do not grow with the backup's files.
     static bool LoadManifestHeader(const wxString& archive, wxXmlDocument& header);
     // The kind, parent and creation time the manifest records, read at once.
     static BackupHeader ReadBackupHeader(const wxString& archive);

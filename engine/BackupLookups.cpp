@@ -19,60 +19,14 @@
 #include "core/FileUtil.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
-#include "core/DataFileLimits.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
-#include "core/XmlParser.h"
-#include "core/ZipEntryReader.h"
+#include "engine/ManifestHeader.h"
 #include "platform/FileEntries.h"
 #include "platform/Folders.h"
 #include "core/RecordedNames.h"
 
 namespace {
-
-const wxString kManifestName = ".quorvelinfo";
-
-bool IsManifestEntry(const wxString& root, const StoredZipName& entry, wxString& target)
-{
-    return !entry.isFolder && ZipNameTarget(root, entry.name, target) && LastPathComponent(target) == kManifestName;
-}
-
-// The elements of a manifest's header: what the lookups read.
-bool IsManifestHeaderElement(const char* name)
-{
-    for (const char* header : {"JobSource", "JobType", "DateTime", "AssociatedParentBackup"}) {
-        if (std::strcmp(name, header) == 0)
-            return true;
-    }
-    return false;
-}
-
-// Where the manifest's name is checked when it is read in memory: a name
-// that would land outside a folder is refused there as in an extraction.
-const wxString kLookupRoot = wxString(kPathSeparator);
-
-// The index of the archive's manifest, `target` its path below `root`;
-// Count() when there is none. The archive's own manifest is the one at its
-// root. A manifest deeper inside belongs to a restored backup that was
-// itself backed up; it is used only when the archive has none at its root.
-size_t ManifestIndex(const ZipArchive& zip, const wxString& root, wxString& target)
-{
-    const wxString rootManifest = root + kManifestName;
-    size_t chosen = zip.Count();
-    for (size_t i = 0; i < zip.Count(); ++i) {
-        boost::this_thread::interruption_point();
-        wxString entryTarget;
-        if (!IsManifestEntry(root, zip.Name(i), entryTarget))
-            continue;
-        if (entryTarget == rootManifest || chosen == zip.Count()) {
-            chosen = i;
-            target = entryTarget;
-        }
-        if (entryTarget == rootManifest)
-            break;
-    }
-    return chosen;
-}
 
 // The first child named "JobCreationDate" of a "DateTime" element, or nullptr.
 const wxXmlNode* CreationDateElement(const wxXmlNode* dateTime)
@@ -189,20 +143,12 @@ bool BackupEngine::ExtractBackupInfo(const wxString& archive, const wxString& de
     return true;
 }
 
-// Read in memory, where nothing is written: a question over all of a job's
-// backups reads many. A manifest far larger than any the program writes is
-// not read, as if it were damaged.
+// Read in memory, where nothing is written, and only as far as the header:
+// a question over all of a job's backups reads many.
 bool BackupEngine::LoadManifestHeader(const wxString& archive, wxXmlDocument& header)
 {
-    static const XmlRootChildFilter kHeader = IsManifestHeaderElement;
     wxLogNull silence;
-    ZipArchive zip(archive);
-    wxString target;
-    const size_t chosen = ManifestIndex(zip, kLookupRoot, target);
-    std::string bytes;
-    return chosen < zip.Count() &&
-           ReadZipEntry(zip, chosen, DataFileLimits::kManifest, bytes) == ZipEntryOutcome::Written &&
-           ParseXmlDocumentKeeping(bytes.data(), bytes.size(), &kHeader, header);
+    return ReadManifestHeader(archive, header).read;
 }
 
 BackupHeader BackupEngine::ReadBackupHeader(const wxString& archive)

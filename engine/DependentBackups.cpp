@@ -23,7 +23,10 @@ namespace {
 // holds for the backups of one folder.
 class ChainsThrough {
 public:
-    ChainsThrough(const Job& job, std::string target) : job(job), target(std::move(target)) {}
+    ChainsThrough(const Job& job, std::string target, BackupHeaderCache& headers)
+        : job(job), target(std::move(target)), headers(headers)
+    {
+    }
 
     // Whether the chain of `archive` (not the target itself) passes through
     // the target, as far as it can be followed.
@@ -73,7 +76,7 @@ private:
 
     const Job& job;
     const std::string target;
-    BackupHeaderCache headers;
+    BackupHeaderCache& headers;
     std::map<std::string, ChainWalk> walks;
     // By the folder of the backup walked from and the step's file.
     std::map<std::pair<std::string, std::string>, bool> answers;
@@ -83,11 +86,17 @@ private:
 
 std::vector<wxString> BackupsNeeding(const Job& job, const wxString& archive)
 {
+    BackupHeaderCache headers;
+    return BackupsNeeding(job, archive, headers);
+}
+
+std::vector<wxString> BackupsNeeding(const Job& job, const wxString& archive, BackupHeaderCache& headers)
+{
     std::vector<wxString> needing;
     std::string target = CanonicalPath(archive);
     if (target.empty())
         return needing;
-    ChainsThrough chains(job, target);
+    ChainsThrough chains(job, target, headers);
     for (const auto& [created, entry] : job.GetBackups()) {
         const wxString& candidate = entry.first;
         if (CanonicalPath(candidate) != target && chains.Passes(candidate))

@@ -8,6 +8,7 @@
 
 #include <wx/string.h>
 
+class BackupHeaderCache;
 class Job;
 
 // The archives of the job's catalogue, oldest first, whose chain passes
@@ -15,6 +16,8 @@ class Job;
 // moved folders). A chain that is broken further up still counts when the
 // part that can be followed passes through it.
 std::vector<wxString> BackupsNeeding(const Job& job, const wxString& archive);
+// The same, the archives' headers taken from `headers`.
+std::vector<wxString> BackupsNeeding(const Job& job, const wxString& archive, BackupHeaderCache& headers);
 
 // What deleting `archive` does to the job's other backups, read from the
 // job's catalogue.

@@ -130,6 +130,11 @@ std::optional<platform::FileStamp> ReadSourceFolderRecord(const ManifestPieces& 
 
 bool ReadManifestFiles(const wxString& manifest, const ManifestFileHandler& take)
 {
+    return ReadManifestFile(manifest, &take, nullptr);
+}
+
+bool ReadManifestFile(const wxString& manifest, const ManifestFileHandler* files, ChangeRecords* changes)
+{
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(manifest.fn_str(), "rb"), std::fclose);
     if (!file)
         return false;
@@ -142,6 +147,6 @@ bool ReadManifestFiles(const wxString& manifest, const ManifestFileHandler& take
             data = buffer.data();
             return size > 0 && !failed;
         },
-        &take, nullptr);
+        files, changes);
     return read && !failed;
 }

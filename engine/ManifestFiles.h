@@ -35,6 +35,10 @@ using ManifestPieces = std::function<bool(const char*& data, size_t& size)>;
 bool ReadManifest(const ManifestPieces& pieces, const ManifestFileHandler* files, ChangeRecords* changes,
                   std::optional<platform::FileStamp>* sourceFolder = nullptr);
 
+// Reads the manifest file at `manifest` in one pass as ReadManifest does:
+// in pieces, never held whole. False also when the file cannot be read.
+bool ReadManifestFile(const wxString& manifest, const ManifestFileHandler* files, ChangeRecords* changes);
+
 // Reads the header of a manifest, up to its first record: the mode and time
 // it records of the source folder; empty when it records none.
 std::optional<platform::FileStamp> ReadSourceFolderRecord(const ManifestPieces& pieces);

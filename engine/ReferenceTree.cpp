@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -13,16 +12,15 @@
 #include <wx/arrstr.h>
 #include <wx/dir.h>
 #include <wx/log.h>
-#include <wx/xml/xml.h>
 
 #include "core/AppConstants.h"
 #include "core/FileUtil.h"
 #include "core/Paths.h"
-#include "core/XmlFile.h"
 #include "engine/BackupEngine.h"
 #include "engine/ChainArchive.h"
 #include "engine/ChainState.h"
 #include "engine/ChangeRecords.h"
+#include "engine/ManifestFiles.h"
 #include "engine/PatchApplier.h"
 #include "engine/PatchInfo.h"
 #include "engine/Traversers.h"
@@ -273,14 +271,11 @@ bool ReferenceTree::ApplyStep(ChainState& state, int index)
         return found != unpacked.end() && CreateParentFolders(target) && archive.ExtractTo(found->second, target);
     };
     // The change records are all the step needs: the manifest's record of
-    // every file of the source is passed over, not loaded.
-    static const XmlRootChildFilter kChangeRecords = [](const char* name) { return std::strcmp(name, "File") != 0; };
-    wxXmlDocument manifest;
+    // every file of the source is passed over as the manifest is read.
+    ChangeRecords records;
     if (!unpack(KeyOf(AppConstants::InfoFileName)) ||
-        LoadXmlDataFile(stepFolder + AppConstants::InfoFileName, manifest, std::numeric_limits<uint64_t>::max(),
-                        &kChangeRecords) != XmlFileState::Loaded)
+        !ReadManifestFile(stepFolder + AppConstants::InfoFileName, nullptr, &records))
         return false;
-    const ChangeRecords records = BackupEngine::ReadChangeRecords(manifest);
 
     std::string key;
     for (const wxString& file : records.fileDeletions) {

@@ -9,7 +9,6 @@
 #include <boost/thread/thread.hpp>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/xml/xml.h>
 
 #include "core/AppConstants.h"
 #include "core/ExtractZip.h"
@@ -17,13 +16,13 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
-#include "core/XmlFile.h"
 #include "core/ui/RequestPrompts.h"
 #include "engine/BackupChain.h"
 #include "engine/BackupHeaderCache.h"
 #include "engine/BackupEngine.h"
 #include "engine/BlockFile.h"
 #include "engine/ChangeRecords.h"
+#include "engine/ManifestFiles.h"
 #include "engine/RestoreFailures.h"
 #include "engine/SnapshotPaths.h"
 #include "engine/TempFolderScope.h"
@@ -293,11 +292,11 @@ void SnapshotRestore::ApplyStep(const wxString& archive, const wxString& folder)
     {
         TempFolderScope manifestScope;
         const wxString manifestFolder = manifestScope.GetPathOrFail("Snapshot restore");
-        wxXmlDocument manifest;
+        ChangeRecords all;
         if (!ExtractFile(zip, archive, manifestFolder, AppConstants::InfoFileName) ||
-            !LoadXmlFile(WithTrailingBackslash(manifestFolder) + AppConstants::InfoFileName, manifest))
+            !ReadManifestFile(WithTrailingBackslash(manifestFolder) + AppConstants::InfoFileName, nullptr, &all))
             FailUnreadable(archive);
-        records = RecordsOfFile(BackupEngine::ReadChangeRecords(manifest));
+        records = RecordsOfFile(all);
     }
     if (records.patches.empty() && records.fileAdditions.empty() && records.fileDeletions.empty())
         return;  // the step left the file as it was

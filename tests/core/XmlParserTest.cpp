@@ -3,6 +3,7 @@
 // elements one by one.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,5 +207,53 @@ TEST(XmlParserTest, OnlyTheRootsElementsKeptAreBuiltAndTheWholeDocumentIsChecked
         SCOPED_TRACE(refused.substr(0, 40));
         wxXmlDocument document;
         EXPECT_FALSE(ParseXmlDocumentKeeping(refused.data(), refused.size(), &keep, document));
+    }
+}
+
+// The head of a document handed over a byte at a time: the root's elements
+// before the first one not in the head, and no byte asked for after the tag
+// that ends the head.
+TEST(XmlParserTest, TheHeadOfADocumentIsParsedWithoutAskingForTheRest)
+{
+    const XmlRootChildFilter inHead = [](const char* name) { return std::string(name).rfind("Head", 0) == 0; };
+    const std::string head = "<?xml version=\"1.0\"?>\n<Manifest>\n  <Head kind=\"Full\"/>\n"
+                             "  <Head2><When at=\"today\"/>text</Head2>\n";
+    const std::string body = "  <File name=\"a\"/>\n  <Head3/>\n  <File name=\"b\"/>\n</Manifest>\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool parsed;
+        std::string expected;  // the document the head gives
+        size_t mostAsked;      // the most bytes asked for
+    } cases[] = {
+        {"ended by an element not in the head", head + body, true, head + "</Manifest>",
+         head.size() + std::string("  <File name=\"a\"/>").size()},
+        {"ended by the root's end", head + "</Manifest>\nafter the document", true, head + "</Manifest>",
+         head.size() + std::string("</Manifest>").size()},
+        {"the bytes end inside the head", head, false, "", head.size()},
+        {"not well-formed in the head", "<Manifest><Head><a></Head>" + body, false, "", SIZE_MAX},
+        {"nested too deep in the head", "<Manifest><Head>" + Nested(kDeepestXmlNesting) + "</Head>" + body, false,
+         "", SIZE_MAX},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        size_t asked = 0;
+        const XmlPieces byteByByte = [&](const char*& data, size_t& size) {
+            if (asked == each.bytes.size())
+                return false;
+            data = each.bytes.data() + asked++;
+            size = 1;
+            return true;
+        };
+        wxXmlDocument document;
+        EXPECT_EQ(ParseXmlDocumentHead(byteByByte, inHead, document), each.parsed);
+        EXPECT_LE(asked, each.mostAsked);
+        if (!each.parsed) {
+            EXPECT_EQ(document.GetRoot(), nullptr);
+            continue;
+        }
+        wxXmlDocument expected;
+        ASSERT_TRUE(Parse(each.expected, expected));
+        EXPECT_EQ(Dump(document), Dump(expected));
     }
 }

@@ -10,6 +10,7 @@
 #include <wx/filename.h>
 
 #include "ChangesFixture.h"
+#include "engine/BackupHeaderCache.h"
 #include "engine/DependentBackups.h"
 #include "support/ZipBuilder.h"
 
@@ -19,6 +20,24 @@ using namespace quorvel::test::changes;
 
 class DependentBackupsTest : public ChangesFixture {
 protected:
+    // A manifest's bytes as the writers make them, of the job's source.
+    std::string Manifest(const Job& job, const char* type, const wxString& parent) const
+    {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobSource Source=\"" +
+                           job.GetSource().utf8_string() + "\"/>\n  <JobType Type=\"" + type +
+                           "\"/>\n  <DateTime>\n    <JobCreationDate Date=\"2020-01-01T10:00:00\"/>\n  </DateTime>\n";
+        if (!parent.empty())
+            text += "  <AssociatedParentBackup ParentBackup=\"" + parent.utf8_string() + "\"/>\n";
+        return text + "</BackupInfo>\n";
+    }
+
+    // Writes an archive that holds a manifest only.
+    void WriteArchive(const Job& job, const wxString& path, const char* type, const wxString& parent)
+    {
+        ASSERT_TRUE(wxFileName::Mkdir(ParentFolder(path), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        WriteBytes(path, quorvel::test::ZipBuilder().Add(".quorvelinfo", Manifest(job, type, parent)).Bytes());
+    }
+
     // A backup of the kind after a change of the source.
     wxString ChangeAndBackUp(const Job& job, int type)
     {
@@ -128,14 +147,7 @@ TEST_F(DependentBackupsTest, EachChainIsFollowedAsFarAsItGoesWhateverWasFollowed
     const Job job = ListedJob("Drawn", ComparisonCrc32Checksum);
     const wxString folder = job.GetBackupFolder();
     ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    const auto manifest = [&](const char* type, const wxString& parent) {
-        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobSource Source=\"" +
-                           job.GetSource().utf8_string() + "\"/>\n  <JobType Type=\"" + type +
-                           "\"/>\n  <DateTime>\n    <JobCreationDate Date=\"2020-01-01T10:00:00\"/>\n  </DateTime>\n";
-        if (!parent.empty())
-            text += "  <AssociatedParentBackup ParentBackup=\"" + parent.utf8_string() + "\"/>\n";
-        return text + "</BackupInfo>\n";
-    };
+    const auto manifest = [&](const char* type, const wxString& parent) { return Manifest(job, type, parent); };
     const auto path = [&](const char* name) { return folder + name + ".zip"; };
     // full <- first <- second <- third; fork <- first; loopA <-> loopB;
     // damaged (unreadable) <- afterDamaged.
@@ -182,5 +194,109 @@ TEST_F(DependentBackupsTest, EachChainIsFollowedAsFarAsItGoesWhateverWasFollowed
     for (const auto& each : cases) {
         SCOPED_TRACE(each.deleted);
         EXPECT_EQ(BackupsNeeding(listed, path(each.deleted)), each.needing);
+    }
+}
+
+// Each backup's chain is followed only until it meets a step already
+// followed: over a long chain the headers asked for grow with the number of
+// backups, not with its square (counted, not timed), and each archive is
+// read once.
+TEST_F(DependentBackupsTest, ALongChainAsksForEachHeaderAFewTimesAndReadsItOnce)
+{
+    const Job job = ListedJob("Long", ComparisonCrc32Checksum);
+    const wxString folder = job.GetBackupFolder();
+    constexpr int kBackups = 200;
+    Job listed = job;
+    wxString parent;
+    for (int day = 0; day < kBackups; ++day) {
+        const wxString path = folder + wxString::Format("backup%03d.zip", day);
+        WriteArchive(job, path, day == 0 ? "Full" : "Incremental", parent);
+        listed.AddBackup(wxDateTime(1, wxDateTime::Jan, 2020) + wxDateSpan::Days(day), path,
+                         day == 0 ? "Full" : "Incremental");
+        parent = path;
+    }
+    std::map<wxString, int> reads;
+    BackupHeaderCache headers([&reads](const wxString& archive) {
+        ++reads[archive];
+        return BackupEngine::ReadBackupHeader(archive);
+    });
+
+    EXPECT_EQ(BackupsNeeding(listed, folder + "backup000.zip", headers).size(), size_t(kBackups - 1));
+    EXPECT_LE(headers.Lookups(), size_t(4 * kBackups)) << "a chain followed again from each backup";
+    EXPECT_EQ(reads.size(), size_t(kBackups - 1)) << "every backup but the one deleted, which is met by its path";
+    for (const auto& [archive, count] : reads)
+        EXPECT_EQ(count, 1) << archive;
+}
+
+// An archive is known by its file: asked for again, by the same path or
+// through a link, it is not read again.
+TEST_F(DependentBackupsTest, TheHeaderCacheReadsEachArchiveOnce)
+{
+    const Job job = ListedJob("Cached", ComparisonCrc32Checksum);
+    const wxString archive = job.GetBackupFolder() + "full.zip";
+    WriteArchive(job, archive, "Full", wxString());
+    const wxString link = PathOf("link.zip");
+    ASSERT_EQ(::symlink(archive.fn_str(), link.fn_str()), 0);
+    int reads = 0;
+    BackupHeaderCache headers([&reads](const wxString& path) {
+        ++reads;
+        return BackupEngine::ReadBackupHeader(path);
+    });
+
+    for (const wxString& path : {archive, archive, link, archive})
+        EXPECT_EQ(headers.Of(path).type, "Full");
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(headers.Of(PathOf("missing.zip")).type, "");
+    EXPECT_EQ(reads, 1) << "an archive that is not there is not read";
+}
+
+// A restore takes a parent from the job's backup folder and from the folder
+// of the backup restored, so a step's answer depends on the folder of the
+// backup walked from. Backups kept in three folders:
+//   moved/base.zip <- backups/shared.zip <- moved/later.zip
+//                                        <- other/elsewhere.zip
+//   gone/lost.zip (recorded, no longer there) <- moved/beside.zip, whose
+//   parent is found beside it as moved/lost.zip.
+// From "moved", the chain of later.zip reaches base.zip; from the backup
+// folder and from "other", shared.zip's parent lies where a restore does not
+// take it from.
+TEST_F(DependentBackupsTest, EachFolderOfBackupsTakesParentsFromItsOwnPlaces)
+{
+    const Job job = ListedJob("Folders", ComparisonCrc32Checksum);
+    const wxString moved = PathOf("moved/");
+    const wxString other = PathOf("other/");
+    const wxString backups = job.GetBackupFolder();
+    const wxString base = moved + "base.zip";
+    const wxString shared = backups + "shared.zip";
+    const wxString later = moved + "later.zip";
+    const wxString elsewhere = other + "elsewhere.zip";
+    const wxString lost = moved + "lost.zip";
+    const wxString beside = moved + "beside.zip";
+    WriteArchive(job, base, "Full", wxString());
+    WriteArchive(job, shared, "Incremental", base);
+    WriteArchive(job, later, "Incremental", shared);
+    WriteArchive(job, elsewhere, "Incremental", shared);
+    WriteArchive(job, lost, "Full", wxString());
+    WriteArchive(job, beside, "Incremental", PathOf("gone/lost.zip"));
+
+    const struct {
+        const char* what;
+        std::vector<wxString> listed;  // oldest first
+        wxString deleted;
+        Archives needing;
+    } cases[] = {
+        {"the backup folder's step walked first", {shared, elsewhere, later}, base, {later}},
+        {"the moved folder's backup walked first", {later, shared, elsewhere}, base, {later}},
+        {"the other folder's backup walked first", {elsewhere, later, shared}, base, {later}},
+        {"a parent found beside its backup", {shared, beside}, lost, {beside}},
+        {"a parent found beside, the moved folder walked later", {elsewhere, shared, beside}, lost, {beside}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        Job listed = job;
+        int day = 0;
+        for (const wxString& archive : each.listed)
+            listed.AddBackup(wxDateTime(1, wxDateTime::Jan, 2020) + wxDateSpan::Days(++day), archive, "Incremental");
+        EXPECT_EQ(BackupsNeeding(listed, each.deleted), each.needing);
     }
 }

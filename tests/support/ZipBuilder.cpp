@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <utility>
 
 #include <zlib.h>
 
@@ -43,9 +44,24 @@ DosMoment LocalDosMoment(int year, int month, int day, int hour, int minute, int
     return moment;
 }
 
+void ZipBuilder::AddStored(Entry entry)
+{
+    entry.crc = crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size()));
+    entry.size = static_cast<uint32_t>(entry.data.size());
+    entries.push_back(std::move(entry));
+}
+
 ZipBuilder& ZipBuilder::Add(const std::string& name, const std::string& data)
 {
-    entries.push_back({name, data, 0, 0, std::string()});
+    AddStored({name, data, 0, 0, std::string()});
+    return *this;
+}
+
+ZipBuilder& ZipBuilder::AddDeflated(const std::string& name, const std::string& deflated, uint32_t crc,
+                                    uint32_t size)
+{
+    constexpr uint16_t kDeflated = 8;
+    entries.push_back({name, deflated, 0, 0, std::string(), kDeflated, crc, size});
     return *this;
 }
 
@@ -59,7 +75,7 @@ ZipBuilder& ZipBuilder::AddStamped(const std::string& name, const std::string& d
         extra += '\1';
         Put32(extra, static_cast<uint32_t>(unixTime));
     }
-    entries.push_back({name, data, mode << 16, dosDateTime, extra});
+    AddStored({name, data, mode << 16, dosDateTime, extra});
     return *this;
 }
 
@@ -68,18 +84,18 @@ std::string ZipBuilder::Bytes() const
     std::string out;
     std::string central;
     for (const Entry& entry : entries) {
-        const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()),
-                                   static_cast<uInt>(entry.data.size()));
+        const uint32_t crc = entry.crc;
         const uint32_t offset = static_cast<uint32_t>(out.size());
-        const uint32_t size = static_cast<uint32_t>(entry.data.size());
+        const uint32_t stored = static_cast<uint32_t>(entry.data.size());
+        const uint32_t size = entry.size;
         Put32(out, 0x04034b50);
         Put16(out, 20);
         Put16(out, kUtf8Flag);
-        Put16(out, 0);  // stored
+        Put16(out, entry.method);
         Put16(out, entry.dosDateTime & 0xffff);
         Put16(out, entry.dosDateTime >> 16);
         Put32(out, crc);
-        Put32(out, size);
+        Put32(out, stored);
         Put32(out, size);
         Put16(out, static_cast<uint32_t>(entry.name.size()));
         Put16(out, static_cast<uint32_t>(entry.extra.size()));
@@ -91,11 +107,11 @@ std::string ZipBuilder::Bytes() const
         Put16(central, 0x031e);  // made by Unix
         Put16(central, 20);
         Put16(central, kUtf8Flag);
-        Put16(central, 0);
+        Put16(central, entry.method);
         Put16(central, entry.dosDateTime & 0xffff);
         Put16(central, entry.dosDateTime >> 16);
         Put32(central, crc);
-        Put32(central, size);
+        Put32(central, stored);
         Put32(central, size);
         Put16(central, static_cast<uint32_t>(entry.name.size()));
         Put16(central, static_cast<uint32_t>(entry.extra.size()));

@@ -34,16 +34,23 @@ public:
     // of `unixTime` unless it is negative.
     ZipBuilder& AddStamped(const std::string& name, const std::string& data, uint32_t mode, uint32_t dosDateTime,
                            int64_t unixTime = -1);
+    // An entry whose data are given deflated already (raw deflate), with the
+    // CRC-32 and length they unpack to.
+    ZipBuilder& AddDeflated(const std::string& name, const std::string& deflated, uint32_t crc, uint32_t size);
     std::string Bytes() const;
 
 private:
     struct Entry {
         std::string name;
-        std::string data;
+        std::string data;  // as stored
         uint32_t attributes = 0;
         uint32_t dosDateTime = 0;
         std::string extra;
+        uint16_t method = 0;
+        uint32_t crc = 0;
+        uint32_t size = 0;  // unpacked
     };
+    void AddStored(Entry entry);
     std::vector<Entry> entries;
 };
 
