@@ -51,8 +51,9 @@ TEST_F(ZipEntryReaderTest, AnEntryGrowsInMemoryAsItsBytesArriveNotAsItsArchiveCl
         ASSERT_EQ(archive.Count(), 1u);
         std::string read;
         EXPECT_EQ(ReadZipEntry(archive, 0, kLargest, read), each.outcome);
-        if (each.outcome == ZipEntryOutcome::Written)
+        if (each.outcome == ZipEntryOutcome::Written) {
             EXPECT_EQ(read, each.read);
+        }
         EXPECT_LT(read.capacity(), 64u * 1024) << "memory taken for what the archive claims";
     }
 }
