@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <wx/bmpbuttn.h>
+#include <wx/button.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -33,6 +34,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include "DisplayKeyboard.h"
 #include "FileChooser.h"
@@ -369,13 +371,15 @@ protected:
 // Holds Delete Backup's check of later backups on the pipe listed as a
 // backup (ListPipeAsBackup), whose read waits for a writer. Once the check
 // runs (its busy cursor shows), the window's event loop carries out
-// `meanwhile` and lets the reader go. Were the check run on the GUI thread,
-// the loop would stand still: a thread of the test lets the reader go after
-// the wait limit instead, and LetGoByTheLoop() is false.
+// `meanwhile` and, once `until` holds, lets the reader go. Were the check
+// run on the GUI thread, the loop would stand still: a thread of the test
+// lets the reader go after the wait limit instead, and LetGoByTheLoop() is
+// false.
 class CheckHeldOnPipe {
 public:
-    explicit CheckHeldOnPipe(const wxString& pipe, std::function<void()> meanwhile = {})
-        : pipe(pipe), meanwhile(std::move(meanwhile))
+    explicit CheckHeldOnPipe(const wxString& pipe, std::function<void()> meanwhile = {},
+                             std::function<bool()> until = {})
+        : pipe(pipe), meanwhile(std::move(meanwhile)), until(std::move(until))
     {
         timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); });
         timer.Start(20);
@@ -399,6 +403,8 @@ private:
             return;
         if (meanwhile)
             std::exchange(meanwhile, nullptr)();
+        if (until && !until())
+            return;
         if (LetReaderGo())
             letGo = letGoByTheLoop = true;
     }
@@ -429,6 +435,7 @@ private:
 
     const wxString pipe;
     std::function<void()> meanwhile;
+    std::function<bool()> until;
     wxTimer timer;
     std::atomic<bool> letGo{false};
     std::atomic<bool> over{false};
@@ -1153,6 +1160,83 @@ TEST_F(QuorvelFrameBackupsTest, TheWindowGoesOnWhileTheCheckOfLaterBackupsReadsT
     EXPECT_FALSE(wxFileExists(archives[2]));
     EXPECT_EQ(Archives(), (Texts{archives[0], archives[1], pipe}));
     EXPECT_TRUE(wxFileExists(archives[1])) << "the second Delete Backup was carried out";
+}
+
+// A folder sent by the file manager while Delete Backup checks the later
+// backups: the job editor it asks for opens once the command is done, not
+// under its held input, and takes the user's keys and clicks.
+TEST_F(QuorvelFrameBackupsKeyboard, AJobAskedForWhileDeleteBackupRunsOpensOnceItIsDoneAndTakesKeysAndClicks)
+{
+    ShowChain();
+    const Texts archives = Archives();
+    const wxString pipe = ListPipeAsBackup();
+    ASSERT_TRUE(wxFileName::Mkdir(PathOf("Music"), wxS_DIR_DEFAULT));
+    // The incremental backup, which no later one needs: nothing is asked.
+    SelectBackup(2);
+
+    // The ticks of the window's request timer, counted before it serves them.
+    int ticks = 0;
+    const auto countTick = [&](wxTimerEvent& event) {
+        ++ticks;
+        event.Skip();
+    };
+    frame->Bind(wxEVT_TIMER, countTick, AppFrame::ID_REQUEST_TIMER);
+
+    int editors = 0;
+    bool openedInTheCommand = false;
+    bool tookTheKey = false;
+    bool closedByTheClick = false;
+    const quorvel::test::ModalOnPurpose editorShown([&](const wxDialog& opening) {
+        auto* editor = dynamic_cast<JobDialog*>(const_cast<wxDialog*>(&opening));
+        if (!editor)
+            return false;
+        ++editors;
+        openedInTheCommand = RunningCommand::Any() || wxIsBusy();
+        editor->CallAfter([&, editor] {
+            EXPECT_TRUE(RunEventLoopUntil([&] { return editor->IsActive(); }));
+            // Tab takes the keyboard on; a click on Cancel closes the editor.
+            wxWindow* focused = wxWindow::FindFocus();
+            keyboard.Type(WXK_TAB);
+            tookTheKey = wxWindow::FindFocus() != focused;
+            wxButton* cancel = nullptr;
+            for (wxWindow* child : editor->GetChildren()) {
+                if (auto* button = dynamic_cast<wxButton*>(child); button && button->GetLabel() == "Cancel")
+                    cancel = button;
+            }
+            ASSERT_NE(cancel, nullptr);
+            const wxRect place = cancel->GetScreenRect();
+            wxUIActionSimulator mouse;
+            mouse.MouseMove(place.GetPosition() + place.GetSize() / 2);
+            mouse.MouseClick();
+            closedByTheClick = RunEventLoopUntil([&] { return !editor->IsModal(); });
+            if (editor->IsModal())
+                editor->EndModal(wxID_CANCEL);
+        });
+        return true;
+    });
+
+    {
+        // The request comes once the check runs; the check goes on until
+        // the request timer has ticked once since.
+        int ticksAtRequest = 0;
+        const CheckHeldOnPipe check(
+            pipe,
+            [&] {
+                ticksAtRequest = ticks;
+                ASSERT_TRUE(Manager::Instance()->GetBackupEngine()->PushCreateJobRequest(PathOf("Music")));
+            },
+            [&] { return ticks > ticksAtRequest; });
+        DeleteByMenu();
+        EXPECT_TRUE(check.LetGoByTheLoop()) << kCheckUnseen;
+    }
+    EXPECT_FALSE(wxFileExists(archives[2]));
+    EXPECT_TRUE(RunEventLoopUntil([&] { return editors == 1 && !quorvel::test::ShownWindowOf<JobDialog>(); }))
+        << editors << " job editors opened";
+    frame->Unbind(wxEVT_TIMER, countTick, AppFrame::ID_REQUEST_TIMER);
+    EXPECT_FALSE(openedInTheCommand) << "the editor opened while the input was held";
+    EXPECT_TRUE(tookTheKey) << "Tab did not reach the editor";
+    EXPECT_TRUE(closedByTheClick) << "the click on Cancel did not reach the editor";
+    EXPECT_EQ(frame->m_jobsList->GetItemCount(), 1);
 }
 
 // Down, Tab and Delete typed at once from a job with backups: the jobs
