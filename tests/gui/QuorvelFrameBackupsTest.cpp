@@ -960,6 +960,9 @@ TEST_F(QuorvelFrameBackupsTest, AnArchiveThatCannotBeReadIsListedWithItsReasonAn
 
     frame->Command(frame, frame->EditMenuItem("Refresh"));
     frame->Select(frame->m_jobsList, 0);
+    // The reading's news of the job, queued for the window, asks for its
+    // backups again: the list is filled by the last of these requests.
+    quorvel::test::DrainEventLoop();
     ASSERT_TRUE(RunEventLoopUntil([&] { return Column(0) == Texts{"Full", "Differential", "Unreadable"}; }))
         << Column(0).size();
     EXPECT_EQ(Column(2), archives);
@@ -1000,6 +1003,9 @@ TEST_F(QuorvelFrameBackupsTest, AFolderOfBackupsThatCannotBeListedIsShownWithIts
 
     frame->Command(frame, frame->EditMenuItem("Refresh"));
     frame->Select(frame->m_jobsList, 0);
+    // The reading's news of the job, queued for the window, asks for its
+    // backups again: the list is filled by the last of these requests.
+    quorvel::test::DrainEventLoop();
     ASSERT_TRUE(RunEventLoopUntil([&] { return Column(0).size() == archives.size() + 1; })) << Column(0).size();
     EXPECT_EQ(Column(0).back(), "Unreadable");
     EXPECT_EQ(Column(2).back(), folder);
