@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/eventfilter.h>
 #include <wx/utils.h>
