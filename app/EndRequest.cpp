@@ -59,7 +59,9 @@ void EndRequest::CloseOrCancelInnermost()
     // A refused close (backups running) asks nothing again by itself.
     requested = false;
     for (wxWindow* window : wxTopLevelWindows) {
-        if (auto* frame = dynamic_cast<QuorvelFrame*>(window); frame && !frame->IsBeingDeleted())
+        // One closed already, by a close put off until now, is going.
+        auto* frame = dynamic_cast<QuorvelFrame*>(window);
+        if (frame && !frame->IsBeingDeleted() && !wxTheApp->IsScheduledForDestruction(frame))
             frame->Close();
     }
 }

@@ -35,6 +35,7 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
+#include <wx/window.h>
 
 #include "DisplayKeyboard.h"
 #include "FileChooser.h"
@@ -1211,10 +1212,12 @@ TEST_F(QuorvelFrameBackupsKeyboard, AJobAskedForWhileDeleteBackupRunsOpensOnceIt
             }
             ASSERT_NE(cancel, nullptr);
             const wxRect place = cancel->GetScreenRect();
+            const wxPoint pointer = wxGetMousePosition();
             wxUIActionSimulator mouse;
             mouse.MouseMove(place.GetPosition() + place.GetSize() / 2);
             mouse.MouseClick();
             closedByTheClick = RunEventLoopUntil([&] { return !editor->IsModal(); });
+            mouse.MouseMove(pointer);
             if (editor->IsModal())
                 editor->EndModal(wxID_CANCEL);
         });

@@ -19,6 +19,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 
 #include "gui/DialogEnd.h"
 #include "gui/RunningCommand.h"
@@ -65,12 +66,16 @@ public:
         frame->Close();
     }
 
-    // A click of the display's mouse in the middle of the frame.
+    // A click of the display's mouse in the middle of the frame; the
+    // pointer goes back where it was, where the windows of the tests that
+    // follow may open.
     void Click() const
     {
+        const wxPoint pointer = wxGetMousePosition();
         wxUIActionSimulator mouse;
         mouse.MouseMove(frame->ClientToScreen(wxPoint(150, 100)));
         mouse.MouseClick();
+        mouse.MouseMove(pointer);
     }
 
     wxFrame* frame;
