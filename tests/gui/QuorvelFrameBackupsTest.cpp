@@ -251,6 +251,17 @@ protected:
         ASSERT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 3; }));
     }
 
+    // After a reading of the backups, the job's news it queued for the
+    // window ask for the job's backups again, and each asking fills the list
+    // anew when it is done: the list is emptied and asked for once more, so
+    // that the one filling waited for next is the last.
+    void ShowTheJobsBackupsAfterItsNews()
+    {
+        quorvel::test::DrainEventLoop();
+        frame->m_backupsList->DeleteAllItems();
+        frame->Select(frame->m_jobsList, 0);
+    }
+
     // A pipe listed as the job's newest backup beside the chain's archives:
     // a read of it waits until a writer opens its other end. Its path.
     wxString ListPipeAsBackup()
@@ -960,10 +971,7 @@ TEST_F(QuorvelFrameBackupsTest, AnArchiveThatCannotBeReadIsListedWithItsReasonAn
     ASSERT_TRUE(wxRemoveFile(Jobs().FindJobByTitle("Photos").GetBackupsListFolder() + "Backups.qvpb"));
 
     frame->Command(frame, frame->EditMenuItem("Refresh"));
-    frame->Select(frame->m_jobsList, 0);
-    // The reading's news of the job, queued for the window, asks for its
-    // backups again: the list is filled by the last of these requests.
-    quorvel::test::DrainEventLoop();
+    ShowTheJobsBackupsAfterItsNews();
     ASSERT_TRUE(RunEventLoopUntil([&] { return Column(0) == Texts{"Full", "Differential", "Unreadable"}; }))
         << Column(0).size();
     EXPECT_EQ(Column(2), archives);
@@ -1003,10 +1011,7 @@ TEST_F(QuorvelFrameBackupsTest, AFolderOfBackupsThatCannotBeListedIsShownWithIts
     ASSERT_EQ(::chmod(folder.fn_str(), 0), 0);
 
     frame->Command(frame, frame->EditMenuItem("Refresh"));
-    frame->Select(frame->m_jobsList, 0);
-    // The reading's news of the job, queued for the window, asks for its
-    // backups again: the list is filled by the last of these requests.
-    quorvel::test::DrainEventLoop();
+    ShowTheJobsBackupsAfterItsNews();
     ASSERT_TRUE(RunEventLoopUntil([&] { return Column(0).size() == archives.size() + 1; })) << Column(0).size();
     EXPECT_EQ(Column(0).back(), "Unreadable");
     EXPECT_EQ(Column(2).back(), folder);
