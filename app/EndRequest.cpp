@@ -6,6 +6,8 @@
 #include <wx/dialog.h>
 
 #include "app/QuorvelFrame.h"
+#include "gui/DialogEnd.h"
+#include "gui/RunningCommand.h"
 
 void EndRequest::Request()
 {
@@ -15,6 +17,9 @@ void EndRequest::Request()
 
 int EndRequest::Enter(wxDialog* dialog)
 {
+    // Asked after the end was: answered Cancel, and never shown.
+    if (requested)
+        return wxID_CANCEL;
     openDialogs.push_back(dialog);
     return wxID_NONE;
 }
@@ -37,15 +42,26 @@ void EndRequest::CloseOrCancelInnermost()
                                      [](const wxWeakRef<wxDialog>& open) { return !open; }),
                       openDialogs.end());
     if (!openDialogs.empty()) {
-        wxDialog* innermost = openDialogs.back();
-        if (innermost->IsModal())
-            innermost->EndModal(wxID_CANCEL);
+        // Its end comes back here through Exit.
+        CancelShownDialog(*openDialogs.back());
+        return;
+    }
+    if (RunningCommand::Any()) {
+        if (!waitingForCommands) {
+            waitingForCommands = true;
+            RunningCommand::AfterCommands([this] {
+                waitingForCommands = false;
+                CloseOrCancelInnermost();
+            });
+        }
         return;
     }
     // A refused close (backups running) asks nothing again by itself.
     requested = false;
     for (wxWindow* window : wxTopLevelWindows) {
-        if (auto* frame = dynamic_cast<QuorvelFrame*>(window))
+        // One closed already, by a close put off until now, is going.
+        auto* frame = dynamic_cast<QuorvelFrame*>(window);
+        if (frame && !frame->IsBeingDeleted() && !wxTheApp->IsScheduledForDestruction(frame))
             frame->Close();
     }
 }

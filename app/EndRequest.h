@@ -4,10 +4,12 @@
 // interrupt): a close request to the main window, which saves the settings
 // on the way and refuses while backups run. A modal dialog's loop may be
 // running below the request; closing the main window under it would delete
-// the dialog while its loop still uses it. So the program's own modal
-// dialogs are cancelled first, innermost first, and the main window is
-// closed once none is open; a message box of the toolkit's own is left for
-// the user to answer, and the close follows its answer.
+// the dialog while its loop still uses it. So the dialogs open are answered
+// Cancel first, innermost first, the program's own and the toolkit's message
+// boxes alike, and each dialog opened after the request is answered Cancel
+// without being shown: nothing is done for a question nobody answered. A
+// command that holds the input (RunningCommand) is let return first. The
+// main window is closed once none of them is left.
 
 #include <vector>
 
@@ -35,4 +37,6 @@ private:
     // entered but never left: its entry empties when it is destroyed.
     std::vector<wxWeakRef<wxDialog>> openDialogs;
     bool requested = false;
+    // Waiting for the running commands to return.
+    bool waitingForCommands = false;
 };

@@ -26,7 +26,7 @@ public:
     // to fit the desktop.
     void RestoreWindowGeometry();
     // An end asked for by the system: the main window is closed once the
-    // modal dialogs open are cancelled or answered.
+    // dialogs open are answered Cancel and a running command has returned.
     void RequestEnd() { m_endRequest.Request(); }
 
 private:

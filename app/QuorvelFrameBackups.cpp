@@ -23,6 +23,7 @@
 #include "engine/BackupEngine.h"
 #include "engine/DependentBackups.h"
 #include "gui/Bitmaps.h"
+#include "gui/RunningCommand.h"
 #include "gui/WorkWithInputHeld.h"
 #include "gui/dialogs/BackupNotesDialog.h"
 #include "jobs/Job.h"
@@ -123,6 +124,9 @@ int QuorvelFrame::RowShowing(const ChosenBackup& chosen) const
 
 void QuorvelFrame::DeleteSelectedBackup()
 {
+    // From the question to the delete: a close of the window asked
+    // meanwhile waits until this has returned.
+    const RunningCommand running;
     const std::optional<ChosenBackup> chosen = SelectedBackup();
     if (!chosen)
         return;

@@ -13,3 +13,9 @@ inline void EndDialogWith(wxDialog& dialog, int code)
     else
         dialog.Hide();
 }
+
+// Answers a dialog in its modal loop as its Cancel would: a dialog of the
+// program's own through that loop; a message box of the toolkit's own,
+// which runs a loop of the toolkit's that the program cannot end, through
+// the box's response. False when the dialog runs no loop to end.
+bool CancelShownDialog(wxDialog& dialog);

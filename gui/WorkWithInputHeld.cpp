@@ -7,78 +7,25 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <utility>
-#include <vector>
 
 #include <wx/app.h>
-#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/eventfilter.h>
-#include <wx/timer.h>
 #include <wx/utils.h>
-#include <wx/weakref.h>
-#include <wx/window.h>
+
+#include "gui/RunningCommand.h"
 
 namespace {
 
-bool IsAModalDialogOpen()
-{
-    for (const wxWindow* window : wxTopLevelWindows) {
-        if (const auto* dialog = dynamic_cast<const wxDialog*>(window); dialog && dialog->IsModal())
-            return true;
-    }
-    return false;
-}
-
-// Asks the window to close once the command that held the input has
-// returned to the event loop: not while a modal dialog of it is open, whose
-// caller still works with the window.
-void CloseOnceNoDialogIsOpen(const wxWeakRef<wxWindow>& window, bool force)
-{
-    wxTheApp->CallAfter([window, force] {
-        if (!window)
-            return;
-        if (!IsAModalDialogOpen()) {
-            window->Close(force);
-            return;
-        }
-        // Tried again a little later: the dialog's loop would run a call
-        // queued at once again and again.
-        auto* later = new wxTimer;
-        later->Bind(wxEVT_TIMER, [later, window, force](wxTimerEvent&) {
-            CloseOnceNoDialogIsOpen(window, force);
-            wxTheApp->CallAfter([later] { delete later; });
-        });
-        later->StartOnce(100);
-    });
-}
-
-// Drops the user's input to every window of the program while it lives. A
-// window asked to close meanwhile (its close button, the session's end) is
-// asked again once the hold ends, when no command is half done: the request
-// is put off, not lost.
+// Drops the user's input to every window of the program while it lives.
 class InputHold : public wxEventFilter {
 public:
     InputHold() { wxEvtHandler::AddFilter(this); }
-    ~InputHold() override
-    {
-        wxEvtHandler::RemoveFilter(this);
-        for (const auto& [window, force] : closesAsked)
-            CloseOnceNoDialogIsOpen(window, force);
-    }
+    ~InputHold() override { wxEvtHandler::RemoveFilter(this); }
     InputHold(const InputHold&) = delete;
     InputHold& operator=(const InputHold&) = delete;
 
-    int FilterEvent(wxEvent& event) override
-    {
-        if (event.GetEventType() == wxEVT_CLOSE_WINDOW) {
-            auto& close = static_cast<wxCloseEvent&>(event);
-            if (auto* window = wxDynamicCast(close.GetEventObject(), wxWindow))
-                closesAsked.emplace_back(window, !close.CanVeto());
-            return Event_Processed;
-        }
-        return IsInput(event.GetEventType()) ? Event_Processed : Event_Skip;
-    }
+    int FilterEvent(wxEvent& event) override { return IsInput(event.GetEventType()) ? Event_Processed : Event_Skip; }
 
 private:
     static bool IsInput(wxEventType type)
@@ -91,10 +38,6 @@ private:
             wxEVT_MENU,        wxEVT_CONTEXT_MENU};
         return std::find(std::begin(inputs), std::end(inputs), type) != std::end(inputs);
     }
-
-    // The windows asked to close, and whether the close could not be
-    // refused.
-    std::vector<std::pair<wxWeakRef<wxWindow>, bool>> closesAsked;
 };
 
 // Runs the event loop that is running, or one of its own when none is, until
@@ -137,6 +80,9 @@ void RunWithInputHeld(const std::function<void()>& work)
         return;
     }
     {
+        // A close asked meanwhile waits for the command, which runs at
+        // least as long as its work.
+        const RunningCommand running;
         const InputHold hold;
         const wxBusyCursor busy;
         DispatchUntil(done);

@@ -6,7 +6,9 @@
 // windows are drawn and answer the desktop, but what the user types or
 // clicks meanwhile is dropped, as while a modal dialog is open, with a busy
 // cursor. Keys typed ahead never act on a window that has not caught up. A
-// window asked to close meanwhile is asked again once the work has ended.
+// window asked to close meanwhile is closed once the command has returned to
+// the event loop (RunningCommand): the command that asks a question after
+// the work marks itself running for its whole length.
 
 #include <functional>
 

@@ -7,9 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <functional>
+#include <memory>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/richmsgdlg.h>
 #include <wx/timer.h>
 
 #include "DialogTesting.h"
@@ -17,6 +22,7 @@
 #include "app/QuorvelFrame.h"
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
+#include "gui/RunningCommand.h"
 #include "support/EventLoop.h"
 #include "support/UnexpectedDialogs.h"
 #include "support/WaitLimits.h"
@@ -122,4 +128,71 @@ TEST_F(EndRequestTest, ADialogAnotherHookKeptFromBeingShownIsNotWaitedFor)
 
     end.Request();
     EXPECT_TRUE(quorvel::test::RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; }));
+}
+
+// The toolkit's message boxes run a loop of the toolkit's, which the
+// program cannot end as it ends its own dialogs: each is answered Cancel
+// through its response, whatever buttons it has, so that nothing is done
+// for a question nobody answered; so is the message box with a box to tick,
+// a dialog of wx's own. The window closes once the box has returned.
+TEST_F(EndRequestTest, MessageBoxesAreAnsweredCancelAndThenTheWindowCloses)
+{
+    const struct {
+        const char* kind;
+        std::function<wxDialog*()> make;
+    } boxes[] = {
+        {"a question", [&]() -> wxDialog* { return new wxMessageDialog(frame, "Delete it anyway?", "Confirm Action:", wxYES_NO); }},
+        {"a question with a box to tick",
+         [&]() -> wxDialog* {
+             auto* box = new wxRichMessageDialog(frame, "Delete the backup?", "Confirm Action:", wxYES_NO);
+             box->ShowCheckBox("Do not ask again");
+             return box;
+         }},
+        {"a message", [&]() -> wxDialog* { return new wxMessageDialog(frame, "Backups are running.", "Quorvel", wxOK); }},
+    };
+    for (const auto& each : boxes) {
+        SCOPED_TRACE(each.kind);
+        if (!QuorvelFrame::Live())
+            frame = new QuorvelFrame;
+        int answer = wxID_NONE;
+        bool frameAliveWhenItReturned = false;
+        {
+            const std::unique_ptr<wxDialog> box(each.make());
+            const quorvel::test::ModalOnPurpose onPurpose(*box);
+            const ModalWaitLimit limit;
+            wxTheApp->CallAfter([&] { end.Request(); });
+            answer = box->ShowModal();
+            frameAliveWhenItReturned = QuorvelFrame::Live() == frame;
+        }
+        EXPECT_EQ(answer, wxID_CANCEL);
+        EXPECT_TRUE(frameAliveWhenItReturned) << "the window waits until the box has returned";
+        EXPECT_TRUE(quorvel::test::RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; }))
+            << "the window closes once the box has returned";
+    }
+}
+
+// An end asked for while a command holds the input: the questions the
+// command asks from then on are answered Cancel without being shown (an
+// unexpected box fails the test), and the window closes once the command
+// has returned, not inside it.
+TEST_F(EndRequestTest, WhileACommandRunsItsQuestionsAreAnsweredCancelAndTheWindowClosesOnceItHasReturned)
+{
+    int answer = wxID_NONE;
+    bool frameAliveInTheCommand = false;
+    bool returned = false;
+    wxTheApp->CallAfter([&] {
+        const RunningCommand running;
+        end.Request();
+        // The command's event loop turns (its work with the input held).
+        quorvel::test::DrainEventLoop();
+        wxMessageDialog question(frame, "Delete it anyway?", "Confirm Action:", wxYES_NO);
+        answer = question.ShowModal();
+        frameAliveInTheCommand = QuorvelFrame::Live() == frame;
+        returned = true;
+    });
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return returned; }));
+    EXPECT_EQ(answer, wxID_CANCEL);
+    EXPECT_TRUE(frameAliveInTheCommand) << "the window closed while the command ran";
+    EXPECT_TRUE(quorvel::test::RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; }))
+        << "the window closes once the command has returned";
 }

@@ -93,19 +93,33 @@ protected:
 }  // namespace
 
 // Tab brings the keyboard to the button from the jobs list, and takes it on
-// to the backups list.
+// to the backups list. The ring takes the bar's text colour when that
+// stands out from the bar: so the theme's dark grey; a dark theme's white
+// text does not reach 3:1 against the bar, and the ring is then black.
 TEST_F(InfoBarFocusRingKeyboard, TheCloseButtonWithTheKeyboardHasARingThatStandsOutFromTheBar)
 {
     ASSERT_EQ(bar->GetBackgroundColour(), wxColour(86, 190, 170));
-    ExpectRing(false);
-
+    const struct {
+        const char* theme;
+        wxColour text;
+    } themes[] = {
+        {"the theme's dark text", bar->GetForegroundColour()},
+        {"a dark theme's white text", *wxWHITE},
+    };
     // Made once the window is there, as the keys reach it then.
     quorvel::test::DisplayKeyboard keyboard;
-    keyboard.Type(WXK_TAB);
-    ASSERT_EQ(wxWindow::FindFocus(), closeButton) << quorvel::test::NameOf(wxWindow::FindFocus());
-    ExpectRing(true);
+    for (const auto& each : themes) {
+        SCOPED_TRACE(each.theme);
+        bar->SetForegroundColour(each.text);
+        quorvel::test::Focus(frame->m_jobsList);
+        ExpectRing(false);
 
-    keyboard.Type(WXK_TAB);
-    ASSERT_NE(wxWindow::FindFocus(), closeButton);
-    ExpectRing(false);
+        keyboard.Type(WXK_TAB);
+        ASSERT_EQ(wxWindow::FindFocus(), closeButton) << quorvel::test::NameOf(wxWindow::FindFocus());
+        ExpectRing(true);
+
+        keyboard.Type(WXK_TAB);
+        ASSERT_NE(wxWindow::FindFocus(), closeButton);
+        ExpectRing(false);
+    }
 }

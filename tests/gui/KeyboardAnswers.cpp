@@ -9,7 +9,7 @@
 
 namespace quorvel::test {
 
-KeyboardAnswers::KeyboardAnswers(const wxString& title, std::vector<int> keys)
+KeyboardAnswers::KeyboardAnswers(const wxString& title, std::vector<Key> keys)
     : keys(std::move(keys)),
       allowance([this, title](const wxDialog& dialog) {
           if (dialog.GetTitle() != title)
@@ -40,7 +40,7 @@ void KeyboardAnswers::AnswerNext()
     if (!holds && std::chrono::steady_clock::now() - waitingSince < EventWaitLimit())
         return;
     tookTheKeyboard.push_back(holds);
-    wxUIActionSimulator().Char(keys[answered]);
+    wxUIActionSimulator().Char(keys[answered].code, keys[answered].modifiers);
 }
 
 }  // namespace quorvel::test

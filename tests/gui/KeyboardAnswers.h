@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include <wx/defs.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -20,7 +21,14 @@ namespace quorvel::test {
 // wait for that is over. For suites whose names end in `Keyboard`.
 class KeyboardAnswers {
 public:
-    KeyboardAnswers(const wxString& title, std::vector<int> keys);
+    // A key, held with `modifiers` (Alt+Y answers a message box's Yes).
+    struct Key {
+        Key(int code, int modifiers = wxMOD_NONE) : code(code), modifiers(modifiers) {}
+        int code;
+        int modifiers;
+    };
+
+    KeyboardAnswers(const wxString& title, std::vector<Key> keys);
     ~KeyboardAnswers();
     KeyboardAnswers(const KeyboardAnswers&) = delete;
     KeyboardAnswers& operator=(const KeyboardAnswers&) = delete;
@@ -31,7 +39,7 @@ public:
 private:
     void AnswerNext();
 
-    std::vector<int> keys;
+    std::vector<Key> keys;
     std::vector<wxWeakRef<wxDialog>> opened;
     std::vector<bool> tookTheKeyboard;
     std::chrono::steady_clock::time_point waitingSince;

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -21,15 +23,19 @@
 #include <unistd.h>
 
 #include <wx/bmpbuttn.h>
+#include <wx/button.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/infobar.h>
 #include <wx/listbox.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
 
 #include "DisplayKeyboard.h"
 #include "FileChooser.h"
@@ -39,6 +45,7 @@
 #include "WindowManagerDisplay.h"
 #include "QuestionExpectations.h"
 #include "WindowCommands.h"
+#include "app/EndRequest.h"
 #include "core/ConfigManager.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
@@ -46,6 +53,7 @@
 #include "core/ui/RestorePrompts.h"
 #include "engine/BackupEngine.h"
 #include "gui/ModalDialogActivation.h"
+#include "gui/RunningCommand.h"
 #include "gui/dialogs/BackupNotesDialog.h"
 #include "gui/dialogs/LogDialog.h"
 #include "gui/dialogs/LogListDialog.h"
@@ -82,14 +90,18 @@ ConfigManager& Config()
 // `typed` entered and Save pressed, or Cancel when `save` is false.
 class ExpectNoteEditor : public wxExpectModalBase<BackupNotesDialog, ExpectNoteEditor> {
 public:
-    ExpectNoteEditor(const wxString& title, const wxString& shown, const wxString& typed, bool save = true)
-        : title(title), shown(shown), typed(typed), save(save)
+    // `meanwhile` is carried out first, while the editor is open.
+    ExpectNoteEditor(const wxString& title, const wxString& shown, const wxString& typed, bool save = true,
+                     std::function<void()> meanwhile = {})
+        : title(title), shown(shown), typed(typed), save(save), meanwhile(std::move(meanwhile))
     {
     }
 
 protected:
     int OnInvoked(BackupNotesDialog* editor) const override
     {
+        if (meanwhile)
+            meanwhile();
         EXPECT_EQ(editor->GetTitle(), title);
         wxTextCtrl* note = nullptr;
         for (wxWindow* child : editor->GetChildren()) {
@@ -117,6 +129,7 @@ private:
     wxString shown;
     wxString typed;
     bool save;
+    std::function<void()> meanwhile;
 };
 
 // A Yes/No message box: its text and caption checked, answered `button`.
@@ -194,7 +207,9 @@ protected:
 
     void TearDown() override
     {
-        frame->Destroy();
+        // A test may have closed it.
+        if (QuorvelFrame::Live() == frame)
+            frame->Destroy();
         wxTheApp->ProcessIdle();
         promptsInstalled.Uninstall();
         DialogTest::TearDown();
@@ -234,6 +249,29 @@ protected:
         ASSERT_EQ(Archives().size(), 3u);
         frame->Select(frame->m_jobsList, 0);
         ASSERT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 3; }));
+    }
+
+    // After a reading of the backups, the job's news it queued for the
+    // window ask for the job's backups again, and each asking fills the list
+    // anew when it is done: the list is emptied and asked for once more, so
+    // that the one filling waited for next is the last.
+    void ShowTheJobsBackupsAfterItsNews()
+    {
+        quorvel::test::DrainEventLoop();
+        frame->m_backupsList->DeleteAllItems();
+        frame->Select(frame->m_jobsList, 0);
+    }
+
+    // A pipe listed as the job's newest backup beside the chain's archives:
+    // a read of it waits until a writer opens its other end. Its path.
+    wxString ListPipeAsBackup()
+    {
+        const wxString pipe = ParentFolder(Archives().at(0)) + "_iPhotos_20991231235959.zip";
+        EXPECT_EQ(::mkfifo(pipe.fn_str(), 0600), 0);
+        Jobs().AddBackup(Jobs().FindJobByTitle("Photos"), wxDateTime(31, wxDateTime::Dec, 2099), pipe, "Incremental");
+        frame->Select(frame->m_jobsList, 0);
+        EXPECT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 4; }));
+        return pipe;
     }
 
     // The files below the folder with their contents; the restore's own
@@ -342,6 +380,84 @@ protected:
     quorvel::test::DisplayKeyboard keyboard;
 };
 
+// Holds Delete Backup's check of later backups on the pipe listed as a
+// backup (ListPipeAsBackup), whose read waits for a writer. Once the check
+// runs (its busy cursor shows), the window's event loop carries out
+// `meanwhile` and, once `until` holds, lets the reader go. Were the check
+// run on the GUI thread, the loop would stand still: a thread of the test
+// lets the reader go after the wait limit instead, and LetGoByTheLoop() is
+// false.
+class CheckHeldOnPipe {
+public:
+    explicit CheckHeldOnPipe(const wxString& pipe, std::function<void()> meanwhile = {},
+                             std::function<bool()> until = {})
+        : pipe(pipe), meanwhile(std::move(meanwhile)), until(std::move(until))
+    {
+        timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); });
+        timer.Start(20);
+        fallback = std::thread([this] { LetGoUnlessTheLoopDid(); });
+    }
+    ~CheckHeldOnPipe()
+    {
+        over = true;
+        fallback.join();
+        timer.Stop();
+    }
+    CheckHeldOnPipe(const CheckHeldOnPipe&) = delete;
+    CheckHeldOnPipe& operator=(const CheckHeldOnPipe&) = delete;
+
+    bool LetGoByTheLoop() const { return letGoByTheLoop; }
+
+private:
+    void OnTick()
+    {
+        if (letGo || !wxIsBusy())
+            return;
+        if (meanwhile)
+            std::exchange(meanwhile, nullptr)();
+        if (until && !until())
+            return;
+        if (LetReaderGo())
+            letGo = letGoByTheLoop = true;
+    }
+
+    // Opens the pipe's other end once its reader waits there (its open
+    // waits for a writer), without waiting itself: true when it did.
+    bool LetReaderGo() const
+    {
+        const int fd = ::open(pipe.fn_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    }
+
+    void LetGoUnlessTheLoopDid()
+    {
+        const auto waitUntil = [&](std::chrono::steady_clock::time_point deadline, bool tryLetGo) {
+            while (!letGo && !over && std::chrono::steady_clock::now() < deadline) {
+                if (tryLetGo && LetReaderGo())
+                    letGo = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        };
+        waitUntil(std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit(), false);
+        waitUntil(std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit(), true);
+    }
+
+    const wxString pipe;
+    std::function<void()> meanwhile;
+    std::function<bool()> until;
+    wxTimer timer;
+    std::atomic<bool> letGo{false};
+    std::atomic<bool> over{false};
+    bool letGoByTheLoop = false;
+    std::thread fallback;
+};
+
+constexpr const char* kCheckUnseen =
+    "the check was not seen running from the window's event loop (no busy cursor, or the loop stood still)";
+
 
 }  // namespace
 
@@ -414,6 +530,29 @@ TEST_F(QuorvelFrameBackupsTest, ANoteIsEditedInTheListInMemoryAndInTheNotesFile)
     EXPECT_EQ(Column(3)[1], "from the menu");
     EXPECT_EQ(memoryNote(), "from the menu");
     EXPECT_EQ(storedNote(), "from the menu");
+}
+
+// The list may be filled anew while the note editor is open (a backup that
+// ended lists one more, and the rows move): the note saved shows on the row
+// of its own backup, wherever that is now, not on the row selected.
+TEST_F(QuorvelFrameBackupsTest, ANoteSavedAfterTheListWasFilledAnewShowsOnItsOwnRow)
+{
+    MakeChain();
+    const Texts archives = Archives();
+    const wxString title = "Backup Note for: Differential backup. Created: " +
+                           frame->m_backupsList->GetTextValue(1, 1) + ". Job: Photos";
+    const wxString older = PathOf("backups/older.zip");
+    // An older backup listed: the differential moves a row down, and the
+    // row selected is the full backup's.
+    const auto listOneMore = [&] {
+        Jobs().AddBackup(Jobs().FindJobByTitle("Photos"), wxDateTime(1, wxDateTime::Jan, 2001), older, "Full");
+        EXPECT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 4; }));
+        SelectBackup(1);
+    };
+    SelectBackup(1);
+    wxTEST_DIALOG(EditNoteByMenu(), ExpectNoteEditor(title, "", "its own", true, listOneMore));
+    EXPECT_EQ(Column(2), (Texts{older, archives[0], archives[1], archives[2]}));
+    EXPECT_EQ(Column(3), (Texts{"No Notes Saved", "No Notes Saved", "its own", "No Notes Saved"}));
 }
 
 // Each row restores its own archive, rebuilt from its chain, and only
@@ -832,7 +971,7 @@ TEST_F(QuorvelFrameBackupsTest, AnArchiveThatCannotBeReadIsListedWithItsReasonAn
     ASSERT_TRUE(wxRemoveFile(Jobs().FindJobByTitle("Photos").GetBackupsListFolder() + "Backups.qvpb"));
 
     frame->Command(frame, frame->EditMenuItem("Refresh"));
-    frame->Select(frame->m_jobsList, 0);
+    ShowTheJobsBackupsAfterItsNews();
     ASSERT_TRUE(RunEventLoopUntil([&] { return Column(0) == Texts{"Full", "Differential", "Unreadable"}; }))
         << Column(0).size();
     EXPECT_EQ(Column(2), archives);
@@ -872,7 +1011,7 @@ TEST_F(QuorvelFrameBackupsTest, AFolderOfBackupsThatCannotBeListedIsShownWithIts
     ASSERT_EQ(::chmod(folder.fn_str(), 0), 0);
 
     frame->Command(frame, frame->EditMenuItem("Refresh"));
-    frame->Select(frame->m_jobsList, 0);
+    ShowTheJobsBackupsAfterItsNews();
     ASSERT_TRUE(RunEventLoopUntil([&] { return Column(0).size() == archives.size() + 1; })) << Column(0).size();
     EXPECT_EQ(Column(0).back(), "Unreadable");
     EXPECT_EQ(Column(2).back(), folder);
@@ -940,36 +1079,75 @@ TEST_F(QuorvelFrameBackupsTest, ARowCommandDoesNothingWhileTheListShowsAnotherJo
     EXPECT_EQ(Column(2), (Texts{archives[0], archives[1]}));
 }
 
-// The list may be filled anew while the question is open (the selection
-// changed by a request, a backup that ended): the answer then deletes
-// nothing, since the row asked about is no longer shown for its job.
+// Yes to a question of the type, answered once `refill` has filled the
+// backups list anew.
+template <class Question>
+class RefillThenYes : public wxExpectModalBase<Question, RefillThenYes<Question>> {
+public:
+    explicit RefillThenYes(std::function<void()> refill) : refill(std::move(refill)) {}
+
+protected:
+    int OnInvoked(Question*) const override
+    {
+        refill();
+        return wxID_YES;
+    }
+
+private:
+    std::function<void()> refill;
+};
+
+// The list may be filled anew with another job's backups while Delete Backup
+// runs (the selection changed by a request, a backup that ended): while its
+// question is open, while its check of later backups reads the archives, or
+// while its warning that later backups need the backup is open. The row
+// asked about is then no longer shown for its job: the Yes deletes nothing,
+// and nothing more is asked (a box no case expects fails the test).
 TEST_F(QuorvelFrameBackupsTest, ADeleteAnsweredAfterTheListShowsAnotherJobDeletesNothing)
 {
     MakeChain();
     ListQuietJob(PathOf(""));
     const Texts archives = Archives();
-    Config().SetBool("AskBackupDelete", true);
-    SelectBackup(2);
+    const wxString pipe = ListPipeAsBackup();
     const Job quiet = Jobs().FindJobByTitle("Quiet");
-    class SwitchThenYes : public wxExpectModalBase<wxRichMessageDialog, SwitchThenYes> {
-    public:
-        SwitchThenYes(PopupFrame* frame, const Job& other) : frame(frame), other(other) {}
-
-    protected:
-        int OnInvoked(wxRichMessageDialog*) const override
-        {
-            frame->ApplyJobDetails(BuildJobDetails(other));
-            return wxID_YES;
-        }
-
-    private:
-        PopupFrame* frame;
-        Job other;
+    const auto showQuiet = [&] { frame->ApplyJobDetails(BuildJobDetails(quiet)); };
+    const auto expectNothingDeleted = [&] {
+        EXPECT_EQ(Archives(), (Texts{archives[0], archives[1], archives[2], pipe}));
+        for (const wxString& archive : archives)
+            EXPECT_TRUE(wxFileExists(archive));
     };
-    wxTEST_DIALOG(frame->DeleteSelectedBackup(), SwitchThenYes(frame, quiet));
-    EXPECT_EQ(Archives(), archives);
-    for (const wxString& archive : archives)
-        EXPECT_TRUE(wxFileExists(archive));
+    // The full backup, which the later ones need: every step is taken.
+    const auto selectTheFullBackup = [&] {
+        frame->Select(frame->m_jobsList, 0);
+        ASSERT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 4; }));
+        SelectBackup(0);
+    };
+
+    {
+        SCOPED_TRACE("while the question is open");
+        Config().SetBool("AskBackupDelete", true);
+        selectTheFullBackup();
+        const CheckHeldOnPipe check(pipe);
+        wxTEST_DIALOG(frame->DeleteSelectedBackup(), RefillThenYes<wxRichMessageDialog>(showQuiet));
+        expectNothingDeleted();
+        Config().SetBool("AskBackupDelete", false);
+    }
+    {
+        SCOPED_TRACE("while the check of later backups runs");
+        selectTheFullBackup();
+        const CheckHeldOnPipe check(pipe, showQuiet);
+        frame->DeleteSelectedBackup();
+        EXPECT_TRUE(check.LetGoByTheLoop()) << kCheckUnseen;
+        expectNothingDeleted();
+    }
+    {
+        SCOPED_TRACE("while the warning is open");
+        selectTheFullBackup();
+        const CheckHeldOnPipe check(pipe);
+        wxTEST_DIALOG(frame->DeleteSelectedBackup(), RefillThenYes<wxMessageDialog>(showQuiet));
+        EXPECT_TRUE(check.LetGoByTheLoop()) << kCheckUnseen;
+        expectNothingDeleted();
+    }
 }
 
 // The check of which later backups need the one deleted reads an archive of
@@ -980,59 +1158,99 @@ TEST_F(QuorvelFrameBackupsTest, TheWindowGoesOnWhileTheCheckOfLaterBackupsReadsT
 {
     MakeChain();
     const Texts archives = Archives();
-    const wxString pipe = ParentFolder(archives[0]) + "_iPhotos_20991231235959.zip";
-    ASSERT_EQ(::mkfifo(pipe.fn_str(), 0600), 0);
-    Jobs().AddBackup(Jobs().FindJobByTitle("Photos"), wxDateTime(31, wxDateTime::Dec, 2099), pipe, "Incremental");
-    frame->Select(frame->m_jobsList, 0);
-    ASSERT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 4; }));
+    const wxString pipe = ListPipeAsBackup();
     SelectBackup(2);
-
-    // Opens the pipe's other end once its reader waits there (its open
-    // waits for a writer), without waiting itself: true when it did.
-    const auto letReaderGo = [&] {
-        const int fd = ::open(pipe.fn_str(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        ::close(fd);
-        return true;
-    };
-    // From the window's event loop; a thread of the test does it only when
-    // the loop never ran.
-    std::atomic<bool> letGo{false};
-    bool letGoByTheLoop = false;
-    bool secondDeleteSent = false;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (!secondDeleteSent) {
-            // A Delete Backup of another row sent meanwhile is dropped.
-            secondDeleteSent = true;
+    {
+        // A Delete Backup of another row sent meanwhile is dropped.
+        const CheckHeldOnPipe check(pipe, [&] {
             SelectBackup(1);
             frame->Command(frame, frame->EditMenuItem("Delete Backup"));
-        }
-        if (!letGo && letReaderGo()) {
-            letGo = letGoByTheLoop = true;
-            timer.Stop();
-        }
-    });
-    timer.Start(20);
-    std::thread fallback([&] {
-        const auto waitUntil = [&](std::chrono::steady_clock::time_point deadline, bool tryLetGo) {
-            while (!letGo && std::chrono::steady_clock::now() < deadline) {
-                if (tryLetGo && letReaderGo())
-                    letGo = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        };
-        waitUntil(std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit(), false);
-        waitUntil(std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit(), true);
-    });
-    DeleteByMenu();
-    fallback.join();
-    timer.Stop();
-    EXPECT_TRUE(letGoByTheLoop) << "the window's event loop did not run while the archives were read";
+        });
+        DeleteByMenu();
+        EXPECT_TRUE(check.LetGoByTheLoop()) << kCheckUnseen;
+    }
     EXPECT_FALSE(wxFileExists(archives[2]));
     EXPECT_EQ(Archives(), (Texts{archives[0], archives[1], pipe}));
     EXPECT_TRUE(wxFileExists(archives[1])) << "the second Delete Backup was carried out";
+}
+
+// A folder sent by the file manager while Delete Backup checks the later
+// backups: the job editor it asks for opens once the command is done, not
+// under its held input, and takes the user's keys and clicks.
+TEST_F(QuorvelFrameBackupsKeyboard, AJobAskedForWhileDeleteBackupRunsOpensOnceItIsDoneAndTakesKeysAndClicks)
+{
+    ShowChain();
+    const Texts archives = Archives();
+    const wxString pipe = ListPipeAsBackup();
+    ASSERT_TRUE(wxFileName::Mkdir(PathOf("Music"), wxS_DIR_DEFAULT));
+    // The incremental backup, which no later one needs: nothing is asked.
+    SelectBackup(2);
+
+    // The ticks of the window's request timer, counted before it serves them.
+    int ticks = 0;
+    const auto countTick = [&](wxTimerEvent& event) {
+        ++ticks;
+        event.Skip();
+    };
+    frame->Bind(wxEVT_TIMER, countTick, AppFrame::ID_REQUEST_TIMER);
+
+    int editors = 0;
+    bool openedInTheCommand = false;
+    bool tookTheKey = false;
+    bool closedByTheClick = false;
+    const quorvel::test::ModalOnPurpose editorShown([&](const wxDialog& opening) {
+        auto* editor = dynamic_cast<JobDialog*>(const_cast<wxDialog*>(&opening));
+        if (!editor)
+            return false;
+        ++editors;
+        openedInTheCommand = RunningCommand::Any() || wxIsBusy();
+        editor->CallAfter([&, editor] {
+            EXPECT_TRUE(RunEventLoopUntil([&] { return editor->IsActive(); }));
+            // Tab takes the keyboard on; a click on Cancel closes the editor.
+            wxWindow* focused = wxWindow::FindFocus();
+            keyboard.Type(WXK_TAB);
+            tookTheKey = wxWindow::FindFocus() != focused;
+            wxButton* cancel = nullptr;
+            for (wxWindow* child : editor->GetChildren()) {
+                if (auto* button = dynamic_cast<wxButton*>(child); button && button->GetLabel() == "Cancel")
+                    cancel = button;
+            }
+            ASSERT_NE(cancel, nullptr);
+            const wxRect place = cancel->GetScreenRect();
+            const wxPoint pointer = wxGetMousePosition();
+            wxUIActionSimulator mouse;
+            mouse.MouseMove(place.GetPosition() + place.GetSize() / 2);
+            mouse.MouseClick();
+            closedByTheClick = RunEventLoopUntil([&] { return !editor->IsModal(); });
+            mouse.MouseMove(pointer);
+            if (editor->IsModal())
+                editor->EndModal(wxID_CANCEL);
+        });
+        return true;
+    });
+
+    {
+        // The request comes once the check runs; the check goes on until
+        // the request timer has ticked once since.
+        int ticksAtRequest = 0;
+        const CheckHeldOnPipe check(
+            pipe,
+            [&] {
+                ticksAtRequest = ticks;
+                ASSERT_TRUE(Manager::Instance()->GetBackupEngine()->PushCreateJobRequest(PathOf("Music")));
+            },
+            [&] { return ticks > ticksAtRequest; });
+        DeleteByMenu();
+        EXPECT_TRUE(check.LetGoByTheLoop()) << kCheckUnseen;
+    }
+    EXPECT_FALSE(wxFileExists(archives[2]));
+    EXPECT_TRUE(RunEventLoopUntil([&] { return editors == 1 && !quorvel::test::ShownWindowOf<JobDialog>(); }))
+        << editors << " job editors opened";
+    frame->Unbind(wxEVT_TIMER, countTick, AppFrame::ID_REQUEST_TIMER);
+    EXPECT_FALSE(openedInTheCommand) << "the editor opened while the input was held";
+    EXPECT_TRUE(tookTheKey) << "Tab did not reach the editor";
+    EXPECT_TRUE(closedByTheClick) << "the click on Cancel did not reach the editor";
+    EXPECT_EQ(frame->m_jobsList->GetItemCount(), 1);
 }
 
 // Down, Tab and Delete typed at once from a job with backups: the jobs
@@ -1064,3 +1282,103 @@ TEST_F(QuorvelFrameBackupsKeyboard, KeysTypedAheadOfTheBackupsListDeleteNoBackup
         EXPECT_TRUE(wxFileExists(archive));
     EXPECT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 0; }));
 }
+
+namespace {
+
+// Carries `action` out from inside the loop of the first question titled
+// "Confirm Action:", once the question is open; registered for its
+// lifetime, it sees the question before the program's own hooks do.
+class WhileTheQuestionIsOpen : public wxModalDialogHook {
+public:
+    explicit WhileTheQuestionIsOpen(std::function<void()> action) : action(std::move(action)) { Register(); }
+    ~WhileTheQuestionIsOpen() override { Unregister(); }
+    WhileTheQuestionIsOpen(const WhileTheQuestionIsOpen&) = delete;
+    WhileTheQuestionIsOpen& operator=(const WhileTheQuestionIsOpen&) = delete;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (action && dialog->GetTitle() == "Confirm Action:")
+            wxTheApp->CallAfter(std::exchange(action, nullptr));
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<void()> action;
+};
+
+// A request to close the main window, or the end of the program, made while
+// Delete Backup runs: while its check of later backups reads the archives,
+// or while its warning that later backups need the backup is open.
+struct CloseDuringDelete {
+    const char* name;
+    bool duringTheCheck;  // else during the warning
+    bool theEnd;          // else a close of the window
+};
+
+void PrintTo(const CloseDuringDelete& each, std::ostream* out)
+{
+    *out << each.name;
+}
+
+class QuorvelFrameCloseDuringDeleteKeyboard : public QuorvelFrameBackupsTest,
+                                              public testing::WithParamInterface<CloseDuringDelete> {};
+
+}  // namespace
+
+// The window closes once Delete Backup has returned, never inside it nor
+// under its question (the toolkit's message box, shown for real). The
+// warning the user answers Yes to from the keyboard before the close is
+// carried out deletes the backup; the end of the program answers the
+// warning Cancel, whether open or still to come, and deletes nothing. The
+// program goes on to its end: the window is destroyed.
+TEST_P(QuorvelFrameCloseDuringDeleteKeyboard, TheWindowClosesOnceDeleteBackupIsDoneAndTheUsersAnswerIsKept)
+{
+    const CloseDuringDelete& each = GetParam();
+    MakeChain();
+    const Texts archives = Archives();
+    const wxString pipe = ListPipeAsBackup();
+    frame->Show();
+    ASSERT_TRUE(quorvel::test::GiveKeyboardFocus(*frame));
+    // The full backup: the two later ones need it.
+    SelectBackup(0);
+
+    // As the program has them for its whole run.
+    EndRequest end;
+    end.Register();
+    const ModalDialogActivation activation;
+    const auto ask = [&] {
+        if (each.theEnd)
+            end.Request();
+        else
+            frame->Close();
+    };
+    const std::function<void()> none;
+    const quorvel::test::KeyboardAnswers answers("Confirm Action:", {{'y', wxMOD_ALT}});
+    const WhileTheQuestionIsOpen atTheWarning(each.duringTheCheck ? none : ask);
+    {
+        const CheckHeldOnPipe check(pipe, each.duringTheCheck ? ask : none);
+        DeleteByMenu();
+        EXPECT_TRUE(check.LetGoByTheLoop()) << kCheckUnseen;
+    }
+    EXPECT_TRUE(RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; })) << "the window did not close";
+    end.Unregister();
+    if (each.theEnd) {
+        EXPECT_TRUE(answers.TookTheKeyboard().empty()) << "the warning was left to the user";
+        EXPECT_TRUE(wxFileExists(archives[0])) << "deleted without an answer";
+        EXPECT_EQ(Archives(), (Texts{archives[0], archives[1], archives[2], pipe}));
+    } else {
+        EXPECT_EQ(answers.TookTheKeyboard().size(), 1u) << "the warning was not answered by the user";
+        EXPECT_FALSE(wxFileExists(archives[0])) << "the user's Yes was lost";
+        EXPECT_EQ(Archives(), (Texts{archives[1], archives[2], pipe}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , QuorvelFrameCloseDuringDeleteKeyboard,
+    testing::Values(CloseDuringDelete{"ClosedDuringTheCheck", true, false},
+                    CloseDuringDelete{"ClosedDuringTheWarning", false, false},
+                    CloseDuringDelete{"EndedDuringTheCheck", true, true},
+                    CloseDuringDelete{"EndedDuringTheWarning", false, true}),
+    [](const testing::TestParamInfo<CloseDuringDelete>& info) { return std::string(info.param.name); });
