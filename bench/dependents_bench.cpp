@@ -61,6 +61,7 @@
 #include <zlib.h>
 
 #include "core/ConfigManager.h"
+#include "core/LittleEndian.h"
 #include "core/Manager.h"
 #include "core/ZipNames.h"
 #include "engine/BackupEngine.h"
@@ -188,20 +189,6 @@ std::string WithAttribute(const std::string& text, const std::string& attribute,
 // ---------------------------------------------------------------------------
 // Zip records and deflated data, written byte by byte.
 
-void Put(std::string& out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
-uint64_t Little(const std::string& bytes, size_t at, int count)
-{
-    uint64_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
-    return value;
-}
-
 uint32_t CrcOf(const std::string& text)
 {
     const auto* bytes = reinterpret_cast<const Bytef*>(text.data());
@@ -284,24 +271,24 @@ EntryRecords RecordsOf(const std::string& name, const DeflatedData& data, uint32
     // What both records hold, from the zip version needed to the length of
     // the extra field.
     std::string common;
-    Put(common, 20, 2);
-    Put(common, 0x0800, 2);  // UTF-8 names
-    Put(common, 8, 2);       // deflated
-    Put(common, dosDateTime, 4);
-    Put(common, data.crc, 4);
-    Put(common, data.bytes.size(), 4);
-    Put(common, data.size, 4);
-    Put(common, name.size(), 2);
-    Put(common, 0, 2);
+    PutLittleEndian(common, 20, 2);
+    PutLittleEndian(common, 0x0800, 2);  // UTF-8 names
+    PutLittleEndian(common, 8, 2);       // deflated
+    PutLittleEndian(common, dosDateTime, 4);
+    PutLittleEndian(common, data.crc, 4);
+    PutLittleEndian(common, data.bytes.size(), 4);
+    PutLittleEndian(common, data.size, 4);
+    PutLittleEndian(common, name.size(), 2);
+    PutLittleEndian(common, 0, 2);
     EntryRecords records;
-    Put(records.local, 0x04034b50, 4);
+    PutLittleEndian(records.local, 0x04034b50, 4);
     records.local += common + name;
-    Put(records.central, 0x02014b50, 4);
-    Put(records.central, (3 << 8) | 20, 2);  // made on Unix
+    PutLittleEndian(records.central, 0x02014b50, 4);
+    PutLittleEndian(records.central, (3 << 8) | 20, 2);  // made on Unix
     records.central += common;
-    Put(records.central, 0, 6);  // no comment, disk 0, no internal attributes
-    Put(records.central, 0100644u << 16, 4);
-    Put(records.central, offset, 4);
+    PutLittleEndian(records.central, 0, 6);  // no comment, disk 0, no internal attributes
+    PutLittleEndian(records.central, 0100644u << 16, 4);
+    PutLittleEndian(records.central, offset, 4);
     records.central += name;
     return records;
 }
@@ -309,13 +296,13 @@ EntryRecords RecordsOf(const std::string& name, const DeflatedData& data, uint32
 std::string EndRecord(uint64_t entries, uint64_t directorySize, uint64_t directoryStart)
 {
     std::string end;
-    Put(end, 0x06054b50, 4);
-    Put(end, 0, 4);
-    Put(end, entries, 2);
-    Put(end, entries, 2);
-    Put(end, directorySize, 4);
-    Put(end, directoryStart, 4);
-    Put(end, 0, 2);
+    PutLittleEndian(end, 0x06054b50, 4);
+    PutLittleEndian(end, 0, 4);
+    PutLittleEndian(end, entries, 2);
+    PutLittleEndian(end, entries, 2);
+    PutLittleEndian(end, directorySize, 4);
+    PutLittleEndian(end, directoryStart, 4);
+    PutLittleEndian(end, 0, 2);
     return end;
 }
 
@@ -331,21 +318,21 @@ public:
             Fail("the model " + model.string() + " does not end with its manifest");
         const std::string bytes = ReadWhole(model);
         const ZipDirectoryEntry& manifest = entries.back();
-        const uint64_t directoryStart = Little(bytes, bytes.size() - 22 + 16, 4);
-        if (entries.size() >= 0xffff || Little(bytes, bytes.size() - 22, 4) != 0x06054b50 ||
+        const uint64_t directoryStart = ReadLittleEndian(bytes, bytes.size() - 22 + 16, 4);
+        if (entries.size() >= 0xffff || ReadLittleEndian(bytes, bytes.size() - 22, 4) != 0x06054b50 ||
             directoryStart >= bytes.size())
             Fail("the model " + model.string() + " is no plain small archive");
         prefix = bytes.substr(0, manifest.localHeader);
         otherEntries = entries.size() - 1;
         for (size_t at = directoryStart, i = 0; i < otherEntries; ++i) {
             const size_t length =
-                46 + Little(bytes, at + 28, 2) + Little(bytes, at + 30, 2) + Little(bytes, at + 32, 2);
+                46 + ReadLittleEndian(bytes, at + 28, 2) + ReadLittleEndian(bytes, at + 30, 2) + ReadLittleEndian(bytes, at + 32, 2);
             otherRecords += bytes.substr(at, length);
             at += length;
         }
         dosDateTime = manifest.dosDateTime;
-        const size_t dataAt = manifest.localHeader + 30 + Little(bytes, manifest.localHeader + 26, 2) +
-                              Little(bytes, manifest.localHeader + 28, 2);
+        const size_t dataAt = manifest.localHeader + 30 + ReadLittleEndian(bytes, manifest.localHeader + 26, 2) +
+                              ReadLittleEndian(bytes, manifest.localHeader + 28, 2);
         const std::string text = Inflated(bytes.substr(dataAt, manifest.compressedSize), manifest.size);
         const size_t headerEnd = text.find('\n', text.find("<AssociatedParentBackup")) + 1;
         if (headerEnd == 0)

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/LittleEndian.h"
 #include "core/Paths.h"
 #include "platform/ExactFileNames.h"
 #include "platform/NativePath.h"
@@ -27,14 +28,6 @@ constexpr size_t kCentralSize = 46;
 constexpr size_t kLongestComment = 0xffff;
 // A directory larger than this is not believed.
 constexpr uint64_t kLargestDirectory = uint64_t(1) << 32;
-
-uint64_t Little(const unsigned char* bytes, int count)
-{
-    uint64_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
 
 // An open file read at offsets. Error() tells the system's reason where
 // reading failed; a read past the end (a file cut short) is no error of the
@@ -97,7 +90,7 @@ bool FindEndRecord(RawFile& file, uint64_t fileSize, uint64_t& position, std::st
     if (!file.ReadAt(fileSize - kEndSize, last, kEndSize))
         return false;
     const auto* lastFields = reinterpret_cast<const unsigned char*>(last.data());
-    if (Little(lastFields, 4) == kEndSignature && Little(lastFields + 20, 2) == 0) {
+    if (ReadLittleEndian(lastFields, 4) == kEndSignature && ReadLittleEndian(lastFields + 20, 2) == 0) {
         position = fileSize - kEndSize;
         record = std::move(last);
         return true;
@@ -109,11 +102,11 @@ bool FindEndRecord(RawFile& file, uint64_t fileSize, uint64_t& position, std::st
     const auto* bytes = reinterpret_cast<const unsigned char*>(tail.data());
     size_t found = tail.size();
     for (size_t at = tail.size() - kEndSize + 1; at-- > 0;) {
-        if (Little(bytes + at, 4) != kEndSignature)
+        if (ReadLittleEndian(bytes + at, 4) != kEndSignature)
             continue;
         if (found == tail.size())
             found = at;
-        if (at + kEndSize + Little(bytes + at + 20, 2) == tail.size()) {
+        if (at + kEndSize + ReadLittleEndian(bytes + at + 20, 2) == tail.size()) {
             found = at;
             break;
         }
@@ -136,25 +129,25 @@ bool FindDirectory(RawFile& file, Directory& directory)
     if (!file.Size(fileSize) || !FindEndRecord(file, fileSize, endPosition, end))
         return false;
     const auto* endFields = reinterpret_cast<const unsigned char*>(end.data());
-    directory.entries = Little(endFields + 10, 2);
-    directory.size = Little(endFields + 12, 4);
-    directory.recordedStart = Little(endFields + 16, 4);
+    directory.entries = ReadLittleEndian(endFields + 10, 2);
+    directory.size = ReadLittleEndian(endFields + 12, 4);
+    directory.recordedStart = ReadLittleEndian(endFields + 16, 4);
     uint64_t directoryEnd = endPosition;
 
     std::string locator;
     if (endPosition >= kZip64LocatorSize &&
         file.ReadAt(endPosition - kZip64LocatorSize, locator, kZip64LocatorSize) &&
-        Little(reinterpret_cast<const unsigned char*>(locator.data()), 4) == kZip64LocatorSignature) {
-        const uint64_t zip64End = Little(reinterpret_cast<const unsigned char*>(locator.data()) + 8, 8);
+        ReadLittleEndian(reinterpret_cast<const unsigned char*>(locator.data()), 4) == kZip64LocatorSignature) {
+        const uint64_t zip64End = ReadLittleEndian(reinterpret_cast<const unsigned char*>(locator.data()) + 8, 8);
         std::string record;
         if (!file.ReadAt(zip64End, record, kZip64EndSize))
             return false;
         const auto* fields = reinterpret_cast<const unsigned char*>(record.data());
-        if (Little(fields, 4) != kZip64EndSignature)
+        if (ReadLittleEndian(fields, 4) != kZip64EndSignature)
             return false;
-        directory.entries = Little(fields + 32, 8);
-        directory.size = Little(fields + 40, 8);
-        directory.recordedStart = Little(fields + 48, 8);
+        directory.entries = ReadLittleEndian(fields + 32, 8);
+        directory.size = ReadLittleEndian(fields + 40, 8);
+        directory.recordedStart = ReadLittleEndian(fields + 48, 8);
         directoryEnd = zip64End;
     }
     if (directory.size > directoryEnd || directory.size > kLargestDirectory)
@@ -176,14 +169,14 @@ void TakeNtfsTime(const unsigned char* field, size_t length, ZipDirectoryEntry& 
 {
     constexpr size_t kReserved = 4;
     for (size_t at = kReserved; at + 4 <= length;) {
-        const size_t tag = Little(field + at, 2);
-        const size_t size = Little(field + at + 2, 2);
+        const size_t tag = ReadLittleEndian(field + at, 2);
+        const size_t size = ReadLittleEndian(field + at + 2, 2);
         at += 4;
         if (at + size > length)
             return;
         if (tag == kNtfsFileTimesTag && size >= 8) {
             entry.hasNtfsTime = true;
-            entry.ntfsTime = SecondsOfNtfsTicks(Little(field + at, 8));
+            entry.ntfsTime = SecondsOfNtfsTicks(ReadLittleEndian(field + at, 8));
             return;
         }
         at += size;
@@ -213,15 +206,15 @@ void TakeZipExtraFields(const unsigned char* extra, size_t length, bool sizeMark
 {
     size_t at = 0;
     while (at + 4 <= length) {
-        const size_t id = Little(extra + at, 2);
-        const size_t fieldLength = Little(extra + at + 2, 2);
+        const size_t id = ReadLittleEndian(extra + at, 2);
+        const size_t fieldLength = ReadLittleEndian(extra + at + 2, 2);
         const unsigned char* field = extra + at + 4;
         at += 4 + fieldLength;
         if (at > length)
             return;
         if (id == kExtendedTimeStampId && fieldLength >= 5 && (field[0] & kModificationTimeFlag)) {
             entry.hasUnixTime = true;
-            entry.unixTime = static_cast<int32_t>(Little(field + 1, 4));
+            entry.unixTime = static_cast<int32_t>(ReadLittleEndian(field + 1, 4));
         }
         if (id == kNtfsTimesId)
             TakeNtfsTime(field, fieldLength, entry);
@@ -233,7 +226,7 @@ void TakeZipExtraFields(const unsigned char* extra, size_t length, bool sizeMark
                                      {offsetMarked, &entry.localHeader}}) {
             if (!marked || used + 8 > fieldLength)
                 continue;
-            *value = Little(field + used, 8);
+            *value = ReadLittleEndian(field + used, 8);
             used += 8;
         }
     }
@@ -303,7 +296,7 @@ namespace {
 // with its name, extra field and comment.
 size_t CentralRecordLength(const unsigned char* fields)
 {
-    return kCentralSize + Little(fields + 28, 2) + Little(fields + 30, 2) + Little(fields + 32, 2);
+    return kCentralSize + ReadLittleEndian(fields + 28, 2) + ReadLittleEndian(fields + 30, 2) + ReadLittleEndian(fields + 32, 2);
 }
 
 // Reads the directory record at `fields`, of which `available` bytes are at
@@ -311,19 +304,19 @@ size_t CentralRecordLength(const unsigned char* fields)
 // name and extra field are not whole.
 bool ParseCentralRecord(const unsigned char* fields, size_t available, uint64_t shift, ZipDirectoryEntry& entry)
 {
-    const size_t nameLength = Little(fields + 28, 2);
-    const size_t extraLength = Little(fields + 30, 2);
+    const size_t nameLength = ReadLittleEndian(fields + 28, 2);
+    const size_t extraLength = ReadLittleEndian(fields + 30, 2);
     if (kCentralSize + nameLength + extraLength > available)
         return false;
-    entry.madeBy = static_cast<uint16_t>(Little(fields + 4, 2));
-    entry.flags = static_cast<uint16_t>(Little(fields + 8, 2));
-    entry.method = static_cast<uint16_t>(Little(fields + 10, 2));
-    entry.dosDateTime = static_cast<uint32_t>((Little(fields + 14, 2) << 16) | Little(fields + 12, 2));
-    entry.crc = static_cast<uint32_t>(Little(fields + 16, 4));
-    entry.compressedSize = Little(fields + 20, 4);
-    entry.size = Little(fields + 24, 4);
-    entry.externalAttributes = static_cast<uint32_t>(Little(fields + 38, 4));
-    entry.localHeader = Little(fields + 42, 4);
+    entry.madeBy = static_cast<uint16_t>(ReadLittleEndian(fields + 4, 2));
+    entry.flags = static_cast<uint16_t>(ReadLittleEndian(fields + 8, 2));
+    entry.method = static_cast<uint16_t>(ReadLittleEndian(fields + 10, 2));
+    entry.dosDateTime = static_cast<uint32_t>((ReadLittleEndian(fields + 14, 2) << 16) | ReadLittleEndian(fields + 12, 2));
+    entry.crc = static_cast<uint32_t>(ReadLittleEndian(fields + 16, 4));
+    entry.compressedSize = ReadLittleEndian(fields + 20, 4);
+    entry.size = ReadLittleEndian(fields + 24, 4);
+    entry.externalAttributes = static_cast<uint32_t>(ReadLittleEndian(fields + 38, 4));
+    entry.localHeader = ReadLittleEndian(fields + 42, 4);
     TakeZipExtraFields(fields + kCentralSize + nameLength, extraLength, entry.size == kMarkedAsZip64,
                        entry.compressedSize == kMarkedAsZip64, entry.localHeader == kMarkedAsZip64, entry);
     entry.localHeader += shift;
@@ -353,7 +346,7 @@ bool ReadZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, int* erro
     const uint64_t shift = ShiftOf(directory);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t at = 0;
-    while (at + kCentralSize <= bytes.size() && Little(data + at, 4) == kCentralSignature) {
+    while (at + kCentralSize <= bytes.size() && ReadLittleEndian(data + at, 4) == kCentralSignature) {
         ZipDirectoryEntry entry;
         if (!ParseCentralRecord(data + at, bytes.size() - at, shift, entry))
             return false;
@@ -384,7 +377,7 @@ size_t LastRecordIn(const std::string& tail)
         return std::string::npos;
     const auto* bytes = reinterpret_cast<const unsigned char*>(tail.data());
     for (size_t at = tail.size() - kCentralSize + 1; at-- > 0;) {
-        if (Little(bytes + at, 4) == kCentralSignature && at + CentralRecordLength(bytes + at) == tail.size())
+        if (ReadLittleEndian(bytes + at, 4) == kCentralSignature && at + CentralRecordLength(bytes + at) == tail.size())
             return at;
     }
     return std::string::npos;
@@ -400,17 +393,17 @@ bool IsLastEntryInPlace(RawFile& file, const ZipDirectoryEntry& entry, uint64_t 
     if ((entry.flags & kDataDescriptorFlag) || !file.ReadAt(entry.localHeader, header, kLocalSize))
         return false;
     const auto* fields = reinterpret_cast<const unsigned char*>(header.data());
-    const size_t nameLength = Little(fields + 26, 2);
-    const size_t extraLength = Little(fields + 28, 2);
+    const size_t nameLength = ReadLittleEndian(fields + 26, 2);
+    const size_t extraLength = ReadLittleEndian(fields + 28, 2);
     std::string nameAndExtra;
-    if (Little(fields, 4) != kLocalSignature || Little(fields + 8, 2) != entry.method ||
-        Little(fields + 14, 4) != entry.crc || nameLength != entry.name.size() ||
+    if (ReadLittleEndian(fields, 4) != kLocalSignature || ReadLittleEndian(fields + 8, 2) != entry.method ||
+        ReadLittleEndian(fields + 14, 4) != entry.crc || nameLength != entry.name.size() ||
         !file.ReadAt(entry.localHeader + kLocalSize, nameAndExtra, nameLength + extraLength) ||
         nameAndExtra.compare(0, nameLength, entry.name) != 0)
         return false;
     ZipDirectoryEntry local;
-    local.compressedSize = Little(fields + 18, 4);
-    local.size = Little(fields + 22, 4);
+    local.compressedSize = ReadLittleEndian(fields + 18, 4);
+    local.size = ReadLittleEndian(fields + 22, 4);
     TakeZipExtraFields(reinterpret_cast<const unsigned char*>(nameAndExtra.data()) + nameLength, extraLength,
                        local.size == kMarkedAsZip64, local.compressedSize == kMarkedAsZip64, false, local);
     const uint64_t dataStart = entry.localHeader + kLocalSize + nameLength + extraLength;

@@ -10,6 +10,7 @@
 #include <wx/stream.h>
 #include <zip.h>
 
+#include "core/LittleEndian.h"
 #include "core/ZipNames.h"
 #include "platform/ExactFileNames.h"
 
@@ -43,14 +44,6 @@ constexpr wxFileOffset kZip64Offset = wxFileOffset(0xFFFFFFFF);
 constexpr unsigned long kFirstDosDateTime = ((0ul << 9) | (1ul << 5) | 1ul) << 16;
 constexpr unsigned long kLastDosDateTime =
     (((127ul << 9) | (12ul << 5) | 31ul) << 16) | (23ul << 11) | (59ul << 5) | 29ul;
-
-uint64_t ReadLittleEndian(const std::string& bytes, size_t at, int length)
-{
-    uint64_t value = 0;
-    for (int i = length - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
-    return value;
-}
 
 }  // namespace
 
@@ -181,12 +174,6 @@ int ZCALLBACK CloseStream(voidpf, voidpf)
 int ZCALLBACK StreamError(voidpf, voidpf stream)
 {
     return SinkOf(stream).IsOk() ? 0 : 1;
-}
-
-void PutLittleEndian(std::string& bytes, uint64_t value, int length)
-{
-    for (int i = 0; i < length; ++i)
-        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
 // The local date and time of `when` as the DOS date (high 16 bits) and

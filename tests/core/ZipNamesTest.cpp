@@ -9,6 +9,7 @@
 #include <wx/filefn.h>
 
 #include "core/ExtractZip.h"
+#include "core/LittleEndian.h"
 #include "core/ZipNames.h"
 #include "support/TempDirTest.h"
 #include "support/ZipBuilder.h"
@@ -16,51 +17,37 @@
 
 namespace {
 
-void Put(std::string& out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
-uint64_t Get(const std::string& bytes, size_t at, int count)
-{
-    uint64_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 // The archive with its end record moved into zip64 records, as an archive
 // of very many entries or a very large one has them.
 std::string WithZip64End(const std::string& zip)
 {
     const size_t end = zip.size() - 22;
-    const uint64_t entries = Get(zip, end + 10, 2);
-    const uint64_t size = Get(zip, end + 12, 4);
-    const uint64_t offset = Get(zip, end + 16, 4);
+    const uint64_t entries = ReadLittleEndian(zip, end + 10, 2);
+    const uint64_t size = ReadLittleEndian(zip, end + 12, 4);
+    const uint64_t offset = ReadLittleEndian(zip, end + 16, 4);
     std::string out = zip.substr(0, end);
     const uint64_t zip64End = out.size();
-    Put(out, 0x06064b50, 4);
-    Put(out, 44, 8);
-    Put(out, 45, 2);
-    Put(out, 45, 2);
-    Put(out, 0, 4);
-    Put(out, 0, 4);
-    Put(out, entries, 8);
-    Put(out, entries, 8);
-    Put(out, size, 8);
-    Put(out, offset, 8);
-    Put(out, 0x07064b50, 4);
-    Put(out, 0, 4);
-    Put(out, zip64End, 8);
-    Put(out, 1, 4);
-    Put(out, 0x06054b50, 4);
-    Put(out, 0, 4);
-    Put(out, 0xffff, 2);
-    Put(out, 0xffff, 2);
-    Put(out, 0xffffffff, 4);
-    Put(out, 0xffffffff, 4);
-    Put(out, 0, 2);
+    PutLittleEndian(out, 0x06064b50, 4);
+    PutLittleEndian(out, 44, 8);
+    PutLittleEndian(out, 45, 2);
+    PutLittleEndian(out, 45, 2);
+    PutLittleEndian(out, 0, 4);
+    PutLittleEndian(out, 0, 4);
+    PutLittleEndian(out, entries, 8);
+    PutLittleEndian(out, entries, 8);
+    PutLittleEndian(out, size, 8);
+    PutLittleEndian(out, offset, 8);
+    PutLittleEndian(out, 0x07064b50, 4);
+    PutLittleEndian(out, 0, 4);
+    PutLittleEndian(out, zip64End, 8);
+    PutLittleEndian(out, 1, 4);
+    PutLittleEndian(out, 0x06054b50, 4);
+    PutLittleEndian(out, 0, 4);
+    PutLittleEndian(out, 0xffff, 2);
+    PutLittleEndian(out, 0xffff, 2);
+    PutLittleEndian(out, 0xffffffff, 4);
+    PutLittleEndian(out, 0xffffffff, 4);
+    PutLittleEndian(out, 0, 2);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LittleEndian.h"
 #include "core/ZipNames.h"
 #include "engine/BackupEngine.h"
 #include "platform/NativePath.h"
@@ -23,14 +24,6 @@ constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
 constexpr size_t kLocalHeaderLength = 30;
 constexpr uint16_t kZip64Field = 0x0001;
 
-uint64_t Little(const std::string& bytes, size_t at, int count)
-{
-    uint64_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
-    return value;
-}
-
 // The local header at `offset` of the file, its name and extra fields
 // included; empty when it cannot be read.
 std::string LocalHeaderAt(const wxString& archive, uint64_t offset)
@@ -42,7 +35,7 @@ std::string LocalHeaderAt(const wxString& archive, uint64_t offset)
     header.resize(kLocalHeaderLength);
     if (::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
         std::fread(header.data(), 1, header.size(), file) == header.size()) {
-        const size_t rest = Little(header, 26, 2) + Little(header, 28, 2);
+        const size_t rest = ReadLittleEndian(header, 26, 2) + ReadLittleEndian(header, 28, 2);
         header.resize(kLocalHeaderLength + rest);
         if (std::fread(header.data() + kLocalHeaderLength, 1, rest, file) != rest)
             header.clear();
@@ -56,10 +49,10 @@ std::string LocalHeaderAt(const wxString& archive, uint64_t offset)
 // The data of the header's zip64 field; false when it has none.
 bool Zip64FieldOf(const std::string& header, std::string& field)
 {
-    size_t at = kLocalHeaderLength + Little(header, 26, 2);
+    size_t at = kLocalHeaderLength + ReadLittleEndian(header, 26, 2);
     while (at + 4 <= header.size()) {
-        const uint64_t id = Little(header, at, 2);
-        const size_t length = Little(header, at + 2, 2);
+        const uint64_t id = ReadLittleEndian(header, at, 2);
+        const size_t length = ReadLittleEndian(header, at + 2, 2);
         if (id == kZip64Field) {
             field = header.substr(at + 4, length);
             return true;
@@ -78,16 +71,16 @@ void CheckZip64LocalHeaders(const wxString& archive, int& zip64Headers)
         SCOPED_TRACE(entry.name);
         const std::string header = LocalHeaderAt(archive, entry.localHeader);
         ASSERT_GE(header.size(), kLocalHeaderLength);
-        ASSERT_EQ(Little(header, 0, 4), kLocalHeaderSignature);
+        ASSERT_EQ(ReadLittleEndian(header, 0, 4), kLocalHeaderSignature);
         std::string field;
         if (!Zip64FieldOf(header, field))
             continue;
         ++zip64Headers;
-        EXPECT_EQ(Little(header, 18, 4), 0xFFFFFFFFu) << "compressed size";
-        EXPECT_EQ(Little(header, 22, 4), 0xFFFFFFFFu) << "size";
+        EXPECT_EQ(ReadLittleEndian(header, 18, 4), 0xFFFFFFFFu) << "compressed size";
+        EXPECT_EQ(ReadLittleEndian(header, 22, 4), 0xFFFFFFFFu) << "size";
         ASSERT_GE(field.size(), 16u);
-        EXPECT_EQ(Little(field, 0, 8), entry.size);
-        EXPECT_EQ(Little(field, 8, 8), entry.compressedSize);
+        EXPECT_EQ(ReadLittleEndian(field, 0, 8), entry.size);
+        EXPECT_EQ(ReadLittleEndian(field, 8, 8), entry.compressedSize);
     }
 }
 

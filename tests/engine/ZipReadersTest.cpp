@@ -16,6 +16,7 @@
 
 #include <wx/filename.h>
 
+#include "core/LittleEndian.h"
 #include "core/ZipNames.h"
 #include "ChangesFixture.h"
 
@@ -26,14 +27,6 @@ using quorvel::test::ShellQuoted;
 using namespace quorvel::test::changes;
 
 constexpr size_t kMiB = size_t(1) << 20;
-
-uint64_t Little(const std::string& bytes, size_t at, int length)
-{
-    uint64_t value = 0;
-    for (int i = length - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
-    return value;
-}
 
 void PutLittle(std::string& bytes, size_t at, uint64_t value, int length)
 {
@@ -52,18 +45,18 @@ int WriteLocalHeadersAsEarlierVersions(const wxString& archive)
     const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
     if (end == std::string::npos)
         return 0;
-    const uint64_t entries = Little(bytes, end + 10, 2);
-    size_t central = static_cast<size_t>(Little(bytes, end + 16, 4));
+    const uint64_t entries = ReadLittleEndian(bytes, end + 10, 2);
+    size_t central = static_cast<size_t>(ReadLittleEndian(bytes, end + 16, 4));
     int rewritten = 0;
     for (uint64_t i = 0; i < entries; ++i) {
-        const uint64_t compressed = Little(bytes, central + 20, 4);
-        const uint64_t size = Little(bytes, central + 24, 4);
-        const size_t local = static_cast<size_t>(Little(bytes, central + 42, 4));
-        const size_t nameLength = static_cast<size_t>(Little(bytes, local + 26, 2));
-        const size_t extraLength = static_cast<size_t>(Little(bytes, local + 28, 2));
+        const uint64_t compressed = ReadLittleEndian(bytes, central + 20, 4);
+        const uint64_t size = ReadLittleEndian(bytes, central + 24, 4);
+        const size_t local = static_cast<size_t>(ReadLittleEndian(bytes, central + 42, 4));
+        const size_t nameLength = static_cast<size_t>(ReadLittleEndian(bytes, local + 26, 2));
+        const size_t extraLength = static_cast<size_t>(ReadLittleEndian(bytes, local + 28, 2));
         for (size_t field = local + 30 + nameLength; field + 4 <= local + 30 + nameLength + extraLength;) {
-            const size_t length = static_cast<size_t>(Little(bytes, field + 2, 2));
-            if (Little(bytes, field, 2) == 0x0001 && length == 16) {
+            const size_t length = static_cast<size_t>(ReadLittleEndian(bytes, field + 2, 2));
+            if (ReadLittleEndian(bytes, field, 2) == 0x0001 && length == 16) {
                 PutLittle(bytes, local + 18, compressed, 4);
                 PutLittle(bytes, local + 22, size, 4);
                 PutLittle(bytes, field + 4, 0, 8);
@@ -72,8 +65,8 @@ int WriteLocalHeadersAsEarlierVersions(const wxString& archive)
             }
             field += 4 + length;
         }
-        central += 46 + static_cast<size_t>(Little(bytes, central + 28, 2) + Little(bytes, central + 30, 2) +
-                                            Little(bytes, central + 32, 2));
+        central += 46 + static_cast<size_t>(ReadLittleEndian(bytes, central + 28, 2) + ReadLittleEndian(bytes, central + 30, 2) +
+                                            ReadLittleEndian(bytes, central + 32, 2));
     }
     WriteBytes(archive, bytes);
     return rewritten;

@@ -17,6 +17,7 @@
 
 #include <wx/wfstream.h>
 
+#include "core/LittleEndian.h"
 #include "core/ZipNames.h"
 #include "engine/ChainArchive.h"
 #include "engine/ZipContainer.h"
@@ -53,25 +54,17 @@ const std::vector<TimeRow>& TimeRows()
     return rows;
 }
 
-uint64_t Little(const std::string& bytes, size_t at, int length)
-{
-    uint64_t value = 0;
-    for (int i = length - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
-    return value;
-}
-
 // The extra fields of the local header at `at` in the archive's bytes,
 // without its zip64 field.
 std::string LocalTimeFields(const std::string& archive, size_t at)
 {
-    const size_t nameLength = static_cast<size_t>(Little(archive, at + 26, 2));
-    const size_t extraLength = static_cast<size_t>(Little(archive, at + 28, 2));
+    const size_t nameLength = static_cast<size_t>(ReadLittleEndian(archive, at + 26, 2));
+    const size_t extraLength = static_cast<size_t>(ReadLittleEndian(archive, at + 28, 2));
     const std::string extra = archive.substr(at + 30 + nameLength, extraLength);
     std::string fields;
     for (size_t field = 0; field + 4 <= extra.size();) {
-        const size_t length = static_cast<size_t>(Little(extra, field + 2, 2));
-        if (Little(extra, field, 2) != 0x0001)
+        const size_t length = static_cast<size_t>(ReadLittleEndian(extra, field + 2, 2));
+        if (ReadLittleEndian(extra, field, 2) != 0x0001)
             fields += extra.substr(field, 4 + length);
         field += 4 + length;
     }
