@@ -8,6 +8,7 @@
 #include <wx/uiaction.h>
 
 #include "ForeignFocus.h"
+#include "gui/DialogKeys.h"
 #include "support/DisplayFocus.h"
 #include "support/EventLoop.h"
 #include "support/TempDirTest.h"
@@ -40,11 +41,10 @@ public:
 
 class DisplayFocusKeyboard : public quorvel::test::TempDirTest {};
 
-}  // namespace
-
 // The process has had a key of its own, then another program took the focus
-// and went: the next window of the process gets the keyboard all the same.
-TEST_F(DisplayFocusKeyboard, AWindowGetsTheKeyboardAfterAnotherProgramTookItAndWent)
+// and went, so that the toolkit's time of the user's last action is older
+// than the display's last change of focus.
+void TypeThenLetAnotherProgramTakeTheFocus()
 {
     {
         KeyTaker typedOn("Typed on");
@@ -54,9 +54,33 @@ TEST_F(DisplayFocusKeyboard, AWindowGetsTheKeyboardAfterAnotherProgramTookItAndW
         quorvel::test::DrainEventLoop();
     }
     ASSERT_TRUE(quorvel::test::AnotherProgramTakesTheFocusAndGoes());
+}
+
+}  // namespace
+
+TEST_F(DisplayFocusKeyboard, AWindowGetsTheKeyboardAfterAnotherProgramTookItAndWent)
+{
+    ASSERT_NO_FATAL_FAILURE(TypeThenLetAnotherProgramTakeTheFocus());
 
     KeyTaker next("Next");
     EXPECT_TRUE(quorvel::test::GiveKeyboardFocus(*next.dialog));
     ASSERT_TRUE(wxUIActionSimulator().Char('b'));
     EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] { return next.keys > 0; }));
+}
+
+// As each test starts, the process forgets its user's last action, as a new
+// process has none: a window that asks to be active as it opens, as the
+// program's windows do, gets the keyboard although an earlier test typed
+// and another program took the focus since.
+TEST_F(DisplayFocusKeyboard, AfterTheUsersLastActionIsForgottenAWindowThatAsksToBeActiveGetsTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(TypeThenLetAnotherProgramTakeTheFocus());
+    quorvel::test::ForgetTheUsersLastAction();
+
+    KeyTaker next("Next");
+    AskToBeActive(*next.dialog);
+    // The display's own focus: with the focus on the root window, the
+    // toolkit also counts a window under the pointer as active.
+    EXPECT_TRUE(quorvel::test::RunEventLoopUntil(
+        [&] { return next.dialog->IsActive() && quorvel::test::HoldsTheDisplaysFocus(*next.dialog); }));
 }

@@ -20,6 +20,7 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +151,38 @@ std::string FocusedWindow()
     if (!window.empty() && window.back() == '\n')
         window.pop_back();
     return window;
+}
+
+// Whether the program's main thread sleeps waiting for events, with nothing
+// left to do until one comes: what the program queued for when it is idle
+// has been done by then. Seen a few times in a row, as a thread that only
+// looks for events without waiting passes through the same call.
+bool WaitsForEvents(pid_t pid)
+{
+    const std::string thread = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    for (int look = 0; look < 3; ++look) {
+        if (look > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream stat(thread + "/stat");
+        std::ifstream call(thread + "/syscall");
+        // The name in the stat line is in parentheses and may hold spaces;
+        // the state follows it.
+        std::string name, number;
+        char state = 0;
+        std::getline(stat, name, ')');
+        stat >> state;
+        if (!(call >> number) || number == "running")
+            return false;
+        const long callNumber = std::strtol(number.c_str(), nullptr, 10);
+        const bool polls = callNumber == SYS_ppoll
+#ifdef SYS_poll
+                           || callNumber == SYS_poll
+#endif
+            ;
+        if (state != 'S' || !polls)
+            return false;
+    }
+    return true;
 }
 
 // Asks the window to close, as a window manager's close button does.
@@ -795,6 +828,10 @@ TEST_F(QuorvelAppProcessKeyboard, TheProgramEndsWithAPastOperationsWindowOpen)
         // The window asks for the keyboard as it opens: the keys below are
         // pressed once it has it, not taken from the main window by it.
         ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() == logs; }));
+        // And once it has done all it does as it opens: a request for the
+        // keyboard still queued would be made as of the key below and take
+        // the keyboard back from the main window before that key's second half.
+        ASSERT_TRUE(WaitUntil([&] { return WaitsForEvents(program); }));
 
         if (end.bySignal) {
             EXPECT_EQ(EndQuorvel(program), 0);

@@ -10,4 +10,11 @@ namespace quorvel::test {
 // tests and the programs they started did with the display's focus.
 bool GiveKeyboardFocus(wxTopLevelWindow& window);
 
+// Forgets the time of the user's last key or click in this process, as a
+// new process has none, by taking the display's current time for it: the
+// windows that ask to be active as they open (as the program's do) get the
+// focus again, whatever other programs did with it until now.
+// StartAsANewProcess calls it.
+void ForgetTheUsersLastAction();
+
 }  // namespace quorvel::test

@@ -10,6 +10,8 @@
 #include <wx/app.h>
 #ifdef QUORVEL_TEST_GUI
 #include <wx/toplevel.h>
+
+#include "support/DisplayFocus.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -129,6 +131,9 @@ void StartAsANewProcess()
     DestroyOpenWindows();
 #endif
     DrainEventLoop();
+#ifdef QUORVEL_TEST_GUI
+    ForgetTheUsersLastAction();
+#endif
     ExpectNothingInstalled<BackupLauncher, BackupPicker, Clock, JobEditor, MainWindowAttention, MainWindowView,
                            OperationCanceller, RequestPrompts, RestoreLauncher, RestorePrompts, SystemActions,
                            TrayIconView, UserMessages, UserQuestions, WindowFactory>();
