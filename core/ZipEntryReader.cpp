@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/LittleEndian.h"
+
 namespace {
 
 constexpr uint32_t kEntryLocalSignature = 0x04034b50;
@@ -9,14 +11,6 @@ constexpr size_t kEntryLocalHeaderSize = 30;
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 constexpr uint16_t kEncryptedEntryFlag = 1;
-
-uint32_t LittleEndianField(const unsigned char* bytes, int count)
-{
-    uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
 
 }  // namespace
 
@@ -44,12 +38,12 @@ ZipEntryReader::ZipEntryReader(const ZipArchive& archive, size_t index, Buffers&
     }
     unsigned char header[kEntryLocalHeaderSize];
     if (!archive.ReadAt(entry.localHeader, reinterpret_cast<char*>(header), sizeof header) ||
-        LittleEndianField(header, 4) != kEntryLocalSignature) {
+        ReadLittleEndian(header, 4) != kEntryLocalSignature) {
         Fail();
         return;
     }
-    at = entry.localHeader + kEntryLocalHeaderSize + LittleEndianField(header + 26, 2) +
-         LittleEndianField(header + 28, 2);
+    at = entry.localHeader + kEntryLocalHeaderSize + ReadLittleEndian(header + 26, 2) +
+         ReadLittleEndian(header + 28, 2);
     left = entry.compressedSize;
     if (entry.method == kMethodDeflated) {
         inflating = inflateInit2(&stream, -MAX_WBITS) == Z_OK;

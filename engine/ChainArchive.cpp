@@ -11,6 +11,7 @@
 #include <minizip/unzip.h>
 #include <wx/log.h>
 
+#include "core/LittleEndian.h"
 #include "core/Paths.h"
 #include "core/ZipNames.h"
 #include "engine/BlockFile.h"
@@ -42,12 +43,7 @@ uint64_t DirectoryEndByEndRecord(const wxString& path)
     std::vector<unsigned char> bytes(static_cast<size_t>(tail));
     if (!file.ReadAt(length - tail, bytes.data(), bytes.size()))
         return 0;
-    const auto little = [&](size_t at, int count) {
-        uint64_t value = 0;
-        for (int i = count - 1; i >= 0; --i)
-            value = (value << 8) | bytes[at + static_cast<size_t>(i)];
-        return value;
-    };
+    const auto little = [&](size_t at, int count) { return ReadLittleEndian(bytes.data() + at, count); };
     for (size_t at = bytes.size() - kEndRecordSize + 1; at-- > 0;) {
         if (little(at, 4) != 0x06054b50 || at + kEndRecordSize + little(at + 20, 2) != bytes.size())
             continue;
