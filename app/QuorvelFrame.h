@@ -321,9 +321,12 @@ private:
     void ShowInfoMessageNow(const wxString& text, int flags);
     // The selected job's details, or the summary of all jobs without one.
     void ShowSelectionDetails();
-    // With `value`, also the value the cell sorts by.
-    void SetJobCellTextNow(const wxString& text, const wxString& jobTitle, unsigned column,
-                           const SortValue* value = nullptr);
+    // Sets the cell's text and, with `value`, the value it sorts by: at once
+    // on the GUI thread, else handed over to it in order.
+    void SetJobCell(const wxString& text, const std::optional<SortValue>& value, const wxString& jobTitle,
+                    unsigned column);
+    void SetJobCellNow(const wxString& text, const std::optional<SortValue>& value, const wxString& jobTitle,
+                       unsigned column);
     // The job list's column of each of the seven job columns, in order.
     std::vector<wxDataViewColumn*> JobColumns() const;
     std::vector<wxDataViewColumn*> BackupColumns() const;

@@ -1,6 +1,7 @@
 // The job list's rows and both lists' columns, and what the window stores
 // about its geometry and columns.
 
+#include <optional>
 #include <vector>
 
 #include <wx/dataview.h>
@@ -93,13 +94,7 @@ int QuorvelFrame::FindJobRow(const Job& job)
 
 void QuorvelFrame::SetJobCellText(const wxString& text, const wxString& jobTitle, unsigned column)
 {
-    if (IsGuiThread()) {
-        SetJobCellTextNow(text, jobTitle, column);
-        return;
-    }
-    CallOnLiveFrame([text = text.Clone(), jobTitle = jobTitle.Clone(), column](QuorvelFrame& frame) {
-        frame.SetJobCellTextNow(text, jobTitle, column);
-    });
+    SetJobCell(text, std::nullopt, jobTitle, column);
 }
 
 void QuorvelFrame::SetJobCellText(const wxString& text, const Job& job, unsigned column)
@@ -110,17 +105,23 @@ void QuorvelFrame::SetJobCellText(const wxString& text, const Job& job, unsigned
 void QuorvelFrame::SetJobValueCell(const wxString& text, const SortValue& value, const wxString& jobTitle,
                                    unsigned column)
 {
+    SetJobCell(text, value, jobTitle, column);
+}
+
+void QuorvelFrame::SetJobCell(const wxString& text, const std::optional<SortValue>& value, const wxString& jobTitle,
+                              unsigned column)
+{
     if (IsGuiThread()) {
-        SetJobCellTextNow(text, jobTitle, column, &value);
+        SetJobCellNow(text, value, jobTitle, column);
         return;
     }
     CallOnLiveFrame([text = text.Clone(), value, jobTitle = jobTitle.Clone(), column](QuorvelFrame& frame) {
-        frame.SetJobCellTextNow(text, jobTitle, column, &value);
+        frame.SetJobCellNow(text, value, jobTitle, column);
     });
 }
 
-void QuorvelFrame::SetJobCellTextNow(const wxString& text, const wxString& jobTitle, unsigned column,
-                                     const SortValue* value)
+void QuorvelFrame::SetJobCellNow(const wxString& text, const std::optional<SortValue>& value,
+                                 const wxString& jobTitle, unsigned column)
 {
     const int row = FindJobRow(jobTitle);
     if (row < 0 || column >= JobColumns().size())

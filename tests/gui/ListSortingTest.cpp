@@ -320,8 +320,9 @@ TEST_F(LogListSortingOnScreen, TheTimeBeganAndTheDurationSortByTheirValuesBothWa
     // title and the arrow whole.
     for (unsigned index = 0; index < logs.GetColumnCount(); ++index) {
         wxDataViewColumn& column = *logs.GetColumn(index);
-        if (logs.GetSortingColumn() != &column)
+        if (logs.GetSortingColumn() != &column) {
             ASSERT_NO_FATAL_FAILURE(ClickHeader(logs, column, true));
+        }
         ASSERT_GT(HeaderWidthNeeded(column), 0);
         EXPECT_LE(HeaderWidthNeeded(column), HeaderOnScreen(column).width) << column.GetTitle();
     }
