@@ -68,8 +68,11 @@ bool ChangeOwnModeAt(int parent, const std::string& name, mode_t kind, mode_t (*
         return false;
     struct stat info {};
     const std::string viaDescriptor = "/proc/self/fd/" + std::to_string(fd);
-    const bool changed = ::fstat(fd, &info) == 0 && (info.st_mode & S_IFMT) == kind && info.st_uid == ::geteuid() &&
-                         ::chmod(viaDescriptor.c_str(), change(info.st_mode & 07777)) == 0;
+    bool changed = ::fstat(fd, &info) == 0 && (info.st_mode & S_IFMT) == kind && info.st_uid == ::geteuid();
+    // An entry that has the mode already is left untouched, its change time too.
+    const mode_t mode = info.st_mode & 07777;
+    if (changed && change(mode) != mode)
+        changed = ::chmod(viaDescriptor.c_str(), change(mode)) == 0;
     ::close(fd);
     return changed;
 }

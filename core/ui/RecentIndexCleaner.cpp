@@ -26,6 +26,17 @@ namespace {
 // The index's name in the job's log folder.
 const char kIndexName[] = "recent.qvr";
 
+// Whether `folder` is a folder (not reached through a link) that group or
+// others may use.
+bool IsOpenToOthers(const wxString& folder)
+{
+    wxString path = folder;
+    while (path.length() > 1 && path.EndsWith(wxFILE_SEP_PATH))
+        path.RemoveLast();
+    struct stat info {};
+    return ::lstat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0;
+}
+
 constexpr int64_t kDayMilliseconds = 86400000;
 constexpr uint64_t kMegabyte = 1048576;
 
@@ -101,9 +112,13 @@ wxString RecentIndexCleaner::JobLogFolder(const wxString& jobTitle)
 
 void RecentIndexCleaner::MakePrivateLogFolder(const wxString& jobLogFolder)
 {
+    // Only a folder left open to others was made by an earlier version,
+    // with its logs open too: the folders and logs this version makes are
+    // private from the start, and are not looked through at each log.
+    const bool madeByAnEarlierVersion = IsOpenToOthers(jobLogFolder);
     // A link or another user's folder in its place is left to the writing
     // of the log, which goes where the folder's name leads, as before.
-    if (!platform::MakeOwnPrivateFolder(jobLogFolder))
+    if (!platform::MakeOwnPrivateFolder(jobLogFolder) || !madeByAnEarlierVersion)
         return;
     platform::MakeOwnFilesPrivate(jobLogFolder, [](const std::string& name) {
         return name == kIndexName || (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0);
