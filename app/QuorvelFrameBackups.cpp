@@ -155,7 +155,12 @@ void QuorvelFrame::DeleteSelectedBackup()
         return;
     }
     m_backupsList->DeleteItem(row);
-    TheJobManager().RemoveBackup(chosen->job, chosen->archive);
+    wxString why;
+    if (!TheJobManager().RemoveBackup(chosen->job, chosen->archive, &why))
+        ShowInfoMessage(wxString::Format("The backup \"%s\" was deleted, but the list of the job's backups still "
+                                         "names it (%s): it is left out when the list is next read.",
+                                         chosen->archive, why),
+                        wxICON_WARNING);
     // "Backups Available" counts one fewer; built from memory, touching no file.
     ApplyStatusFields(BuildJobDetails(TheJobManager().FindJob(chosen->job)));
 }

@@ -239,7 +239,7 @@ void JobManager::AddBackup(const Job& job, const wxDateTime& created, const wxSt
     ShowJobChanged(job.GetTitle());
 }
 
-void JobManager::RemoveBackup(const Job& job, const wxString& path)
+bool JobManager::RemoveBackup(const Job& job, const wxString& path, wxString* why)
 {
     {
         ListLock lock(jobListLock);
@@ -248,7 +248,7 @@ void JobManager::RemoveBackup(const Job& job, const wxString& path)
             found->RemoveBackup(path);
     }
     // Its archive is gone: the catalogue's file lists it no more either.
-    BackupEngine::RemoveBackupsListEntries(job, path);
+    return BackupEngine::RemoveBackupsListEntries(job, path, why);
 }
 
 void JobManager::SetBackupNote(const Job& job, const wxString& file, const wxString& note)

@@ -86,8 +86,10 @@ public:
     void SetJobStatus(const Job& job, JobStatus status);
     void AddBackup(const Job& job, const wxDateTime& created, const wxString& path, const wxString& type);
     // The backup's archive at `path` was deleted: the job lists it no more,
-    // in memory nor in its catalogue's file.
-    void RemoveBackup(const Job& job, const wxString& path);
+    // in memory nor in its catalogue's file. False when that file could not
+    // be read or written (`why` then names it and the system's reason); the
+    // job in memory lists it no more all the same.
+    bool RemoveBackup(const Job& job, const wxString& path, wxString* why = nullptr);
     void SetBackupNote(const Job& job, const wxString& file, const wxString& note);
     void MoveSchedulePartStart(const wxString& title, const SchedulePart& part, int hour, int minute,
                                int second);

@@ -31,6 +31,7 @@
 #include <wx/listbox.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
@@ -952,6 +953,38 @@ TEST_F(QuorvelFrameBackupsTest, ABackupWhoseArchiveIsAlreadyGoneIsDeletedWithout
         [&] { return frame->GetStatusBar()->GetStatusText(3) == "Backups Available: 2"; }))
         << frame->GetStatusBar()->GetStatusText(3);
     EXPECT_TRUE(wxFileExists(archives[0]) && wxFileExists(archives[1]));
+}
+
+// The list of the job's backups cannot be written anew once the archive is
+// deleted (a folder stands in its file's place): the row goes all the same,
+// and the user is told that the list still names the backup, with the
+// file and the reason.
+TEST_F(QuorvelFrameBackupsTest, ADeletedBackupThatItsListCannotForgetIsTold)
+{
+    MakeChain();
+    const Texts archives = Archives();
+    const wxString catalogue = Jobs().FindJobByTitle("Photos").GetBackupsListFolder() + "Backups.qvpb";
+    ASSERT_TRUE(wxRemoveFile(catalogue));
+    ASSERT_TRUE(wxMkdir(catalogue));
+    auto* bar = quorvel::test::FindChild<wxInfoBarGeneric>(frame);
+    ASSERT_NE(bar, nullptr);
+    bar->Dismiss();
+    SelectBackup(2);
+    DeleteByMenu();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return Column(2) == Texts{archives[0], archives[1]}; }))
+        << Column(2).size() << " rows";
+    EXPECT_FALSE(wxFileExists(archives[2]));
+    ASSERT_TRUE(RunEventLoopUntil([&] { return bar->IsShown(); }));
+    wxString shown;
+    for (wxWindow* child : bar->GetChildren()) {
+        if (auto* text = dynamic_cast<wxStaticText*>(child))
+            shown = text->GetLabelText();
+    }
+    shown.Replace("\n", " ");
+    EXPECT_TRUE(shown.Contains("The backup \"" + archives[2] + "\" was deleted, but the list of the job's backups "
+                               "still names it"))
+        << shown;
+    EXPECT_TRUE(shown.Contains(catalogue)) << shown;
 }
 
 // On a new computer the backups may belong to another user: an archive
