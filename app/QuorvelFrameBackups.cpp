@@ -157,8 +157,8 @@ void QuorvelFrame::DeleteSelectedBackup()
     m_backupsList->DeleteItem(row);
     wxString why;
     if (!TheJobManager().RemoveBackup(chosen->job, chosen->archive, &why))
-        ShowInfoMessage(wxString::Format("The backup \"%s\" was deleted, but the list of the job's backups still "
-                                         "names it (%s): it is left out when the list is next read.",
+        ShowInfoMessage(wxString::Format("The backup \"%s\" was deleted, but the list of the job's backups could "
+                                         "not be updated (%s): the backup is left out when the list is next read.",
                                          chosen->archive, why),
                         wxICON_WARNING);
     // "Backups Available" counts one fewer; built from memory, touching no file.

@@ -957,8 +957,8 @@ TEST_F(QuorvelFrameBackupsTest, ABackupWhoseArchiveIsAlreadyGoneIsDeletedWithout
 
 // The list of the job's backups cannot be written anew once the archive is
 // deleted (a folder stands in its file's place): the row goes all the same,
-// and the user is told that the list still names the backup, with the
-// file and the reason.
+// and the user is told that the list could not be updated, with the file
+// and the reason.
 TEST_F(QuorvelFrameBackupsTest, ADeletedBackupThatItsListCannotForgetIsTold)
 {
     MakeChain();
@@ -982,7 +982,7 @@ TEST_F(QuorvelFrameBackupsTest, ADeletedBackupThatItsListCannotForgetIsTold)
     }
     shown.Replace("\n", " ");
     EXPECT_TRUE(shown.Contains("The backup \"" + archives[2] + "\" was deleted, but the list of the job's backups "
-                               "still names it"))
+                               "could not be updated"))
         << shown;
     EXPECT_TRUE(shown.Contains(catalogue)) << shown;
 }
