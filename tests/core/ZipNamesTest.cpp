@@ -9,47 +9,12 @@
 #include <wx/filefn.h>
 
 #include "core/ExtractZip.h"
-#include "core/LittleEndian.h"
 #include "core/ZipNames.h"
 #include "support/TempDirTest.h"
 #include "support/ZipBuilder.h"
 #include "platform/ExactFileNames.h"
 
 namespace {
-
-// The archive with its end record moved into zip64 records, as an archive
-// of very many entries or a very large one has them.
-std::string WithZip64End(const std::string& zip)
-{
-    const size_t end = zip.size() - 22;
-    const uint64_t entries = ReadLittleEndian(zip, end + 10, 2);
-    const uint64_t size = ReadLittleEndian(zip, end + 12, 4);
-    const uint64_t offset = ReadLittleEndian(zip, end + 16, 4);
-    std::string out = zip.substr(0, end);
-    const uint64_t zip64End = out.size();
-    PutLittleEndian(out, 0x06064b50, 4);
-    PutLittleEndian(out, 44, 8);
-    PutLittleEndian(out, 45, 2);
-    PutLittleEndian(out, 45, 2);
-    PutLittleEndian(out, 0, 4);
-    PutLittleEndian(out, 0, 4);
-    PutLittleEndian(out, entries, 8);
-    PutLittleEndian(out, entries, 8);
-    PutLittleEndian(out, size, 8);
-    PutLittleEndian(out, offset, 8);
-    PutLittleEndian(out, 0x07064b50, 4);
-    PutLittleEndian(out, 0, 4);
-    PutLittleEndian(out, zip64End, 8);
-    PutLittleEndian(out, 1, 4);
-    PutLittleEndian(out, 0x06054b50, 4);
-    PutLittleEndian(out, 0, 4);
-    PutLittleEndian(out, 0xffff, 2);
-    PutLittleEndian(out, 0xffff, 2);
-    PutLittleEndian(out, 0xffffffff, 4);
-    PutLittleEndian(out, 0xffffffff, 4);
-    PutLittleEndian(out, 0, 2);
-    return out;
-}
 
 // The archive with each central header naming MS-DOS and zip version 4.5.
 std::string AllMadeByMsDos(std::string zip)
@@ -88,7 +53,7 @@ TEST_F(ZipNamesTest, NamesAreReadAsStoredWhereverTheDirectoryIs)
     };
     const std::vector<Case> cases = {
         {"plain", plain, true},
-        {"zip64 end records", WithZip64End(plain), true},
+        {"zip64 end records", quorvel::test::WithZip64EndRecords(plain), true},
         {"a comment after the end record", WithComment(plain, "a comment"), true},
         {"a comment holding the end signature", WithComment(plain, "a comment PK\x05\x06 with a false signature"),
          false},

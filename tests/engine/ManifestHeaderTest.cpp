@@ -242,6 +242,7 @@ TEST_F(ManifestHeaderTest, ArchivesLaidOutOtherwiseAreReadThroughTheirWholeDirec
     } cases[] = {
         {"the manifest last, as the writers put it", asWritten, false},
         {"bytes in front of the archive", "a program that unpacks what follows" + asWritten, false},
+        {"zip64 end records, as a large archive has them", quorvel::test::WithZip64EndRecords(asWritten), false},
         {"the manifest not last", ZipBuilder().Add(".quorvelinfo", manifest).Add("a.txt", "abc").Bytes(), true},
         {"a local header that disagrees with the directory", WithOtherCrc(asWritten, ".quorvelinfo", true), true},
         {"bytes between the manifest's data and the directory", WithBytesBeforeTheDirectory(asWritten, "padding"),

@@ -6,20 +6,20 @@
 
 #include <zlib.h>
 
+#include "core/LittleEndian.h"
+
 namespace quorvel::test {
 
 namespace {
 
 void Put16(std::string& out, uint32_t value)
 {
-    out += static_cast<char>(value & 0xff);
-    out += static_cast<char>((value >> 8) & 0xff);
+    PutLittleEndian(out, value, 2);
 }
 
 void Put32(std::string& out, uint32_t value)
 {
-    Put16(out, value & 0xffff);
-    Put16(out, value >> 16);
+    PutLittleEndian(out, value, 4);
 }
 
 constexpr uint32_t kUtf8Flag = 0x0800;
@@ -133,6 +133,38 @@ std::string ZipBuilder::Bytes() const
     Put32(out, static_cast<uint32_t>(central.size()));
     Put32(out, centralOffset);
     Put16(out, 0);
+    return out;
+}
+
+std::string WithZip64EndRecords(const std::string& zip)
+{
+    const size_t end = zip.size() - 22;
+    const uint64_t entries = ReadLittleEndian(zip, end + 10, 2);
+    const uint64_t size = ReadLittleEndian(zip, end + 12, 4);
+    const uint64_t offset = ReadLittleEndian(zip, end + 16, 4);
+    std::string out = zip.substr(0, end);
+    const uint64_t zip64End = out.size();
+    PutLittleEndian(out, 0x06064b50, 4);
+    PutLittleEndian(out, 44, 8);
+    PutLittleEndian(out, 45, 2);
+    PutLittleEndian(out, 45, 2);
+    PutLittleEndian(out, 0, 4);
+    PutLittleEndian(out, 0, 4);
+    PutLittleEndian(out, entries, 8);
+    PutLittleEndian(out, entries, 8);
+    PutLittleEndian(out, size, 8);
+    PutLittleEndian(out, offset, 8);
+    PutLittleEndian(out, 0x07064b50, 4);
+    PutLittleEndian(out, 0, 4);
+    PutLittleEndian(out, zip64End, 8);
+    PutLittleEndian(out, 1, 4);
+    PutLittleEndian(out, 0x06054b50, 4);
+    PutLittleEndian(out, 0, 4);
+    PutLittleEndian(out, 0xffff, 2);
+    PutLittleEndian(out, 0xffff, 2);
+    PutLittleEndian(out, 0xffffffff, 4);
+    PutLittleEndian(out, 0xffffffff, 4);
+    PutLittleEndian(out, 0, 2);
     return out;
 }
 

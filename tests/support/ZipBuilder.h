@@ -54,4 +54,9 @@ private:
     std::vector<Entry> entries;
 };
 
+// The archive `zip` (as ZipBuilder makes it: no comment) with its end
+// record moved into zip64 records, as an archive of very many entries or a
+// very large one has them.
+std::string WithZip64EndRecords(const std::string& zip);
+
 }  // namespace quorvel::test
