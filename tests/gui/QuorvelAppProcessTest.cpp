@@ -3,6 +3,7 @@
 // from one run to the next, the end on the session's request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -204,8 +205,30 @@ bool AskToClose(const std::string& window)
     return sent;
 }
 
-// Where the window manager shows the outer frame of the window (its
-// decorations included); nothing until the manager has framed it.
+// Whether a window manager runs on the display: it announces itself on the
+// root window.
+bool WindowManagerRuns(Display* display)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool announced = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                              &type, &format, &count, &left, &data) == Success &&
+                           count == 1;
+    if (data)
+        XFree(data);
+    return announced;
+}
+
+// Where the top-left corner of the window's frame lies on the screen, as
+// the user sees it and as the program saves it. Under a window manager
+// that is the corner of the decorations around the window, known once the
+// manager has framed it (nothing before); on a display without one, the
+// window's own corner. (xdotool's getwindowgeometry gives neither under a
+// window manager: it counts the window's place in its frame twice.)
 std::optional<wxPoint> FramePositionOf(const std::string& window)
 {
     Display* display = XOpenDisplay(nullptr);
@@ -219,20 +242,51 @@ std::optional<wxPoint> FramePositionOf(const std::string& window)
     unsigned long left = 0;
     unsigned char* data = nullptr;
     const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    // Left, right, top and bottom; none without a window manager.
+    long sides[4] = {0, 0, 0, 0};
+    const bool framed =
+        XGetWindowProperty(display, id, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &left, &data) ==
+            Success &&
+        count == 4;
+    if (framed)
+        std::copy_n(reinterpret_cast<const long*>(data), 4, sides);
     int x = 0;
     int y = 0;
     Window child = 0;
-    if (XGetWindowProperty(display, id, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &left, &data) ==
-            Success &&
-        count == 4 && XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
-        // Left, right, top and bottom, as the protocol's longs.
-        const long* sides = reinterpret_cast<const long*>(data);
+    if ((framed || !WindowManagerRuns(display)) &&
+        XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child))
         position = wxPoint(x - static_cast<int>(sides[0]), y - static_cast<int>(sides[2]));
-    }
     if (data)
         XFree(data);
     XCloseDisplay(display);
     return position;
+}
+
+// The frame's position once it is `expected`; else the last one seen when
+// the limit for an event has passed. A window manager may frame and place
+// a window a while after the program shows it.
+std::optional<wxPoint> FramePositionOnceAt(const std::string& window, const wxPoint& expected)
+{
+    const auto deadline = Clock::now() + EventWaitLimit();
+    std::optional<wxPoint> frame;
+    while ((frame = FramePositionOf(window)) != expected && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return frame;
+}
+
+// The size of the inside of the window, decorations left out; nothing when
+// it is no window.
+std::optional<wxSize> InsideSizeOf(const std::string& window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return std::nullopt;
+    XWindowAttributes attributes{};
+    std::optional<wxSize> size;
+    if (XGetWindowAttributes(display, std::stoul(window), &attributes) != 0)
+        size = wxSize(attributes.width, attributes.height);
+    XCloseDisplay(display);
+    return size;
 }
 
 // The running copies of the program whose home is this test's.
@@ -425,8 +479,11 @@ TEST_F(QuorvelAppProcessTest, AFirstStartShowsTheWindowAndTheSettingsComeBackInT
     ASSERT_GT(second, 0);
     const std::string window = MainWindow(second);
     ASSERT_FALSE(window.empty());
-    const std::string geometry = Output({"xdotool", "getwindowgeometry", window});
-    EXPECT_NE(geometry.find("Position: 100,120"), std::string::npos) << geometry;
+    const std::optional<wxPoint> frame = FramePositionOnceAt(window, wxPoint(100, 120));
+    // Where the window manager, if there is one, shows it: its frame is
+    // placed, decorations included, as the window was saved.
+    ASSERT_TRUE(frame) << "the window manager framed no window";
+    EXPECT_EQ(*frame, wxPoint(100, 120)) << frame->x << "," << frame->y;
     EXPECT_EQ(EndQuorvel(second), 0);
 }
 
@@ -481,10 +538,7 @@ TEST_F(QuorvelAppProcessTest, UnderAWindowManagerTheWindowComesBackWhereItWasSav
         ASSERT_GT(program, 0);
         const std::string window = MainWindow(program);
         ASSERT_FALSE(window.empty());
-        std::optional<wxPoint> frame;
-        const auto deadline = Clock::now() + EventWaitLimit();
-        while ((frame = FramePositionOf(window)) != each.shown && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::optional<wxPoint> frame = FramePositionOnceAt(window, each.shown);
         ASSERT_TRUE(frame) << "the window manager framed no window";
         ASSERT_EQ(*frame, each.shown) << frame->x << "," << frame->y;
         ASSERT_EQ(EndQuorvel(program), 0);
@@ -965,7 +1019,15 @@ TEST_F(QuorvelAppProcessKeyboard, ABackupCutOffByAKillIsToldAtTheNextStartAndIts
         }
         return !notifications.empty();
     }));
-    ASSERT_TRUE(click(notifications, 375, 346)) << "Export";
+    // Export stands at the window's bottom, right of its middle. The window
+    // has its size with its decorations, which a window manager takes from
+    // its inside: the button is found from the inside's bottom edge, once
+    // the window is framed and laid out.
+    ASSERT_TRUE(WaitUntil([&] { return FramePositionOf(notifications).has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return WaitsForEvents(program); }));
+    const std::optional<wxSize> inside = InsideSizeOf(notifications);
+    ASSERT_TRUE(inside);
+    ASSERT_TRUE(click(notifications, inside->x / 2 + 47, inside->y - 23)) << "Export";
     const std::string chooser = WaitForWindow(program, "^Save Quorvel notifications file$");
     ASSERT_FALSE(chooser.empty());
     Output({"xdotool", "windowfocus", "--sync", chooser, "key", "--clearmodifiers", "Return"});
