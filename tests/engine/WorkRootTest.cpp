@@ -294,5 +294,55 @@ TEST_F(WorkRootTest, AFolderOfItsNameThatAnotherUserPreparedInASharedFolderIsNei
     EXPECT_EQ(NamesIn(chosen.utf8_string()), std::set<std::string>{"QuorvelTemp-65534"});
 }
 
+// A temporary folder chosen inside the job's source: every backup kind
+// leaves out the program's own folder there, with the work folders that
+// the backup itself makes in it, and logs it, so that no restore makes them
+// again; the user's files beside it, and a folder of the user's of the same
+// name elsewhere in the source, are backed up and restored.
+TEST_F(WorkRootTest, TheProgramsFolderOfWorkFoldersInsideTheSourceIsLeftOutOfEveryBackup)
+{
+    const Job job = SmallJob("Docs");
+    const wxString chosen = job.GetSource() + "tmpwork/";
+    WriteBytes(chosen + "notes.txt", "the user's");
+    const wxString ownName = WithoutSeparator(OwnTempFolderIn(chosen)).AfterLast('/');
+    const wxString usersNamesake = "docs/" + ownName + "/";
+    WriteBytes(job.GetSource() + usersNamesake + "diary.txt", "dear diary");
+    Manager::Instance()->GetConfigManager()->SetString("TempFolder", chosen);
+
+    const wxString leftOut = "Left out of the backup: \"tmpwork/" + ownName + "/\" (Quorvel's folder of work folders).";
+    const struct {
+        const char* what;
+        int type;
+        const char* changed;
+    } kinds[] = {
+        {"full", BackupTypeFull, nullptr},
+        {"incremental", BackupTypeIncremental, "sub/b.txt"},
+        {"differential", BackupTypeDifferential, "a.txt"},
+    };
+    wxString full;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        if (kind.changed)
+            WriteBytes(job.GetSource() + kind.changed, std::string("changed for the ") + kind.what + " backup");
+        const wxString archive = BackUp(job, kind.type);
+        ASSERT_FALSE(archive.empty());
+        if (kind.type == BackupTypeFull)
+            full = archive;
+        bool namesakeKept = false;
+        for (const wxString& entry : EntriesOf(archive)) {
+            EXPECT_FALSE(entry.Contains("tmpwork/" + ownName)) << entry;
+            namesakeKept = namesakeKept || entry.Contains(usersNamesake + "diary.txt");
+        }
+        EXPECT_EQ(namesakeKept, kind.type == BackupTypeFull) << "the user's folder of the name is backed up";
+        EXPECT_TRUE(LogHas(job, leftOut)) << leftOut;
+    }
+
+    const Tree restored = Restored(Restore(job, BackupTypeFull, full));
+    EXPECT_EQ(restored.count("tmpwork/notes.txt"), 1u);
+    EXPECT_EQ(restored.count(usersNamesake + "diary.txt"), 1u);
+    for (const auto& [path, bytes] : restored)
+        EXPECT_FALSE(path.StartsWith("tmpwork/" + ownName)) << path;
+}
+
 }  // namespace quorvel::test::changes
 
