@@ -17,10 +17,6 @@ namespace {
 
 constexpr int kWorkFolderNameLength = 20;
 
-}  // namespace
-
-namespace {
-
 // The folder at `base` opened without following a link, when it is the
 // user's own; -1 otherwise, with the reason in `why`.
 int OpenOwnFolder(const wxString& base, wxString* why)

@@ -304,13 +304,12 @@ bool MarkNewFolderAt(int fd)
     std::vector<std::string> names;
     if (!EntryNames(fd, names) || !names.empty())
         return false;
+    // Empty: it takes no room on a disk that the work folders may fill.
     const int mark = ::openat(fd, kOwnFolderMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (mark < 0)
         return false;
-    static const char kText[] = "Quorvel made this folder for its work folders.\n";
-    const bool written = ::write(mark, kText, sizeof kText - 1) == static_cast<ssize_t>(sizeof kText - 1);
     ::close(mark);
-    return written;
+    return true;
 }
 
 // MakePrivateFolder, with the reason of a refusal, when asked for, in `why`

@@ -22,10 +22,11 @@
 // Threads: any thread; the index itself is guarded by RecentLogsLock().
 
 #include <cstdint>
-#include <sys/types.h>
 #include <map>
 #include <mutex>
 #include <vector>
+
+#include <sys/types.h>
 
 #include <wx/datetime.h>
 #include <wx/string.h>
