@@ -416,6 +416,25 @@ bool IsMarkedFolderAt(int fd)
            mark.st_uid == ::getuid();
 }
 
+namespace {
+
+// Why the folder open at `fd` (at `folder`) is not the program's own folder
+// known by its mark; empty when it is, made private and its mark kept new.
+wxString WhyNotMarkedFolder(int fd, const wxString& folder)
+{
+    if (!IsMarkedFolderAt(fd))
+        return folder + " is a folder that Quorvel did not make";
+    // Kept new at each use: a clean-up of old files in a temporary folder
+    // would otherwise take the mark and leave the folder.
+    ::utimensat(fd, kOwnFolderMark, nullptr, AT_SYMLINK_NOFOLLOW);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0))
+        return wxString::Format("cannot make %s private: %s", folder, std::strerror(errno));
+    return wxString();
+}
+
+}  // namespace
+
 bool MakeMarkedFolder(const wxString& path, wxString* why)
 {
     // One at a time: a folder another thread has just made is not taken for
@@ -444,13 +463,9 @@ bool MakeMarkedFolder(const wxString& path, wxString* why)
     if (reason.empty() && fd < 0)
         reason = WhyNotOpened(folder, errno);
     if (fd >= 0) {
-        struct stat info {};
         if (made)
             MarkNewFolderAt(fd);
-        if (!IsMarkedFolderAt(fd))
-            reason = folder + " is a folder that Quorvel did not make";
-        else if (::fstat(fd, &info) != 0 || ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0))
-            reason = wxString::Format("cannot make %s private: %s", folder, std::strerror(errno));
+        reason = WhyNotMarkedFolder(fd, folder);
         ::close(fd);
     }
     if (why && !reason.empty())

@@ -260,9 +260,14 @@ TEST_F(PlatformTest, AMarkedFolderIsTheOneTheProgramMadeAndNothingElseIsTakenOrC
         switch (c.before) {
         case Before::Missing:
             break;
-        case Before::MadeByTheProgram:
+        case Before::MadeByTheProgram: {
             ASSERT_TRUE(platform::MakeMarkedFolder(folder));
+            // Left alone long: a clean-up of old temporary files would take
+            // the mark were it not kept new.
+            const struct timespec old[2] = {{1, 0}, {1, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (native + "/" + mark).c_str(), old, 0), 0);
             break;
+        }
         case Before::UsersEmpty:
         case Before::UsersWithFiles:
         case Before::MarkIsALink:
@@ -297,6 +302,10 @@ TEST_F(PlatformTest, AMarkedFolderIsTheOneTheProgramMadeAndNothingElseIsTakenOrC
             EXPECT_EQ(why, "");
             EXPECT_EQ(ModeOf(folder), 0700u);
             EXPECT_EQ(quorvel::test::NamesIn(native), std::set<std::string>{mark});
+            struct stat marked {};
+            ASSERT_EQ(::stat((native + "/" + mark).c_str(), &marked), 0);
+            EXPECT_GT(marked.st_mtim.tv_sec, 1) << "the mark is kept new";
+            EXPECT_GT(marked.st_atim.tv_sec, 1) << "the mark is kept new";
             continue;
         }
         EXPECT_EQ(why, folder + c.reason);
