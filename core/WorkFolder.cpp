@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/Format.h"
 #include "core/Paths.h"
 #include "platform/FileLocks.h"
@@ -13,6 +17,25 @@ namespace {
 
 constexpr int kWorkFolderNameLength = 20;
 
+// The folder at `base` opened without following a link, when it is the
+// user's own; -1 otherwise, with the reason in `why`.
+int OpenOwnFolder(const wxString& base, wxString* why)
+{
+    wxString folder = base;
+    while (folder.length() > 1 && folder.EndsWith(wxString(kPathSeparator)))
+        folder.RemoveLast();
+    const int fd = ::open(folder.fn_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_uid == ::getuid())
+        return fd;
+    if (why)
+        *why = fd < 0 ? wxString::Format("cannot open %s: %s", folder, std::strerror(errno))
+                      : folder + " belongs to another user";
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
 }  // namespace
 
 wxString CreateWorkFolder(const wxString& root, wxString* why, platform::LockedFolder* lock)
@@ -20,27 +43,33 @@ wxString CreateWorkFolder(const wxString& root, wxString* why, platform::LockedF
     const wxString base = WithTrailingBackslash(root);
     if (!platform::EnsurePrivateFolder(base, why))
         return wxString();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const wxString folder = base + RandomLetters(kWorkFolderNameLength);
-        int error = 0;
-        if (!platform::MakeFolderExclusive(folder, &error)) {
+    // Each work folder is made in the folder checked, held open: the way to
+    // it cannot be turned meanwhile into a folder of someone else's.
+    const int parent = OpenOwnFolder(base, why);
+    if (parent < 0)
+        return wxString();
+    wxString made;
+    for (int attempt = 0; attempt < 100 && made.empty(); ++attempt) {
+        const wxString name = RandomLetters(kWorkFolderNameLength);
+        if (::mkdirat(parent, name.fn_str(), 0700) != 0) {
             // Only a name already taken is worth another try.
-            if (error == EEXIST)
+            if (errno == EEXIST)
                 continue;
             if (why)
-                *why = wxString::Format("cannot create a folder in %s: %s", base, std::strerror(error));
-            return wxString();
+                *why = wxString::Format("cannot create a folder in %s: %s", base, std::strerror(errno));
+            break;
         }
         // The clean-up of another process may take a folder in the moment
         // before it is locked: then it is gone or not ours, and another
         // name is tried.
-        if (lock && !lock->Lock(folder))
+        if (lock && !lock->Lock(base + name))
             continue;
-        return folder + kPathSeparator;
+        made = base + name + kPathSeparator;
     }
-    if (why)
+    ::close(parent);
+    if (made.empty() && why && why->empty())
         *why = "no new folder could be made in " + base;
-    return wxString();
+    return made;
 }
 
 bool IsWorkFolderName(const wxString& name)
@@ -49,18 +78,18 @@ bool IsWorkFolderName(const wxString& name)
            std::all_of(name.begin(), name.end(), [](wxUniChar c) { return c >= 'a' && c <= 'z'; });
 }
 
-std::vector<wxString> WorkRootPlaces(const wxString& chosen)
+std::vector<WorkRootPlace> WorkRootPlaces(const wxString& chosen)
 {
-    std::vector<wxString> places{AppTempFolder(), platform::CacheFolderPath("tmp")};
+    std::vector<WorkRootPlace> places{{AppTempFolder(), true}, {platform::CacheFolderPath("tmp"), false}};
     if (!chosen.empty())
-        places.push_back(OwnTempFolderIn(chosen));
+        places.push_back({OwnTempFolderIn(chosen), true});
     return places;
 }
 
 wxString WorkRootInChosenFolder(const wxString& chosen, wxString* why)
 {
     const wxString folder = OwnTempFolderIn(chosen);
-    platform::MakeOwnPrivateFolder(folder, why);
+    platform::MakeMarkedFolder(folder, why);
     return folder;
 }
 
@@ -68,7 +97,7 @@ DefaultWorkRoot FindDefaultWorkRoot()
 {
     DefaultWorkRoot root;
     root.folder = AppTempFolder();
-    if (platform::MakeOwnPrivateFolder(root.folder, &root.passedOver))
+    if (platform::MakeMarkedFolder(root.folder, &root.passedOver))
         return root;
     wxString why;
     const wxString inCache = platform::CacheFolder("tmp", &why);
@@ -76,4 +105,24 @@ DefaultWorkRoot FindDefaultWorkRoot()
     if (inCache.empty())
         root.why = root.passedOver + "; " + why;
     return root;
+}
+
+std::vector<wxString> OwnWorkRoots(const wxString& chosen)
+{
+    std::vector<wxString> own;
+    for (const WorkRootPlace& place : WorkRootPlaces(chosen)) {
+        wxString folder = place.folder;
+        while (folder.length() > 1 && folder.EndsWith(wxString(kPathSeparator)))
+            folder.RemoveLast();
+        const int fd = ::open(folder.fn_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        const bool isOwn = place.marked ? platform::IsMarkedFolderAt(fd)
+                                        : ::fstat(fd, &info) == 0 && info.st_uid == ::getuid();
+        ::close(fd);
+        if (isOwn)
+            own.push_back(place.folder);
+    }
+    return own;
 }

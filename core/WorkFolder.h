@@ -32,21 +32,37 @@ struct DefaultWorkRoot {
     wxString why;
 };
 
-// The default temporary folder (AppTempFolder), made when missing, when it
-// is the user's own folder and not a link; made private when group or
-// others may use it. Otherwise (another user's folder, a link, a file) the
-// program's folder "tmp" in the user's cache folder, under the same checks.
+// The default temporary folder (AppTempFolder) when it is the program's own
+// (platform::MakeMarkedFolder: made and marked when missing; a folder of the
+// user's of its name is left as it is); otherwise (that folder of the
+// user's, another user's folder, a link, a file) the program's folder "tmp"
+// in the user's cache folder, made when missing and made private.
 DefaultWorkRoot FindDefaultWorkRoot();
 
 // Where work folders go when a temporary folder is chosen in Settings: never
 // directly in the chosen folder, which may hold anything of the user's, but
-// in the program's own folder there (OwnTempFolderIn), made and checked as
-// the default one is. With separator; `why`, when given, receives why it
-// cannot be used (a link, a file or another user's folder in its place, or
-// it cannot be made), and is left as it is otherwise.
+// in the program's own folder there (OwnTempFolderIn), made and known by its
+// mark as the default one is. With separator; `why`, when given, receives
+// why it cannot be used (a folder of the user's of its name, a link, a file
+// or another user's folder in its place, or it cannot be made), and is left
+// as it is otherwise.
 wxString WorkRootInChosenFolder(const wxString& chosen, wxString* why = nullptr);
+
+// A folder that may hold work folders of the program's.
+struct WorkRootPlace {
+    // With separator.
+    wxString folder;
+    // Whether it is the program's own only when it holds the program's
+    // mark (in a temporary folder); else it is by its place (in the
+    // program's cache folder).
+    bool marked = false;
+};
 
 // The folders that may hold work folders of the program's: those that
 // FindDefaultWorkRoot may use, the default first, and, when `chosen` names a
 // chosen temporary folder, the program's own folder in it. Makes nothing.
-std::vector<wxString> WorkRootPlaces(const wxString& chosen);
+std::vector<WorkRootPlace> WorkRootPlaces(const wxString& chosen);
+
+// Those of WorkRootPlaces that are there and are the program's own, which a
+// backup leaves out; checks without making anything.
+std::vector<wxString> OwnWorkRoots(const wxString& chosen);

@@ -308,12 +308,13 @@ void BackupEngine::RemoveLeftoversOnce()
             backupFolders.push_back(BackupFolderOf(job));
         RemoveLeftovers(backupFolders, wxString());
         // The work folders of runs cut off, only in the program's own
-        // folders: never directly in a temporary folder chosen in Settings,
-        // which may hold anything of the user's, but in the program's folder
-        // there.
+        // folders: never directly in a temporary folder, which may hold
+        // anything of the user's, but in the program's folder there, known
+        // by its mark.
         const ConfigManager* settings = Manager::Instance()->GetConfigManager();
-        for (const wxString& workRoot : WorkRootPlaces(settings ? settings->GetChosenFolder("TempFolder") : wxString()))
-            RemoveLeftovers({}, workRoot);
+        for (const WorkRootPlace& place :
+             WorkRootPlaces(settings ? settings->GetChosenFolder("TempFolder") : wxString()))
+            RemoveLeftovers({}, place.folder, place.marked);
     });
 }
 

@@ -1,6 +1,9 @@
 #include "engine/LeftOutFolders.h"
 
+#include "core/ConfigManager.h"
+#include "core/Manager.h"
 #include "core/Paths.h"
+#include "core/WorkFolder.h"
 #include "engine/OperationTrace.h"
 #include "jobs/Job.h"
 
@@ -11,6 +14,14 @@ const char* const kBackupsInSource = "the job's backups, kept in its source";
 const char* const kBackupFolderInside = "the job's backup folder, which lies inside its source";
 const char* const kRunningOperations = "Quorvel's markers of the operations running on this machine";
 const char* const kInstanceLock = "Quorvel's lock of its running copy on this machine";
+const char* const kWorkFolders = "Quorvel's folder of work folders";
+
+// The temporary folder chosen in Settings, if any.
+wxString ChosenTempFolder()
+{
+    const ConfigManager* settings = Manager::Instance()->GetConfigManager();
+    return settings ? settings->GetChosenFolder("TempFolder") : wxString();
+}
 
 }  // namespace
 
@@ -22,6 +33,8 @@ LeftOutFolders::LeftOutFolders(const Job& job, const wxString& root)
     AddJobsBackups(job, source);
     AddFolder(OperationTrace::MarkersFolder(), kRunningOperations);
     AddFile(InstanceLockFile(), kInstanceLock);
+    for (const wxString& workRoot : OwnWorkRoots(ChosenTempFolder()))
+        AddFolder(workRoot, kWorkFolders);
 }
 
 void LeftOutFolders::AddJobsBackups(const Job& job, const platform::EntryIdentity& source)

@@ -7,6 +7,8 @@
 // - the job's backup folder (<destination>/Quorvel/<title>/);
 // - where the destination is the source itself, only its "Quorvel" folder;
 // - the program's folder of running operations' markers;
+// - the program's own folders of work folders (OwnWorkRoots), not a folder
+//   of the user's of the same name;
 // each folder with everything below it; and
 // - the lock file of the program's running copy.
 // The program's settings, jobs, catalogues and logs are backed up as any

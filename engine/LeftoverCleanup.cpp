@@ -25,7 +25,8 @@ void AddRemoved(const wxString& folder, const std::vector<wxString>& names, std:
 
 }  // namespace
 
-std::vector<wxString> RemoveLeftovers(const std::vector<wxString>& backupFolders, const wxString& workRoot)
+std::vector<wxString> RemoveLeftovers(const std::vector<wxString>& backupFolders, const wxString& workRoot,
+                                      bool markedWorkRoot)
 {
     std::vector<wxString> removed;
     for (const wxString& each : backupFolders) {
@@ -44,7 +45,8 @@ std::vector<wxString> RemoveLeftovers(const std::vector<wxString>& backupFolders
         const wxString root = WithTrailingBackslash(workRoot);
         AddRemoved(root,
                    platform::RemoveUnlockedEntries(root, platform::LeftoverKind::Folder, IsWorkFolderName,
-                                                   platform::LeftoverFolder::OwnOnly),
+                                                   markedWorkRoot ? platform::LeftoverFolder::OwnMarked
+                                                                  : platform::LeftoverFolder::OwnOnly),
                    removed);
     }
     return removed;

@@ -215,8 +215,9 @@ bool OperationTrace::ReadMarker(const wxString& path, Marker& marker)
 int OperationTrace::CreateLogFile(const wxString& folder, wxFile& file, wxString& path)
 {
     // Private, as the program's other files: a logs folder chosen on a
-    // shared disk shows no other user what was backed up.
-    RecentIndexCleaner::MakePrivateLogFolder(folder);
+    // shared disk shows no other user what was backed up. Only a folder
+    // made here is made private: one already there may be the user's own.
+    platform::MakeFolders(folder, 0700);
     const wxString stamp = TimestampName();
     int error = EEXIST;
     for (int n = 1; n < 1000 && error == EEXIST; ++n) {

@@ -165,7 +165,8 @@ std::vector<wxString> RemoveUnlockedEntries(const wxString& folder, LeftoverKind
     std::vector<wxString> removed;
     const std::string native = NativeWithoutTrailingSeparators(folder);
     Descriptor dir(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.get() < 0 || (where == LeftoverFolder::OwnOnly && !IsOwnFolder(dir.get())))
+    if (dir.get() < 0 || (where == LeftoverFolder::OwnOnly && !IsOwnFolder(dir.get())) ||
+        (where == LeftoverFolder::OwnMarked && !IsMarkedFolderAt(dir.get())))
         return removed;
     for (const std::string& raw : NamesIn(dir.get())) {
         const wxString name = wxString::FromUTF8(raw.c_str());

@@ -41,12 +41,13 @@ private:
 // that are empty, or folders with everything in them.
 enum class LeftoverKind { File, EmptyFile, Folder };
 
-// The folders RemoveUnlockedEntries looks in: any it is given, or only
-// one that is this user's own.
-enum class LeftoverFolder { Any, OwnOnly };
+// The folders RemoveUnlockedEntries looks in: any it is given, only one
+// that is this user's own, or only one that is the program's own, known by
+// the mark it made in it (IsMarkedFolderAt).
+enum class LeftoverFolder { Any, OwnOnly, OwnMarked };
 
 // Removes the entries directly in `folder` (never a link, and, with
-// OwnOnly, only when it is this user's own folder) of the kind whose names
+// OwnOnly or OwnMarked, only when it is such a folder) of the kind whose names
 // `matches` accepts, that belong to this process's user and whose lock can
 // be taken. Links are never followed nor removed, nothing of another kind
 // or another user's is touched, and a missing folder is no error. An entry

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -296,6 +296,22 @@ bool MakePrivateFolder(const wxString& path, OwnFolder own, wxString& why)
     return usable;
 }
 
+// Makes the mark in the folder open at `fd`, which the caller has just
+// made: only while the folder is empty, so that a folder put in its place
+// meanwhile is not taken for the one made.
+bool MarkNewFolderAt(int fd)
+{
+    std::vector<std::string> names;
+    if (!EntryNames(fd, names) || !names.empty())
+        return false;
+    // Empty: it takes no room on a disk that the work folders may fill.
+    const int mark = ::openat(fd, kOwnFolderMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (mark < 0)
+        return false;
+    ::close(mark);
+    return true;
+}
+
 // MakePrivateFolder, with the reason of a refusal, when asked for, in `why`
 // and nothing else changed there.
 bool MakePrivateFolderOrSayWhy(const wxString& path, OwnFolder own, wxString* why)
@@ -389,9 +405,72 @@ bool EnsurePrivateFolder(const wxString& path, wxString* why)
     return MakePrivateFolderOrSayWhy(path, OwnFolder::TakenAsItIs, why);
 }
 
-bool MakeOwnPrivateFolder(const wxString& path, wxString* why)
+const char kOwnFolderMark[] = ".quorvel-work-folders";
+
+bool IsMarkedFolderAt(int fd)
 {
-    return MakePrivateFolderOrSayWhy(path, OwnFolder::Tightened, why);
+    struct stat folder {};
+    struct stat mark {};
+    return ::fstat(fd, &folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_uid == ::getuid() &&
+           ::fstatat(fd, kOwnFolderMark, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode) &&
+           mark.st_uid == ::getuid();
+}
+
+namespace {
+
+// Why the folder open at `fd` (at `folder`) is not the program's own folder
+// known by its mark; empty when it is, made private and its mark kept new.
+wxString WhyNotMarkedFolder(int fd, const wxString& folder)
+{
+    if (!IsMarkedFolderAt(fd))
+        return folder + " is a folder that Quorvel did not make";
+    // Kept new at each use: a clean-up of old files in a temporary folder
+    // would otherwise take the mark and leave the folder.
+    ::utimensat(fd, kOwnFolderMark, nullptr, AT_SYMLINK_NOFOLLOW);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0))
+        return wxString::Format("cannot make %s private: %s", folder, std::strerror(errno));
+    return wxString();
+}
+
+}  // namespace
+
+bool MakeMarkedFolder(const wxString& path, wxString* why)
+{
+    // One at a time: a folder another thread has just made is not taken for
+    // the user's before its mark is there.
+    static std::mutex making;
+    std::lock_guard<std::mutex> lock(making);
+    wxString reason;
+    wxString folder = path;
+    while (folder.length() > 1 && folder.EndsWith(wxFILE_SEP_PATH))
+        folder.RemoveLast();
+    const wxString parent = wxFileName(folder).GetPath();
+    if (!parent.empty() && !MakeFoldersOrSayWhy(parent, 0700, &reason)) {
+        if (why)
+            *why = reason;
+        return false;
+    }
+    const wxScopedCharBuffer native = folder.fn_str();
+    const bool made = ::mkdir(native, 0700) == 0;
+    if (!made && errno != EEXIST) {
+        const int error = errno;
+        reason = WhyNoFolderAt(folder, error, wxString::Format("cannot create %s: %s", folder, std::strerror(error)));
+    } else {
+        reason = WhyNotOwnFolder(folder);
+    }
+    const int fd = reason.empty() ? ::open(native, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (reason.empty() && fd < 0)
+        reason = WhyNotOpened(folder, errno);
+    if (fd >= 0) {
+        if (made)
+            MarkNewFolderAt(fd);
+        reason = WhyNotMarkedFolder(fd, folder);
+        ::close(fd);
+    }
+    if (why && !reason.empty())
+        *why = reason;
+    return reason.empty();
 }
 
 wxString CacheFolderPath(const wxString& name)
@@ -438,25 +517,6 @@ bool MakeFolderExclusive(const wxString& path, int* error)
     if (error)
         *error = errno;
     return false;
-}
-
-void MakeOwnFilesPrivate(const wxString& folder, const std::function<bool(const std::string& name)>& matches)
-{
-    wxString path = folder;
-    while (path.length() > 1 && path.EndsWith(wxFILE_SEP_PATH))
-        path.RemoveLast();
-    const int fd = ::open(path.fn_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat info {};
-    std::vector<std::string> names;
-    if (::fstat(fd, &info) == 0 && info.st_uid == ::getuid() && EntryNames(fd, names)) {
-        for (const std::string& name : names) {
-            if (matches(name))
-                ChangeOwnModeAt(fd, name, S_IFREG, [](mode_t mode) { return mode & ~mode_t(077); });
-        }
-    }
-    ::close(fd);
 }
 
 bool EmptyFolderAt(int fd)

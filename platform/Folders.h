@@ -3,7 +3,6 @@
 // Where the platform keeps a user's data and temporary files, and the
 // creation of folders that must be private to the user.
 
-#include <functional>
 #include <string>
 
 #include <wx/string.h>
@@ -48,18 +47,33 @@ wxString WhyNoFolderAt(const wxString& path, int error, const wxString& otherwis
 // user. `why` receives the reason of a refusal.
 bool EnsurePrivateFolder(const wxString& path, wxString* why = nullptr);
 
-// Makes sure `path` is the user's own private folder: creates it 0700 (with
-// its missing parents) when missing; refuses a link, a non-folder or a
-// folder of another user; makes the user's own folder 0700 when group or
-// others may use it. `why` receives the reason of a refusal.
-bool MakeOwnPrivateFolder(const wxString& path, wxString* why = nullptr);
+// The name of the mark that the program makes in a folder of its own when
+// it makes the folder, where a folder of that name may as well be the
+// user's (in a temporary folder).
+extern const char kOwnFolderMark[];
+
+// Makes sure `path` is the program's own folder, known by its mark: when
+// missing it is made 0700 (with its missing parents) and the mark is made
+// in it at once, through the new folder's descriptor. What is already there
+// is the program's own only when it is the user's folder, not a link,
+// holding the mark as the user's own regular file; it is made 0700 when
+// group or others may use it. Anything else, a folder of the user's of that
+// name included, is refused and left exactly as it is; `why` receives the
+// reason, naming it.
+bool MakeMarkedFolder(const wxString& path, wxString* why = nullptr);
+
+// Whether the folder open at `fd` is the user's own and holds the program's
+// mark as the user's own regular file (not a link).
+bool IsMarkedFolderAt(int fd);
 
 // The program's folder `name` in the user's cache folder:
 // $XDG_CACHE_HOME/quorvel/<name> (~/.cache when that variable is not an
 // absolute path). With separator. Makes nothing.
 wxString CacheFolderPath(const wxString& name);
-// That folder, made when missing and checked as MakeOwnPrivateFolder does,
-// and so is the program's folder that holds it. With separator; empty, with
+// That folder, made 0700 (with its missing parents) when missing; a link, a
+// non-folder or a folder of another user is refused, and the user's own
+// folder is made 0700 when group or others may use it; and so is the
+// program's folder that holds it. With separator; empty, with
 // the reason in `why`, when it cannot be used.
 wxString CacheFolder(const wxString& name, wxString* why = nullptr);
 
@@ -81,12 +95,6 @@ wxString RuntimeFolder(wxString* why = nullptr);
 // there, so a folder is never shared with another caller. `error` receives
 // the system's error number of a failure.
 bool MakeFolderExclusive(const wxString& path, int* error = nullptr);
-
-// Takes every right of group and others from the user's own regular files
-// directly in the user's own folder `folder` whose names `matches` accepts.
-// Neither the folder nor a file is reached through a link; anything else in
-// it is left as it is.
-void MakeOwnFilesPrivate(const wxString& folder, const std::function<bool(const std::string& name)>& matches);
 
 // Removes everything in the folder open at `fd`, which stays: folders with
 // all they hold, links as links (never followed), each folder opened from

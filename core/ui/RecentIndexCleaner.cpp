@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,24 +19,12 @@
 #include "core/Manager.h"
 #include "core/Paths.h"
 #include "core/XmlFile.h"
-#include "platform/Folders.h"
 #include "platform/NativePath.h"
 
 namespace {
 
 // The index's name in the job's log folder.
 const char kIndexName[] = "recent.qvr";
-
-// Whether `folder` is a folder (not reached through a link) that group or
-// others may use.
-bool IsOpenToOthers(const wxString& folder)
-{
-    wxString path = folder;
-    while (path.length() > 1 && path.EndsWith(wxFILE_SEP_PATH))
-        path.RemoveLast();
-    struct stat info {};
-    return ::lstat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0;
-}
 
 constexpr int64_t kDayMilliseconds = 86400000;
 constexpr uint64_t kMegabyte = 1048576;
@@ -65,6 +54,19 @@ std::string Resolved(const wxString& path)
 wxString Attribute(const wxXmlNode* node, const char* name)
 {
     return node->GetAttribute(name, wxString());
+}
+
+// Takes every right of group and others from the log file at `path`, a
+// regular file of the user's reached without following a link.
+void MakeLogPrivate(const wxString& path)
+{
+    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+        ::fchmod(fd, info.st_mode & 0700);
+    ::close(fd);
 }
 
 void MakeEmptyIndex(wxXmlDocument& document)
@@ -108,21 +110,6 @@ RecentIndexCleaner::RecentIndexCleaner(const wxString& jobLogFolder)
 wxString RecentIndexCleaner::JobLogFolder(const wxString& jobTitle)
 {
     return WithTrailingBackslash(LogsFolderInUse() + jobTitle);
-}
-
-void RecentIndexCleaner::MakePrivateLogFolder(const wxString& jobLogFolder)
-{
-    // Only a folder left open to others was made by an earlier version,
-    // with its logs open too: the folders and logs this version makes are
-    // private from the start, and are not looked through at each log.
-    const bool madeByAnEarlierVersion = IsOpenToOthers(jobLogFolder);
-    // A link or another user's folder in its place is left to the writing
-    // of the log, which goes where the folder's name leads, as before.
-    if (!platform::MakeOwnPrivateFolder(jobLogFolder) || !madeByAnEarlierVersion)
-        return;
-    platform::MakeOwnFilesPrivate(jobLogFolder, [](const std::string& name) {
-        return name == kIndexName || (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0);
-    });
 }
 
 bool RecentIndexCleaner::BreaksLimits(const LogCleanupLimits& limits, int64_t nowMilliseconds,
@@ -199,6 +186,7 @@ bool RecentIndexCleaner::OwnLogFileFacts(const wxString& path, FileFacts& facts)
     facts.modifiedMilliseconds =
         static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + static_cast<int64_t>(info.st_mtim.tv_nsec) / 1000000;
     facts.size = static_cast<uint64_t>(info.st_size);
+    facts.mode = info.st_mode & 07777;
     return true;
 }
 
@@ -271,6 +259,8 @@ std::vector<PastOperationRow> RecentIndexCleaner::Fill(const LogCleanupLimits& l
                 deleted.emplace_back(logs, log);
                 continue;
             }
+            if ((facts.mode & 077) != 0)
+                MakeLogPrivate(row.file);
             rows.push_back(std::move(row));
         }
     }

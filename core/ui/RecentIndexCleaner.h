@@ -4,7 +4,10 @@
 // the logs folder) as the list of past operations reads it: each fill lists
 // the operations whose log files are still there, deletes the log files that
 // are older or larger than the clean-up limits, drops their entries and
-// saves the index back.
+// saves the index back. A listed log file that group or others may read
+// (an earlier version wrote them so) is made the user's alone; nothing
+// else in the job's log folder, which may be a folder of the user's, and
+// not the folder itself, changes its mode.
 //
 // Whatever the index says, only the job's own log files are listed, opened
 // or deleted: regular files directly in the job's log folder whose names end
@@ -22,6 +25,8 @@
 #include <map>
 #include <mutex>
 #include <vector>
+
+#include <sys/types.h>
 
 #include <wx/datetime.h>
 #include <wx/string.h>
@@ -70,15 +75,6 @@ public:
     // separator.
     static wxString JobLogFolder(const wxString& jobTitle);
 
-    // Makes the job's log folder when missing, private to the user (0700).
-    // A job's log folder, log files and index that an earlier version made
-    // open to group and others (0755, 0644) are made private the same way
-    // (0700, 0600) when the program next uses them. Only the job's folder and
-    // its own files change: not the logs folder that holds it, which the
-    // user may have chosen, nor anything else in it, nor anything a link
-    // leads to.
-    static void MakePrivateLogFolder(const wxString& jobLogFolder);
-
     const wxString& IndexPath() const { return indexPath; }
 
     // Reads the index, applies the limits at `now`, saves the index back
@@ -117,6 +113,7 @@ private:
     struct FileFacts {
         int64_t modifiedMilliseconds = 0;
         uint64_t size = 0;
+        mode_t mode = 0;
     };
     // The file's facts when it is one of the job's log files.
     bool OwnLogFileFacts(const wxString& path, FileFacts& facts);

@@ -392,4 +392,52 @@ TEST_F(RecentIndexCleanerTest, ALogThatCannotBeDeletedStaysListedAndInTheIndex)
     EXPECT_EQ(EntriesInIndex(), 1u);
 }
 
+// Logs that an earlier version wrote open to group and others become the
+// user's alone when the list is read: only the logs the index lists. The
+// job's folder, which may be a folder of the user's of the job's name, a
+// file of the user's there, and what a listed link leads to keep their modes.
+TEST_F(RecentIndexCleanerTest, OnlyTheLogsTheIndexListsAreMadeTheUsersAlone)
+{
+    const wxString outside = PathOf("outside.txt");
+    WriteBytes(outside, "the user's");
+    ASSERT_EQ(::chmod(outside.utf8_str().data(), 0644), 0);
+    ASSERT_EQ(::symlink(outside.utf8_str().data(), (folder + "linked.txt").utf8_str().data()), 0);
+    const struct {
+        const char* name;
+        bool listed;
+        mode_t before;
+        mode_t after;
+    } files[] = {
+        {"2016-05-14-13-45-10.txt", true, 0644, 0600},
+        {"2016-05-15-13-45-10.txt", true, 0664, 0600},
+        {"2016-05-16-13-45-10.txt", true, 0600, 0600},
+        {"2016-05-17-13-45-10.txt", true, 0400, 0400},
+        {"diary.txt", false, 0644, 0644},
+        {"todo.txt", false, 0664, 0664},
+    };
+    std::vector<std::string> entries{Entry(folder + "linked.txt")};
+    for (const auto& file : files) {
+        MakeFile(folder + file.name, 10, 0);
+        ASSERT_EQ(::chmod((folder + file.name).utf8_str().data(), file.before), 0);
+        if (file.listed)
+            entries.push_back(Entry(folder + file.name));
+    }
+    WriteIndex(entries);
+    ASSERT_EQ(::chmod(folder.utf8_str().data(), 0755), 0);
+
+    const std::vector<PastOperationRow> rows = Fill({});
+
+    EXPECT_EQ(rows.size(), 4u);
+    const auto modeOf = [](const wxString& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.utf8_str().data(), &info), 0) << path;
+        return info.st_mode & 07777;
+    };
+    for (const auto& file : files)
+        EXPECT_EQ(modeOf(folder + file.name), file.after) << file.name;
+    EXPECT_EQ(modeOf(folder), 0755u);
+    EXPECT_EQ(modeOf(outside), 0644u);
+    EXPECT_EQ(ReadBytes(outside), "the user's");
+}
+
 }  // namespace

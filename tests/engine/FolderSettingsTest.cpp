@@ -265,12 +265,13 @@ TEST_F(FolderSettingsTest, LogsInAChosenLogsFolderAreTheUsersAlone)
 }
 
 // A job's log folder and logs that an earlier version made open to others
-// (0755 and 0644), in the default logs folder or one chosen: the next
-// operation of the job makes the folder, its logs and its index the user's
-// alone. Nothing else changes: not the chosen folder, nor a folder of the
-// user's in it, nor a file of another name in the job's folder, nor what a
-// link there leads to.
-TEST_F(FolderSettingsTest, ALogFolderAnEarlierVersionLeftOpenToOthersIsMadeTheUsersAloneWhenNextUsed)
+// (0755 and 0644), in the default logs folder or one chosen: the logs that
+// the job's index lists, and the index, which the operation writes anew,
+// become the user's alone. The folder keeps its mode, as it cannot be told
+// from a folder of the user's of the job's name, and so does everything the
+// index does not list: a file the user keeps there, what a link there leads
+// to, the chosen folder and a folder of the user's beside the job's.
+TEST_F(FolderSettingsTest, OnlyTheLogsTheIndexListsOfALogFolderAnEarlierVersionLeftOpenBecomeTheUsersAlone)
 {
     const wxString outside = PathOf("outside.txt");
     WriteBytes(outside, "the user's");
@@ -286,19 +287,27 @@ TEST_F(FolderSettingsTest, ALogFolderAnEarlierVersionLeftOpenToOthersIsMadeTheUs
         const wxString folder = RecentIndexCleaner::JobLogFolder(job.GetTitle());
         const struct {
             const char* name;
+            bool listed;
             mode_t before;
             mode_t after;
         } files[] = {
-            {"2016-05-14-13-45-10.txt", 0644, 0600},
-            {"2016-05-15-13-45-10.txt", 0604, 0600},
-            {"recent.qvr", 0644, 0600},
-            {"notes.md", 0644, 0644},
+            {"2016-05-14-13-45-10.txt", true, 0644, 0600},
+            {"2016-05-15-13-45-10.txt", true, 0604, 0600},
+            {"2016-05-16-13-45-10.txt", false, 0644, 0644},
+            {"notes.md", false, 0644, 0644},
         };
+        std::string index = "<RecentLogs><Logs>";
         for (const auto& file : files) {
-            WriteBytes(folder + file.name,
-                       file.name == std::string("recent.qvr") ? "<RecentLogs><Logs/></RecentLogs>\n" : "old");
+            WriteBytes(folder + file.name, "old");
             ASSERT_EQ(::chmod((folder + file.name).fn_str(), file.before), 0);
+            if (file.listed)
+                index += "<Log Began=\"2016-05-14-13:45:10\" Execution=\"Full Backup Creation\" "
+                         "Duration=\"00:00:01\" Status=\"Completed Successfully\" File=\"" +
+                         (folder + file.name).utf8_string() + "\"/>";
         }
+        index += "</Logs></RecentLogs>\n";
+        WriteBytes(folder + "recent.qvr", index);
+        ASSERT_EQ(::chmod((folder + "recent.qvr").fn_str(), 0644), 0);
         ASSERT_EQ(::symlink(outside.fn_str(), (folder + "linked.txt").fn_str()), 0);
         ASSERT_EQ(::chmod(outside.fn_str(), 0644), 0);
         WriteBytes(folder + "older.txt/kept.txt", "old");
@@ -310,15 +319,19 @@ TEST_F(FolderSettingsTest, ALogFolderAnEarlierVersionLeftOpenToOthersIsMadeTheUs
         ASSERT_EQ(::chmod(users.fn_str(), 0755), 0);
 
         ASSERT_FALSE(BackUp(job, BackupTypeFull).empty());
+        const std::vector<wxString> logs = PastOperationLogs(job);
 
         const auto modeOf = [](const wxString& path) {
             struct stat info {};
             EXPECT_EQ(::lstat(path.fn_str(), &info), 0) << path;
             return info.st_mode & 07777;
         };
-        EXPECT_EQ(modeOf(folder), 0700u);
-        for (const auto& file : files)
+        EXPECT_EQ(modeOf(folder), 0755u);
+        for (const auto& file : files) {
             EXPECT_EQ(modeOf(folder + file.name), file.after) << file.name;
+            EXPECT_EQ(ReadBytes(folder + file.name), "old") << file.name;
+        }
+        EXPECT_EQ(modeOf(folder + "recent.qvr"), 0600u);
         EXPECT_EQ(modeOf(outside), 0644u);
         EXPECT_EQ(modeOf(folder + "older.txt"), 0755u);
         EXPECT_EQ(modeOf(users), 0755u);
@@ -326,9 +339,53 @@ TEST_F(FolderSettingsTest, ALogFolderAnEarlierVersionLeftOpenToOthersIsMadeTheUs
         if (chosenFolder) {
             EXPECT_EQ(modeOf(chosen), 0777u);
         }
+        ASSERT_EQ(logs.size(), 3u);
+        EXPECT_EQ(modeOf(logs[2]), 0600u) << "the backup's own log";
+    }
+}
+
+// The user chooses a folder of documents as the logs folder, and it already
+// holds a folder of the user's named as a job: the job's logs go in beside
+// the user's files, which keep their modes and content, at every operation.
+TEST_F(FolderSettingsTest, AFolderOfTheUsersNamedAsAJobInTheChosenLogsFolderKeepsItsModesAndContent)
+{
+    const wxString documents = PathOf("Documents/");
+    const wxString bench = documents + "Bench/";
+    const struct {
+        const char* name;
+        mode_t mode;
+        const char* content;
+    } files[] = {
+        {"diary.txt", 0644, "dear diary"},
+        {"todo.txt", 0664, "water the plants"},
+        {"README.md", 0644, "# Bench"},
+    };
+    for (const auto& file : files) {
+        WriteBytes(bench + file.name, file.content);
+        ASSERT_EQ(::chmod((bench + file.name).fn_str(), file.mode), 0);
+    }
+    ASSERT_EQ(::chmod(bench.fn_str(), 0755), 0);
+    Settings().SetString("LogsFolder", documents);
+    const Job job = SmallJob("Bench");
+    ASSERT_EQ(RecentIndexCleaner::JobLogFolder(job.GetTitle()), bench);
+
+    const auto modeOf = [](const wxString& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.fn_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    };
+    for (const int type : {BackupTypeFull, BackupTypeIncremental}) {
+        SCOPED_TRACE(type == BackupTypeFull ? "after the full backup" : "after an incremental backup");
+        ASSERT_FALSE(BackUp(job, type).empty());
         const std::vector<wxString> logs = PastOperationLogs(job);
-        ASSERT_EQ(logs.size(), 1u);
-        EXPECT_EQ(modeOf(logs[0]), 0600u);
+        EXPECT_EQ(modeOf(bench), 0755u);
+        for (const auto& file : files) {
+            EXPECT_EQ(modeOf(bench + file.name), file.mode) << file.name;
+            EXPECT_EQ(ReadBytes(bench + file.name), file.content) << file.name;
+        }
+        ASSERT_FALSE(logs.empty());
+        for (const wxString& log : logs)
+            EXPECT_EQ(modeOf(log), 0600u) << "the program's own log " << log;
     }
 }
 

@@ -28,11 +28,13 @@
 #include "engine/BackupEngine.h"
 #include "engine/LeftoverCleanup.h"
 #include "engine/TempFolderScope.h"
+#include "engine/WorkRoot.h"
 #include "jobs/JobManager.h"
 #include "support/CurrentFolderScope.h"
 #include "support/DiskFlushes.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoop.h"
+#include "support/FolderNames.h"
 
 namespace {
 
@@ -113,6 +115,7 @@ TEST_F(LeftoverCleanupTest, TheFirstOperationRemovesOnlyUnlockedLeftovers)
     ASSERT_TRUE(wxFileName::Mkdir(folderPartial, 0700));
 
     const wxString root = AppTempFolder();
+    ASSERT_TRUE(platform::MakeMarkedFolder(root)) << "made by an earlier run of the program";
     const wxString outsideFolder = PathOf("outside-folder/");
     WriteFile("outside-folder/keep.txt", "not the program's");
     const wxString abandoned = CreateWorkFolder(root);
@@ -160,6 +163,7 @@ TEST_F(LeftoverCleanupTest, TheFirstOperationRemovesOnlyTheUsersWorkFoldersLeftI
     ASSERT_TRUE(wxFileName::Mkdir(chosen, 0777));
     Manager::Instance()->GetConfigManager()->SetString("TempFolder", chosen);
     const wxString own = OwnTempFolderIn(chosen);
+    ASSERT_TRUE(platform::MakeMarkedFolder(own)) << "made by an earlier run of the program";
     const wxString outsideFolder = PathOf("outside-folder/");
     WriteFile("outside-folder/keep.txt", "not the program's");
     const bool asRoot = ::geteuid() == 0;
@@ -231,15 +235,17 @@ TEST_F(LeftoverCleanupTest, TheFirstOperationRemovesOnlyTheUsersWorkFoldersLeftI
 }
 
 // What stands where the program's folder in a chosen temporary folder is to
-// be made.
-enum class InPlace { Link, File, AnotherUsersFolder };
+// be made: a folder of the user's that bears its name is not the program's.
+enum class InPlace { Link, File, AnotherUsersFolder, UsersFolder };
 
 class ProgramsFolderInTheWayTest : public LeftoverCleanupTest, public ::testing::WithParamInterface<InPlace> {};
 
 // The program's folder cannot be made in the chosen folder: each operation
-// fails naming it and the reason, and the first one removes nothing through
-// what stands there: not the work folders of this user's in a folder a link
-// leads to, nor in a folder of another user's.
+// fails naming it and the reason, and neither the program's start nor the
+// first operation changes or removes anything through what stands there:
+// not the work folders of this user's in a folder a link leads to, nor in a
+// folder of another user's, nor what the user keeps in a folder of the
+// program's folder's name.
 TEST_P(ProgramsFolderInTheWayTest, EachOperationFailsNamingTheFolderAndNothingIsRemovedThroughIt)
 {
     const wxString chosen = PathOf("chosen temp/");
@@ -269,8 +275,21 @@ TEST_P(ProgramsFolderInTheWayTest, EachOperationFailsNamingTheFolderAndNothingIs
         abandoned = own + abandoned.Mid(elsewhere.length());
         reason = place + " belongs to another user";
         break;
+    case InPlace::UsersFolder:
+        ASSERT_EQ(::rename(elsewhere.BeforeLast('/').fn_str(), place.fn_str()), 0);
+        abandoned = own + abandoned.Mid(elsewhere.length());
+        Put(own + "diary.txt", "dear diary");
+        Put(own + "lkjhgfdsaqwertyuiopz/chapter.txt", "chapter one");
+        for (const auto& [path, mode] : {std::pair<wxString, mode_t>{place, 0755}, {own + "diary.txt", 0644},
+                                         {own + "lkjhgfdsaqwertyuiopz", 0755},
+                                         {own + "lkjhgfdsaqwertyuiopz/chapter.txt", 0664},
+                                         {abandoned.BeforeLast('/'), 0755}})
+            ASSERT_EQ(::chmod(path.fn_str(), mode), 0) << path;
+        reason = place + " is a folder that Quorvel did not make";
+        break;
     }
 
+    CheckWorkRootAtStart();
     for (int attempt = 0; attempt < 2; ++attempt) {
         BackUp();
         const std::list<wxString> lines = LogWindowOf(job)->GetLogLines();
@@ -283,6 +302,28 @@ TEST_P(ProgramsFolderInTheWayTest, EachOperationFailsNamingTheFolderAndNothingIs
         EXPECT_EQ(quorvel::test::ReadBytes(place), "not a folder");
     } else if (GetParam() == InPlace::Link) {
         EXPECT_TRUE(IsLink(place));
+    } else if (GetParam() == InPlace::UsersFolder) {
+        const struct {
+            wxString path;
+            mode_t mode;
+            const char* content;
+        } kept[] = {
+            {place, 0755, nullptr},
+            {own + "diary.txt", 0644, "dear diary"},
+            {own + "lkjhgfdsaqwertyuiopz", 0755, nullptr},
+            {own + "lkjhgfdsaqwertyuiopz/chapter.txt", 0664, "chapter one"},
+            {abandoned.BeforeLast('/'), 0755, nullptr},
+        };
+        for (const auto& entry : kept) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(entry.path.fn_str(), &info), 0) << entry.path;
+            EXPECT_EQ(info.st_mode & 07777, entry.mode) << entry.path;
+            if (entry.content)
+                EXPECT_EQ(quorvel::test::ReadBytes(entry.path), entry.content) << entry.path;
+        }
+        EXPECT_EQ(quorvel::test::NamesIn(place.utf8_string()),
+                  (std::set<std::string>{"diary.txt", "lkjhgfdsaqwertyuiopz",
+                                         abandoned.BeforeLast('/').AfterLast('/').utf8_string()}));
     }
     wxArrayString archives;
     wxDir::GetAllFiles(backupFolder, &archives, "*.zip", wxDIR_FILES);
@@ -290,13 +331,16 @@ TEST_P(ProgramsFolderInTheWayTest, EachOperationFailsNamingTheFolderAndNothingIs
 }
 
 INSTANTIATE_TEST_SUITE_P(WhatStandsInItsPlace, ProgramsFolderInTheWayTest,
-                         ::testing::Values(InPlace::Link, InPlace::File, InPlace::AnotherUsersFolder),
+                         ::testing::Values(InPlace::Link, InPlace::File, InPlace::AnotherUsersFolder,
+                                           InPlace::UsersFolder),
                          [](const ::testing::TestParamInfo<InPlace>& info) {
                              switch (info.param) {
                              case InPlace::Link:
                                  return "Link";
                              case InPlace::File:
                                  return "File";
+                             case InPlace::UsersFolder:
+                                 return "UsersFolder";
                              default:
                                  return "AnotherUsersFolder";
                              }
@@ -348,7 +392,7 @@ TEST_F(LeftoverCleanupTest, ABackupMakesItsWorkFoldersInTheProgramsFolderInTheCh
     ASSERT_EQ(::lstat(own.BeforeLast('/').fn_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, 0700u);
-    EXPECT_TRUE(quorvel::test::IsEmptyFolder(own)) << "the work folders are gone";
+    EXPECT_TRUE(quorvel::test::HoldsNoWorkFolder(own)) << "the work folders are gone";
     EXPECT_EQ(quorvel::test::ReadBytes(chosen + "internationalization/chapter1/draft.txt"), "the user's");
     wxArrayString archives;
     wxDir::GetAllFiles(backupFolder, &archives, "*.zip", wxDIR_FILES);

@@ -150,7 +150,7 @@ TEST_F(TempFolderScopeTest, WorkFoldersArePrivateBelowTheProgramsOwnFolderAlsoIn
     }
     EXPECT_TRUE(quorvel::test::IsEmptyFolder(current)) << "nothing is made in the current folder";
     EXPECT_EQ(ModeOf(PathOf("elsewhere")), 0755) << "the chosen folder is left as it is";
-    EXPECT_TRUE(quorvel::test::IsEmptyFolder(OwnTempFolderIn(linkedRoot))) << "the scope's folder goes";
+    EXPECT_TRUE(quorvel::test::HoldsNoWorkFolder(OwnTempFolderIn(linkedRoot))) << "the scope's folder goes";
     EXPECT_EQ(quorvel::test::ReadBytes(PathOf("a-file")), "not a folder");
 }
 

@@ -19,6 +19,7 @@
 #include "ChangesFixture.h"
 #include "core/ConfigManager.h"
 #include "engine/TempFolderScope.h"
+#include "engine/WorkRoot.h"
 #include "support/CurrentFolderScope.h"
 #include "support/FolderNames.h"
 #include "support/Unprivileged.h"
@@ -58,7 +59,9 @@ protected:
 };
 
 // What stands where the default temporary folder would be made.
-enum class InPlace { AnotherUsersFolder, Link, File, OwnFolderOpenToOthers };
+// A folder of the user's of the default's name is not the program's, even
+// one of the user's own: only the folder the program made, known by its mark.
+enum class InPlace { AnotherUsersFolder, Link, File, UsersOwnFolder, ProgramsFolderOpenToOthers };
 
 struct DefaultFolderCase {
     const char* name;
@@ -93,8 +96,15 @@ TEST_P(DefaultTemporaryFolderTest, BackupsAndRestoresWorkInTheUsersOwnFolderAndA
         WriteBytes(place, "not a folder");
         reason = place + " is not a folder";
         break;
-    case InPlace::OwnFolderOpenToOthers:
+    case InPlace::UsersOwnFolder:
         ASSERT_EQ(::mkdir(place.fn_str(), 0755), 0);
+        ASSERT_EQ(::chmod(place.fn_str(), 0755), 0);
+        WriteBytes(place + "/diary.txt", "dear diary");
+        WriteBytes(place + "/abcdefghijabcdefghij/chapter.txt", "chapter one");
+        reason = place + " is a folder that Quorvel did not make";
+        break;
+    case InPlace::ProgramsFolderOpenToOthers:
+        ASSERT_TRUE(platform::MakeMarkedFolder(place));
         ASSERT_EQ(::chmod(place.fn_str(), 0755), 0);
         break;
     }
@@ -113,7 +123,7 @@ TEST_P(DefaultTemporaryFolderTest, BackupsAndRestoresWorkInTheUsersOwnFolderAndA
     }
 
     EXPECT_EQ(StatOf(expectedRoot).info.st_mode & 07777, 0700u);
-    EXPECT_TRUE(IsEmptyFolder(expectedRoot)) << "every work folder is gone";
+    EXPECT_TRUE(HoldsNoWorkFolder(expectedRoot)) << "every work folder is gone";
     if (reason.empty()) {
         for (const wxString& notification : Notifications())
             EXPECT_FALSE(notification.Contains("work folders")) << "the default is used without a word: "
@@ -137,7 +147,13 @@ TEST_P(DefaultTemporaryFolderTest, BackupsAndRestoresWorkInTheUsersOwnFolderAndA
     case InPlace::File:
         EXPECT_EQ(ReadBytes(place), "not a folder");
         break;
-    case InPlace::OwnFolderOpenToOthers:
+    case InPlace::UsersOwnFolder:
+        EXPECT_EQ(inPlace.info.st_mode & 07777, 0755u);
+        EXPECT_EQ(NamesIn(place.utf8_string()), (std::set<std::string>{"abcdefghijabcdefghij", "diary.txt"}));
+        EXPECT_EQ(ReadBytes(place + "/diary.txt"), "dear diary");
+        EXPECT_EQ(ReadBytes(place + "/abcdefghijabcdefghij/chapter.txt"), "chapter one");
+        break;
+    case InPlace::ProgramsFolderOpenToOthers:
         EXPECT_FALSE(StatOf(InCache()).found) << "the cache folder is not needed";
         break;
     }
@@ -148,8 +164,9 @@ INSTANTIATE_TEST_SUITE_P(WhatStandsInItsPlace, DefaultTemporaryFolderTest,
                          ::testing::Values(DefaultFolderCase{"AnotherUsersFolder", InPlace::AnotherUsersFolder},
                                            DefaultFolderCase{"Link", InPlace::Link},
                                            DefaultFolderCase{"File", InPlace::File},
-                                           DefaultFolderCase{"OwnFolderOpenToOthers",
-                                                             InPlace::OwnFolderOpenToOthers}),
+                                           DefaultFolderCase{"UsersOwnFolder", InPlace::UsersOwnFolder},
+                                           DefaultFolderCase{"ProgramsFolderOpenToOthers",
+                                                             InPlace::ProgramsFolderOpenToOthers}),
                          [](const ::testing::TestParamInfo<DefaultFolderCase>& info) { return info.param.name; });
 
 // The system's temporary folder lies below a file: the file in the way is
@@ -239,9 +256,92 @@ TEST_F(WorkRootTest, AChosenFolderThatCannotBeUsedStopsNoOperation)
     const wxString own = OwnTempFolderIn(chosen);
     EXPECT_EQ(NamesIn(chosen.utf8_string()), std::set<std::string>{own.BeforeLast('/').AfterLast('/').utf8_string()})
         << "the program's folder there took the first backups' work folders";
-    EXPECT_TRUE(IsEmptyFolder(own)) << "and they are gone";
-    EXPECT_TRUE(IsEmptyFolder(AppTempFolder())) << "the default folder took the work folders, and they are gone";
+    EXPECT_TRUE(HoldsNoWorkFolder(own)) << "and they are gone";
+    EXPECT_TRUE(HoldsNoWorkFolder(AppTempFolder())) << "the default folder took the work folders, and they are gone";
     ::chmod(chosen.fn_str(), 0700);
+}
+
+// Another user has prepared, in a folder open to all that keeps each
+// user's entries (sticky, as /tmp), a folder of the name the program gives
+// its own, open for this user to write, with a folder in it named as a work
+// folder. The program neither works nor removes anything there, from its
+// start on: each backup fails naming it. Folder permissions do not stop
+// root: the case runs as another user.
+TEST_F(WorkRootTest, AFolderOfItsNameThatAnotherUserPreparedInASharedFolderIsNeitherUsedNorEmptied)
+{
+    const OthersFolders theirs({{"shared", 01777},
+                                {"shared/QuorvelTemp-65534", 0777},
+                                {"shared/QuorvelTemp-65534/lkjhgfdsaqwertyuiopz", 0777}});
+    if (RanAsUnprivilegedUser())
+        return;
+    const wxString theirRoot = OthersFolders::Root();
+    ASSERT_FALSE(theirRoot.empty()) << "run as root, which makes the folders of another user";
+    const wxString chosen = theirRoot + "/shared/";
+    const wxString own = OwnTempFolderIn(chosen);
+    ASSERT_EQ(own, chosen + "QuorvelTemp-65534/") << "run as the user nobody";
+    Manager::Instance()->GetConfigManager()->SetString("TempFolder", chosen);
+    CheckWorkRootAtStart();
+
+    const Job job = SmallJob("Docs");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(BackUp(job, BackupTypeFull), "");
+        EXPECT_TRUE(LogHas(job, "Full backup failed: could not create a work folder in \"" + own + "\": " +
+                                    WithoutSeparator(own) + " belongs to another user."));
+    }
+    EXPECT_EQ(NamesIn(own.utf8_string()), std::set<std::string>{"lkjhgfdsaqwertyuiopz"});
+    EXPECT_TRUE(IsEmptyFolder(own + "lkjhgfdsaqwertyuiopz"));
+    EXPECT_EQ(StatOf(own).info.st_mode & 07777, 0777u);
+    EXPECT_EQ(NamesIn(chosen.utf8_string()), std::set<std::string>{"QuorvelTemp-65534"});
+}
+
+// A temporary folder chosen inside the job's source: every backup kind
+// leaves out the program's own folder there, with the work folders that
+// the backup itself makes in it, and logs it, so that no restore makes them
+// again; the user's files beside it, and a folder of the user's of the same
+// name elsewhere in the source, are backed up and restored.
+TEST_F(WorkRootTest, TheProgramsFolderOfWorkFoldersInsideTheSourceIsLeftOutOfEveryBackup)
+{
+    const Job job = SmallJob("Docs");
+    const wxString chosen = job.GetSource() + "tmpwork/";
+    WriteBytes(chosen + "notes.txt", "the user's");
+    const wxString ownName = WithoutSeparator(OwnTempFolderIn(chosen)).AfterLast('/');
+    const wxString usersNamesake = "docs/" + ownName + "/";
+    WriteBytes(job.GetSource() + usersNamesake + "diary.txt", "dear diary");
+    Manager::Instance()->GetConfigManager()->SetString("TempFolder", chosen);
+
+    const wxString leftOut = "Left out of the backup: \"tmpwork/" + ownName + "/\" (Quorvel's folder of work folders).";
+    const struct {
+        const char* what;
+        int type;
+        const char* changed;
+    } kinds[] = {
+        {"full", BackupTypeFull, nullptr},
+        {"incremental", BackupTypeIncremental, "sub/b.txt"},
+        {"differential", BackupTypeDifferential, "a.txt"},
+    };
+    wxString full;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        if (kind.changed)
+            WriteBytes(job.GetSource() + kind.changed, std::string("changed for the ") + kind.what + " backup");
+        const wxString archive = BackUp(job, kind.type);
+        ASSERT_FALSE(archive.empty());
+        if (kind.type == BackupTypeFull)
+            full = archive;
+        bool namesakeKept = false;
+        for (const wxString& entry : EntriesOf(archive)) {
+            EXPECT_FALSE(entry.Contains("tmpwork/" + ownName)) << entry;
+            namesakeKept = namesakeKept || entry.Contains(usersNamesake + "diary.txt");
+        }
+        EXPECT_EQ(namesakeKept, kind.type == BackupTypeFull) << "the user's folder of the name is backed up";
+        EXPECT_TRUE(LogHas(job, leftOut)) << leftOut;
+    }
+
+    const Tree restored = Restored(Restore(job, BackupTypeFull, full));
+    EXPECT_EQ(restored.count("tmpwork/notes.txt"), 1u);
+    EXPECT_EQ(restored.count(usersNamesake + "diary.txt"), 1u);
+    for (const auto& [path, bytes] : restored)
+        EXPECT_FALSE(path.StartsWith("tmpwork/" + ownName)) << path;
 }
 
 }  // namespace quorvel::test::changes

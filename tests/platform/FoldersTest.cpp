@@ -24,6 +24,7 @@
 #include "platform/FileEntries.h"
 #include "platform/Folders.h"
 #include "support/CurrentFolderScope.h"
+#include "support/FolderNames.h"
 #include "support/MountNamespace.h"
 #include "support/TempDirTest.h"
 #include "support/Unprivileged.h"
@@ -222,6 +223,101 @@ TEST_F(PlatformTest, WorkFoldersAreNewPrivateAndNeverShared)
 
     ASSERT_EQ(::symlink(root.fn_str(), PathOf("linked-root").fn_str()), 0);
     EXPECT_EQ(CreateWorkFolder(PathOf("linked-root")), "");
+}
+
+// The program's own folder is the one it made, known by the mark it made in
+// it then: a folder of the user's of the same name, whatever its mode or
+// content, and anything that only looks marked are refused and left exactly
+// as they are, each named; only a folder of the program's open to others is
+// tightened.
+TEST_F(PlatformTest, AMarkedFolderIsTheOneTheProgramMadeAndNothingElseIsTakenOrChanged)
+{
+    const wxString outside = PathOf("outside");
+    ASSERT_TRUE(wxMkdir(outside));
+    WriteFile("outside/kept.txt", "the user's");
+    const std::string mark = platform::kOwnFolderMark;
+    enum class Before { Missing, MadeByTheProgram, UsersEmpty, UsersWithFiles, MarkIsALink, MarkIsAFolder, Link, File };
+    const struct {
+        const char* name;
+        Before before;
+        mode_t mode;
+        bool taken;
+        const char* reason;
+    } cases[] = {
+        {"missing", Before::Missing, 0, true, nullptr},
+        {"made by the program, opened since", Before::MadeByTheProgram, 0755, true, nullptr},
+        {"the user's, empty", Before::UsersEmpty, 0700, false, " is a folder that Quorvel did not make"},
+        {"the user's, with files", Before::UsersWithFiles, 0755, false, " is a folder that Quorvel did not make"},
+        {"marked by a link", Before::MarkIsALink, 0755, false, " is a folder that Quorvel did not make"},
+        {"marked by a folder", Before::MarkIsAFolder, 0755, false, " is a folder that Quorvel did not make"},
+        {"a link to a folder", Before::Link, 0777, false, " is a symbolic link"},
+        {"a file", Before::File, 0644, false, " is not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString folder = PathOf(wxString("place ") + c.name);
+        const std::string native = folder.utf8_string();
+        switch (c.before) {
+        case Before::Missing:
+            break;
+        case Before::MadeByTheProgram: {
+            ASSERT_TRUE(platform::MakeMarkedFolder(folder));
+            // Left alone long: a clean-up of old temporary files would take
+            // the mark were it not kept new.
+            const struct timespec old[2] = {{1, 0}, {1, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (native + "/" + mark).c_str(), old, 0), 0);
+            break;
+        }
+        case Before::UsersEmpty:
+        case Before::UsersWithFiles:
+        case Before::MarkIsALink:
+        case Before::MarkIsAFolder:
+            ASSERT_EQ(::mkdir(native.c_str(), 0700), 0);
+            break;
+        case Before::Link:
+            ASSERT_EQ(::symlink(outside.fn_str(), native.c_str()), 0);
+            break;
+        case Before::File:
+            quorvel::test::WriteBytes(folder, "a file");
+            break;
+        }
+        if (c.before == Before::UsersWithFiles) {
+            quorvel::test::WriteBytes(folder + "/diary.txt", "dear diary");
+            quorvel::test::WriteBytes(folder + "/lkjhgfdsaqwertyuiopz/chapter.txt", "chapter one");
+        } else if (c.before == Before::MarkIsALink) {
+            ASSERT_EQ(::symlink((outside + "/kept.txt").fn_str(), (native + "/" + mark).c_str()), 0);
+        } else if (c.before == Before::MarkIsAFolder) {
+            ASSERT_EQ(::mkdir((native + "/" + mark).c_str(), 0700), 0);
+        }
+        if (c.before != Before::Missing && c.before != Before::Link)
+            ASSERT_EQ(::chmod(native.c_str(), c.mode), 0);
+        std::set<std::string> namesBefore;
+        if (c.before != Before::Missing && c.before != Before::File)
+            namesBefore = quorvel::test::NamesIn(native);
+
+        wxString why;
+        EXPECT_EQ(platform::MakeMarkedFolder(folder + "/", &why), c.taken) << why;
+
+        if (c.taken) {
+            EXPECT_EQ(why, "");
+            EXPECT_EQ(ModeOf(folder), 0700u);
+            EXPECT_EQ(quorvel::test::NamesIn(native), std::set<std::string>{mark});
+            struct stat marked {};
+            ASSERT_EQ(::stat((native + "/" + mark).c_str(), &marked), 0);
+            EXPECT_GT(marked.st_mtim.tv_sec, 1) << "the mark is kept new";
+            EXPECT_GT(marked.st_atim.tv_sec, 1) << "the mark is kept new";
+            continue;
+        }
+        EXPECT_EQ(why, folder + c.reason);
+        EXPECT_EQ(ModeOf(folder), c.mode) << "left with its mode";
+        if (c.before != Before::File)
+            EXPECT_EQ(quorvel::test::NamesIn(native), namesBefore) << "nothing made in it or removed";
+    }
+    EXPECT_EQ(quorvel::test::ReadBytes(PathOf("place the user's, with files/diary.txt")), "dear diary");
+    EXPECT_EQ(quorvel::test::ReadBytes(PathOf("place the user's, with files/lkjhgfdsaqwertyuiopz/chapter.txt")),
+              "chapter one");
+    EXPECT_EQ(quorvel::test::NamesIn(outside.utf8_string()), std::set<std::string>{"kept.txt"});
+    EXPECT_EQ(quorvel::test::ReadBytes(outside + "/kept.txt"), "the user's");
 }
 
 TEST_F(PlatformTest, AtomicWriteReplacesTheFileAndLeavesNothingBehind)

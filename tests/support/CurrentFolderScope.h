@@ -9,6 +9,8 @@
 #include <wx/filefn.h>
 #include <wx/string.h>
 
+#include "platform/Folders.h"
+
 namespace quorvel::test {
 
 class CurrentFolderScope {
@@ -31,6 +33,20 @@ inline bool IsEmptyFolder(const wxString& folder)
     wxDir dir(folder);
     wxString name;
     return dir.IsOpened() && !dir.GetFirst(&name, wxEmptyString, wxDIR_DEFAULT);
+}
+
+// True when a folder of work folders holds none: nothing but the mark that
+// the program made in it with the folder, if any.
+inline bool HoldsNoWorkFolder(const wxString& folder)
+{
+    wxDir dir(folder);
+    wxString name;
+    for (bool found = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_DEFAULT); found;
+         found = dir.GetNext(&name)) {
+        if (name != platform::kOwnFolderMark)
+            return false;
+    }
+    return dir.IsOpened();
 }
 
 }  // namespace quorvel::test
