@@ -968,7 +968,11 @@ TEST_F(QuorvelAppProcessKeyboard, ABackupCutOffByAKillIsToldAtTheNextStartAndIts
     ASSERT_GT(program, 0);
     const std::string restarted = MainWindow(program);
     ASSERT_FALSE(restarted.empty());
-    const std::string cutOffLine = "Quorvel ended before this operation finished.\r\n";
+    // The kill may land while a line is half written: that line is ended
+    // first, so that the last line stands on a line of its own.
+    const bool cutInALine = !logged.empty() && logged.back() != '\n';
+    const std::string cutOffLine =
+        std::string(cutInALine ? "\r\n" : "") + "Quorvel ended before this operation finished.\r\n";
     EXPECT_TRUE(WaitUntil([&] { return FilesStartingWith(running, "").empty(); }));
     const std::string ended = ReadWhole(log);
     EXPECT_TRUE(ended == logged + cutOffLine)
