@@ -13,6 +13,7 @@
 #include "core/GuiThread.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/OpenForReading.h"
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
 #include "engine/WorkerFailure.h"
@@ -37,7 +38,7 @@ wxString StampPart(const wxString& name)
 
 wxString ReasonOf(int error)
 {
-    return wxString::FromUTF8(std::strerror(error));
+    return OpenErrorText(error);
 }
 
 // 0 when something is at the path, else the reason lstat gives.
@@ -90,10 +91,10 @@ wxString WhyPathCannotBeLookedAt(const wxString& path)
 
 wxString WhyArchiveCannotBeRead(const wxString& archive)
 {
-    const int fd = ::open(NativePath(archive).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return ReasonOf(errno);
     int error = 0;
+    const int fd = OpenRegularFileForReading(archive, error);
+    if (fd < 0)
+        return ReasonOf(error);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         error = errno;
