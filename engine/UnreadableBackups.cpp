@@ -228,8 +228,8 @@ wxString UnreadableBackupsText(const wxString& jobTitle, const UnreadableBackupL
                                 "holds are not listed among the job's backups.",
                                 first.archive, jobTitle, first.reason);
     if (unreadable.size() == 1)
-        return wxString::Format("Quorvel cannot read the backup \"%s\" of the job \"%s\": %s. It is not listed "
-                                "among the job's backups.",
+        return wxString::Format("Quorvel cannot read the backup \"%s\" of the job \"%s\": %s. It is listed among "
+                                "the job's backups as Unreadable.",
                                 first.archive, jobTitle, first.reason);
     wxString each;
     for (const UnreadableBackup& backup : unreadable)
@@ -237,11 +237,12 @@ wxString UnreadableBackupsText(const wxString& jobTitle, const UnreadableBackupL
     const bool folders = std::any_of(unreadable.begin(), unreadable.end(),
                                      [](const UnreadableBackup& backup) { return backup.IsFolder(); });
     if (folders)
-        return wxString::Format("Quorvel cannot read these backups and folders of backups of the job \"%s\"; the "
-                                "backups they hold are not listed among its backups: %s.",
+        return wxString::Format("Quorvel cannot read these backups and folders of backups of the job \"%s\"; each "
+                                "is listed among its backups as Unreadable, and the backups the folders hold are not "
+                                "listed: %s.",
                                 jobTitle, each);
-    return wxString::Format("Quorvel cannot read %d backups of the job \"%s\", which are not listed among its "
-                            "backups: %s.",
+    return wxString::Format("Quorvel cannot read %d backups of the job \"%s\", which are listed among its "
+                            "backups as Unreadable: %s.",
                             static_cast<int>(unreadable.size()), jobTitle, each);
 }
 

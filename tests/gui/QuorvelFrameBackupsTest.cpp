@@ -1010,7 +1010,8 @@ TEST_F(QuorvelFrameBackupsTest, AnArchiveThatCannotBeReadIsListedWithItsReasonAn
     EXPECT_EQ(Column(2), archives);
     EXPECT_EQ(Column(3)[2], "Cannot be read: Permission denied");
     const wxString told = "Quorvel cannot read the backup \"" + archives[2] +
-                          "\" of the job \"Photos\": Permission denied. It is not listed among the job's backups.";
+                          "\" of the job \"Photos\": Permission denied. It is listed among the job's backups as "
+                          "Unreadable.";
     quorvel::test::DrainEventLoop();
     {
         Logger& logger = *Manager::Instance()->GetLogger();
