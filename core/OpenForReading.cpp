@@ -1,7 +1,10 @@
 #include "core/OpenForReading.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +13,23 @@
 #include "platform/NativePath.h"
 
 namespace {
+
+std::mutex readingHookMutex;
+OpenedForReadingHook readingHook;
+std::atomic<bool> readingHooked{false};
+
+void CallOpenedForReadingHook(const std::string& nativePath)
+{
+    if (!readingHooked.load(std::memory_order_acquire))
+        return;
+    OpenedForReadingHook hook;
+    {
+        std::lock_guard<std::mutex> lock(readingHookMutex);
+        hook = readingHook;
+    }
+    if (hook)
+        hook(nativePath);
+}
 
 // 0 for a regular file, else the error that names what it is.
 int ErrorOfOpenedKind(mode_t mode)
@@ -44,10 +64,19 @@ int OpenRegularFileForReading(const std::string& nativePath, int& error)
     }
     struct stat info {};
     error = ::fstat(fd, &info) != 0 ? errno : ErrorOfOpenedKind(info.st_mode);
-    if (error == 0)
+    if (error == 0) {
+        CallOpenedForReadingHook(nativePath);
         return fd;
+    }
     ::close(fd);
     return -1;
+}
+
+void SetOpenedForReadingHook(OpenedForReadingHook hook)
+{
+    std::lock_guard<std::mutex> lock(readingHookMutex);
+    readingHooked.store(static_cast<bool>(hook), std::memory_order_release);
+    readingHook = std::move(hook);
 }
 
 wxString OpenErrorText(int error)

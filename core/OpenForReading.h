@@ -8,6 +8,7 @@
 // file before anything is read, so that nothing swapped in between a check
 // of the name and the opening is read instead.
 
+#include <functional>
 #include <string>
 
 #include <wx/string.h>
@@ -30,3 +31,10 @@ int OpenRegularFileForReading(const std::string& nativePath, int& error);
 // The reason the user reads for an error of OpenRegularFileForReading, or
 // for any errno value met reading the file.
 wxString OpenErrorText(int error);
+
+// Called with the path (in the file system's encoding) of every file this
+// opens, once it is known to be a regular file and before any of it is
+// read; the program has none. A test puts one in (an empty one takes it
+// out) to hold a reader at exactly that moment. Any thread.
+using OpenedForReadingHook = std::function<void(const std::string& nativePath)>;
+void SetOpenedForReadingHook(OpenedForReadingHook hook);
