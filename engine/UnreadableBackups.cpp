@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -209,8 +210,16 @@ const UnreadableBackup* UnreadableMaybeNewer(const UnreadableBackupList& unreada
 
 UnreadableBackupList FindUnreadableBackups(const Job& job, const wxString& kinds)
 {
+    UnreadableBackupList listed;
+    const std::vector<wxString> archives = BackupEngine::ListBackupArchives(job.GetBackupFolder(), &listed);
+    // The folders that cannot be listed may hold any kind; a name that
+    // leads to no file is of the kind its name says.
     UnreadableBackupList found;
-    for (const wxString& archive : BackupEngine::ListBackupArchives(job.GetBackupFolder(), &found)) {
+    for (UnreadableBackup& backup : listed) {
+        if (backup.IsFolder() || kinds.Find(LastPathComponent(backup.archive)[1]) != wxNOT_FOUND)
+            found.push_back(std::move(backup));
+    }
+    for (const wxString& archive : archives) {
         const wxString name = LastPathComponent(archive);
         if (IsBackupArchiveName(name) && kinds.Find(name[1]) != wxNOT_FOUND)
             NoteIfUnreadable(archive, found);
