@@ -16,6 +16,7 @@
 
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/OpenForReading.h"
 #include "core/Paths.h"
 #include "core/ZipEntryReader.h"
 #include "engine/ParallelDeflate.h"
@@ -116,10 +117,10 @@ const platform::ConfinedFolder& ZipFolderCache::Keep(const wxString& newRoot, st
 
 ZipArchive::ZipArchive(const wxString& path, ZipDirectoryPart part)
 {
-    fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-    } else if (part == ZipDirectoryPart::Whole) {
+    fd = OpenRegularFileForReading(path, error);
+    if (fd < 0)
+        return;
+    if (part == ZipDirectoryPart::Whole) {
         directoryRead = ReadZipDirectory(fd, entries, &error);
     } else {
         ZipDirectoryEntry last;

@@ -99,8 +99,9 @@ public:
     bool IsOk() const { return directoryRead; }
     // Where it is not: the system's reason why the archive could not be
     // opened or its directory read (an errno value: no descriptor left, an
-    // I/O error, permissions); 0 when it was read, and when it is damaged
-    // or cut short.
+    // I/O error, permissions), or what else than a regular file stands in
+    // its place (core/OpenForReading.h; OpenErrorText tells it); 0 when it
+    // was read, and when it is damaged or cut short.
     int Error() const { return error; }
     size_t Count() const { return entries.size(); }
     // The entry's name exactly as stored.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/LittleEndian.h"
+#include "core/OpenForReading.h"
 #include "core/Paths.h"
 #include "platform/ExactFileNames.h"
 #include "platform/NativePath.h"
@@ -282,7 +283,8 @@ bool RecordsTimeToTheSecond(const ZipDirectoryEntry& entry)
 bool ReadZipDirectory(const wxString& archive, std::vector<ZipDirectoryEntry>& entries)
 {
     entries.clear();
-    const int fd = ::open(NativePath(archive).c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    const int fd = OpenRegularFileForReading(archive, error);
     if (fd < 0)
         return false;
     const bool read = ReadZipDirectory(fd, entries);

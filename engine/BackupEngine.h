@@ -511,7 +511,10 @@ public:
     // The "*.zip" files below the folder (subfolders too, hidden ones
     // included, links to folders not followed), each folder's names sorted.
     // A folder below it, or itself, that is there but cannot be listed is
-    // noted in `unlistable`, when given, by its path ending in a separator.
+    // noted in `unlistable`, when given, by its path ending in a separator;
+    // a backup's name there that leads to no regular file (a link to
+    // nothing, a folder, a pipe, a device) is noted there with its reason,
+    // and such a folder is not walked.
     static std::vector<wxString> ListBackupArchives(const wxString& folder,
                                                     UnreadableBackupList* unlistable = nullptr);
     // The job's newest archive of `type` (of any kind with `anyType`) whose

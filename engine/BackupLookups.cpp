@@ -22,6 +22,7 @@
 #include "core/Paths.h"
 #include "core/XmlFile.h"
 #include "engine/ManifestHeader.h"
+#include "engine/UnreadableBackups.h"
 #include "platform/FileEntries.h"
 #include "platform/Folders.h"
 #include "core/RecordedNames.h"
@@ -61,8 +62,9 @@ wxDateTime CreationDateOf(const wxXmlDocument& manifest)
 }
 
 // Collects the archives below `folder`; a folder that is there but cannot be
-// listed (its permissions, an I/O error) is noted in `unlistable`, when
-// given, with the system's reason. A folder that is not there holds none.
+// listed (its permissions, an I/O error), and a backup's name there that
+// is no regular file, are noted in `unlistable`, when given, with the
+// system's reason. A folder that is not there holds none.
 void CollectArchives(const wxString& folder, std::vector<wxString>& archives, UnreadableBackupList* unlistable)
 {
     platform::FolderListing listing = platform::ListFolder(folder);
@@ -72,17 +74,20 @@ void CollectArchives(const wxString& folder, std::vector<wxString>& archives, Un
     std::vector<wxString> subfolders;
     for (const wxString& name : listing.names) {
         const wxString path = folder + name;
-        switch (platform::ClassifyEntry(path).kind) {
-        case platform::EntryKind::File:
+        const platform::EntryKind kind = platform::ClassifyEntry(path).kind;
+        if (kind == platform::EntryKind::File) {
             if (name.EndsWith(".zip"))
                 archives.push_back(path);
-            break;
-        case platform::EntryKind::Folder:
+        } else if (IsBackupArchiveName(name)) {
+            // A backup's name that leads to no file (a link to nothing or
+            // to a disk not mounted, a folder, a pipe, a device) is a backup
+            // that cannot be read, told with its reason: never passed over
+            // for an older one, nor a folder walked for backups. One gone
+            // since the folder was listed (deleted meanwhile) is no backup.
+            if (unlistable && !IsNotThere(path))
+                NoteIfUnreadable(path, *unlistable);
+        } else if (kind == platform::EntryKind::Folder) {
             subfolders.push_back(path + kPathSeparator);
-            break;
-        case platform::EntryKind::Skipped:
-        case platform::EntryKind::Unexamined:
-            break;
         }
     }
     for (const wxString& subfolder : subfolders)

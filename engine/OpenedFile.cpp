@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/OpenForReading.h"
+
 namespace {
 
 // Read-ahead pays for a file read in several pieces.
@@ -45,9 +47,10 @@ OpenedFile::OpenedFile(const std::string& path)
 {
     if (path.empty())
         return;
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int error = 0;
+    fd = OpenRegularFileForReading(path, error);
     struct stat info {};
-    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    if (fd >= 0 && ::fstat(fd, &info) != 0) {
         ::close(fd);
         fd = -1;
     }

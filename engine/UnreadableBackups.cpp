@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include "core/GuiThread.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/OpenForReading.h"
 #include "core/Paths.h"
 #include "engine/BackupEngine.h"
 #include "engine/WorkerFailure.h"
@@ -37,7 +39,7 @@ wxString StampPart(const wxString& name)
 
 wxString ReasonOf(int error)
 {
-    return wxString::FromUTF8(std::strerror(error));
+    return OpenErrorText(error);
 }
 
 // 0 when something is at the path, else the reason lstat gives.
@@ -90,10 +92,10 @@ wxString WhyPathCannotBeLookedAt(const wxString& path)
 
 wxString WhyArchiveCannotBeRead(const wxString& archive)
 {
-    const int fd = ::open(NativePath(archive).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return ReasonOf(errno);
     int error = 0;
+    const int fd = OpenRegularFileForReading(archive, error);
+    if (fd < 0)
+        return ReasonOf(error);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         error = errno;
@@ -208,8 +210,16 @@ const UnreadableBackup* UnreadableMaybeNewer(const UnreadableBackupList& unreada
 
 UnreadableBackupList FindUnreadableBackups(const Job& job, const wxString& kinds)
 {
+    UnreadableBackupList listed;
+    const std::vector<wxString> archives = BackupEngine::ListBackupArchives(job.GetBackupFolder(), &listed);
+    // The folders that cannot be listed may hold any kind; a name that
+    // leads to no file is of the kind its name says.
     UnreadableBackupList found;
-    for (const wxString& archive : BackupEngine::ListBackupArchives(job.GetBackupFolder(), &found)) {
+    for (UnreadableBackup& backup : listed) {
+        if (backup.IsFolder() || kinds.Find(LastPathComponent(backup.archive)[1]) != wxNOT_FOUND)
+            found.push_back(std::move(backup));
+    }
+    for (const wxString& archive : archives) {
         const wxString name = LastPathComponent(archive);
         if (IsBackupArchiveName(name) && kinds.Find(name[1]) != wxNOT_FOUND)
             NoteIfUnreadable(archive, found);
@@ -227,8 +237,8 @@ wxString UnreadableBackupsText(const wxString& jobTitle, const UnreadableBackupL
                                 "holds are not listed among the job's backups.",
                                 first.archive, jobTitle, first.reason);
     if (unreadable.size() == 1)
-        return wxString::Format("Quorvel cannot read the backup \"%s\" of the job \"%s\": %s. It is not listed "
-                                "among the job's backups.",
+        return wxString::Format("Quorvel cannot read the backup \"%s\" of the job \"%s\": %s. It is listed among "
+                                "the job's backups as Unreadable.",
                                 first.archive, jobTitle, first.reason);
     wxString each;
     for (const UnreadableBackup& backup : unreadable)
@@ -236,11 +246,12 @@ wxString UnreadableBackupsText(const wxString& jobTitle, const UnreadableBackupL
     const bool folders = std::any_of(unreadable.begin(), unreadable.end(),
                                      [](const UnreadableBackup& backup) { return backup.IsFolder(); });
     if (folders)
-        return wxString::Format("Quorvel cannot read these backups and folders of backups of the job \"%s\"; the "
-                                "backups they hold are not listed among its backups: %s.",
+        return wxString::Format("Quorvel cannot read these backups and folders of backups of the job \"%s\"; each "
+                                "is listed among its backups as Unreadable, and the backups the folders hold are not "
+                                "listed: %s.",
                                 jobTitle, each);
-    return wxString::Format("Quorvel cannot read %d backups of the job \"%s\", which are not listed among its "
-                            "backups: %s.",
+    return wxString::Format("Quorvel cannot read %d backups of the job \"%s\", which are listed among its "
+                            "backups as Unreadable: %s.",
                             static_cast<int>(unreadable.size()), jobTitle, each);
 }
 

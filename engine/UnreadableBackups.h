@@ -99,7 +99,9 @@ const UnreadableBackup* UnreadableMaybeNewer(const UnreadableBackupList& unreada
 UnreadableBackupList FindUnreadableBackups(const Job& job, const wxString& kinds);
 
 // What the user is told of the job's unreadable archives: each one named
-// with its reason. Empty text for none.
+// with its reason, as the job's backups list shows it (a row of its own,
+// Unreadable); of a folder that cannot be listed, that the backups it
+// holds are not listed. Empty text for none.
 wxString UnreadableBackupsText(const wxString& jobTitle, const UnreadableBackupList& unreadable);
 
 // Tells the user the job's unreadable archives, as start-up problems are

@@ -312,9 +312,9 @@ TEST_F(CatalogueTest, ArchivesNamedAsBackupsThatCannotBeReadAreToldAtEveryReadin
     ClearNotifications();
 
     const wxString all = "Quorvel cannot read 4 backups of the job \"" + title +
-                         "\", which are not listed among its backups: \"" + listed + "\": Permission denied; \"" +
-                         damaged + "\": " + kNotReadWholeReason + "; \"" + locked + "\": Permission denied; \"" +
-                         deeper + "\": Permission denied.";
+                         "\", which are listed among its backups as Unreadable: \"" + listed +
+                         "\": Permission denied; \"" + damaged + "\": " + kNotReadWholeReason + "; \"" + locked +
+                         "\": Permission denied; \"" + deeper + "\": Permission denied.";
     for (int reading = 1; reading <= 2; ++reading) {
         SCOPED_TRACE(reading);
         Load();
@@ -337,7 +337,7 @@ TEST_F(CatalogueTest, ArchivesNamedAsBackupsThatCannotBeReadAreToldAtEveryReadin
     EXPECT_EQ(Entries(job).size(), 3u);
     EXPECT_EQ(job.GetUnreadableBackups(), (UnreadableBackupList{{locked, "Permission denied"}}));
     EXPECT_EQ(Notifications().back(), "Quorvel cannot read the backup \"" + locked + "\" of the job \"" + title +
-                                          "\": Permission denied. It is not listed among the job's backups.");
+                                          "\": Permission denied. It is listed among the job's backups as Unreadable.");
     ASSERT_EQ(::chmod(locked.fn_str(), 0600), 0);
     const size_t told = Notifications().size();
     Load();
@@ -380,7 +380,8 @@ TEST_F(CatalogueTest, FoldersOfBackupsThatCannotBeListedAreToldAtEveryReading)
     Load();
     EXPECT_TRUE(Entries(job).empty());
     EXPECT_EQ(Notifications().back(), "Quorvel cannot read these backups and folders of backups of the job \"" +
-                                          title + "\"; the backups they hold are not listed among its backups: \"" +
+                                          title + "\"; each is listed among its backups as Unreadable, and the "
+                                                  "backups the folders hold are not listed: \"" +
                                           older + "\": Permission denied; \"" + readable +
                                           "\": Permission denied.");
     ASSERT_EQ(::chmod(readable.fn_str(), 0600), 0);
@@ -503,7 +504,7 @@ TEST_F(CatalogueTest, ArchivesNamedAsBackupsThatCannotBeReadWholeAreTold)
             EXPECT_EQ(job.GetUnreadableBackups(), unreadable);
             const wxString told = "Quorvel cannot read the backup \"" + spoiled + "\" of the job \"" +
                                   job.GetTitle() + "\": " + kNotReadWholeReason +
-                                  ". It is not listed among the job's backups.";
+                                  ". It is listed among the job's backups as Unreadable.";
             EXPECT_EQ(Notifications(), c.told ? std::vector<wxString>(reading, told) : std::vector<wxString>{});
         }
         EXPECT_EQ(ReadBytes(CatalogueFile()), Catalogue({BackupLine(readable, "Full", "2016-05-01T10:00:00")}));

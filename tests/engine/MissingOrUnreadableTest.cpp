@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -294,29 +295,37 @@ TEST_F(MissingOrUnreadableTest, ABackupCutShortIsNamedAsNotReadWholeNeverAsMissi
 // A differential backup builds on a full backup only: without one it can
 // read, an unreadable full backup is named as the one it may have been,
 // but an unreadable differential or incremental backup is none of its
-// business, and it says that no full backup was found. Permissions do not
-// stop root: the case runs as another user.
+// business, and it says that no full backup was found. So is a named pipe
+// in an archive's place. Permissions do not stop root: the case runs as
+// another user.
 TEST_F(MissingOrUnreadableTest, ADifferentialWithoutAFullBackupBlamesOnlyAnUnreadableFullBackup)
 {
     if (quorvel::test::RanAsUnprivilegedUser())
         return;
     const struct {
         const char* kind;  // the unreadable archive's, as its name has it
+        bool pipe;         // a named pipe in its place, else a file its user may not read
         bool blamed;
-    } cases[] = {{"i", false}, {"d", false}, {"f", true}};
+    } cases[] = {{"i", false, false}, {"d", false, false}, {"f", false, true}, {"i", true, false}, {"f", true, true}};
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(wxString("an unreadable archive named as of kind ") + c.kind);
+        SCOPED_TRACE(wxString("an unreadable archive named as of kind ") + c.kind + (c.pipe ? ", a pipe" : ""));
         const Job job = ListedJob(wxString::Format("Kinds%d", ++n), ComparisonCrc32Checksum);
         WriteBytes(job.GetSource() + "a.txt", "first");
         const wxString unreadable = job.GetBackupFolder() + "_" + c.kind + job.GetTitle() + "_2030-01-01-10-00-00.zip";
-        WriteBytes(unreadable, "not read");
-        ASSERT_EQ(::chmod(unreadable.fn_str(), 0), 0);
+        if (c.pipe) {
+            std::filesystem::create_directories(job.GetBackupFolder().utf8_string());
+            ASSERT_EQ(::mkfifo(unreadable.fn_str(), 0600), 0);
+        } else {
+            WriteBytes(unreadable, "not read");
+            ASSERT_EQ(::chmod(unreadable.fn_str(), 0), 0);
+        }
 
         EXPECT_TRUE(BackUp(job, BackupTypeDifferential).empty());
         EXPECT_EQ(StatusOf(job), JobStatusFailed);
+        const wxString reason = c.pipe ? "Is a named pipe, not a file" : "Permission denied";
         const wxString line =
-            c.blamed ? "Differential backup aborted: The backup \"" + unreadable + "\" cannot be read: Permission denied."
+            c.blamed ? "Differential backup aborted: The backup \"" + unreadable + "\" cannot be read: " + reason + "."
                      : wxString("Differential backup aborted: No recent full backups found.");
         EXPECT_TRUE(LogHas(job, line)) << line;
         EXPECT_EQ(LogHasLineWith(job, "cannot be read"), c.blamed);

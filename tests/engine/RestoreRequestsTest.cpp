@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/filefn.h>
 
@@ -239,6 +240,74 @@ TEST_F(RestoreRequestsTest, MostRecentRestoresNothingWhenTheNewestArchiveCannotB
         ASSERT_TRUE(WaitForIdle(3 * SourceBytes(job)));
         ASSERT_EQ(picker.offered.size(), 1u);
         ExpectSameTree(Restored(prompts.folder + "/" + job.GetTitle() + "/"), before.expected);
+    }
+}
+
+// The newest backup's name no longer leads to a file (its archive linked to
+// a disk not mounted on this computer, a folder or a pipe in its place),
+// whether the job's data folder is lost or keeps the catalogue that lists
+// it: the reading lists it as unreadable with the reason and tells it;
+// Restore Most Recent names it, restores nothing and never takes the
+// backup before it for the most recent. A folder bearing the backup's
+// name is not looked into for backups.
+TEST_F(RestoreRequestsTest, MostRecentRestoresNothingWhenTheNewestNameLeadsToNoFile)
+{
+    const struct {
+        const char* what;
+        // Puts it in the archive's place; a folder takes a copy of an older
+        // backup, named as the newest.
+        std::function<void(const wxString& archive, const wxString& older)> put;
+        const char* reason;
+    } kinds[] = {
+        {"a link to nothing",
+         [](const wxString& archive, const wxString&) {
+             EXPECT_EQ(::symlink("/nonexistent/x.zip", archive.fn_str()), 0);
+         },
+         "No such file or directory"},
+        {"a folder",
+         [](const wxString& archive, const wxString& older) {
+             EXPECT_TRUE(wxMkdir(archive, 0700));
+             EXPECT_TRUE(wxCopyFile(older, archive + "/" + LastPathComponent(archive)));
+         },
+         "Is a directory"},
+        {"a named pipe",
+         [](const wxString& archive, const wxString&) { EXPECT_EQ(::mkfifo(archive.fn_str(), 0600), 0); },
+         "Is a named pipe, not a file"},
+    };
+    int n = 0;
+    for (const auto& kind : kinds) {
+        for (const bool catalogueKept : {false, true}) {
+            SCOPED_TRACE(wxString::Format("%s, the catalogue %s", kind.what, catalogueKept ? "kept" : "lost"));
+            const Job job = ListedJob(wxString::Format("Gone%d", ++n), ComparisonCrc32Checksum);
+            chain.clear();
+            MakeChain(job);
+            const wxString newest = chain.back().archive;
+            ASSERT_TRUE(wxRemoveFile(newest));
+            kind.put(newest, chain[1].archive);
+            for (const wxString& archive : BackupEngine::ListBackupArchives(job.GetBackupFolder()))
+                EXPECT_FALSE(archive.StartsWith(newest)) << archive;
+            if (!catalogueKept)
+                ASSERT_TRUE(wxRemoveFile(job.GetBackupsListFolder() + "Backups.qvpb"));
+            Job listed = Listed(job);
+
+            BackupEngine::ReadBackupsList(listed);
+
+            ASSERT_EQ(listed.GetUnreadableBackups(), (UnreadableBackupList{{newest, kind.reason}}));
+            EXPECT_TRUE(Notified(UnreadableBackupsText(job.GetTitle(), listed.GetUnreadableBackups())));
+            ASSERT_EQ(listed.GetBackups().size(), 2u);
+            prompts.folder = PathOf(wxString::Format("recent-%d", n));
+            engine->RestoreMostRecentBackup(listed);
+            ASSERT_TRUE(WaitForIdle(3 * SourceBytes(job)));
+            const wxString told = "The most recent backup of the job \"" + job.GetTitle() + "\" may be \"" +
+                                  newest + "\", which Quorvel cannot read: " + kind.reason +
+                                  ". Nothing was restored. To restore an older backup, choose it through File > "
+                                  "Restore > Full, Differential or Incremental Backup.";
+            EXPECT_TRUE(NotifiedMostRecentFailed(job, told))
+                << (Notifications().empty() ? wxString() : Notifications().back());
+            EXPECT_FALSE(NotifiedStartingWith("Most recent backup was"));
+            EXPECT_EQ(StatusOf(job), JobStatusFailed);
+            EXPECT_FALSE(wxDirExists(prompts.folder)) << "nothing restored";
+        }
     }
 }
 

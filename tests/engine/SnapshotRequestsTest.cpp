@@ -209,7 +209,7 @@ TEST_F(SnapshotRequestsTest, TheBackupsThatCouldNotBeReadAreToldWithThoseOffered
     });
     const auto told = [](const wxString& title) {
         return "Quorvel cannot read the backup \"/backups/_i" + title + "_2016-05-02-09-00-00.zip\" of the job \"" +
-               title + "\": Permission denied. It is not listed among the job's backups.";
+               title + "\": Permission denied. It is listed among the job's backups as Unreadable.";
     };
 
     picker.pick.clear();

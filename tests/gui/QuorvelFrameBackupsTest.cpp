@@ -9,9 +9,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -50,6 +54,7 @@
 #include "core/ConfigManager.h"
 #include "core/Logger.h"
 #include "core/Manager.h"
+#include "core/OpenForReading.h"
 #include "core/Paths.h"
 #include "core/ui/RestorePrompts.h"
 #include "engine/BackupEngine.h"
@@ -263,16 +268,17 @@ protected:
         frame->Select(frame->m_jobsList, 0);
     }
 
-    // A pipe listed as the job's newest backup beside the chain's archives:
-    // a read of it waits until a writer opens its other end. Its path.
-    wxString ListPipeAsBackup()
+    // A file listed as the job's newest backup beside the chain's archives,
+    // which a CheckHeldAtOpening holds its reader on; no whole archive, so
+    // that its header is not read. Its path.
+    wxString ListHeldBackup()
     {
-        const wxString pipe = ParentFolder(Archives().at(0)) + "_iPhotos_20991231235959.zip";
-        EXPECT_EQ(::mkfifo(pipe.fn_str(), 0600), 0);
-        Jobs().AddBackup(Jobs().FindJobByTitle("Photos"), wxDateTime(31, wxDateTime::Dec, 2099), pipe, "Incremental");
+        const wxString held = ParentFolder(Archives().at(0)) + "_iPhotos_20991231235959.zip";
+        quorvel::test::WriteBytes(held, "no archive");
+        Jobs().AddBackup(Jobs().FindJobByTitle("Photos"), wxDateTime(31, wxDateTime::Dec, 2099), held, "Incremental");
         frame->Select(frame->m_jobsList, 0);
         EXPECT_TRUE(RunEventLoopUntil([&] { return frame->m_backupsList->GetItemCount() == 4; }));
-        return pipe;
+        return held;
     }
 
     // The files below the folder with their contents; the restore's own
@@ -381,64 +387,89 @@ protected:
     quorvel::test::DisplayKeyboard keyboard;
 };
 
-// Holds Delete Backup's check of later backups on the pipe listed as a
-// backup (ListPipeAsBackup), whose read waits for a writer. Once the check
+// Holds Delete Backup's check of later backups at its opening of the file
+// listed as a backup (ListHeldBackup) until it is let go. Once the check
 // runs (its busy cursor shows), the window's event loop carries out
 // `meanwhile` and, once `until` holds, lets the reader go. Were the check
 // run on the GUI thread, the loop would stand still: a thread of the test
 // lets the reader go after the wait limit instead, and LetGoByTheLoop() is
 // false.
-class CheckHeldOnPipe {
+class CheckHeldAtOpening {
 public:
-    explicit CheckHeldOnPipe(const wxString& pipe, std::function<void()> meanwhile = {},
-                             std::function<bool()> until = {})
-        : pipe(pipe), meanwhile(std::move(meanwhile)), until(std::move(until))
+    explicit CheckHeldAtOpening(const wxString& file, std::function<void()> meanwhile = {},
+                                std::function<bool()> until = {})
+        : held(RealPath(std::string(file.fn_str()))), meanwhile(std::move(meanwhile)), until(std::move(until))
     {
+        SetOpenedForReadingHook([this](const std::string& path) { HoldIfHeld(path); });
         timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); });
         timer.Start(20);
         fallback = std::thread([this] { LetGoUnlessTheLoopDid(); });
     }
-    ~CheckHeldOnPipe()
+    ~CheckHeldAtOpening()
     {
         over = true;
         fallback.join();
         timer.Stop();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            letGo = true;
+        }
+        released.notify_all();
+        SetOpenedForReadingHook({});
     }
-    CheckHeldOnPipe(const CheckHeldOnPipe&) = delete;
-    CheckHeldOnPipe& operator=(const CheckHeldOnPipe&) = delete;
+    CheckHeldAtOpening(const CheckHeldAtOpening&) = delete;
+    CheckHeldAtOpening& operator=(const CheckHeldAtOpening&) = delete;
 
     bool LetGoByTheLoop() const { return letGoByTheLoop; }
 
 private:
+    static std::string RealPath(const std::string& path)
+    {
+        char resolved[PATH_MAX];
+        return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    }
+
+    // On the reader's thread, at each file it opens.
+    void HoldIfHeld(const std::string& path)
+    {
+        if (RealPath(path) != held)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        waiting = true;
+        released.wait(lock, [this] { return letGo; });
+    }
+
     void OnTick()
     {
-        if (letGo || !wxIsBusy())
+        if (letGoFlag || !wxIsBusy())
             return;
         if (meanwhile)
             std::exchange(meanwhile, nullptr)();
         if (until && !until())
             return;
         if (LetReaderGo())
-            letGo = letGoByTheLoop = true;
+            letGoFlag = letGoByTheLoop = true;
     }
 
-    // Opens the pipe's other end once its reader waits there (its open
-    // waits for a writer), without waiting itself: true when it did.
-    bool LetReaderGo() const
+    // Lets the reader go once it is held: true when it did.
+    bool LetReaderGo()
     {
-        const int fd = ::open(pipe.fn_str(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        ::close(fd);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!waiting)
+                return false;
+            letGo = true;
+        }
+        released.notify_all();
         return true;
     }
 
     void LetGoUnlessTheLoopDid()
     {
         const auto waitUntil = [&](std::chrono::steady_clock::time_point deadline, bool tryLetGo) {
-            while (!letGo && !over && std::chrono::steady_clock::now() < deadline) {
+            while (!letGoFlag && !over && std::chrono::steady_clock::now() < deadline) {
                 if (tryLetGo && LetReaderGo())
-                    letGo = true;
+                    letGoFlag = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         };
@@ -446,11 +477,15 @@ private:
         waitUntil(std::chrono::steady_clock::now() + quorvel::test::EventWaitLimit(), true);
     }
 
-    const wxString pipe;
+    const std::string held;
     std::function<void()> meanwhile;
     std::function<bool()> until;
     wxTimer timer;
-    std::atomic<bool> letGo{false};
+    std::mutex mutex;
+    std::condition_variable released;
+    bool waiting = false;  // under `mutex`
+    bool letGo = false;    // under `mutex`
+    std::atomic<bool> letGoFlag{false};
     std::atomic<bool> over{false};
     bool letGoByTheLoop = false;
     std::thread fallback;
@@ -1010,7 +1045,8 @@ TEST_F(QuorvelFrameBackupsTest, AnArchiveThatCannotBeReadIsListedWithItsReasonAn
     EXPECT_EQ(Column(2), archives);
     EXPECT_EQ(Column(3)[2], "Cannot be read: Permission denied");
     const wxString told = "Quorvel cannot read the backup \"" + archives[2] +
-                          "\" of the job \"Photos\": Permission denied. It is not listed among the job's backups.";
+                          "\" of the job \"Photos\": Permission denied. It is listed among the job's backups as "
+                          "Unreadable.";
     quorvel::test::DrainEventLoop();
     {
         Logger& logger = *Manager::Instance()->GetLogger();
@@ -1141,11 +1177,11 @@ TEST_F(QuorvelFrameBackupsTest, ADeleteAnsweredAfterTheListShowsAnotherJobDelete
     MakeChain();
     ListQuietJob(PathOf(""));
     const Texts archives = Archives();
-    const wxString pipe = ListPipeAsBackup();
+    const wxString held = ListHeldBackup();
     const Job quiet = Jobs().FindJobByTitle("Quiet");
     const auto showQuiet = [&] { frame->ApplyJobDetails(BuildJobDetails(quiet)); };
     const auto expectNothingDeleted = [&] {
-        EXPECT_EQ(Archives(), (Texts{archives[0], archives[1], archives[2], pipe}));
+        EXPECT_EQ(Archives(), (Texts{archives[0], archives[1], archives[2], held}));
         for (const wxString& archive : archives)
             EXPECT_TRUE(wxFileExists(archive));
     };
@@ -1160,7 +1196,7 @@ TEST_F(QuorvelFrameBackupsTest, ADeleteAnsweredAfterTheListShowsAnotherJobDelete
         SCOPED_TRACE("while the question is open");
         Config().SetBool("AskBackupDelete", true);
         selectTheFullBackup();
-        const CheckHeldOnPipe check(pipe);
+        const CheckHeldAtOpening check(held);
         wxTEST_DIALOG(frame->DeleteSelectedBackup(), RefillThenYes<wxRichMessageDialog>(showQuiet));
         expectNothingDeleted();
         Config().SetBool("AskBackupDelete", false);
@@ -1168,7 +1204,7 @@ TEST_F(QuorvelFrameBackupsTest, ADeleteAnsweredAfterTheListShowsAnotherJobDelete
     {
         SCOPED_TRACE("while the check of later backups runs");
         selectTheFullBackup();
-        const CheckHeldOnPipe check(pipe, showQuiet);
+        const CheckHeldAtOpening check(held, showQuiet);
         frame->DeleteSelectedBackup();
         EXPECT_TRUE(check.LetGoByTheLoop()) << kCheckUnseen;
         expectNothingDeleted();
@@ -1176,7 +1212,7 @@ TEST_F(QuorvelFrameBackupsTest, ADeleteAnsweredAfterTheListShowsAnotherJobDelete
     {
         SCOPED_TRACE("while the warning is open");
         selectTheFullBackup();
-        const CheckHeldOnPipe check(pipe);
+        const CheckHeldAtOpening check(held);
         wxTEST_DIALOG(frame->DeleteSelectedBackup(), RefillThenYes<wxMessageDialog>(showQuiet));
         EXPECT_TRUE(check.LetGoByTheLoop()) << kCheckUnseen;
         expectNothingDeleted();
@@ -1184,18 +1220,18 @@ TEST_F(QuorvelFrameBackupsTest, ADeleteAnsweredAfterTheListShowsAnotherJobDelete
 }
 
 // The check of which later backups need the one deleted reads an archive of
-// the job that does not answer (a pipe in the catalogue's place of an
-// archive): meanwhile the window's event loop goes on, and the commands
+// the job that does not answer (a disk that holds the reader at its
+// opening): meanwhile the window's event loop goes on, and the commands
 // that reach the window are dropped, not carried out later.
 TEST_F(QuorvelFrameBackupsTest, TheWindowGoesOnWhileTheCheckOfLaterBackupsReadsTheArchives)
 {
     MakeChain();
     const Texts archives = Archives();
-    const wxString pipe = ListPipeAsBackup();
+    const wxString held = ListHeldBackup();
     SelectBackup(2);
     {
         // A Delete Backup of another row sent meanwhile is dropped.
-        const CheckHeldOnPipe check(pipe, [&] {
+        const CheckHeldAtOpening check(held, [&] {
             SelectBackup(1);
             frame->Command(frame, frame->EditMenuItem("Delete Backup"));
         });
@@ -1203,7 +1239,7 @@ TEST_F(QuorvelFrameBackupsTest, TheWindowGoesOnWhileTheCheckOfLaterBackupsReadsT
         EXPECT_TRUE(check.LetGoByTheLoop()) << kCheckUnseen;
     }
     EXPECT_FALSE(wxFileExists(archives[2]));
-    EXPECT_EQ(Archives(), (Texts{archives[0], archives[1], pipe}));
+    EXPECT_EQ(Archives(), (Texts{archives[0], archives[1], held}));
     EXPECT_TRUE(wxFileExists(archives[1])) << "the second Delete Backup was carried out";
 }
 
@@ -1214,7 +1250,7 @@ TEST_F(QuorvelFrameBackupsKeyboard, AJobAskedForWhileDeleteBackupRunsOpensOnceIt
 {
     ShowChain();
     const Texts archives = Archives();
-    const wxString pipe = ListPipeAsBackup();
+    const wxString held = ListHeldBackup();
     ASSERT_TRUE(wxFileName::Mkdir(PathOf("Music"), wxS_DIR_DEFAULT));
     // The incremental backup, which no later one needs: nothing is asked.
     SelectBackup(2);
@@ -1266,8 +1302,8 @@ TEST_F(QuorvelFrameBackupsKeyboard, AJobAskedForWhileDeleteBackupRunsOpensOnceIt
         // The request comes once the check runs; the check goes on until
         // the request timer has ticked once since.
         int ticksAtRequest = 0;
-        const CheckHeldOnPipe check(
-            pipe,
+        const CheckHeldAtOpening check(
+            held,
             [&] {
                 ticksAtRequest = ticks;
                 ASSERT_TRUE(Manager::Instance()->GetBackupEngine()->PushCreateJobRequest(PathOf("Music")));
@@ -1371,7 +1407,7 @@ TEST_P(QuorvelFrameCloseDuringDeleteKeyboard, TheWindowClosesOnceDeleteBackupIsD
     const CloseDuringDelete& each = GetParam();
     MakeChain();
     const Texts archives = Archives();
-    const wxString pipe = ListPipeAsBackup();
+    const wxString held = ListHeldBackup();
     frame->Show();
     ASSERT_TRUE(quorvel::test::GiveKeyboardFocus(*frame));
     // The full backup: the two later ones need it.
@@ -1391,7 +1427,7 @@ TEST_P(QuorvelFrameCloseDuringDeleteKeyboard, TheWindowClosesOnceDeleteBackupIsD
     const quorvel::test::KeyboardAnswers answers("Confirm Action:", {{'y', wxMOD_ALT}});
     const WhileTheQuestionIsOpen atTheWarning(each.duringTheCheck ? none : ask);
     {
-        const CheckHeldOnPipe check(pipe, each.duringTheCheck ? ask : none);
+        const CheckHeldAtOpening check(held, each.duringTheCheck ? ask : none);
         DeleteByMenu();
         EXPECT_TRUE(check.LetGoByTheLoop()) << kCheckUnseen;
     }
@@ -1400,11 +1436,11 @@ TEST_P(QuorvelFrameCloseDuringDeleteKeyboard, TheWindowClosesOnceDeleteBackupIsD
     if (each.theEnd) {
         EXPECT_TRUE(answers.TookTheKeyboard().empty()) << "the warning was left to the user";
         EXPECT_TRUE(wxFileExists(archives[0])) << "deleted without an answer";
-        EXPECT_EQ(Archives(), (Texts{archives[0], archives[1], archives[2], pipe}));
+        EXPECT_EQ(Archives(), (Texts{archives[0], archives[1], archives[2], held}));
     } else {
         EXPECT_EQ(answers.TookTheKeyboard().size(), 1u) << "the warning was not answered by the user";
         EXPECT_FALSE(wxFileExists(archives[0])) << "the user's Yes was lost";
-        EXPECT_EQ(Archives(), (Texts{archives[1], archives[2], pipe}));
+        EXPECT_EQ(Archives(), (Texts{archives[1], archives[2], held}));
     }
 }
 
