@@ -1062,6 +1062,47 @@ TEST_F(QuorvelFrameBackupsTest, AFolderOfBackupsThatCannotBeListedIsShownWithIts
     ::chmod(folder.fn_str(), 0700);
 }
 
+// A later backup that cannot be read may need the backup deleted: Delete's
+// warning names it with the system's reason and lets the user decide, both
+// when its archive is listed as unreadable and when the check itself
+// cannot read it. Permissions do not stop root: the case runs as another
+// user.
+TEST_F(QuorvelFrameBackupsTest, ALaterBackupThatCannotBeReadIsNamedBeforeADelete)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    MakeChain();
+    const Texts archives = Archives();
+    const auto mayNeed = [](const wxString& archive) {
+        return "1 later backup(s) of this job could not be read and may need this backup to be restored: \"" +
+               archive + "\" (Permission denied). Delete it anyway?";
+    };
+
+    // Listed as the job's incremental backup, it cannot be read when the
+    // differential is deleted: the check cannot tell that it needs it.
+    ASSERT_EQ(::chmod(archives[2].fn_str(), 0), 0);
+    SelectBackup(1);
+    wxTEST_DIALOG(DeleteByMenu(), ExpectYesNo(mayNeed(archives[2]), wxID_NO));
+    EXPECT_TRUE(wxFileExists(archives[1]));
+    EXPECT_EQ(Column(2), archives);
+
+    // The differential cannot be read and is listed so; the incremental,
+    // readable again, leads back to the full backup only through it.
+    ASSERT_EQ(::chmod(archives[2].fn_str(), 0600), 0);
+    ASSERT_EQ(::chmod(archives[1].fn_str(), 0), 0);
+    frame->Command(frame, frame->EditMenuItem("Refresh"));
+    ShowTheJobsBackupsAfterItsNews();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return Column(0) == Texts{"Full", "Incremental", "Unreadable"}; }))
+        << Column(0).size();
+    SelectBackup(0);
+    wxTEST_DIALOG(DeleteByMenu(), ExpectYesNo(mayNeed(archives[1]), wxID_NO));
+    EXPECT_TRUE(wxFileExists(archives[0]));
+    SelectBackup(0);
+    wxTEST_DIALOG(DeleteByMenu(), ExpectYesNo(mayNeed(archives[1]), wxID_YES));
+    EXPECT_FALSE(wxFileExists(archives[0]));
+    EXPECT_EQ(Column(2), (Texts{archives[2], archives[1]}));
+}
+
 namespace {
 
 // A job beside "Photos", listed after it, without backups.
