@@ -1062,6 +1062,45 @@ TEST_F(QuorvelFrameBackupsTest, AFolderOfBackupsThatCannotBeListedIsShownWithIts
     ::chmod(folder.fn_str(), 0700);
 }
 
+// A backup that lands fills the list anew: the backup selected before stays
+// selected, known by its archive wherever its row now is, in the order the
+// list is sorted or not.
+TEST_F(QuorvelFrameBackupsTest, ABackupThatLandsKeepsTheSelectedBackupSelected)
+{
+    MakeChain();
+    const Texts archives = Archives();
+    wxDataViewListCtrl& list = *frame->m_backupsList;
+    const auto selectedArchive = [&list] {
+        const int row = list.GetSelectedRow();
+        return row == wxNOT_FOUND ? wxString() : list.GetTextValue(static_cast<unsigned>(row), 2);
+    };
+    BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
+    const struct {
+        const char* what;
+        bool sortedLatestFirst;
+    } cases[] = {{"unsorted", false}, {"sorted latest first", true}};
+    int landed = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (each.sortedLatestFirst) {
+            list.GetColumn(1)->SetSortOrder(false);
+            list.GetModel()->Resort();
+        }
+        const Texts rows = Column(2);
+        SelectBackup(static_cast<int>(std::find(rows.begin(), rows.end(), archives[1]) - rows.begin()));
+        ASSERT_EQ(selectedArchive(), archives[1]);
+
+        WriteFile("source/notes.txt", "landed " + std::to_string(++landed));
+        engine.CreateIncrementalBackup(Jobs().FindJobByTitle("Photos"));
+        ASSERT_TRUE(
+            RunEventLoopUntil([&] { return engine.GetActiveOperationCount() == 0 && !engine.IsAnyWorkerAlive(); },
+                              quorvel::test::WorkWaitLimit(1 << 20)));
+        ASSERT_TRUE(RunEventLoopUntil([&] { return list.GetItemCount() == 3 + landed; }));
+        quorvel::test::DrainEventLoop();
+        EXPECT_EQ(selectedArchive(), archives[1]);
+    }
+}
+
 // A later backup that cannot be read may need the backup deleted: Delete's
 // warning names it with the system's reason and lets the user decide, both
 // when its archive is listed as unreadable and when the check itself
