@@ -1142,6 +1142,30 @@ TEST_F(QuorvelFrameBackupsTest, ALaterBackupThatCannotBeReadIsNamedBeforeADelete
     EXPECT_EQ(Column(2), (Texts{archives[2], archives[1]}));
 }
 
+// Many later backups that cannot be read (a job's backups brought from
+// another computer): the warning names five and counts the others, so that
+// it still fits on the screen.
+TEST_F(QuorvelFrameBackupsTest, TheWarningNamesFiveUnreadableBackupsAndCountsTheOthers)
+{
+    MakeChain();
+    const Texts archives = Archives();
+    UnreadableBackupList unreadable;
+    wxString named;
+    for (int day = 1; day <= 7; ++day) {
+        unreadable.push_back({wxString::Format("%s_iPhotos_2099-01-%02d-00-00-00.zip", ParentFolder(archives[0]), day),
+                              "Input/output error"});
+        if (day <= 5)
+            named << (day == 1 ? "" : ", ") << "\"" << unreadable.back().archive << "\" (Input/output error)";
+    }
+    Jobs().ForEachListedJob([&](Job& job) { job.GetUnreadableBackups() = unreadable; });
+    SelectBackup(2);
+    wxTEST_DIALOG(DeleteByMenu(),
+                  ExpectYesNo("7 later backup(s) of this job could not be read and may need this backup to be "
+                              "restored: " + named + " and 2 more. Delete it anyway?",
+                              wxID_NO));
+    EXPECT_TRUE(wxFileExists(archives[2]));
+}
+
 namespace {
 
 // A job beside "Photos", listed after it, without backups.
