@@ -11,7 +11,6 @@
 #include "jobs/Job.h"
 
 class BackupHeaderCache;
-class Job;
 
 // The archives of the job's catalogue, oldest first, whose chain passes
 // through `archive` (found as a restore finds parents, through links and
