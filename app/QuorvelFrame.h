@@ -321,6 +321,9 @@ private:
     void ShowInfoMessageNow(const wxString& text, int flags);
     // The selected job's details, or the summary of all jobs without one.
     void ShowSelectionDetails();
+    // Shows every job anew, as Refresh asks; the job selected before stays
+    // selected, found again by its title, and its backups are listed.
+    void RefreshJobs();
     // Sets the cell's text and, with `value`, the value it sorts by: at once
     // on the GUI thread, else handed over to it in order.
     void SetJobCell(const wxString& text, const std::optional<SortValue>& value, const wxString& jobTitle,

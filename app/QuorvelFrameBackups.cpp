@@ -38,28 +38,51 @@ const char* const kNoNotes = "No Notes Saved";
 
 enum BackupsColumn : unsigned { KindColumn = 0, CreatedColumn = 1, ArchiveColumn = 2, NoteColumn = 3 };
 
+// The most backups a question names one by one; the others are counted.
+constexpr size_t kNamedAtMost = 5;
+
+// The later backups that could not be read, each named with its reason.
+wxString NamedUnreadable(const UnreadableBackupList& backups)
+{
+    wxString named;
+    for (size_t index = 0; index < backups.size() && index < kNamedAtMost; ++index)
+        named << (index == 0 ? "" : ", ") << "\"" << backups[index].archive << "\" (" << backups[index].reason << ")";
+    if (backups.size() > kNamedAtMost)
+        named << wxString::Format(" and %d more", static_cast<int>(backups.size() - kNamedAtMost));
+    return named;
+}
+
 // What deleting the archive breaks, as the question says it: the later
 // backups that can no longer be restored and, where that is so, the job's
-// next backups that fail.
+// next backups that fail; then the later backups that could not be read,
+// which may need it too.
 wxString LosingLaterBackupsQuestion(const DeletionEffects& effects)
 {
-    wxString text = wxString::Format("%d later backup(s) of this job need this backup to be restored. If you "
-                                     "delete it, they can no longer be restored",
-                                     static_cast<int>(effects.unrestorable.size()));
-    if (effects.failsDifferentials && effects.failsIncrementals)
-        text << ", and the job's next differential and incremental backups fail until a full backup is made";
-    else if (effects.failsDifferentials)
-        text << ", and the job's next differential backups fail until a full backup is made";
-    else if (effects.failsIncrementals)
-        text << ", and the job's next incremental backups fail until a full or differential backup is made";
-    return text + ". Delete it anyway?";
+    wxString text;
+    if (!effects.unrestorable.empty()) {
+        text = wxString::Format("%d later backup(s) of this job need this backup to be restored. If you "
+                                "delete it, they can no longer be restored",
+                                static_cast<int>(effects.unrestorable.size()));
+        if (effects.failsDifferentials && effects.failsIncrementals)
+            text << ", and the job's next differential and incremental backups fail until a full backup is made";
+        else if (effects.failsDifferentials)
+            text << ", and the job's next differential backups fail until a full backup is made";
+        else if (effects.failsIncrementals)
+            text << ", and the job's next incremental backups fail until a full or differential backup is made";
+        text << ". ";
+    }
+    if (!effects.mayNeed.empty())
+        text << wxString::Format("%d later backup(s) of this job could not be read and may need this backup to be "
+                                 "restored: %s. ",
+                                 static_cast<int>(effects.mayNeed.size()), NamedUnreadable(effects.mayNeed));
+    return text + "Delete it anyway?";
 }
 
 // Asked whatever the settings say: deleting an archive that later backups
 // are rebuilt from leaves them unrestorable.
 bool ConfirmLosingLaterBackups(wxWindow* parent, const DeletionEffects& effects)
 {
-    if (effects.unrestorable.empty())
+    if (effects.unrestorable.empty() && effects.mayNeed.empty())
         return true;
     wxMessageDialog question(parent, LosingLaterBackupsQuestion(effects), "Confirm Action:",
                              wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);

@@ -137,7 +137,17 @@ void QuorvelFrame::OnToolDeleteJob(wxCommandEvent& event)
 
 void QuorvelFrame::OnRefresh(wxCommandEvent& /*event*/)
 {
+    RefreshJobs();
+}
+
+void QuorvelFrame::RefreshJobs()
+{
+    const int selected = GetSelectedJobRow();
+    const wxString title = selected >= 0 ? GetJobRowTitle(selected) : wxString();
     TheJobManager().ShowAllJobs();
+    const int row = title.empty() ? -1 : FindJobRow(title);
+    if (row >= 0)
+        SelectJobRow(row);
 }
 
 void QuorvelFrame::OnToolRefresh(wxCommandEvent& event)

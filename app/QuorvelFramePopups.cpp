@@ -149,7 +149,7 @@ void QuorvelFrame::OnPopupDeleteAllJobs(wxCommandEvent& /*event*/)
 
 void QuorvelFrame::OnPopupRefresh(wxCommandEvent& /*event*/)
 {
-    TheJobManager().ShowAllJobs();
+    RefreshJobs();
 }
 
 void QuorvelFrame::OnPopupLogs(wxCommandEvent& /*event*/)

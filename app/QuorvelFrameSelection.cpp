@@ -5,8 +5,16 @@
 
 #include "app/QuorvelFrame.h"
 #include "core/Manager.h"
+#include "gui/ListRows.h"
 #include "gui/ValueSortingStore.h"
 #include "jobs/JobManager.h"
+
+namespace {
+
+// The backups list's column of the archives' paths.
+constexpr unsigned kArchiveColumn = 2;
+
+}  // namespace
 
 void QuorvelFrame::OnJobListSelectionChanged(wxDataViewEvent& /*event*/)
 {
@@ -35,11 +43,23 @@ void QuorvelFrame::ShowSelectionDetails()
 void QuorvelFrame::ApplyJobDetails(const JobDetails& details)
 {
     ApplyStatusFields(details);
+    // Filled anew for the job it shows (a backup landed, a note changed),
+    // the list keeps the selected backup selected, known by its archive.
+    const int selected = m_backupsList->GetSelectedRow();
+    const wxString keptArchive = selected != wxNOT_FOUND && details.jobTitle == m_backupsListJob
+                                     ? m_backupsList->GetTextValue(static_cast<unsigned>(selected), kArchiveColumn)
+                                     : wxString();
     m_backupsListJob = details.jobTitle;
     m_backupsList->DeleteAllItems();
-    for (const BackupsListRow& row : details.rows)
+    int kept = wxNOT_FOUND;
+    for (const BackupsListRow& row : details.rows) {
+        if (!keptArchive.empty() && row.archive == keptArchive)
+            kept = m_backupsList->GetItemCount();
         m_backupsList->AppendItem(
             ValueSortingStore::Row({row.kind, row.created, row.archive, row.note}, {row.createdValue}));
+    }
+    if (kept != wxNOT_FOUND)
+        PutCursorOnRow(*m_backupsList, static_cast<unsigned>(kept));
 }
 
 void QuorvelFrame::ApplyStatusFields(const JobDetails& details)

@@ -11,6 +11,7 @@
 #include "core/Paths.h"
 #include "engine/BackupChain.h"
 #include "engine/BackupHeaderCache.h"
+#include "engine/UnreadableBackups.h"
 #include "jobs/Job.h"
 
 namespace {
@@ -82,6 +83,39 @@ private:
     std::map<std::pair<std::string, std::string>, bool> answers;
 };
 
+// Whether the archive named `name` may have been made from the one stamped
+// `stamp`: it is named as a differential or incremental backup stamped no
+// earlier (a full backup needs none). Where the deleted archive bears no
+// stamp, any such backup may.
+bool MayBeMadeFrom(const wxString& name, const wxString& stamp)
+{
+    const wxString later = StampOfBackupArchiveName(name);
+    return !later.empty() && name[1] != 'f' && later >= stamp;
+}
+
+// The unreadable backups that may need the archive `target`, stamped
+// `stamp`: the job's listed ones, and those of its catalogue whose header
+// the check just made could not read. A folder that could not be listed is
+// no backup; an archive no longer there needs nothing.
+UnreadableBackupList UnreadableMayNeed(const Job& job, const std::string& target, const wxString& stamp,
+                                       BackupHeaderCache& headers)
+{
+    const auto mayBe = [&](const wxString& archive) {
+        return MayBeMadeFrom(LastPathComponent(archive), stamp) && CanonicalPath(archive) != target;
+    };
+    UnreadableBackupList mayNeed;
+    for (const auto& [created, entry] : job.GetBackups()) {
+        const wxString& archive = entry.first;
+        if (mayBe(archive) && headers.Of(archive).type.empty() && !IsNotThere(archive))
+            NoteIfHeaderNotRead(archive, mayNeed);
+    }
+    for (const UnreadableBackup& backup : job.GetUnreadableBackups()) {
+        if (!backup.IsFolder() && mayBe(backup.archive))
+            mayNeed.push_back(backup);
+    }
+    return mayNeed;
+}
+
 }  // namespace
 
 std::vector<wxString> BackupsNeeding(const Job& job, const wxString& archive)
@@ -108,10 +142,13 @@ std::vector<wxString> BackupsNeeding(const Job& job, const wxString& archive, Ba
 DeletionEffects EffectsOfDeleting(const Job& job, const wxString& archive)
 {
     DeletionEffects effects;
-    effects.unrestorable = BackupsNeeding(job, archive);
+    BackupHeaderCache headers;
+    effects.unrestorable = BackupsNeeding(job, archive, headers);
     const std::string target = CanonicalPath(archive);
     if (target.empty())
         return effects;
+    effects.mayNeed =
+        UnreadableMayNeed(job, target, StampOfBackupArchiveName(LastPathComponent(archive)), headers);
     bool deletedIsFull = false;
     bool otherFull = false;
     wxString latestOther;

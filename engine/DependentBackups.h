@@ -8,8 +8,9 @@
 
 #include <wx/string.h>
 
+#include "jobs/Job.h"
+
 class BackupHeaderCache;
-class Job;
 
 // The archives of the job's catalogue, oldest first, whose chain passes
 // through `archive` (found as a restore finds parents, through links and
@@ -20,10 +21,14 @@ std::vector<wxString> BackupsNeeding(const Job& job, const wxString& archive);
 std::vector<wxString> BackupsNeeding(const Job& job, const wxString& archive, BackupHeaderCache& headers);
 
 // What deleting `archive` does to the job's other backups, read from the
-// job's catalogue.
+// job's catalogue and its unreadable backups.
 struct DeletionEffects {
     // The backups that can no longer be restored (BackupsNeeding).
     std::vector<wxString> unrestorable;
+    // The backups that could not be read, each with the system's reason,
+    // stamped no earlier than the archive: whether they need it cannot be
+    // told, so they may.
+    UnreadableBackupList mayNeed;
     // An incremental backup builds on the job's most recent backup of any
     // kind: the next ones fail while that one is unrestorable, until a full
     // or differential backup is made.

@@ -5,15 +5,20 @@
 #include "gui/ListRows.h"
 
 // Forgets the rows' places when rows come and go or the list sorts again.
-// GTK moves no row whose value changes, so neither does the store.
+// GTK moves no row whose value changes: the list is sorted again when the
+// column it is sorted by changes, so that the row goes where its new value
+// belongs (its selection goes with it).
 class StripedListStore::ChangeWatcher : public wxDataViewModelNotifier {
 public:
     explicit ChangeWatcher(StripedListStore& store) : store(store) {}
 
     bool ItemAdded(const wxDataViewItem&, const wxDataViewItem&) override { return Forget(); }
     bool ItemDeleted(const wxDataViewItem&, const wxDataViewItem&) override { return Forget(); }
-    bool ItemChanged(const wxDataViewItem&) override { return true; }
-    bool ValueChanged(const wxDataViewItem&, unsigned int) override { return true; }
+    bool ItemChanged(const wxDataViewItem&) override { return KeepSorted(store.CurrentOrder().sortColumn); }
+    bool ValueChanged(const wxDataViewItem&, unsigned int column) override
+    {
+        return KeepSorted(static_cast<int>(column));
+    }
     bool Cleared() override { return Forget(); }
     void Resort() override { Forget(); }
 
@@ -21,6 +26,14 @@ private:
     bool Forget()
     {
         store.places.clear();
+        return true;
+    }
+
+    // Sorts the list again when it is sorted by the column changed.
+    bool KeepSorted(int column)
+    {
+        if (column >= 0 && store.CurrentOrder().sortColumn == column)
+            store.Resort();
         return true;
     }
 

@@ -54,8 +54,8 @@ private:
     bool striped = false;
     // While sorted: the shown place of each row by its item's id, as the
     // list shows them, and the order it was found for; emptied when rows
-    // come and go or the list is sorted again. A changed value moves no row:
-    // the list sorts only when told.
+    // come and go or the list is sorted again, as it is when the column it
+    // is sorted by changes.
     mutable std::unordered_map<void*, unsigned> places;
     mutable Order placedFor;
 };

@@ -57,6 +57,7 @@ void ValueSortingStore::SetSortValue(unsigned row, unsigned column, const SortVa
     if (values.size() <= valueColumn->second)
         values.resize(valueColumn->second + 1);
     values[valueColumn->second] = SortValueVariant(value);
+    RowValueChanged(row, column);
 }
 
 SortValue ValueSortingStore::ValueOf(const wxDataViewItem& item, unsigned valueColumn) const

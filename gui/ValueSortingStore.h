@@ -34,8 +34,8 @@ public:
     static wxVector<wxVariant> Row(const std::vector<wxString>& texts, const std::vector<SortValue>& values);
 
     // Sets the value the row's cell sorts by, in a column that sorts by
-    // value; its text is set as any cell's is. Moves no row: the list sorts
-    // when told.
+    // value; its text is set as any cell's is. Tells of the change as a
+    // changed text is told, in the column shown.
     void SetSortValue(unsigned row, unsigned column, const SortValue& value);
 
     int Compare(const wxDataViewItem& item1, const wxDataViewItem& item2, unsigned int column,

@@ -12,6 +12,7 @@
 #include "ChangesFixture.h"
 #include "engine/BackupHeaderCache.h"
 #include "engine/DependentBackups.h"
+#include "engine/UnreadableBackups.h"
 #include "support/ZipBuilder.h"
 
 namespace {
@@ -298,5 +299,65 @@ TEST_F(DependentBackupsTest, EachFolderOfBackupsTakesParentsFromItsOwnPlaces)
         for (const wxString& archive : each.listed)
             listed.AddBackup(wxDateTime(1, wxDateTime::Jan, 2020) + wxDateSpan::Days(++day), archive, "Incremental");
         EXPECT_EQ(BackupsNeeding(listed, each.deleted), each.needing);
+    }
+}
+
+// A backup that cannot be read may have been made from any archive stamped
+// no later than it: deleting such an archive names it, whether it is one
+// the job lists as unreadable or one of its catalogue whose header cannot
+// be read now. Earlier backups, full ones, folders, names that are not a
+// backup's and archives no longer there are not named.
+TEST_F(DependentBackupsTest, BackupsThatCannotBeReadMayNeedEveryArchiveStampedNoLater)
+{
+    const Job job = ListedJob("Notes", ComparisonCrc32Checksum);
+    const wxString folder = job.GetBackupFolder();
+    const auto named = [&](const char* kind, const char* stamp) {
+        return wxString::Format("%s_%sNotes_%s.zip", folder, kind, stamp);
+    };
+    const wxString full = named("f", "2020-01-02-10-00-00");
+    const wxString differential = named("d", "2020-01-03-10-00-00");
+    const wxString damaged = named("i", "2020-01-04-10-00-00");
+    const wxString gone = named("i", "2020-01-05-10-00-00");
+    const wxString unstamped = folder + "copy of the full backup.zip";
+    WriteArchive(job, full, "Full", wxString());
+    WriteArchive(job, differential, "Differential", full);
+    WriteArchive(job, unstamped, "Full", wxString());
+    WriteBytes(damaged, "no archive at all");
+
+    const UnreadableBackup earlier{named("i", "2020-01-01-10-00-00"), "Permission denied"};
+    const UnreadableBackup sameSecond{named("d", "2020-01-02-10-00-00"), "Permission denied"};
+    const UnreadableBackup later{named("i", "2020-01-06-10-00-00"), "Input/output error"};
+    const UnreadableBackup laterFull{named("f", "2020-01-07-10-00-00"), "Permission denied"};
+    const UnreadableBackup unlistable{folder + "old" + wxString(wxFILE_SEP_PATH), "Permission denied"};
+    const UnreadableBackup notABackup{folder + "holiday.zip", "Permission denied"};
+    WriteBytes(later.archive, "x");
+    const UnreadableBackup damagedNow{damaged, kNotReadWholeReason};
+
+    Job listed = job;
+    int day = 0;
+    for (const wxString& archive : {full, differential, damaged, gone, unstamped})
+        listed.AddBackup(wxDateTime(1, wxDateTime::Jan, 2020) + wxDateSpan::Days(++day), archive, "Incremental");
+    listed.GetUnreadableBackups() = {earlier, sameSecond, later, laterFull, unlistable, notABackup};
+
+    const struct {
+        const char* what;
+        wxString deleted;
+        Archives unrestorable;
+        UnreadableBackupList mayNeed;
+    } cases[] = {
+        {"a full backup", full, {differential}, {damagedNow, sameSecond, later}},
+        {"a differential backup", differential, {}, {damagedNow, later}},
+        {"an unreadable backup, only full ones after it", later.archive, {}, {}},
+        {"an archive whose name bears no stamp", unstamped, {}, {damagedNow, earlier, sameSecond, later}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const DeletionEffects effects = EffectsOfDeleting(listed, each.deleted);
+        EXPECT_EQ(effects.unrestorable, each.unrestorable);
+        ASSERT_EQ(effects.mayNeed.size(), each.mayNeed.size());
+        for (size_t index = 0; index < each.mayNeed.size(); ++index) {
+            EXPECT_EQ(effects.mayNeed[index].archive, each.mayNeed[index].archive);
+            EXPECT_EQ(effects.mayNeed[index].reason, each.mayNeed[index].reason);
+        }
     }
 }

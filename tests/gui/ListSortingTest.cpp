@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -219,10 +220,13 @@ TEST_F(QuorvelFrameSortingOnScreen, TheJobListSortsByTheNextBackupsTimeBothWaysW
     ExpectPlacesAsShown(list);
 
     // Attic's backup ran: its next one, tomorrow, is written with its time
-    // as the timer writes it, and the next sort places it by that time.
+    // as the timer writes it; its row goes where that time belongs at once,
+    // and the next sort places it by that time too.
     const wxDateTime tomorrow = OnTheDay(9, 0).Add(wxDateSpan::Day());
     frame->SetJobValueCell(FormatDateTime(tomorrow), SortValue::Of(tomorrow), "Attic",
                            MainWindowView::NextBackupColumn);
+    EXPECT_EQ(ShownJobs(), (Texts{"Attic", "Garden", "Cellar", "Books", "Desk", "Idle", "Spare"}));
+    ExpectPlacesAsShown(list);
     ASSERT_NO_FATAL_FAILURE(ClickHeader(list, next, true));
     EXPECT_EQ(ShownJobs(), (Texts{"Desk", "Books", "Cellar", "Garden", "Attic", "Idle", "Spare"}));
 
@@ -326,4 +330,102 @@ TEST_F(LogListSortingOnScreen, TheTimeBeganAndTheDurationSortByTheirValuesBothWa
         ASSERT_GT(HeaderWidthNeeded(column), 0);
         EXPECT_LE(HeaderWidthNeeded(column), HeaderOnScreen(column).width) << column.GetTitle();
     }
+}
+
+// A cell that changes in a sorted list moves its row where its new value
+// belongs, at once and in either direction, by the value a time sorts by
+// or by a text; the row stays selected. A change in another column than
+// the one sorted by moves nothing.
+TEST_F(QuorvelFrameSortingOnScreen, ARowWhoseSortedCellChangesMovesWhereItBelongsAndStaysSelected)
+{
+    FixedClock clock(OnTheDay(8, 0));
+    Installed<Clock> clockInstalled(clock);
+    ListJob("Cellar", OnTheDay(13, 15));
+    ListJob("Attic", OnTheDay(9, 0));
+    ListJob("Desk", OnTheDay(11, 30));
+    wxDataViewListCtrl& jobs = *frame->m_jobsList;
+    ASSERT_NO_FATAL_FAILURE(WaitUntilShown(*frame, *jobs.GetColumn(MainWindowView::NextBackupColumn)));
+    const wxDateTime evening = OnTheDay(20, 0);
+
+    const struct {
+        const char* what;
+        unsigned sortedBy;
+        bool ascending;
+        std::function<void()> change;
+        Texts before;
+        Texts after;
+    } cases[] = {
+        {"the next backup later, earliest first", MainWindowView::NextBackupColumn, true,
+         [&] {
+             frame->SetJobValueCell(FormatDateTime(evening), SortValue::Of(evening), "Attic",
+                                    MainWindowView::NextBackupColumn);
+         },
+         {"Attic", "Desk", "Cellar"},
+         {"Desk", "Cellar", "Attic"}},
+        {"the next backup later, latest first", MainWindowView::NextBackupColumn, false,
+         [&] {
+             frame->SetJobValueCell(FormatDateTime(evening), SortValue::Of(evening), "Attic",
+                                    MainWindowView::NextBackupColumn);
+         },
+         {"Cellar", "Desk", "Attic"},
+         {"Attic", "Cellar", "Desk"}},
+        {"a description, by its text", MainWindowView::DescriptionColumn, true,
+         [&] { frame->SetJobCellText("zz last", "Attic", MainWindowView::DescriptionColumn); },
+         {"Attic", "Cellar", "Desk"},
+         {"Cellar", "Desk", "Attic"}},
+        {"another column than the one sorted by", MainWindowView::TitleColumn, true,
+         [&] {
+             frame->SetJobValueCell(FormatDateTime(evening), SortValue::Of(evening), "Attic",
+                                    MainWindowView::NextBackupColumn);
+         },
+         {"Attic", "Cellar", "Desk"},
+         {"Attic", "Cellar", "Desk"}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        // Every job as it was listed: the same next backup and description.
+        const wxDateTime times[] = {OnTheDay(13, 15), OnTheDay(9, 0), OnTheDay(11, 30)};
+        const char* const titles[] = {"Cellar", "Attic", "Desk"};
+        for (size_t job = 0; job < 3; ++job) {
+            frame->SetJobValueCell(FormatDateTime(times[job]), SortValue::Of(times[job]), titles[job],
+                                   MainWindowView::NextBackupColumn);
+            frame->SetJobCellText(titles[job], titles[job], MainWindowView::DescriptionColumn);
+        }
+        jobs.GetColumn(each.sortedBy)->SetSortOrder(each.ascending);
+        jobs.GetModel()->Resort();
+        ASSERT_EQ(ShownJobs(), each.before);
+        jobs.SelectRow(static_cast<unsigned>(frame->FindJobRow("Attic")));
+
+        each.change();
+        EXPECT_EQ(ShownJobs(), each.after);
+        ExpectPlacesAsShown(jobs);
+        const int selected = jobs.GetSelectedRow();
+        EXPECT_EQ(selected == wxNOT_FOUND ? wxString() : frame->GetJobRowTitle(selected), "Attic");
+    }
+}
+
+// The backups list too: a note changed while the list is sorted by the
+// notes moves its row.
+TEST_F(QuorvelFrameSortingOnScreen, ABackupWhoseNoteChangesMovesWhereItBelongsWhenSortedByTheNotes)
+{
+    Job job;
+    job.SetTitle("Photos");
+    for (const auto& time : kTimes)
+        job.AddBackup(OnTheDay(time.hour, time.minute),
+                      PathOf(wxString::Format("backups/%02d%02d.zip", time.hour, time.minute)), "Full");
+    frame->ApplyJobDetails(BuildJobDetails(job));
+    wxDataViewListCtrl& list = *frame->m_backupsList;
+    wxDataViewColumn& notes = *list.GetColumn(3);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilShown(*frame, notes));
+    ASSERT_NO_FATAL_FAILURE(ClickHeader(list, notes, true));
+    ASSERT_NO_FATAL_FAILURE(ClickHeader(list, notes, false));
+    const std::string first = ShownColumn(list, 2).front();
+    int row = 0;
+    while (row < list.GetItemCount() && list.GetTextValue(static_cast<unsigned>(row), 2).utf8_string() != first)
+        ++row;
+    ASSERT_LT(row, list.GetItemCount());
+
+    list.SetTextValue("A note that sorts first", static_cast<unsigned>(row), 3);
+    EXPECT_EQ(ShownColumn(list, 2).back(), first) << "latest first, its note now sorts last";
+    ExpectPlacesAsShown(list);
 }

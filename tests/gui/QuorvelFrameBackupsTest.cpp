@@ -1098,6 +1098,110 @@ TEST_F(QuorvelFrameBackupsTest, AFolderOfBackupsThatCannotBeListedIsShownWithIts
     ::chmod(folder.fn_str(), 0700);
 }
 
+// A backup that lands fills the list anew: the backup selected before stays
+// selected, known by its archive wherever its row now is, in the order the
+// list is sorted or not.
+TEST_F(QuorvelFrameBackupsTest, ABackupThatLandsKeepsTheSelectedBackupSelected)
+{
+    MakeChain();
+    const Texts archives = Archives();
+    wxDataViewListCtrl& list = *frame->m_backupsList;
+    const auto selectedArchive = [&list] {
+        const int row = list.GetSelectedRow();
+        return row == wxNOT_FOUND ? wxString() : list.GetTextValue(static_cast<unsigned>(row), 2);
+    };
+    BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
+    const struct {
+        const char* what;
+        bool sortedLatestFirst;
+    } cases[] = {{"unsorted", false}, {"sorted latest first", true}};
+    int landed = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (each.sortedLatestFirst) {
+            list.GetColumn(1)->SetSortOrder(false);
+            list.GetModel()->Resort();
+        }
+        const Texts rows = Column(2);
+        SelectBackup(static_cast<int>(std::find(rows.begin(), rows.end(), archives[1]) - rows.begin()));
+        ASSERT_EQ(selectedArchive(), archives[1]);
+
+        WriteFile("source/notes.txt", "landed " + std::to_string(++landed));
+        engine.CreateIncrementalBackup(Jobs().FindJobByTitle("Photos"));
+        ASSERT_TRUE(
+            RunEventLoopUntil([&] { return engine.GetActiveOperationCount() == 0 && !engine.IsAnyWorkerAlive(); },
+                              quorvel::test::WorkWaitLimit(1 << 20)));
+        ASSERT_TRUE(RunEventLoopUntil([&] { return list.GetItemCount() == 3 + landed; }));
+        quorvel::test::DrainEventLoop();
+        EXPECT_EQ(selectedArchive(), archives[1]);
+    }
+}
+
+// A later backup that cannot be read may need the backup deleted: Delete's
+// warning names it with the system's reason and lets the user decide, both
+// when its archive is listed as unreadable and when the check itself
+// cannot read it. Permissions do not stop root: the case runs as another
+// user.
+TEST_F(QuorvelFrameBackupsTest, ALaterBackupThatCannotBeReadIsNamedBeforeADelete)
+{
+    if (quorvel::test::RanAsUnprivilegedUser())
+        return;
+    MakeChain();
+    const Texts archives = Archives();
+    const auto mayNeed = [](const wxString& archive) {
+        return "1 later backup(s) of this job could not be read and may need this backup to be restored: \"" +
+               archive + "\" (Permission denied). Delete it anyway?";
+    };
+
+    // Listed as the job's incremental backup, it cannot be read when the
+    // differential is deleted: the check cannot tell that it needs it.
+    ASSERT_EQ(::chmod(archives[2].fn_str(), 0), 0);
+    SelectBackup(1);
+    wxTEST_DIALOG(DeleteByMenu(), ExpectYesNo(mayNeed(archives[2]), wxID_NO));
+    EXPECT_TRUE(wxFileExists(archives[1]));
+    EXPECT_EQ(Column(2), archives);
+
+    // The differential cannot be read and is listed so; the incremental,
+    // readable again, leads back to the full backup only through it.
+    ASSERT_EQ(::chmod(archives[2].fn_str(), 0600), 0);
+    ASSERT_EQ(::chmod(archives[1].fn_str(), 0), 0);
+    frame->Command(frame, frame->EditMenuItem("Refresh"));
+    ShowTheJobsBackupsAfterItsNews();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return Column(0) == Texts{"Full", "Incremental", "Unreadable"}; }))
+        << Column(0).size();
+    SelectBackup(0);
+    wxTEST_DIALOG(DeleteByMenu(), ExpectYesNo(mayNeed(archives[1]), wxID_NO));
+    EXPECT_TRUE(wxFileExists(archives[0]));
+    SelectBackup(0);
+    wxTEST_DIALOG(DeleteByMenu(), ExpectYesNo(mayNeed(archives[1]), wxID_YES));
+    EXPECT_FALSE(wxFileExists(archives[0]));
+    EXPECT_EQ(Column(2), (Texts{archives[2], archives[1]}));
+}
+
+// Many later backups that cannot be read (a job's backups brought from
+// another computer): the warning names five and counts the others, so that
+// it still fits on the screen.
+TEST_F(QuorvelFrameBackupsTest, TheWarningNamesFiveUnreadableBackupsAndCountsTheOthers)
+{
+    MakeChain();
+    const Texts archives = Archives();
+    UnreadableBackupList unreadable;
+    wxString named;
+    for (int day = 1; day <= 7; ++day) {
+        unreadable.push_back({wxString::Format("%s_iPhotos_2099-01-%02d-00-00-00.zip", ParentFolder(archives[0]), day),
+                              "Input/output error"});
+        if (day <= 5)
+            named << (day == 1 ? "" : ", ") << "\"" << unreadable.back().archive << "\" (Input/output error)";
+    }
+    Jobs().ForEachListedJob([&](Job& job) { job.GetUnreadableBackups() = unreadable; });
+    SelectBackup(2);
+    wxTEST_DIALOG(DeleteByMenu(),
+                  ExpectYesNo("7 later backup(s) of this job could not be read and may need this backup to be "
+                              "restored: " + named + " and 2 more. Delete it anyway?",
+                              wxID_NO));
+    EXPECT_TRUE(wxFileExists(archives[2]));
+}
+
 namespace {
 
 // A job beside "Photos", listed after it, without backups.

@@ -393,3 +393,48 @@ TEST_F(QuorvelFrameSelectionTest, AJobGivenAnotherTitleListsTheBackupsOfThatTitl
             << Joined(frame->ShownArchives());
     }
 }
+
+// Refresh shows every job anew: the job selected before stays selected,
+// found again by its title where its row now is (not at the row it had in
+// the view shown before), with its backups listed, by the Edit menu as by
+// the job list's own menu, sorted or not.
+TEST_F(QuorvelFrameSelectionTest, RefreshKeepsTheSelectedJobAndItsBackups)
+{
+    const Command beta{"", nullptr, "Beta", "Scheduled", MainWindowView::TitleColumn, false};
+    const struct {
+        const char* what;
+        const char* view;
+        bool sorted;
+        std::function<void(SelectionFrame&)> refresh;
+    } cases[] = {
+        {"by the Edit menu", "All Jobs", false,
+         [](SelectionFrame& window) { window.Command(&window, window.EditMenuItem("Refresh")); }},
+        {"by the job list's menu, from a view without the job before it", "Scheduled", false,
+         [](SelectionFrame& window) {
+             window.RightClick(window.m_jobsList, window.m_jobsList->GetSelectedRow(), PopupCommand::Refresh);
+         }},
+        {"by the Edit menu, sorted, from a view without the job before it", "Scheduled", true,
+         [](SelectionFrame& window) { window.Command(&window, window.EditMenuItem("Refresh")); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        ASSERT_NO_FATAL_FAILURE(Start(beta, "All Jobs", each.sorted));
+        // Alpha failed: the Scheduled view shows Beta in Alpha's row.
+        Jobs().ForEachListedJob([](Job& job) {
+            if (job.GetTitle() == "Alpha")
+                job.SetStatus(JobStatusFailed);
+        });
+        frame->ShowView(each.view);
+        frame->Click(frame->FindJobRow("Beta"));
+        ASSERT_TRUE(RunEventLoopUntil([&] { return frame->ShownArchives().size() == 2; }));
+        const int rowBefore = frame->FindJobRow("Beta");
+
+        each.refresh(*frame);
+        EXPECT_EQ(frame->TitlesShown().size(), 3u);
+        if (wxString(each.view) != "All Jobs") {
+            EXPECT_NE(frame->FindJobRow("Beta"), rowBefore) << "the row moved";
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectSelected("Beta"));
+        launcher.starts.clear();
+    }
+}

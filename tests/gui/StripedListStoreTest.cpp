@@ -161,21 +161,21 @@ TEST_F(StripedListStoreOnScreen, EveryOtherRowAsShownHasTheStripesBackground)
     ExpectBackgrounds({"Garden", "Desk striped", "Boxes", "Books striped", "Attic"});
 }
 
-TEST_F(StripedListStoreOnScreen, ARowWhoseSortedValueChangesKeepsItsPlaceAndItsStripe)
+TEST_F(StripedListStoreOnScreen, ARowWhoseSortedValueChangesMovesAtOnceAndTheStripesFollow)
 {
     SortBy(0, true);
     ASSERT_EQ(TitlesShown(), (std::vector<std::string>{"Attic", "Books", "Cellar", "Desk", "Garden"}));
     ExpectBackgrounds({"Attic", "Books striped", "Cellar", "Desk striped", "Garden"});
 
-    // As the main window writes a cell: the list leaves the row where it is
-    // until it is sorted again, and so do the stripes.
+    // As the main window writes a cell: the row goes where its new text
+    // belongs at once, and the stripes follow the order shown.
     list->SetTextValue("Zoo", 1, 0);  // Attic
-    ASSERT_EQ(TitlesShown(), (std::vector<std::string>{"Zoo", "Books", "Cellar", "Desk", "Garden"}));
+    ASSERT_EQ(TitlesShown(), (std::vector<std::string>{"Books", "Cellar", "Desk", "Garden", "Zoo"}));
     EXPECT_EQ(TitlesByPlace(), TitlesShown());
-    // GTK draws the changed row again; the others at the next full drawing.
     list->Refresh();
-    ExpectBackgrounds({"Zoo", "Books striped", "Cellar", "Desk striped", "Garden"});
+    ExpectBackgrounds({"Books", "Cellar striped", "Desk", "Garden striped", "Zoo"});
 
+    // Sorted again, nothing moves.
     SortBy(0, true);
     ASSERT_EQ(TitlesShown(), (std::vector<std::string>{"Books", "Cellar", "Desk", "Garden", "Zoo"}));
     EXPECT_EQ(TitlesByPlace(), TitlesShown());
