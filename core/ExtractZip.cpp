@@ -136,6 +136,21 @@ bool ZipArchive::ReadWholeDirectory()
     return directoryRead;
 }
 
+bool ZipArchive::ReadWholeDirectoryKeeping(const EntryChoice& take)
+{
+    entries.clear();
+    const auto keepIfTaken = [this, &take](ZipDirectoryEntry&& entry) {
+        StoredZipName name;
+        StoredNameOf(entry.name, name);
+        if (!take(name))
+            return;
+        entries.clear();
+        entries.push_back(std::move(entry));
+    };
+    directoryRead = fd >= 0 && VisitZipDirectory(fd, keepIfTaken, &error);
+    return directoryRead;
+}
+
 ZipArchive::~ZipArchive()
 {
     if (fd >= 0)
