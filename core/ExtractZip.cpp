@@ -140,9 +140,7 @@ bool ZipArchive::ReadWholeDirectoryKeeping(const EntryChoice& take)
 {
     entries.clear();
     const auto keepIfTaken = [this, &take](ZipDirectoryEntry&& entry) {
-        StoredZipName name;
-        StoredNameOf(entry.name, name);
-        if (!take(name))
+        if (!take(entry.name))
             return;
         entries.clear();
         entries.push_back(std::move(entry));

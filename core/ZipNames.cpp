@@ -340,8 +340,9 @@ class DirectoryBytes {
 public:
     DirectoryBytes(RawFile& file, const Directory& directory) : file(file), directory(directory) {}
 
-    // The bytes not yet taken, at least `count` of them where the directory
-    // holds that many (see Holds); false where reading them failed.
+    // Reads on until at least `count` bytes not yet taken are held, or all
+    // the directory holds (Left() tells how many); false where reading them
+    // failed.
     bool Have(size_t count)
     {
         if (held.size() - used >= count || Left() < count)

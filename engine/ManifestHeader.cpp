@@ -162,7 +162,13 @@ ManifestHeaderRead ReadManifestHeader(const wxString& archive, wxXmlDocument& he
         // many entries costs the time of reading them, not the memory.
         result.wholeDirectory = true;
         ManifestChoice choice(kLookupRoot);
-        zip.ReadWholeDirectoryKeeping([&choice](const StoredZipName& name) { return choice.Takes(name); });
+        const std::string manifestName = AppConstants::InfoFileName.utf8_string();
+        zip.ReadWholeDirectoryKeeping([&](const std::string& raw) {
+            // Most entries are told apart by their bytes alone, without
+            // making a path of each.
+            StoredZipName name;
+            return raw.find(manifestName) != std::string::npos && StoredNameOf(raw, name) && choice.Takes(name);
+        });
         if (zip.Count() == 0)
             return result;
     }
