@@ -70,6 +70,7 @@
 #include "core/LittleEndian.h"
 #include "core/Manager.h"
 #include "core/ZipNames.h"
+#include "HostileArchives.h"
 #include "engine/BackupEngine.h"
 #include "engine/DependentBackups.h"
 #include "jobs/Job.h"
@@ -427,73 +428,6 @@ void WriteLargeManifestArchive(const fs::path& archive, const std::string& heade
         Fail("cannot write " + archive.string());
 }
 
-// A sparse file of 4 GiB and a little more, whose end record declares a
-// directory of 0xfffffff0 bytes holding 0xffff entries: its length on disk
-// is a few KB.
-void WriteDeclaredDirectoryArchive(const fs::path& archive)
-{
-    constexpr uint64_t kLength = (uint64_t(1) << 32) + 4096;
-    constexpr uint64_t kDeclared = 0xfffffff0;
-    const std::string end = EndRecord(0xffff, kDeclared, kLength - 22 - kDeclared);
-    const int fd = ::open(archive.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(kLength)) != 0 ||
-        ::pwrite(fd, end.data(), end.size(), static_cast<off_t>(kLength - end.size())) !=
-            static_cast<ssize_t>(end.size()))
-        Fail("cannot write " + archive.string());
-    ::close(fd);
-}
-
-// An archive whose directory holds `count` records of small files that are
-// not there (their local headers all said to lie at the archive's start),
-// and no manifest: a directory of some 130 MB, with zip64 end records.
-void WriteManyEntriesArchive(const fs::path& archive, uint64_t count)
-{
-    std::ofstream out(archive, std::ios::binary);
-    uint64_t directorySize = 0;
-    std::string records;
-    for (uint64_t i = 0; i < count; ++i) {
-        const std::string name = "folder" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".txt";
-        PutLittleEndian(records, 0x02014b50, 4);
-        PutLittleEndian(records, (3 << 8) | 20, 2);
-        PutLittleEndian(records, 20, 2);
-        PutLittleEndian(records, 0x0800, 2);
-        PutLittleEndian(records, 0, 2);  // stored
-        PutLittleEndian(records, 0, 4);
-        PutLittleEndian(records, 0, 4);  // CRC-32 of nothing
-        PutLittleEndian(records, 0, 4);
-        PutLittleEndian(records, 0, 4);
-        PutLittleEndian(records, name.size(), 2);
-        PutLittleEndian(records, 0, 6);  // no extra field, no comment, disk 0
-        PutLittleEndian(records, 0, 2);
-        PutLittleEndian(records, 0100644u << 16, 4);
-        PutLittleEndian(records, 0, 4);
-        records += name;
-        if (records.size() >= 1024 * 1024 || i + 1 == count) {
-            out << records;
-            directorySize += records.size();
-            records.clear();
-        }
-    }
-    std::string end;
-    PutLittleEndian(end, 0x06064b50, 4);
-    PutLittleEndian(end, 44, 8);
-    PutLittleEndian(end, 45, 2);
-    PutLittleEndian(end, 45, 2);
-    PutLittleEndian(end, 0, 8);  // disks
-    PutLittleEndian(end, count, 8);
-    PutLittleEndian(end, count, 8);
-    PutLittleEndian(end, directorySize, 8);
-    PutLittleEndian(end, 0, 8);  // the directory's start
-    PutLittleEndian(end, 0x07064b50, 4);
-    PutLittleEndian(end, 0, 4);
-    PutLittleEndian(end, directorySize, 8);
-    PutLittleEndian(end, 1, 4);
-    end += EndRecord(0xffff, 0xffffffff, 0xffffffff);
-    out << end;
-    if (!out.flush())
-        Fail("cannot write " + archive.string());
-}
-
 // ---------------------------------------------------------------------------
 // The check of later backups.
 
@@ -740,8 +674,11 @@ bool CheckIncrementalBeside(const Models& models)
     MakeYears(places[1].destination, models, incremental, 365, kShapes[0].isFull);
     WriteLargeManifestArchive(BackupFolderIn(places[2].destination) / "_iBench_20190101030000.zip",
                               OldHeader(incremental.Source()), kRecordLine);
-    WriteDeclaredDirectoryArchive(BackupFolderIn(places[3].destination) / "_fBench_2026-01-01-00-00-00.zip");
-    WriteManyEntriesArchive(BackupFolderIn(places[4].destination) / "_fBench_2026-01-01-00-00-00.zip", 2000000);
+    for (const auto& [place, write] : {std::pair{3, &WriteDeclaredDirectoryArchive}, {4, &WriteManyEntriesArchive}}) {
+        const fs::path archive = BackupFolderIn(places[place].destination) / "_fBench_2026-01-01-00-00-00.zip";
+        if (!write(archive))
+            Fail("cannot write " + archive.string());
+    }
     int round = 0;
     for (int pass = 0; pass < 3; ++pass) {
         for (Place& place : places) {
