@@ -122,7 +122,7 @@ bool IsCandidate(const wxString& archive, const Job& job, const wxString& type, 
     if (!source || !creationDate || NameOfRecord(source->GetAttribute("Source", wxString())) != job.GetSource())
         return false;
     ParseCreationDate(creationDate, created);
-    return anyType || (recordedType && recordedType->GetAttribute("Type", wxString()) == type);
+    return anyType || (recordedType ? recordedType->GetAttribute("Type", wxString()) : wxString()) == type;
 }
 
 }  // namespace
