@@ -25,15 +25,21 @@
 //       years too.
 //       Then, for the largest N, an incremental backup of the tree (one
 //       file changed since the full backup) through backup_bench, beside the
-//       full backup alone, beside the year of backups, and beside the full
+//       full backup alone, beside the year of backups, beside the full
 //       backup and a small archive whose manifest unpacks to 900 MiB of one
-//       line repeated: the best time of three runs each, and the peak memory.
+//       line repeated, beside the full backup and a sparse file of 4 GiB
+//       whose end record declares a directory of nearly 4 GiB, and beside
+//       the full backup and an archive whose directory holds 2,000,000
+//       entries and no manifest: the best time of three runs each, and the
+//       peak memory.
 //
 // Goals: for a year, each check takes at most 1 s; ten years take at most
 // 12 times a year's time (10 times, with room for the machine's noise); each
 // reading of a year's catalogue at most 0.1 s; an
 // incremental beside the year, or beside the archive of 900 MiB, takes at
-// most 1.1 times its time and memory beside the full backup alone. Exits 3
+// most 1.1 times its time and memory beside the full backup alone; beside
+// the declared directory of 4 GiB, or the 2,000,000 entries, at most 10 s
+// and 64 MiB more. Exits 3
 // when a goal is missed, 1 when a step fails. Everything it writes, and
 // HOME, XDG_* and TMPDIR, lie in a new folder below --work (default TMPDIR),
 // removed at the end.
@@ -64,6 +70,7 @@
 #include "core/LittleEndian.h"
 #include "core/Manager.h"
 #include "core/ZipNames.h"
+#include "HostileArchives.h"
 #include "engine/BackupEngine.h"
 #include "engine/DependentBackups.h"
 #include "jobs/Job.h"
@@ -635,25 +642,43 @@ ProcessRun IncrementalInto(const fs::path& destination, const Models& models, in
     return run;
 }
 
-// The incremental beside the full backup alone, beside a year of backups
-// and beside a manifest of 900 MiB; false when a goal was missed.
+// The job's backup folder in `destination`.
+fs::path BackupFolderIn(const fs::path& destination)
+{
+    Job job;
+    job.SetTitle(kJobTitle);
+    job.SetDestination(destination.string());
+    return job.GetBackupFolder().ToStdString();
+}
+
+// The incremental beside the full backup alone, beside a year of backups,
+// beside a manifest of 900 MiB, beside a declared directory of 4 GiB and
+// beside 2,000,000 entries; false when a goal was missed.
 bool CheckIncrementalBeside(const Models& models)
 {
+    constexpr double kMostSecondsMore = 10;
+    constexpr double kMostMiBMore = 64;
     struct Place {
         const char* name;
         fs::path destination;
+        bool absoluteGoal;  // at most kMostSecondsMore and kMostMiBMore more, not kBesideGoal times
         ProcessRun best;
     };
-    std::vector<Place> places = {{"beside the full backup alone", DestinationWithFull("alone", models), {}},
-                                 {"beside a year of backups", WorkFolder() / "beside" / "year", {}},
-                                 {"beside a manifest of 900 MiB", DestinationWithFull("large", models), {}}};
+    std::vector<Place> places = {
+        {"beside the full backup alone", DestinationWithFull("alone", models), false, {}},
+        {"beside a year of backups", WorkFolder() / "beside" / "year", false, {}},
+        {"beside a manifest of 900 MiB", DestinationWithFull("large", models), false, {}},
+        {"beside a 4 GiB directory declared", DestinationWithFull("declared", models), true, {}},
+        {"beside 2,000,000 entries", DestinationWithFull("many", models), true, {}}};
     const ArchiveCopier incremental(models.incremental);
     MakeYears(places[1].destination, models, incremental, 365, kShapes[0].isFull);
-    Job large;
-    large.SetTitle(kJobTitle);
-    large.SetDestination(places[2].destination.string());
-    WriteLargeManifestArchive(fs::path(large.GetBackupFolder().ToStdString()) / "_iBench_20190101030000.zip",
+    WriteLargeManifestArchive(BackupFolderIn(places[2].destination) / "_iBench_20190101030000.zip",
                               OldHeader(incremental.Source()), kRecordLine);
+    for (const auto& [place, write] : {std::pair{3, &WriteDeclaredDirectoryArchive}, {4, &WriteManyEntriesArchive}}) {
+        const fs::path archive = BackupFolderIn(places[place].destination) / "_fBench_2026-01-01-00-00-00.zip";
+        if (!write(archive))
+            Fail("cannot write " + archive.string());
+    }
     int round = 0;
     for (int pass = 0; pass < 3; ++pass) {
         for (Place& place : places) {
@@ -668,13 +693,18 @@ bool CheckIncrementalBeside(const Models& models)
     for (const Place& place : places) {
         const double time = place.best.seconds / alone.seconds;
         const double memory = place.best.peakMiB / alone.peakMiB;
-        const bool placeMet = time <= kBesideGoal && memory <= kBesideGoal;
-        std::printf("  %-30s %7.2f s (%.2fx), %7.1f MiB (%.2fx)%s\n", place.name, place.best.seconds, time,
-                    place.best.peakMiB, memory, placeMet ? "" : ": goal MISSED");
+        const double secondsMore = place.best.seconds - alone.seconds;
+        const double mibMore = place.best.peakMiB - alone.peakMiB;
+        const bool placeMet = place.absoluteGoal ? secondsMore <= kMostSecondsMore && mibMore <= kMostMiBMore
+                                                 : time <= kBesideGoal && memory <= kBesideGoal;
+        std::printf("  %-34s %7.2f s (%.2fx, %+.2f s), %7.1f MiB (%.2fx, %+.1f MiB)%s\n", place.name,
+                    place.best.seconds, time, secondsMore, place.best.peakMiB, memory, mibMore,
+                    placeMet ? "" : ": goal MISSED");
         met = met && placeMet;
     }
-    std::printf("  goal: within %.1fx the time and memory beside the full backup alone: %s\n", kBesideGoal,
-                met ? "met" : "MISSED");
+    std::printf("  goal: within %.1fx the time and memory beside the full backup alone; beside the declared "
+                "directory and the many entries, at most %.0f s and %.0f MiB more: %s\n",
+                kBesideGoal, kMostSecondsMore, kMostMiBMore, met ? "met" : "MISSED");
     return met;
 }
 

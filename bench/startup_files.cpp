@@ -19,6 +19,12 @@
 //         notes-many            Docs' BackupNotes.qvn with 600,000 notes
 //         manifest-attribute    a second archive of Docs whose manifest holds
 //                               a 50 MB attribute value
+//         directory-declared    a sparse file of 4 GiB among Docs' backups
+//                               whose end record declares a directory of
+//                               nearly 4 GiB
+//         directory-many        an archive among Docs' backups whose
+//                               directory holds 2,000,000 entries and no
+//                               manifest
 //       Prints the size of the file that the case adds.
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +40,7 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include "HostileArchives.h"
 #include "core/Paths.h"
 #include "core/SettingsFileParser.h"
 #include "jobs/Job.h"
@@ -245,6 +252,16 @@ const std::map<std::string, Case>& Cases()
              const std::string extra = "  <File name=\"" + std::string(kLargeValue, 'x') + "\"/>\n";
              WriteArchive(docs.GetBackupFolder() + "damaged.zip", Manifest(docs, "2016-05-02T10:00:00", extra));
              std::printf("damaged.zip: manifest of %.1f MB\n", (extra.size() + 300) / 1e6);
+         }},
+        {"directory-declared",
+         [](const Job& docs, const fs::path&) {
+             if (!WriteDeclaredDirectoryArchive(fs::path(Utf8(docs.GetBackupFolder())) / "_fDocs_2026-01-01-00-00-00.zip"))
+                 Fail("cannot write the archive of a declared directory");
+         }},
+        {"directory-many",
+         [](const Job& docs, const fs::path&) {
+             if (!WriteManyEntriesArchive(fs::path(Utf8(docs.GetBackupFolder())) / "_fDocs_2026-01-01-00-00-00.zip"))
+                 Fail("cannot write the archive of many entries");
          }},
     };
     return cases;

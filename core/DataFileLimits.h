@@ -31,7 +31,9 @@ constexpr uint64_t kBackupNotes = 256 * kMiB;
 
 // The header of an archive's manifest (what a lookup of its kind, parent
 // and date reads): a job's title, its source folder and the parent's path,
-// each escaped, some tens of KB at the very most.
+// each escaped, some tens of KB at the very most. Where the header's
+// elements do not all come before the files' records, the records are read
+// on past for them up to this length too.
 constexpr uint64_t kManifestHeader = kMiB / 4;
 
 }  // namespace DataFileLimits

@@ -137,6 +137,19 @@ bool ZipArchive::ReadWholeDirectory()
     return directoryRead;
 }
 
+bool ZipArchive::ReadWholeDirectoryKeeping(const EntryChoice& take)
+{
+    entries.clear();
+    const auto keepIfTaken = [this, &take](ZipDirectoryEntry&& entry) {
+        if (!take(entry.name))
+            return;
+        entries.clear();
+        entries.push_back(std::move(entry));
+    };
+    directoryRead = fd >= 0 && VisitZipDirectory(fd, keepIfTaken, &error);
+    return directoryRead;
+}
+
 ZipArchive::~ZipArchive()
 {
     if (fd >= 0)

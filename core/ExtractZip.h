@@ -94,6 +94,12 @@ public:
     // the file opened then (a pipe in an archive's place is opened once).
     // False as IsOk().
     bool ReadWholeDirectory();
+    // The same, keeping of the directory's entries only the last that
+    // `take` takes, asked of each entry's name as stored (its bytes) in the
+    // directory's order: Count() is then 0 or 1, however many entries the
+    // archive has.
+    using EntryChoice = std::function<bool(const std::string& rawName)>;
+    bool ReadWholeDirectoryKeeping(const EntryChoice& take);
 
     // True when the directory (or the part asked for) was read to its end.
     bool IsOk() const { return directoryRead; }

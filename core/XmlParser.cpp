@@ -130,10 +130,11 @@ class DocumentBuilder {
 public:
     // With `keep`, only the elements directly below the root that it accepts
     // are built, with all they hold; the rest of the document is checked
-    // and passed over, or, with `headOnly`, not read: the parse ends at the
-    // first element it does not accept.
-    explicit DocumentBuilder(const XmlRootChildFilter* keep = nullptr, bool headOnly = false)
-        : parser(this), document(new wxXmlNode(wxXML_DOCUMENT_NODE, wxString())), keep(keep), headOnly(headOnly)
+    // and passed over. With `head`, it chooses instead, and the parse ends
+    // where it says the head ends: the rest is not read.
+    explicit DocumentBuilder(const XmlRootChildFilter* keep = nullptr, const XmlHeadChooser* head = nullptr)
+        : parser(this), document(new wxXmlNode(wxXML_DOCUMENT_NODE, wxString())), keep(keep), head(head),
+          headOnly(head != nullptr)
     {
         current = document.get();
         const XML_Parser expat = parser.Get();
@@ -229,11 +230,13 @@ private:
         if (leftOutDepth > 0)
             return;
         EndText();
-        if (depth == 2 && keep && !(*keep)(name)) {
-            if (headOnly)
-                EndHead();
-            else
-                leftOutDepth = depth;
+        const XmlHeadStep step = depth == 2 ? Choose(name, attributes) : XmlHeadStep::Keep;
+        if (step == XmlHeadStep::End) {
+            EndHead();
+            return;
+        }
+        if (step == XmlHeadStep::PassOver) {
+            leftOutDepth = depth;
             return;
         }
         auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, Text(name), wxString(), Line());
@@ -268,6 +271,14 @@ private:
         current = current->GetParent();
         if (headOnly && depth == 0)
             EndHead();
+    }
+
+    // What becomes of an element directly below the root.
+    XmlHeadStep Choose(const XML_Char* name, const XML_Char** attributes) const
+    {
+        if (head)
+            return (*head)(name, attributes);
+        return !keep || (*keep)(name) ? XmlHeadStep::Keep : XmlHeadStep::PassOver;
     }
 
     void EndHead()
@@ -328,6 +339,7 @@ private:
     int depth = 0;
     bool tooDeep = false;
     const XmlRootChildFilter* keep;
+    const XmlHeadChooser* head;
     const bool headOnly;
     bool headEnded = false;
     // The depth of the element left out that is being passed over; 0 when
@@ -407,7 +419,15 @@ bool ParseXmlDocument(const char* bytes, size_t size, wxXmlDocument& document)
 
 bool ParseXmlDocumentHead(const XmlPieces& pieces, const XmlRootChildFilter& inHead, wxXmlDocument& document)
 {
-    DocumentBuilder builder(&inHead, true);
+    const XmlHeadChooser untilLeftOut = [&inHead](const char* name, const char* const*) {
+        return inHead(name) ? XmlHeadStep::Keep : XmlHeadStep::End;
+    };
+    return ParseXmlDocumentHead(pieces, untilLeftOut, document);
+}
+
+bool ParseXmlDocumentHead(const XmlPieces& pieces, const XmlHeadChooser& choose, wxXmlDocument& document)
+{
+    DocumentBuilder builder(nullptr, &choose);
     if (!builder.ParseHead(pieces))
         return false;
     builder.MoveInto(document);

@@ -47,6 +47,18 @@ using XmlPieces = std::function<bool(const char*& data, size_t& size)>;
 // well-formed or nests deeper than kDeepestXmlNesting.
 bool ParseXmlDocumentHead(const XmlPieces& pieces, const XmlRootChildFilter& inHead, wxXmlDocument& document);
 
+// What a head read does with an element directly below the root: builds it
+// with all it holds, passes over it (checked, not kept), or ends the head
+// there without reading it.
+enum class XmlHeadStep { Keep, PassOver, End };
+// Chooses for an element directly below the root, told its name and its
+// attributes as the parser hands them over (as for XmlElementVisitor).
+using XmlHeadChooser = std::function<XmlHeadStep(const char* name, const char* const* attributes)>;
+
+// The same, where the head is what `choose` says: the root and the elements
+// it keeps up to the first for which it says End, or to the root's end.
+bool ParseXmlDocumentHead(const XmlPieces& pieces, const XmlHeadChooser& choose, wxXmlDocument& document);
+
 // An element directly below the root: its name and its attributes as the
 // parser hands them over, UTF-8 names and values in turn, ended by a null.
 using XmlElementVisitor = std::function<void(const char* name, const char* const* attributes)>;

@@ -301,15 +301,12 @@ size_t CentralRecordLength(const unsigned char* fields)
     return kCentralSize + ReadLittleEndian(fields + 28, 2) + ReadLittleEndian(fields + 30, 2) + ReadLittleEndian(fields + 32, 2);
 }
 
-// Reads the directory record at `fields`, of which `available` bytes are at
-// hand, into `entry`, its local header moved by `shift`. False when its
-// name and extra field are not whole.
-bool ParseCentralRecord(const unsigned char* fields, size_t available, uint64_t shift, ZipDirectoryEntry& entry)
+// Reads the directory record at `fields`, held whole (CentralRecordLength
+// bytes), into `entry`, its local header moved by `shift`.
+void ParseCentralRecord(const unsigned char* fields, uint64_t shift, ZipDirectoryEntry& entry)
 {
     const size_t nameLength = ReadLittleEndian(fields + 28, 2);
     const size_t extraLength = ReadLittleEndian(fields + 30, 2);
-    if (kCentralSize + nameLength + extraLength > available)
-        return false;
     entry.madeBy = static_cast<uint16_t>(ReadLittleEndian(fields + 4, 2));
     entry.flags = static_cast<uint16_t>(ReadLittleEndian(fields + 8, 2));
     entry.method = static_cast<uint16_t>(ReadLittleEndian(fields + 10, 2));
@@ -323,7 +320,6 @@ bool ParseCentralRecord(const unsigned char* fields, size_t available, uint64_t 
                        entry.compressedSize == kMarkedAsZip64, entry.localHeader == kMarkedAsZip64, entry);
     entry.localHeader += shift;
     entry.name.assign(reinterpret_cast<const char*>(fields) + kCentralSize, nameLength);
-    return true;
 }
 
 // Bytes in front of the archive move every entry by as much.
@@ -334,29 +330,91 @@ uint64_t ShiftOf(const Directory& directory)
 
 }  // namespace
 
-bool ReadZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, int* error)
+namespace {
+
+// The directory is read this much at a time: what is held while it is read
+// is one block and the record being read, whatever the end records declare.
+constexpr size_t kDirectoryBlock = 64 * 1024;
+
+// The directory's bytes handed over record by record, read in blocks as
+// they are needed, never past the directory's end.
+class DirectoryBytes {
+public:
+    DirectoryBytes(RawFile& file, const Directory& directory) : file(file), directory(directory) {}
+
+    // Reads on until at least `count` bytes not yet taken are held, or all
+    // the directory holds (Left() tells how many); false where reading them
+    // failed.
+    bool Have(size_t count)
+    {
+        if (held.size() - used >= count || Left() < count)
+            return true;
+        held.erase(0, used);
+        used = 0;
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(
+            std::max(count - held.size(), kDirectoryBlock), directory.size - readUpTo));
+        std::string block;
+        if (!file.ReadAt(directory.start + readUpTo, block, wanted))
+            return false;
+        held += block;
+        readUpTo += wanted;
+        return true;
+    }
+    // The directory's bytes not yet taken.
+    uint64_t Left() const { return directory.size - readUpTo + (held.size() - used); }
+    const unsigned char* Data() const { return reinterpret_cast<const unsigned char*>(held.data()) + used; }
+    void Take(size_t count) { used += count; }
+
+private:
+    RawFile& file;
+    const Directory& directory;
+    std::string held;       // bytes read, of which the first `used` are taken
+    size_t used = 0;
+    uint64_t readUpTo = 0;  // where in the directory reading goes on
+};
+
+}  // namespace
+
+bool VisitZipDirectory(int fd, const ZipDirectoryVisitor& visit, int* error)
 {
-    entries.clear();
     RawFile file(fd);
     Directory directory;
-    std::string bytes;
-    if (!FindDirectory(file, directory) || !file.ReadAt(directory.start, bytes, static_cast<size_t>(directory.size))) {
+    const auto failed = [&] {
         if (error)
             *error = file.Error();
         return false;
-    }
+    };
+    if (!FindDirectory(file, directory))
+        return failed();
     const uint64_t shift = ShiftOf(directory);
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t at = 0;
-    while (at + kCentralSize <= bytes.size() && ReadLittleEndian(data + at, 4) == kCentralSignature) {
-        ZipDirectoryEntry entry;
-        if (!ParseCentralRecord(data + at, bytes.size() - at, shift, entry))
+    DirectoryBytes bytes(file, directory);
+    uint64_t visited = 0;
+    while (bytes.Left() >= kCentralSize) {
+        if (!bytes.Have(kCentralSize))
+            return failed();
+        if (ReadLittleEndian(bytes.Data(), 4) != kCentralSignature)
+            break;
+        // A record that runs past the directory's end is damage.
+        const size_t length = CentralRecordLength(bytes.Data());
+        if (length > bytes.Left())
             return false;
-        entries.push_back(std::move(entry));
-        at += CentralRecordLength(data + at);
+        if (!bytes.Have(length))
+            return failed();
+        ZipDirectoryEntry entry;
+        ParseCentralRecord(bytes.Data(), shift, entry);
+        bytes.Take(length);
+        visit(std::move(entry));
+        ++visited;
     }
     // An archive without zip64 records counts its entries in 16 bits.
-    return entries.size() == directory.entries || (entries.size() & 0xffff) == directory.entries;
+    return visited == directory.entries || (visited & 0xffff) == directory.entries;
+}
+
+bool ReadZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, int* error)
+{
+    entries.clear();
+    return VisitZipDirectory(
+        fd, [&entries](ZipDirectoryEntry&& entry) { entries.push_back(std::move(entry)); }, error);
 }
 
 namespace {
@@ -431,10 +489,10 @@ bool ReadLastZipEntry(int fd, ZipDirectoryEntry& entry, int* error)
                 break;
         }
     }
-    const bool found = at != std::string::npos &&
-                       ParseCentralRecord(reinterpret_cast<const unsigned char*>(tail.data()) + at,
-                                          tail.size() - at, ShiftOf(directory), entry) &&
-                       IsLastEntryInPlace(file, entry, directory.start);
+    // LastRecordIn finds only a record that ends where the tail ends.
+    if (at != std::string::npos)
+        ParseCentralRecord(reinterpret_cast<const unsigned char*>(tail.data()) + at, ShiftOf(directory), entry);
+    const bool found = at != std::string::npos && IsLastEntryInPlace(file, entry, directory.start);
     if (!found && error)
         *error = file.Error();
     return found;

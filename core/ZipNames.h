@@ -7,6 +7,7 @@
 // the archive's central directory here.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,16 @@ platform::FileStamp StampOfEntry(const ZipDirectoryEntry& entry);
 // Whether the entry records its time to the second: not by its DOS date and
 // time alone.
 bool RecordsTimeToTheSecond(const ZipDirectoryEntry& entry);
+
+// Hands each entry of the central directory of the file open at `fd` (left
+// open) to `visit`, in the directory's order, as it is read: the directory
+// is read in blocks, so what is held while it is read does not grow with
+// what its end records declare, nor with its entries. False when the
+// directory cannot be found or read whole (a record that runs past its end
+// is damage); the entries before the fault have been visited. `error` as
+// for ReadZipDirectory.
+using ZipDirectoryVisitor = std::function<void(ZipDirectoryEntry&& entry)>;
+bool VisitZipDirectory(int fd, const ZipDirectoryVisitor& visit, int* error = nullptr);
 
 // The central directory's entries, in its order. False when the directory
 // cannot be found or read whole; the entries read before the fault are kept.

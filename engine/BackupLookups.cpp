@@ -111,24 +111,23 @@ bool IsCandidate(const wxString& archive, const Job& job, const wxString& type, 
     if (!BackupEngine::LoadManifestHeader(archive, manifest))
         return false;
 
-    const wxString jobSource = job.GetSource();
-    wxString source;
-    wxString recordedType;
+    // The header's elements in whatever order they come, the first of each
+    // kind counting.
+    const wxXmlNode* source = nullptr;
+    const wxXmlNode* recordedType = nullptr;
+    const wxXmlNode* creationDate = nullptr;
     for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
-        if (IsElement(child, "JobSource")) {
-            source = NameOfRecord(child->GetAttribute("Source", wxString()));
-            if (source != jobSource)
-                return false;
-        } else if (IsElement(child, "JobType")) {
-            recordedType = child->GetAttribute("Type", wxString());
-        } else if (IsElement(child, "DateTime")) {
-            if (const wxXmlNode* creationDate = CreationDateElement(child)) {
-                ParseCreationDate(creationDate, created);
-                return source == jobSource && (anyType || recordedType == type);
-            }
-        }
+        if (!source && IsElement(child, "JobSource"))
+            source = child;
+        else if (!recordedType && IsElement(child, "JobType"))
+            recordedType = child;
+        else if (!creationDate && IsElement(child, "DateTime"))
+            creationDate = CreationDateElement(child);
     }
-    return false;
+    if (!source || !creationDate || NameOfRecord(source->GetAttribute("Source", wxString())) != job.GetSource())
+        return false;
+    ParseCreationDate(creationDate, created);
+    return anyType || (recordedType ? recordedType->GetAttribute("Type", wxString()) : wxString()) == type;
 }
 
 }  // namespace

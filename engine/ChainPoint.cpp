@@ -75,8 +75,10 @@ class ChainPoint::Step {
 public:
     Step(size_t index, const ZipArchive& archive) : index(index)
     {
+        // Of entries of one name the last counts, as an extraction leaves
+        // it (the manifest among them: the writers write it last).
         for (size_t i = 0; i < archive.Count(); ++i)
-            entries.emplace(archive.RawName(i), i);
+            entries[archive.RawName(i)] = i;
     }
 
     // The entry of a recorded relative path (a folder's entry with

@@ -270,15 +270,21 @@ void BackupEngine::RescanBackupFolder(Job& job)
         wxXmlDocument manifest;
         if (!LoadManifestHeader(archive, manifest))
             continue;
+        // The kind and the date in whatever order they come, the first of
+        // each counting.
         wxString kind;
+        bool kindFound = false;
+        bool dateFound = false;
         wxDateTime created = wxDateTime::Now();
         created.SetMillisecond(0);
         for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
             if (child->GetType() != wxXML_ELEMENT_NODE)
                 continue;
-            if (child->GetName() == "JobType")
+            if (!kindFound && child->GetName() == "JobType") {
                 kind = child->GetAttribute("Type", wxString());
-            if (child->GetName() != "DateTime")
+                kindFound = true;
+            }
+            if (dateFound || child->GetName() != "DateTime")
                 continue;
             const wxXmlNode* date = child->GetChildren();
             while (date && !(date->GetType() == wxXML_ELEMENT_NODE && date->GetName() == "JobCreationDate"))
@@ -288,7 +294,7 @@ void BackupEngine::RescanBackupFolder(Job& job)
             wxDateTime parsed;
             if (parsed.ParseISOCombined(date->GetAttribute("Date", wxString()), 'T'))
                 created = parsed;
-            break;
+            dateFound = true;
         }
         scanned.AddBackup(created, archive, kind);
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include <boost/thread/thread.hpp>
 
@@ -28,11 +30,78 @@ bool IsManifestEntry(const wxString& root, const StoredZipName& entry, wxString&
            LastPathComponent(target) == AppConstants::InfoFileName;
 }
 
+// Chooses the archive's manifest among its entries, met in the directory's
+// order: the last at its root, as the writers write it last (and as an
+// extraction leaves the last of two entries of one name); failing one, the
+// first deeper inside.
+class ManifestChoice {
+public:
+    explicit ManifestChoice(const wxString& root) : root(root) {}
+
+    // Whether the entry of that name is now the one chosen.
+    bool Takes(const StoredZipName& entry)
+    {
+        wxString target;
+        if (!IsManifestEntry(root, entry, target))
+            return false;
+        const bool atRoot = target == root + AppConstants::InfoFileName;
+        if (!atRoot && !chosen.empty())
+            return false;
+        chosen = target;
+        return true;
+    }
+    const wxString& Target() const { return chosen; }
+
+private:
+    const wxString root;
+    wxString chosen;
+};
+
+// Which of the manifest root's children a header read keeps, in whatever
+// order they come: the header's elements, the first of each kind counting.
+// The header ends before the first element met once every element it needs
+// has been found (a full backup records no parent); the others are passed
+// over meanwhile.
+class HeaderElements {
+public:
+    XmlHeadStep Choose(const char* name, const char* const* attributes)
+    {
+        if (AllFound())
+            return XmlHeadStep::End;
+        if (!IsManifestHeaderElement(name))
+            return XmlHeadStep::PassOver;
+        found.insert(name);
+        if (std::strcmp(name, "JobType") == 0 && !typeFound) {
+            typeFound = true;
+            type = XmlAttribute(attributes, "Type");
+        }
+        return XmlHeadStep::Keep;
+    }
+
+private:
+    bool AllFound() const
+    {
+        for (const char* needed : {"JobName", "JobSource", "JobType", "DateTime"}) {
+            if (!found.count(needed))
+                return false;
+        }
+        const bool hasParent = type == "Differential" || type == "Incremental";
+        return !hasParent || found.count("AssociatedParentBackup");
+    }
+
+    std::set<std::string> found;
+    bool typeFound = false;
+    wxString type;
+};
+
 // Reads the header of the manifest at `index` of `zip`; `inflated` counts
 // the bytes unpacked.
 bool ParseHeaderOf(const ZipArchive& zip, size_t index, wxXmlDocument& header, uint64_t& inflated)
 {
-    static const XmlRootChildFilter kHeader = IsManifestHeaderElement;
+    HeaderElements elements;
+    const XmlHeadChooser choose = [&elements](const char* name, const char* const* attributes) {
+        return elements.Choose(name, attributes);
+    };
     constexpr uint64_t kLargest = DataFileLimits::kManifestHeader;
     ZipEntryReader::Buffers buffers = ZipEntryReader::BuffersFor(zip, index, kHeaderChunk);
     ZipEntryReader reader(zip, index, buffers);
@@ -46,7 +115,7 @@ bool ParseHeaderOf(const ZipArchive& zip, size_t index, wxXmlDocument& header, u
         return true;
     };
     wxXmlDocument read;
-    if (!ParseXmlDocumentHead(pieces, kHeader, read))
+    if (!ParseXmlDocumentHead(pieces, choose, read))
         return false;
     // A manifest whose data were all read by then (a small one) is checked
     // whole: its length and CRC-32.
@@ -70,20 +139,15 @@ bool IsManifestHeaderElement(const char* name)
 
 size_t ManifestIndex(const ZipArchive& zip, const wxString& root, wxString& target)
 {
-    const wxString rootManifest = root + AppConstants::InfoFileName;
+    ManifestChoice choice(root);
     size_t chosen = zip.Count();
     for (size_t i = 0; i < zip.Count(); ++i) {
         boost::this_thread::interruption_point();
-        wxString entryTarget;
-        if (!IsManifestEntry(root, zip.Name(i), entryTarget))
-            continue;
-        if (entryTarget == rootManifest || chosen == zip.Count()) {
+        if (choice.Takes(zip.Name(i)))
             chosen = i;
-            target = entryTarget;
-        }
-        if (entryTarget == rootManifest)
-            break;
     }
+    if (chosen != zip.Count())
+        target = choice.Target();
     return chosen;
 }
 
@@ -94,11 +158,18 @@ ManifestHeaderRead ReadManifestHeader(const wxString& archive, wxXmlDocument& he
     ZipArchive zip(archive, ZipDirectoryPart::LastEntry);
     size_t index = 0;
     if (zip.Count() != 1 || zip.RawName(0) != AppConstants::InfoFileName.utf8_string()) {
+        // Only the manifest is kept of the directory: an archive of very
+        // many entries costs the time of reading them, not the memory.
         result.wholeDirectory = true;
-        zip.ReadWholeDirectory();
-        wxString target;
-        index = ManifestIndex(zip, kLookupRoot, target);
-        if (index == zip.Count())
+        ManifestChoice choice(kLookupRoot);
+        const std::string manifestName = AppConstants::InfoFileName.utf8_string();
+        zip.ReadWholeDirectoryKeeping([&](const std::string& raw) {
+            // Most entries are told apart by their bytes alone, without
+            // making a path of each.
+            StoredZipName name;
+            return raw.find(manifestName) != std::string::npos && StoredNameOf(raw, name) && choice.Takes(name);
+        });
+        if (zip.Count() == 0)
             return result;
     }
     result.read = ParseHeaderOf(zip, index, header, result.inflated);

@@ -49,7 +49,9 @@ const wxString kMissingSnapshotText =
 // separators); false when it has none.
 bool FindFileEntry(const ZipArchive& zip, const wxString& relative, size_t& index)
 {
-    for (size_t i = 0; i < zip.Count(); ++i) {
+    // Of entries of one name the last counts, as an extraction leaves it
+    // (the manifest among them: the writers write it last).
+    for (size_t i = zip.Count(); i-- > 0;) {
         const StoredZipName& name = zip.Name(i);
         if (!name.isFolder && NativeZipName(name.name) == relative) {
             index = i;

@@ -193,3 +193,83 @@ TEST_F(ZipNamesTest, AFileOfAnEntryNamedMsDosWithAUnixModeIsUnpackedWithThatMode
     EXPECT_EQ(status.st_mtime, 981173107);
     EXPECT_TRUE(wxFileExists(PathOf("out/plain")));
 }
+
+// The directory is read in blocks, record by record: records with comments,
+// records that straddle the blocks, a record longer than a block, and many
+// records all come back as stored, the last one found from the directory's
+// end too.
+TEST_F(ZipNamesTest, EveryDirectoryRecordIsReadWholeWhateverItsLengthOrPlace)
+{
+    const std::string longName(0xffff - 10, 'n');
+    const std::string longComment(0xffff, 'c');
+    std::vector<std::string> manyNames;
+    for (int i = 0; i < 3000; ++i)
+        manyNames.push_back("a folder with a long name/file number " + std::to_string(i) + std::string(i % 97, '_'));
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<std::string> comments;  // none where shorter than the names
+    };
+    const std::vector<Case> cases = {
+        {"a comment on each entry", {"a.txt", "folder/b.txt", "c.txt"}, {"one", "", "a third comment"}},
+        {"the longest comment on an entry before others", {"a.txt", "b.txt", "c.txt"}, {longComment, "x"}},
+        {"a name and a comment longer than a block", {"a.txt", longName, "c.txt"}, {"", longComment, "z"}},
+        {"thousands of entries", manyNames, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorvel::test::ZipBuilder builder;
+        for (size_t i = 0; i < c.names.size(); ++i)
+            builder.AddCommented(c.names[i], "data " + std::to_string(i), i < c.comments.size() ? c.comments[i] : "");
+        const std::string bytes = builder.Bytes();
+        for (const auto& [layout, archiveBytes] :
+             {std::pair<const char*, std::string>{"plain", bytes}, {"zip64", quorvel::test::WithZip64EndRecords(bytes)}}) {
+            SCOPED_TRACE(layout);
+            const wxString archive = WriteFile("commented.zip", archiveBytes);
+            std::vector<ZipDirectoryEntry> entries;
+            ASSERT_TRUE(ReadZipDirectory(archive, entries));
+            ASSERT_EQ(entries.size(), c.names.size());
+            for (size_t i = 0; i < entries.size(); ++i)
+                EXPECT_EQ(entries[i].name, c.names[i]) << i;
+            const ZipArchive last(archive, ZipDirectoryPart::LastEntry);
+            ASSERT_EQ(last.Count(), 1u);
+            EXPECT_EQ(last.RawName(0), c.names.back());
+        }
+    }
+}
+
+// A directory record whose name, extra field or comment runs past the
+// directory's end is damage: the directory is not read whole, the records
+// before it are kept, and nothing past the directory is read as a record.
+TEST_F(ZipNamesTest, ARecordRunningPastTheDirectorysEndIsDamage)
+{
+    const std::string bytes = quorvel::test::ZipBuilder().Add("first.txt", "1").Add("second.txt", "2").Bytes();
+    const size_t lastRecord = bytes.rfind("PK\x01\x02");
+    ASSERT_NE(lastRecord, std::string::npos);
+    const struct {
+        const char* what;
+        size_t lengthAt;  // the length field made longer, from the record's start
+        size_t longer;
+    } cases[] = {
+        {"its name", 28, 23},
+        {"its name, by far", 28, 60000},
+        {"its extra field", 30, 23},
+        {"its comment", 32, 23},
+        {"its comment, by one byte", 32, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = bytes;
+        const size_t length = static_cast<unsigned char>(damaged[lastRecord + c.lengthAt]) +
+                              (static_cast<unsigned char>(damaged[lastRecord + c.lengthAt + 1]) << 8) + c.longer;
+        damaged[lastRecord + c.lengthAt] = static_cast<char>(length & 0xff);
+        damaged[lastRecord + c.lengthAt + 1] = static_cast<char>(length >> 8);
+        const wxString archive = WriteFile("damaged.zip", damaged);
+        std::vector<ZipDirectoryEntry> entries;
+        EXPECT_FALSE(ReadZipDirectory(archive, entries));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].name, "first.txt");
+        std::vector<StoredZipName> names;
+        EXPECT_FALSE(ReadStoredZipNames(archive, names));
+    }
+}

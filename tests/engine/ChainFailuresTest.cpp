@@ -761,3 +761,35 @@ TEST_F(ChainFailuresTest, AReferenceWithAnEntryOutsideItsFolderIsNamedAndNotBlam
         EXPECT_TRUE(anywhere.empty());
     }
 }
+
+// An archive with two manifests at its root, the later one its own (the
+// writers write the manifest last): the restore of its chain, like every
+// other reader of the archive, takes the later one and applies its records,
+// not the earlier one's.
+TEST_F(ChainFailuresTest, OfTwoManifestsAtAnArchivesRootTheRestoreTakesTheLater)
+{
+    Job job = ListedJob("TwoManifests", ComparisonCrc32Checksum);
+    const wxString full = ListBuiltFullBackup(job, {{"a.txt", "abc", 0, 0, -1}, {"b.txt", "xyz", 0, 0, -1}});
+    const auto record = [](const std::string& name, const std::string& content) {
+        uint32_t crc = 0;
+        Crc32Update(crc, reinterpret_cast<const uint8_t*>(content.data()), static_cast<uint32_t>(content.size()));
+        return "  <File name=\"" + name + "\" checksum=\"" + Crc32ToHex(crc) + "\"/>\n";
+    };
+    const auto manifest = [&](const std::string& records) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"TwoManifests\"/>\n"
+               "  <JobSource Source=\"" + job.GetSource().utf8_string() + "\"/>\n  <JobType Type=\"Incremental\"/>\n"
+               "  <DateTime>\n    <JobCreationDate Date=\"2020-01-02T10:00:00\"/>\n  </DateTime>\n"
+               "  <AssociatedParentBackup ParentBackup=\"" + full.utf8_string() + "\"/>\n" + records +
+               "</BackupInfo>\n";
+    };
+    const std::string earlier = manifest(record("b.txt", "xyz") + "  <FileForDeletion file=\"a.txt\"/>\n");
+    const std::string later = manifest(record("a.txt", "abc") + record("b.txt", "xyz"));
+    const wxString incremental = job.GetBackupFolder() + "_iTwoManifests_2020-01-02-10-00-00.zip";
+    WriteBytes(incremental, quorvel::test::ZipBuilder().Add(".quorvelinfo", earlier).Add(".quorvelinfo", later).Bytes());
+    Manager::Instance()->GetJobManager()->AddBackup(job, wxDateTime(time_t(1577959200)), incremental, "Incremental");
+
+    const wxString restored = Restore(job, BackupTypeIncremental, incremental);
+    EXPECT_TRUE(LogHas(job, "Restore from incremental backup completed successfully."));
+    EXPECT_EQ(ReadBytes(restored + "a.txt"), "abc");
+    EXPECT_EQ(ReadBytes(restored + "b.txt"), "xyz");
+}

@@ -22,6 +22,7 @@
 #include "core/Logger.h"
 #include "core/Manager.h"
 #include "core/Paths.h"
+#include "core/ZipNames.h"
 #include "core/ui/LogWindow.h"
 #include "core/ui/WindowFactory.h"
 #include "engine/BackupEngine.h"
@@ -356,4 +357,121 @@ TEST_F(LookupsTest, ExtractBackupZipUnpacksEveryEntryAndShowsItsProgress)
 
     factoryInstalled.Uninstall();
     delete Manager::Instance()->RemoveInterfaceManager();
+}
+
+// The manifest format lets readers find elements by name, so the header's
+// elements may come in any order, before or after the files' records, with
+// elements the program does not know among them: each lookup finds the
+// same kind, parent and date, and the job's most recent backup.
+TEST_F(LookupsTest, TheHeadersElementsAreFoundInAnyOrder)
+{
+    const std::string name = "  <JobName Title=\"Docs\"/>\n";
+    const std::string jobSource = "  <JobSource Source=\"" + source + "\"/>\n";
+    const auto kind = [](const std::string& type) { return "  <JobType Type=\"" + type + "\"/>\n"; };
+    const std::string date = "  <DateTime><JobCreationDate Date=\"2016-05-15T08:00:00\"/></DateTime>\n";
+    const std::string parent = "  <AssociatedParentBackup ParentBackup=\"/backups/parent.zip\"/>\n";
+    const auto records = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "  <File name=\"folder/file" + std::to_string(i) + ".txt\" checksum=\"352441c2\"/>\n";
+        return text;
+    };
+    const std::string unknown = "  <Comment By=\"another program\"><Line Text=\"x\"/></Comment>\n";
+    const std::string change = "  <FileForDeletion file=\"old.txt\"/>\n";
+    const struct {
+        const char* what;
+        std::string elements;
+        const char* type;
+        const char* parent;
+    } cases[] = {
+        {"as the writers put them", name + jobSource + kind("Incremental") + date + parent + records(3) + change,
+         "Incremental", "/backups/parent.zip"},
+        {"the kind after the first record", name + jobSource + date + parent + records(1) + kind("Incremental") +
+                                                records(2),
+         "Incremental", "/backups/parent.zip"},
+        {"the kind after a thousand records", name + jobSource + date + parent + records(1000) +
+                                                  kind("Differential") + records(2),
+         "Differential", "/backups/parent.zip"},
+        {"an unknown element before the job's name", unknown + name + jobSource + kind("Incremental") + date +
+                                                         parent + records(3),
+         "Incremental", "/backups/parent.zip"},
+        {"the date after the kind's records and changes", name + parent + kind("Incremental") + jobSource +
+                                                              records(5) + change + date + records(1),
+         "Incremental", "/backups/parent.zip"},
+        {"the parent last", name + jobSource + kind("Incremental") + date + records(5) + unknown + parent,
+         "Incremental", "/backups/parent.zip"},
+        {"a full backup's kind after its records", name + jobSource + date + records(5) + kind("Full") + records(1),
+         "Full", ""},
+        {"the source after the date", name + kind("Full") + date + records(1) + jobSource, "Full", ""},
+        {"two kinds: the first counts", name + jobSource + date + records(1) + kind("Full") + kind("Incremental"),
+         "Full", ""},
+    };
+    int round = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        job.SetDestination(PathOf(wxString::Format("destination%d", ++round)));
+        const std::string manifest = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n" + each.elements +
+                                     "</BackupInfo>\n";
+        const wxString archive =
+            Archive("_iDocs_2016-05-15-08-00-00.zip", ZipBuilder().Add("a.txt", "abc").Add(".quorvelinfo", manifest));
+
+        const BackupHeader header = BackupEngine::ReadBackupHeader(archive);
+        EXPECT_EQ(header.type, each.type);
+        EXPECT_EQ(header.parent, each.parent);
+        EXPECT_EQ(Text(header.created), "2016-05-15T08:00:00");
+        EXPECT_EQ(BackupEngine::FindMostRecentBackup(job, "", true), archive);
+        EXPECT_EQ(BackupEngine::FindMostRecentBackup(job, each.type, false), archive);
+
+        Job scanned = job;
+        BackupEngine::RescanBackupFolder(scanned);
+        ASSERT_EQ(scanned.GetBackups().size(), 1u);
+        EXPECT_EQ(Text(scanned.GetBackups().begin()->first), "2016-05-15T08:00:00");
+        EXPECT_EQ(scanned.GetBackups().begin()->second.second, each.type);
+    }
+    EXPECT_TRUE(WorkRootIsEmpty());
+}
+
+// The archive's manifest is the one at its root, the last there where there
+// are more, as the writers write it last and an extraction leaves it; a
+// user's own ".quorvelinfo" deeper inside is not it, wherever it comes.
+// Every reader takes the same one: the header read, and the manifest
+// unpacked for a restore's verification.
+TEST_F(LookupsTest, EveryReaderTakesTheLastManifestAtTheArchivesRoot)
+{
+    const std::string own = Manifest(source, "Full", "2016-05-14T13:45:10");
+    const std::string other = Manifest(source, "Incremental", "2020-01-01T00:00:00", "/elsewhere/parent.zip");
+    const struct {
+        const char* what;
+        ZipBuilder zip;
+        const char* inside;  // where the manifest taken lies, below the root
+    } cases[] = {
+        {"a user's own one in a folder before the root's",
+         ZipBuilder().Add("sub/.quorvelinfo", other).Add("a.txt", "abc").Add(".quorvelinfo", own), ""},
+        {"a user's own one in a folder after the root's",
+         ZipBuilder().Add(".quorvelinfo", own).Add("sub/.quorvelinfo", other).Add("a.txt", "abc"), ""},
+        {"two at the root, the later last as written",
+         ZipBuilder().Add(".quorvelinfo", other).Add("a.txt", "abc").Add(".quorvelinfo", own), ""},
+        {"two at the root, neither last",
+         ZipBuilder().Add(".quorvelinfo", other).Add(".quorvelinfo", own).Add("a.txt", "abc"), ""},
+        {"none at the root: the first deeper inside",
+         ZipBuilder().Add("first/.quorvelinfo", own).Add("second/.quorvelinfo", other).Add("a.txt", "abc"),
+         "first/"},
+    };
+    int round = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        job.SetDestination(PathOf(wxString::Format("destination%d", ++round)));
+        const wxString archive = Archive("_fDocs_2016-05-14-13-45-10.zip", each.zip);
+
+        EXPECT_EQ(BackupEngine::FindBackupType(archive), "Full");
+        EXPECT_EQ(BackupEngine::FindParentBackup(archive), "");
+        EXPECT_EQ(Text(BackupEngine::FindCreationDate(archive)), "2016-05-14T13:45:10");
+        EXPECT_EQ(BackupEngine::FindMostRecentBackup(job, "Full", false), archive);
+
+        const wxString destination = PathOf(wxString::Format("extracted%d", round) + kSep);
+        wxString infoPath;
+        ASSERT_TRUE(BackupEngine::ExtractBackupInfo(archive, destination, infoPath));
+        EXPECT_EQ(infoPath, destination + NativeZipName(each.inside) + ".quorvelinfo");
+        EXPECT_EQ(ReadBytes(infoPath), own);
+    }
 }

@@ -160,6 +160,23 @@ TEST_F(ManifestHeaderTest, AManifestThatUnpacksToNineHundredMebibytesCostsAHeade
         {"blank lines before the header ends", "<BackupInfo>\n  <JobType Type=\"Full\"/>\n", "    \n",
          "<File name=\"a\"/></BackupInfo>", false, ""},
         {"records without a header or a root", "", kRecord, "", true, ""},
+        // The header's elements are read on for past the records, within
+        // the header's limit.
+        {"a full backup's kind after its first record",
+         "<BackupInfo>\n  <JobName Title=\"Docs\"/>\n  <JobSource Source=\"/home/user/docs/\"/>\n"
+         "  <DateTime><JobCreationDate Date=\"2021-03-04T05:06:07\"/></DateTime>\n" +
+             kRecord + "  <JobType Type=\"Full\"/>\n",
+         kRecord, kEnd, true, "Full"},
+        {"an incremental backup's kind after all its records",
+         "<BackupInfo>\n  <JobName Title=\"Docs\"/>\n  <JobSource Source=\"/home/user/docs/\"/>\n"
+         "  <DateTime><JobCreationDate Date=\"2021-03-04T05:06:07\"/></DateTime>\n"
+         "  <AssociatedParentBackup ParentBackup=\"/backups/parent.zip\"/>\n",
+         kRecord, "  <JobType Type=\"Incremental\"/>\n" + kEnd, false, ""},
+        {"an incremental backup that records no parent",
+         "<BackupInfo>\n  <JobName Title=\"Docs\"/>\n  <JobSource Source=\"/home/user/docs/\"/>\n"
+         "  <JobType Type=\"Incremental\"/>\n  <DateTime><JobCreationDate Date=\"2021-03-04T05:06:07\"/>"
+         "</DateTime>\n",
+         kRecord, kEnd, false, ""},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
@@ -243,6 +260,9 @@ TEST_F(ManifestHeaderTest, ArchivesLaidOutOtherwiseAreReadThroughTheirWholeDirec
         {"the manifest last, as the writers put it", asWritten, false},
         {"bytes in front of the archive", "a program that unpacks what follows" + asWritten, false},
         {"zip64 end records, as a large archive has them", quorvel::test::WithZip64EndRecords(asWritten), false},
+        {"a comment on each entry, as zip -c writes them",
+         ZipBuilder().AddCommented("a.txt", "abc", "a file").AddCommented(".quorvelinfo", manifest, "its manifest").Bytes(),
+         false},
         {"the manifest not last", ZipBuilder().Add(".quorvelinfo", manifest).Add("a.txt", "abc").Bytes(), true},
         {"a local header that disagrees with the directory", WithOtherCrc(asWritten, ".quorvelinfo", true), true},
         {"bytes between the manifest's data and the directory", WithBytesBeforeTheDirectory(asWritten, "padding"),

@@ -543,3 +543,41 @@ TEST_F(SnapshotRestoreTest, EntriesWithoutAModeGetOneDefaultAndTheirDosTimeOnEve
     ASSERT_TRUE(Snapshot(job, "old.txt", differential).has_value());
     expectStamp(requestPrompts.saveTo, firstTime);
 }
+
+// Of two entries of one name in an archive, a snapshot takes the later, as
+// an extraction leaves it: of a file, and of the manifest (the writers write
+// it last), whose records then say what became of the file.
+TEST_F(SnapshotRestoreTest, OfTwoEntriesOfOneNameTheLaterCounts)
+{
+    const Job job = ListedJob("Twice", ComparisonCrc32Checksum);
+    const auto manifest = [&](const char* type, const wxString& parent, const std::string& records) {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"Twice\"/>\n"
+                          "  <JobSource Source=\"" + job.GetSource().utf8_string() + "\"/>\n  <JobType Type=\"" +
+                          type + "\"/>\n  <DateTime>\n    <JobCreationDate Date=\"2020-01-01T10:00:00\"/>\n"
+                          "  </DateTime>\n";
+        if (!parent.empty())
+            xml += "  <AssociatedParentBackup ParentBackup=\"" + parent.utf8_string() + "\"/>\n";
+        return xml + records + "</BackupInfo>\n";
+    };
+    const std::string record = "  <File name=\"a.txt\" checksum=\"" + Crc32Text("later") + "\"/>\n";
+    const wxString full = job.GetBackupFolder() + "_fTwice_2020-01-01-10-00-00.zip";
+    WriteBytes(full, quorvel::test::ZipBuilder()
+                         .Add("a.txt", "earlier")
+                         .Add("a.txt", "later")
+                         .Add(".quorvelinfo", manifest("Full", "", record))
+                         .Bytes());
+    const wxString incremental = job.GetBackupFolder() + "_iTwice_2020-01-02-10-00-00.zip";
+    WriteBytes(incremental,
+               quorvel::test::ZipBuilder()
+                   .Add(".quorvelinfo", manifest("Incremental", full, "  <FileForDeletion file=\"a.txt\"/>\n"))
+                   .Add(".quorvelinfo", manifest("Incremental", full, record))
+                   .Bytes());
+    JobManager* jobs = Manager::Instance()->GetJobManager();
+    jobs->AddBackup(job, wxDateTime(time_t(1577872800)), full, "Full");
+    jobs->AddBackup(job, wxDateTime(time_t(1577959200)), incremental, "Incremental");
+
+    for (const wxString& archive : {full, incremental}) {
+        SCOPED_TRACE(archive);
+        EXPECT_EQ(Snapshot(job, "a.txt", archive), std::optional<std::string>("later"));
+    }
+}

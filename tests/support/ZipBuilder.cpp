@@ -65,6 +65,14 @@ ZipBuilder& ZipBuilder::AddDeflated(const std::string& name, const std::string& 
     return *this;
 }
 
+ZipBuilder& ZipBuilder::AddCommented(const std::string& name, const std::string& data, const std::string& comment)
+{
+    Entry entry{name, data, 0, 0, std::string()};
+    entry.comment = comment;
+    AddStored(std::move(entry));
+    return *this;
+}
+
 ZipBuilder& ZipBuilder::AddStamped(const std::string& name, const std::string& data, uint32_t mode,
                                    uint32_t dosDateTime, int64_t unixTime)
 {
@@ -115,13 +123,14 @@ std::string ZipBuilder::Bytes() const
         Put32(central, size);
         Put16(central, static_cast<uint32_t>(entry.name.size()));
         Put16(central, static_cast<uint32_t>(entry.extra.size()));
-        Put16(central, 0);
+        Put16(central, static_cast<uint32_t>(entry.comment.size()));
         Put16(central, 0);
         Put16(central, 0);
         Put32(central, entry.attributes);
         Put32(central, offset);
         central += entry.name;
         central += entry.extra;
+        central += entry.comment;
     }
     const uint32_t centralOffset = static_cast<uint32_t>(out.size());
     out += central;

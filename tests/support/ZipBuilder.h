@@ -37,6 +37,9 @@ public:
     // An entry whose data are given deflated already (raw deflate), with the
     // CRC-32 and length they unpack to.
     ZipBuilder& AddDeflated(const std::string& name, const std::string& deflated, uint32_t crc, uint32_t size);
+    // A stored entry whose directory record carries `comment` (as `zip -c`
+    // writes them).
+    ZipBuilder& AddCommented(const std::string& name, const std::string& data, const std::string& comment);
     std::string Bytes() const;
 
 private:
@@ -49,6 +52,7 @@ private:
         uint16_t method = 0;
         uint32_t crc = 0;
         uint32_t size = 0;  // unpacked
+        std::string comment{};  // in its directory record
     };
     void AddStored(Entry entry);
     std::vector<Entry> entries;
