@@ -166,7 +166,9 @@ void NoteIfHeaderNotRead(const wxString& archive, UnreadableBackupList& unreadab
 {
     if (!IsBackupArchiveName(LastPathComponent(archive)))
         return;
-    const ZipArchive zip(archive);
+    // The reason is the opening's, or an error met at the directory's end;
+    // the whole directory is not read again only to learn it.
+    const ZipArchive zip(archive, ZipDirectoryPart::LastEntry);
     if (zip.Error() != 0) {
         unreadable.push_back({archive, ReasonOf(zip.Error())});
         return;
