@@ -1286,6 +1286,38 @@ TEST_F(QuorvelFrameBackupsKeyboard, AJobAskedForWhileDeleteBackupRunsOpensOnceIt
     EXPECT_EQ(frame->m_jobsList->GetItemCount(), 1);
 }
 
+// A folder sent by the file manager, then a close of the window, both while
+// a command runs: the request came first, so its job editor opens, over the
+// window still there, before the close is carried out; then the window
+// closes. Neither is lost.
+TEST_F(QuorvelFrameBackupsTest, ARequestThatCameBeforeAPutOffCloseIsServedBeforeTheWindowCloses)
+{
+    ASSERT_TRUE(wxFileName::Mkdir(PathOf("Music"), wxS_DIR_DEFAULT));
+    int editors = 0;
+    bool windowThereForTheEditor = false;
+    const quorvel::test::ModalOnPurpose editorShown([&](const wxDialog& opening) {
+        auto* editor = dynamic_cast<JobDialog*>(const_cast<wxDialog*>(&opening));
+        if (!editor)
+            return false;
+        ++editors;
+        windowThereForTheEditor = QuorvelFrame::Live() == frame && !frame->IsBeingDeleted();
+        editor->CallAfter([editor] { editor->EndModal(wxID_CANCEL); });
+        return true;
+    });
+    bool returned = false;
+    wxTheApp->CallAfter([&] {
+        const RunningCommand running;
+        ASSERT_TRUE(Manager::Instance()->GetBackupEngine()->PushCreateJobRequest(PathOf("Music")));
+        frame->Close();
+        quorvel::test::DrainEventLoop();
+        returned = true;
+    });
+    ASSERT_TRUE(RunEventLoopUntil([&] { return returned; }));
+    EXPECT_TRUE(RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; })) << "the close was lost";
+    EXPECT_EQ(editors, 1) << "the request was lost with the close";
+    EXPECT_TRUE(windowThereForTheEditor) << "the editor opened once the window had gone";
+}
+
 // Down, Tab and Delete typed at once from a job with backups: the jobs
 // list's selection moves to a job without any, and Delete reaches the
 // backups list before it is filled anew. The backup selected there belongs
@@ -1320,25 +1352,37 @@ namespace {
 
 // Carries `action` out from inside the loop of the first question titled
 // "Confirm Action:", once the question is open; registered for its
-// lifetime, it sees the question before the program's own hooks do.
+// lifetime, it sees the question before the program's own hooks do. By a
+// timer, as the keys that answer the question are typed: a call queued for
+// the event loop's idle time may wait, under a window manager, until the
+// question has taken the keyboard and been answered.
 class WhileTheQuestionIsOpen : public wxModalDialogHook {
 public:
-    explicit WhileTheQuestionIsOpen(std::function<void()> action) : action(std::move(action)) { Register(); }
-    ~WhileTheQuestionIsOpen() override { Unregister(); }
+    explicit WhileTheQuestionIsOpen(std::function<void()> action) : action(std::move(action))
+    {
+        timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { std::exchange(this->action, nullptr)(); });
+        Register();
+    }
+    ~WhileTheQuestionIsOpen() override
+    {
+        Unregister();
+        timer.Stop();
+    }
     WhileTheQuestionIsOpen(const WhileTheQuestionIsOpen&) = delete;
     WhileTheQuestionIsOpen& operator=(const WhileTheQuestionIsOpen&) = delete;
 
 protected:
     int Enter(wxDialog* dialog) override
     {
-        if (action && dialog->GetTitle() == "Confirm Action:")
-            wxTheApp->CallAfter(std::exchange(action, nullptr));
+        if (action && !timer.IsRunning() && dialog->GetTitle() == "Confirm Action:")
+            timer.StartOnce(1);
         return wxID_NONE;
     }
     void Exit(wxDialog*) override {}
 
 private:
     std::function<void()> action;
+    wxTimer timer;
 };
 
 // A request to close the main window, or the end of the program, made while
