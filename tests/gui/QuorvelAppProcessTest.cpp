@@ -1061,7 +1061,13 @@ TEST_F(QuorvelAppProcessKeyboard, TheSessionsEndDuringABackupCancelsItAndEnds)
     EXPECT_TRUE(RunningLogs().empty()) << "the backup is still marked running";
     const std::string index = ReadWhole(Variable("XDG_DATA_HOME") + "/Quorvel/Logs/Photos/recent.qvr");
     EXPECT_NE(index.find("Status=\"Canceled\""), std::string::npos) << index;
-    EXPECT_TRUE(NamesIn(PathOf("backups").utf8_string()).empty()) << "the unfinished archive was left";
+    // The job's folders stay, as after the user's Cancel; no file is left.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(PathOf("backups").utf8_string())) {
+        if (!entry.is_directory())
+            files.push_back(entry.path().string());
+    }
+    EXPECT_TRUE(files.empty()) << "left: " << testing::PrintToString(files);
 }
 
 // The session's end while Restore Most Recent asks where to restore: the
@@ -1087,6 +1093,69 @@ TEST_F(QuorvelAppProcessKeyboard, TheSessionsEndAtTheRestoresFolderChooserEndsTh
     ::kill(program, SIGTERM);
     EXPECT_EQ(WaitForExit(program), 0);
     EXPECT_TRUE(RunningLogs().empty()) << "the restore is still marked running";
+}
+
+// The session's end while Delete Backup's check of the later backups waits
+// in the open of one of them (a medium that no longer answers, held by
+// tests/helpers/HoldOpen.cpp for longer than the test waits): the check is
+// left behind, and the program ends all the same, its settings saved, the
+// backup kept and nothing marked running.
+TEST_F(QuorvelAppProcessKeyboard, TheSessionsEndDuringDeletesCheckHeldInAnOpenEndsTheProgram)
+{
+    SaveJobWithRandomFiles(2);
+    const std::string backups = PathOf("backups/Quorvel/Photos").utf8_string();
+    const auto archives = [&](const char* prefix) { return FilesStartingWith(backups, prefix); };
+    {
+        const pid_t maker = StartQuorvel();
+        ASSERT_GT(maker, 0);
+        const std::string window = MainWindow(maker);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(ClickFirstJobAndPress(window, "ctrl+f"));
+        ASSERT_TRUE(WaitUntil([&] { return archives("_f").size() == 1 && RunningLogs().empty(); }));
+        WriteFile("source/added.txt", "added");
+        ASSERT_TRUE(ClickFirstJobAndPress(window, "ctrl+i"));
+        ASSERT_TRUE(WaitUntil([&] { return archives("_i").size() == 1 && RunningLogs().empty(); }));
+        ASSERT_EQ(EndQuorvel(maker), 0);
+    }
+    const std::string full = archives("_f").at(0);
+    const std::string incremental = archives("_i").at(0);
+    const std::string armed = PathOf("hold-armed").utf8_string();
+    const std::string record = PathOf("hold.txt").utf8_string();
+
+    ::setenv("LD_PRELOAD", QUORVEL_HOLD_OPEN, 1);
+    ::setenv("QUORVEL_TEST_HELD_NAME", incremental.substr(incremental.rfind('/') + 1).c_str(), 1);
+    ::setenv("QUORVEL_TEST_HOLD_ARMED", armed.c_str(), 1);
+    ::setenv("QUORVEL_TEST_HOLD_RECORD", record.c_str(), 1);
+    ::setenv("QUORVEL_TEST_WAIT_SECONDS",
+             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(EventWaitLimit()).count() * 2).c_str(),
+             1);
+    const pid_t program = StartQuorvel();
+    for (const char* variable : {"LD_PRELOAD", "QUORVEL_TEST_HELD_NAME", "QUORVEL_TEST_HOLD_ARMED",
+                                 "QUORVEL_TEST_HOLD_RECORD", "QUORVEL_TEST_WAIT_SECONDS"})
+        ::unsetenv(variable);
+    ASSERT_GT(program, 0);
+    const std::string window = MainWindow(program);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(WaitUntil([&] { return WaitsForEvents(program); }));
+    WriteFile("hold-armed", "");
+    // The full backup, the first row of the backups list, which Tab reaches
+    // from the jobs list; Return answers the question's Yes.
+    ASSERT_TRUE(ClickFirstJobAndPress(window, "Tab"));
+    bool pressed = false;
+    Output({"xdotool", "key", "--clearmodifiers", "Home", "Delete"}, &pressed);
+    ASSERT_TRUE(pressed);
+    const std::string question = WaitForWindow(program, "^Confirm Action:$");
+    ASSERT_FALSE(question.empty());
+    Output({"xdotool", "windowfocus", "--sync", question, "key", "--clearmodifiers", "Return"});
+    ASSERT_TRUE(WaitUntil([&] { return ReadWhole(record) == "held\n"; })) << "the check was not held";
+
+    const std::string settingsFile = SettingsFileParser::SettingsFilePath().utf8_string();
+    ASSERT_EQ(::unlink(settingsFile.c_str()), 0);
+    ::kill(program, SIGTERM);
+    EXPECT_EQ(WaitForExit(program), 0);
+    EXPECT_TRUE(wxFileExists(wxString::FromUTF8(settingsFile))) << "the settings were not saved";
+    EXPECT_TRUE(wxFileExists(wxString::FromUTF8(full))) << "deleted without an answer";
+    EXPECT_TRUE(RunningLogs().empty());
 }
 
 // The program may end while a count of a job's source still walks it. The

@@ -1,9 +1,10 @@
 // A library that a window test loads into the quorvel program (LD_PRELOAD)
 // to hold a thread of the program where a read would hang on a medium that
 // no longer answers: a thread other than the main one that opens a file
-// whose name is QUORVEL_TEST_HELD_NAME waits in that open for
-// QUORVEL_TEST_WAIT_SECONDS, and the open then fails. As the hold begins,
-// "held" is written as a line to the file QUORVEL_TEST_HOLD_RECORD.
+// whose name is QUORVEL_TEST_HELD_NAME, while the file QUORVEL_TEST_HOLD_ARMED
+// exists, waits in that open for QUORVEL_TEST_WAIT_SECONDS, and the open
+// then fails. As the hold begins, "held" is written as a line to the file
+// QUORVEL_TEST_HOLD_RECORD.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -28,7 +29,8 @@ bool OnMainThread()
 bool IsHeld(const char* path)
 {
     const char* held = std::getenv("QUORVEL_TEST_HELD_NAME");
-    if (!held || !path || OnMainThread())
+    const char* armed = std::getenv("QUORVEL_TEST_HOLD_ARMED");
+    if (!held || !armed || !path || OnMainThread() || ::access(armed, F_OK) != 0)
         return false;
     const char* slash = std::strrchr(path, '/');
     return std::strcmp(slash ? slash + 1 : path, held) == 0;
