@@ -645,6 +645,8 @@ TEST_F(QuorvelFrameBackupsTest, ABackupThatLaterBackupsNeedIsDeletedOnlyAfterAWa
 // While the user works in the main window, the question and the warning that
 // later backups need the backup each take the keyboard as they open: Enter
 // answers the question's Yes, Escape the warning's No, and the backup stays.
+// The question closed by its close button, while the command that asks it
+// runs, is answered No: the backup stays, and no warning comes.
 void QuorvelFrameBackupsKeyboard::DeleteAnsweringByKeyboard()
 {
     MakeChain();
@@ -656,10 +658,17 @@ void QuorvelFrameBackupsKeyboard::DeleteAnsweringByKeyboard()
 
     // As the program has it for its whole run.
     const ModalDialogActivation activation;
-    const quorvel::test::KeyboardAnswers answers("Confirm Action:", {WXK_RETURN, WXK_ESCAPE});
-    DeleteByMenu();
+    {
+        const quorvel::test::KeyboardAnswers answers("Confirm Action:", {WXK_RETURN, WXK_ESCAPE});
+        DeleteByMenu();
+        EXPECT_EQ(answers.TookTheKeyboard(), (std::vector<bool>{true, true}));
+    }
+    EXPECT_TRUE(wxFileExists(archives[0]));
+    EXPECT_EQ(Column(2), archives);
 
-    EXPECT_EQ(answers.TookTheKeyboard(), (std::vector<bool>{true, true}));
+    const quorvel::test::KeyboardAnswers closed("Confirm Action:", {quorvel::test::KeyboardAnswers::kCloseButton});
+    DeleteByMenu();
+    EXPECT_EQ(closed.TookTheKeyboard(), (std::vector<bool>{true}));
     EXPECT_TRUE(wxFileExists(archives[0]));
     EXPECT_EQ(Column(2), archives);
 }
