@@ -1105,16 +1105,22 @@ TEST_F(QuorvelAppProcessKeyboard, TheSessionsEndDuringDeletesCheckHeldInAnOpenEn
     SaveJobWithRandomFiles(2);
     const std::string backups = PathOf("backups/Quorvel/Photos").utf8_string();
     const auto archives = [&](const char* prefix) { return FilesStartingWith(backups, prefix); };
-    {
+    // Each backup made in a run of its own, from the window as it first
+    // shows (the first job's row where ClickFirstJobAndPress clicks).
+    const struct {
+        const char* keys;
+        const char* prefix;
+    } backupsMade[] = {{"ctrl+f", "_f"}, {"ctrl+i", "_i"}};
+    for (const auto& made : backupsMade) {
+        WriteFile(wxString("source/") + made.prefix + ".txt", made.keys);
         const pid_t maker = StartQuorvel();
         ASSERT_GT(maker, 0);
         const std::string window = MainWindow(maker);
         ASSERT_FALSE(window.empty());
-        ASSERT_TRUE(ClickFirstJobAndPress(window, "ctrl+f"));
-        ASSERT_TRUE(WaitUntil([&] { return archives("_f").size() == 1 && RunningLogs().empty(); }));
-        WriteFile("source/added.txt", "added");
-        ASSERT_TRUE(ClickFirstJobAndPress(window, "ctrl+i"));
-        ASSERT_TRUE(WaitUntil([&] { return archives("_i").size() == 1 && RunningLogs().empty(); }));
+        ASSERT_TRUE(WaitUntil([&] { return WaitsForEvents(maker); }));
+        ASSERT_TRUE(ClickFirstJobAndPress(window, made.keys));
+        ASSERT_TRUE(WaitUntil([&] { return archives(made.prefix).size() == 1 && RunningLogs().empty(); }))
+            << made.keys;
         ASSERT_EQ(EndQuorvel(maker), 0);
     }
     const std::string full = archives("_f").at(0);
