@@ -1451,7 +1451,12 @@ TEST_P(QuorvelFrameCloseDuringDeleteKeyboard, TheWindowClosesOnceDeleteBackupIsD
     EXPECT_TRUE(RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; })) << "the window did not close";
     end.Unregister();
     if (each.theEnd) {
-        EXPECT_TRUE(answers.TookTheKeyboard().empty()) << "the warning was left to the user";
+        // Asked during the check, the warning is answered Cancel unseen.
+        // Open already, it may take the key typed as the end answers it
+        // (under a window manager, both in one turn of the loop): the end's
+        // Cancel is the answer, and nothing is deleted.
+        if (each.duringTheCheck)
+            EXPECT_TRUE(answers.TookTheKeyboard().empty()) << "the warning was left to the user";
         EXPECT_TRUE(wxFileExists(archives[0])) << "deleted without an answer";
         EXPECT_EQ(Archives(), (Texts{archives[0], archives[1], archives[2], pipe}));
     } else {
