@@ -1245,7 +1245,9 @@ TEST_F(QuorvelFrameBackupsKeyboard, AJobAskedForWhileDeleteBackupRunsOpensOnceIt
         if (!editor)
             return false;
         ++editors;
-        openedInTheCommand = RunningCommand::Any() || wxIsBusy();
+        // Serving the request is a command of its own; Delete Backup's is
+        // done once its archive is gone.
+        openedInTheCommand = wxIsBusy() || wxFileExists(archives[2]);
         editor->CallAfter([&, editor] {
             EXPECT_TRUE(RunEventLoopUntil([&] { return editor->IsActive(); }));
             // Tab takes the keyboard on; a click on Cancel closes the editor.
