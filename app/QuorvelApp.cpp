@@ -170,7 +170,7 @@ void EndOnSignal(int)
 
 }  // namespace
 
-QuorvelApp::QuorvelApp() = default;
+QuorvelApp::QuorvelApp() : m_endRequest([this] { EndLeavingBehind(); }) {}
 
 QuorvelApp::~QuorvelApp() = default;
 
@@ -202,8 +202,9 @@ bool QuorvelApp::OnInit()
     // From here on an end requested by the system goes through the main
     // window; before, there is nothing to save.
     m_endRequest.Register();
-    SetSignalHandler(SIGTERM, &EndOnSignal);
-    SetSignalHandler(SIGINT, &EndOnSignal);
+    // The terminal closed (SIGHUP) ends the program as the session's end.
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        SetSignalHandler(signal, &EndOnSignal);
     const wxIconBundle icons = LoadMainIcon();
     if (!icons.IsEmpty())
         m_mainFrame->SetIcons(icons);
@@ -242,6 +243,20 @@ bool QuorvelApp::OnInit()
     if (command.switchText == kViewSnapshotsSwitch)
         engine->ShowSnapshots(command.parameter);
     return true;
+}
+
+void QuorvelApp::EndLeavingBehind()
+{
+    // What the main window's end saves, and what OnExit lets go of; no
+    // destructor runs, as a thread left behind may still use what it would
+    // destroy.
+    if (QuorvelFrame* frame = QuorvelFrame::Live())
+        frame->SaveWindowSettings();
+    SettingsFileParser::SaveSettings();
+    platform::Server::Stop();
+    m_instanceLock.Release();
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 int QuorvelApp::OnExit()

@@ -25,11 +25,16 @@ public:
     // Gives the main window the saved size, then the saved position, made
     // to fit the desktop.
     void RestoreWindowGeometry();
-    // An end asked for by the system: the main window is closed once the
-    // dialogs open are answered Cancel and a running command has returned.
+    // An end asked for by the session (app/EndRequest.h).
     void RequestEnd() { m_endRequest.Request(); }
 
 private:
+    // The session's end when a command or a worker did not return in time:
+    // the window's place and the settings are saved, the request socket and
+    // the instance lock let go, and the process ends at once with exit code
+    // 0, leaving them behind.
+    [[noreturn]] void EndLeavingBehind();
+
     // What the program installs for its whole run: the system actions and
     // the dialogs that the code below the windows reaches.
     struct Services;

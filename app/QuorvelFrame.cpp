@@ -85,6 +85,9 @@ void QuorvelFrame::CallOnLiveFrame(std::function<void(QuorvelFrame&)> call)
 
 void QuorvelFrame::OnCloseWindow(wxCloseEvent& event)
 {
+    // A request that came before the close (held while a command ran, or
+    // not yet taken by the request timer) is not lost with the window.
+    ServeRequestsBeforeClosing();
     const size_t running = Manager::Instance()->GetBackupEngine()->GetActiveOperationCount();
     if (running == 0) {
         Destroy();

@@ -122,6 +122,9 @@ public:
     // ---- Request timers (QuorvelFrameRequests.cpp) ----
     void OnShadowCopyTimer(wxTimerEvent& event) override;
     void OnRequestTimer(wxTimerEvent& event) override;
+    // The requests from the file manager still queued, served before the
+    // window closes: their windows open and are answered first.
+    void ServeRequestsBeforeClosing();
 
     // ---- Navigation tree and focus (QuorvelFrameContents.cpp) ----
     void OnNavigationSetFocus(wxFocusEvent& event) override;

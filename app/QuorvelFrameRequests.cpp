@@ -16,5 +16,13 @@ void QuorvelFrame::OnRequestTimer(wxTimerEvent& /*event*/)
     // done.
     if (RunningCommand::Any())
         return;
+    // A close asked while a request's window is open waits for it.
+    const RunningCommand serving;
     m_requestPump->OnRequestTick();
+}
+
+void QuorvelFrame::ServeRequestsBeforeClosing()
+{
+    const RunningCommand serving;
+    m_requestPump->ServeWindowRequests();
 }

@@ -14,7 +14,6 @@ wxBEGIN_EVENT_TABLE(TaskBarIcon, wxTaskBarIcon)
     EVT_MENU(TaskBarIcon::ID_SETTINGS, TaskBarIcon::OnMenuSettings)
     EVT_MENU(TaskBarIcon::ID_CHECK_FOR_UPDATES, TaskBarIcon::OnMenuCheckForUpdates)
     EVT_MENU(TaskBarIcon::ID_OPEN, TaskBarIcon::OnMenuOpen)
-    EVT_MENU(TaskBarIcon::ID_EXIT, TaskBarIcon::OnMenuExit)
     EVT_TASKBAR_LEFT_DOWN(TaskBarIcon::OnLeftButtonDown)
 wxEND_EVENT_TABLE()
 
@@ -83,6 +82,16 @@ void TaskBarIcon::OnMenuSettings(wxCommandEvent&)
 void TaskBarIcon::OnMenuCheckForUpdates(wxCommandEvent&)
 {
     // The system's package manager brings the program's updates.
+}
+
+bool TaskBarIcon::ProcessEvent(wxEvent& event)
+{
+    if (event.GetEventType() == wxEVT_MENU && event.GetId() == ID_EXIT) {
+        wxCommandEvent& exit = static_cast<wxCommandEvent&>(event);
+        OnMenuExit(exit);
+        return true;
+    }
+    return wxTaskBarIcon::ProcessEvent(event);
 }
 
 void TaskBarIcon::OnMenuExit(wxCommandEvent&)

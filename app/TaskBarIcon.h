@@ -45,6 +45,12 @@ public:
     // Shows a desktop notification with the title and text.
     void ShowBalloon(const wxString& title, const wxString& text) override;
 
+    // Exit reaches the icon before the program's event filters do, which
+    // drop the menus' commands while a command holds the input: it is a
+    // close of the main window, put off until that command is done like the
+    // window's own close button, never lost.
+    bool ProcessEvent(wxEvent& event) override;
+
 protected:
     wxMenu* CreatePopupMenu() override;
 

@@ -214,6 +214,14 @@ void BackupEngine::CancelOperationById(const wxString& operationId)
         EndCancelled(record);
 }
 
+void BackupEngine::CancelAllOperations()
+{
+    BackupOperation record;
+    const auto any = [](const BackupOperation&) { return true; };
+    while (TakeOperation(any, record, true))
+        EndCancelled(record);
+}
+
 void BackupEngine::EndCancelled(BackupOperation& operation)
 {
     EndShadowCopyHelperOf(operation);

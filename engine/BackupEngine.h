@@ -123,6 +123,8 @@ public:
     // not listed. A worker may cancel its own operation: its thread is then
     // interrupted at its next interruption point.
     void CancelOperationById(const wxString& operationId);
+    // The same for every listed operation, as at the session's end.
+    void CancelAllOperations();
 
     // ---- Worker threads ----
     // Starts `worker` (a member function of the engine, or any callable that

@@ -14,6 +14,15 @@ void RequestPump::OnRequestTick()
         handlers.CreateJobForPath(path);
 }
 
+void RequestPump::ServeWindowRequests()
+{
+    wxString path;
+    while (!holdSnapshotViews && engine.PopViewSnapshotRequest(path))
+        handlers.ViewSnapshots(path);
+    while (engine.PopCreateJobRequest(path))
+        handlers.CreateJobForPath(path);
+}
+
 void RequestPump::OnShadowCopyTick()
 {
     wxString shadowCopy;

@@ -34,6 +34,10 @@ public:
     // one job creation.
     void OnRequestTick();
 
+    // Before the main window closes: every queued snapshot view and job
+    // creation, so that none that came before the close is lost.
+    void ServeWindowRequests();
+
     // The five-minute tick: one queued shadow copy is deleted.
     void OnShadowCopyTick();
 

@@ -9,8 +9,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+#include <chrono>
 
 #include <wx/app.h>
+#include <wx/dir.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -22,7 +25,11 @@
 #include "app/QuorvelFrame.h"
 #include "core/ConfigManager.h"
 #include "core/Manager.h"
+#include "engine/BackupEngine.h"
+#include "engine/BackupOperation.h"
+#include "engine/OperationTrace.h"
 #include "gui/RunningCommand.h"
+#include "jobs/Job.h"
 #include "support/EventLoop.h"
 #include "support/UnexpectedDialogs.h"
 #include "support/WaitLimits.h"
@@ -150,10 +157,14 @@ TEST_F(EndRequestTest, MessageBoxesAreAnsweredCancelAndThenTheWindowCloses)
          }},
         {"a message", [&]() -> wxDialog* { return new wxMessageDialog(frame, "Backups are running.", "Quorvel", wxOK); }},
     };
+    // Once asked, an end stays asked: each box meets an end of its own.
+    end.Unregister();
     for (const auto& each : boxes) {
         SCOPED_TRACE(each.kind);
         if (!QuorvelFrame::Live())
             frame = new QuorvelFrame;
+        EndRequest end;
+        end.Register();
         int answer = wxID_NONE;
         bool frameAliveWhenItReturned = false;
         {
@@ -168,7 +179,9 @@ TEST_F(EndRequestTest, MessageBoxesAreAnsweredCancelAndThenTheWindowCloses)
         EXPECT_TRUE(frameAliveWhenItReturned) << "the window waits until the box has returned";
         EXPECT_TRUE(quorvel::test::RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; }))
             << "the window closes once the box has returned";
+        end.Unregister();
     }
+    end.Register();
 }
 
 // An end asked for while a command holds the input: the questions the
@@ -195,4 +208,88 @@ TEST_F(EndRequestTest, WhileACommandRunsItsQuestionsAreAnsweredCancelAndTheWindo
     EXPECT_TRUE(frameAliveInTheCommand) << "the window closed while the command ran";
     EXPECT_TRUE(quorvel::test::RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; }))
         << "the window closes once the command has returned";
+}
+
+namespace {
+
+// The markers of the operations running, in the program's folder of them.
+std::vector<wxString> RunningMarkers()
+{
+    std::vector<wxString> markers;
+    wxDir folder(OperationTrace::MarkersFolder());
+    wxString name;
+    for (bool more = folder.IsOpened() && folder.GetFirst(&name, wxEmptyString, wxDIR_FILES); more;
+         more = folder.GetNext(&name))
+        markers.push_back(name);
+    return markers;
+}
+
+// A backup of `title` listed as running, with its marker, as the engine
+// lists one while its worker runs.
+BackupOperation RunningBackup(const wxString& title, const wxString& source)
+{
+    Job job;
+    job.SetTitle(title);
+    job.SetSource(source);
+    BackupOperation running("Full Backup", job, true);
+    Manager::Instance()->GetBackupEngine()->AddOperation(running);
+    return running;
+}
+
+}  // namespace
+
+// The session's end is no user's close: running backups are cancelled as the
+// user's Cancel cancels them (their markers gone, their end recorded) and the
+// window closes without the refusal a user's close meets (an unexpected box
+// fails the test). Asked again, and once the window went, it stays asked:
+// what is asked from then on is answered Cancel unseen.
+TEST_F(EndRequestTest, RunningBackupsAreCancelledAndTheWindowClosesWithoutTheRefusal)
+{
+    RunningBackup("Photos", PathOf("photos"));
+    RunningBackup("Music", PathOf("music"));
+    BackupEngine& engine = *Manager::Instance()->GetBackupEngine();
+    ASSERT_EQ(engine.GetActiveOperationCount(), 2u);
+    ASSERT_EQ(RunningMarkers().size(), 2u);
+
+    end.Request();
+    EXPECT_TRUE(quorvel::test::RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; }))
+        << "the window did not close";
+    EXPECT_EQ(engine.GetActiveOperationCount(), 0u);
+    EXPECT_TRUE(RunningMarkers().empty()) << "an operation cancelled by the end is still marked running";
+
+    end.Request();
+    wxMessageDialog later(nullptr, "Delete it anyway?", "Confirm Action:", wxYES_NO);
+    EXPECT_EQ(later.ShowModal(), wxID_CANCEL) << "a question after the end was left to the user";
+}
+
+// A command that never returns (its work blocked in a read) keeps the window
+// from closing under it; once the time limit has passed, the end leaves it
+// behind, once however often the end is asked again.
+TEST_F(EndRequestTest, ACommandThatNeverReturnsIsLeftBehindAtTheTimeLimit)
+{
+    end.Unregister();
+    int leftBehind = 0;
+    bool frameAliveWhenLeft = false;
+    EndRequest limited(
+        [&] {
+            ++leftBehind;
+            frameAliveWhenLeft = QuorvelFrame::Live() == frame;
+        },
+        std::chrono::milliseconds(100));
+    limited.Register();
+    bool returned = false;
+    wxTheApp->CallAfter([&] {
+        const RunningCommand blocked;
+        limited.Request();
+        // The command's loop turns while its work never ends.
+        EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] { return leftBehind > 0; }));
+        limited.Request();
+        quorvel::test::DrainEventLoop();
+        returned = true;
+    });
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return returned; }));
+    limited.Unregister();
+    EXPECT_EQ(leftBehind, 1);
+    EXPECT_TRUE(frameAliveWhenLeft) << "the window closed under the command";
+    end.Register();
 }

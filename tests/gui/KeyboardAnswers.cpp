@@ -2,9 +2,13 @@
 
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include <wx/uiaction.h>
 
 #include "ForeignFocus.h"
+#include "ManagedWindows.h"
+#include "gui/DialogEnd.h"
 #include "support/WaitLimits.h"
 
 namespace quorvel::test {
@@ -33,6 +37,11 @@ KeyboardAnswers::~KeyboardAnswers()
 
 void KeyboardAnswers::AnswerNext()
 {
+    if (closing && std::chrono::steady_clock::now() - closedAt >= EventWaitLimit()) {
+        ADD_FAILURE() << "the dialog \"" << closing->GetTitle() << "\" stayed open after its close button";
+        CancelShownDialog(*std::exchange(closing, nullptr));
+        return;
+    }
     const size_t answered = tookTheKeyboard.size();
     if (answered >= keys.size() || opened.size() <= answered || !opened[answered])
         return;
@@ -40,6 +49,12 @@ void KeyboardAnswers::AnswerNext()
     if (!holds && std::chrono::steady_clock::now() - waitingSince < EventWaitLimit())
         return;
     tookTheKeyboard.push_back(holds);
+    if (keys[answered].code == kCloseButton) {
+        EXPECT_TRUE(AskToCloseAsTheWindowManagerDoes(*opened[answered]));
+        closing = opened[answered];
+        closedAt = std::chrono::steady_clock::now();
+        return;
+    }
     wxUIActionSimulator().Char(keys[answered].code, keys[answered].modifiers);
 }
 

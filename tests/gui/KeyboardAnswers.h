@@ -21,6 +21,11 @@ namespace quorvel::test {
 // wait for that is over. For suites whose names end in `Keyboard`.
 class KeyboardAnswers {
 public:
+    // Not a key: the dialog is closed as the window manager's close button
+    // closes it. A dialog still open after the wait limit fails the test
+    // and is answered Cancel.
+    static constexpr int kCloseButton = -1;
+
     // A key, held with `modifiers` (Alt+Y answers a message box's Yes).
     struct Key {
         Key(int code, int modifiers = wxMOD_NONE) : code(code), modifiers(modifiers) {}
@@ -43,6 +48,9 @@ private:
     std::vector<wxWeakRef<wxDialog>> opened;
     std::vector<bool> tookTheKeyboard;
     std::chrono::steady_clock::time_point waitingSince;
+    // The dialog closed by its close button, while it is still open.
+    wxWeakRef<wxDialog> closing;
+    std::chrono::steady_clock::time_point closedAt;
     ModalOnPurpose allowance;
     wxTimer answering;
 };

@@ -90,6 +90,25 @@ unsigned long TransientFor(const wxWindow& window)
     return parent.empty() ? 0 : parent.front();
 }
 
+bool AskToCloseAsTheWindowManagerDoes(const wxWindow& window)
+{
+    const Window shown = XWindowOf(window);
+    Display* display = shown ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = shown;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, shown, False, NoEventMask, &event) != 0;
+    XFlush(display);
+    XCloseDisplay(display);
+    return sent;
+}
+
 bool StacksAbove(const wxWindow& upper, const wxWindow& lower)
 {
     // Bottom to top.

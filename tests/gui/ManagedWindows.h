@@ -25,6 +25,11 @@ bool IsShownOnDisplay(const wxWindow& window);
 // none.
 unsigned long TransientFor(const wxWindow& window);
 
+// Asks the shown `window` to close as the window manager's close button
+// does (WM_DELETE_WINDOW), also where no window manager runs; false when
+// the message could not be sent.
+bool AskToCloseAsTheWindowManagerDoes(const wxWindow& window);
+
 // True when the window manager stacks `upper` above `lower`; false also
 // while either is not among the windows it manages.
 bool StacksAbove(const wxWindow& upper, const wxWindow& lower);

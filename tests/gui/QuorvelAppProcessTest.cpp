@@ -506,6 +506,28 @@ TEST_F(QuorvelAppProcessTest, TheProgramRaisesItsLimitOfOpenFilesToTheHardOne)
     EXPECT_EQ(EndQuorvel(pid), 0);
 }
 
+// The session's end comes as SIGTERM, SIGHUP (the terminal closed) or SIGINT:
+// each ends the program as its window's end does, the window's size and
+// the settings saved, exit code 0.
+TEST_F(QuorvelAppProcessTest, EachOfTheSessionsSignalsEndsTheProgramSavingItsSettings)
+{
+    const struct {
+        const char* name;
+        int signal;
+    } signals[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+    for (const auto& each : signals) {
+        SCOPED_TRACE(each.name);
+        const std::string settingsFile = SettingsFileParser::SettingsFilePath().utf8_string();
+        ::unlink(settingsFile.c_str());
+        const pid_t program = StartQuorvel();
+        ASSERT_GT(program, 0);
+        ASSERT_FALSE(MainWindow(program).empty());
+        ::kill(program, each.signal);
+        EXPECT_EQ(WaitForExit(program), 0);
+        EXPECT_NE(ReadBytes(wxString::FromUTF8(settingsFile)).find("WindowSizeX"), std::string::npos) << "the settings were not saved";
+    }
+}
+
 // A window manager places a window as it appears, wherever the program
 // asked for it before: the main window comes back where it was saved (the
 // top-left corner of its frame), run after run, and whole on the screen.
@@ -799,6 +821,29 @@ protected:
                &done);
         return done;
     }
+
+    // The job "Photos" saved with a source of `files` files of random bytes
+    // (which do not compress): 400 are enough that its backup, on one
+    // processor, is still running a while after its first files are logged.
+    void SaveJobWithRandomFiles(int files)
+    {
+        ConfigManager* settings = Manager::Instance()->GetConfigManager();
+        settings->LoadDefaults();
+        settings->SetBool("ShowSplashScreen", false);
+        settings->SetBool("AskBackupCreate", false);
+        settings->SetBool("AskBackupRestore", false);
+        ASSERT_TRUE(SettingsFileParser::SaveSettings());
+        Job job = PlainJob("Photos", PathOf("backups"));
+        job.SetSource(PathOf("source"));
+        ASSERT_TRUE(std::filesystem::create_directories(PathOf("backups").utf8_string()));
+        std::ifstream random("/dev/urandom", std::ios::binary);
+        std::string bytes(256 * 1024, '\0');
+        for (int file = 0; file < files; ++file) {
+            ASSERT_TRUE(random.read(bytes.data(), bytes.size()));
+            WriteFile(wxString::Format("source/file-%03d.bin", file), bytes);
+        }
+        ASSERT_TRUE(SettingsFileParser::SaveJobFile(job));
+    }
 };
 
 // One instance per user, with or without XDG_RUNTIME_DIR: the lock lies in
@@ -1045,6 +1090,144 @@ TEST_F(QuorvelAppProcessKeyboard, ABackupCutOffByAKillIsToldAtTheNextStartAndIts
               std::string::npos)
         << ReadWhole(files[0]);
     EXPECT_EQ(EndQuorvel(program), 0);
+}
+
+// The markers of the operations running, with the log each names.
+std::vector<std::string> RunningLogs()
+{
+    std::vector<std::string> logs;
+    for (const std::string& marker : FilesStartingWith(Variable("XDG_DATA_HOME") + "/Quorvel/Running", "")) {
+        const std::string text = ReadWhole(marker);
+        const size_t at = text.find("Log=\"");
+        logs.push_back(at == std::string::npos ? std::string() : text.substr(at + 5, text.find('"', at + 5) - at - 5));
+    }
+    return logs;
+}
+
+// The session's end while a backup runs: the backup is cancelled as the
+// user's Cancel cancels it (recorded Canceled among the job's past
+// operations, its marker gone, its unfinished archive removed) and the
+// program ends, exit code 0, without the refusal a user's close meets.
+TEST_F(QuorvelAppProcessKeyboard, TheSessionsEndDuringABackupCancelsItAndEnds)
+{
+    SaveJobWithRandomFiles(400);
+    const pid_t program = Spawn({"taskset", "-c", "0", kProgram});
+    ASSERT_GT(program, 0);
+    started.push_back(program);
+    const std::string window = MainWindow(program);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(ClickFirstJobAndPress(window, "ctrl+f"));
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> logs = RunningLogs();
+        return logs.size() == 1 && ReadWhole(logs[0]).find("file-") != std::string::npos;
+    }));
+
+    ::kill(program, SIGTERM);
+    EXPECT_EQ(WaitForExit(program), 0);
+    EXPECT_TRUE(RunningLogs().empty()) << "the backup is still marked running";
+    const std::string index = ReadWhole(Variable("XDG_DATA_HOME") + "/Quorvel/Logs/Photos/recent.qvr");
+    EXPECT_NE(index.find("Status=\"Canceled\""), std::string::npos) << index;
+    // The job's folders stay, as after the user's Cancel; no file is left.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(PathOf("backups").utf8_string())) {
+        if (!entry.is_directory())
+            files.push_back(entry.path().string());
+    }
+    EXPECT_TRUE(files.empty()) << "left: " << testing::PrintToString(files);
+}
+
+// The session's end while Restore Most Recent asks where to restore: the
+// folder chooser is answered Cancel, the restore ends Canceled (no marker
+// left for the next start to tell as cut off) and the program ends.
+TEST_F(QuorvelAppProcessKeyboard, TheSessionsEndAtTheRestoresFolderChooserEndsTheProgramWithoutAMarker)
+{
+    SaveJobWithRandomFiles(2);
+    const pid_t program = StartQuorvel();
+    ASSERT_GT(program, 0);
+    const std::string window = MainWindow(program);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(ClickFirstJobAndPress(window, "ctrl+f"));
+    ASSERT_TRUE(WaitUntil([&] { return !NamesIn(PathOf("backups").utf8_string()).empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return RunningLogs().empty(); })) << "the backup did not end";
+
+    bool pressed = false;
+    Output({"xdotool", "windowfocus", "--sync", window, "key", "--clearmodifiers", "ctrl+alt+m"}, &pressed);
+    ASSERT_TRUE(pressed);
+    ASSERT_FALSE(WaitForWindow(program, "^Select a destination for the restore:$").empty());
+    ASSERT_EQ(RunningLogs().size(), 1u) << "the restore is marked running while it asks";
+
+    ::kill(program, SIGTERM);
+    EXPECT_EQ(WaitForExit(program), 0);
+    EXPECT_TRUE(RunningLogs().empty()) << "the restore is still marked running";
+}
+
+// The session's end while Delete Backup's check of the later backups waits
+// in the open of one of them (a medium that no longer answers, held by
+// tests/helpers/HoldOpen.cpp for longer than the test waits): the check is
+// left behind, and the program ends all the same, its settings saved, the
+// backup kept and nothing marked running.
+TEST_F(QuorvelAppProcessKeyboard, TheSessionsEndDuringDeletesCheckHeldInAnOpenEndsTheProgram)
+{
+    SaveJobWithRandomFiles(2);
+    const std::string backups = PathOf("backups/Quorvel/Photos").utf8_string();
+    const auto archives = [&](const char* prefix) { return FilesStartingWith(backups, prefix); };
+    // Each backup made in a run of its own, from the window as it first
+    // shows (the first job's row where ClickFirstJobAndPress clicks).
+    const struct {
+        const char* keys;
+        const char* prefix;
+    } backupsMade[] = {{"ctrl+f", "_f"}, {"ctrl+i", "_i"}};
+    for (const auto& made : backupsMade) {
+        WriteFile(wxString("source/") + made.prefix + ".txt", made.keys);
+        const pid_t maker = StartQuorvel();
+        ASSERT_GT(maker, 0);
+        const std::string window = MainWindow(maker);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(WaitUntil([&] { return WaitsForEvents(maker); }));
+        ASSERT_TRUE(ClickFirstJobAndPress(window, made.keys));
+        ASSERT_TRUE(WaitUntil([&] { return archives(made.prefix).size() == 1 && RunningLogs().empty(); }))
+            << made.keys;
+        ASSERT_EQ(EndQuorvel(maker), 0);
+    }
+    const std::string full = archives("_f").at(0);
+    const std::string incremental = archives("_i").at(0);
+    const std::string armed = PathOf("hold-armed").utf8_string();
+    const std::string record = PathOf("hold.txt").utf8_string();
+
+    ::setenv("LD_PRELOAD", QUORVEL_HOLD_OPEN, 1);
+    ::setenv("QUORVEL_TEST_HELD_NAME", incremental.substr(incremental.rfind('/') + 1).c_str(), 1);
+    ::setenv("QUORVEL_TEST_HOLD_ARMED", armed.c_str(), 1);
+    ::setenv("QUORVEL_TEST_HOLD_RECORD", record.c_str(), 1);
+    ::setenv("QUORVEL_TEST_WAIT_SECONDS",
+             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(EventWaitLimit()).count() * 2).c_str(),
+             1);
+    const pid_t program = StartQuorvel();
+    for (const char* variable : {"LD_PRELOAD", "QUORVEL_TEST_HELD_NAME", "QUORVEL_TEST_HOLD_ARMED",
+                                 "QUORVEL_TEST_HOLD_RECORD", "QUORVEL_TEST_WAIT_SECONDS"})
+        ::unsetenv(variable);
+    ASSERT_GT(program, 0);
+    const std::string window = MainWindow(program);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(WaitUntil([&] { return WaitsForEvents(program); }));
+    WriteFile("hold-armed", "");
+    // The full backup, the first row of the backups list, which Tab reaches
+    // from the jobs list; Return answers the question's Yes.
+    ASSERT_TRUE(ClickFirstJobAndPress(window, "Tab"));
+    bool pressed = false;
+    Output({"xdotool", "key", "--clearmodifiers", "Home", "Delete"}, &pressed);
+    ASSERT_TRUE(pressed);
+    const std::string question = WaitForWindow(program, "^Confirm Action:$");
+    ASSERT_FALSE(question.empty());
+    Output({"xdotool", "windowfocus", "--sync", question, "key", "--clearmodifiers", "Return"});
+    ASSERT_TRUE(WaitUntil([&] { return ReadWhole(record) == "held\n"; })) << "the check was not held";
+
+    const std::string settingsFile = SettingsFileParser::SettingsFilePath().utf8_string();
+    ASSERT_EQ(::unlink(settingsFile.c_str()), 0);
+    ::kill(program, SIGTERM);
+    EXPECT_EQ(WaitForExit(program), 0);
+    EXPECT_TRUE(wxFileExists(wxString::FromUTF8(settingsFile))) << "the settings were not saved";
+    EXPECT_TRUE(wxFileExists(wxString::FromUTF8(full))) << "deleted without an answer";
+    EXPECT_TRUE(RunningLogs().empty());
 }
 
 // The program may end while a count of a job's source still walks it. The

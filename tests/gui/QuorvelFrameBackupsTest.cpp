@@ -680,6 +680,8 @@ TEST_F(QuorvelFrameBackupsTest, ABackupThatLaterBackupsNeedIsDeletedOnlyAfterAWa
 // While the user works in the main window, the question and the warning that
 // later backups need the backup each take the keyboard as they open: Enter
 // answers the question's Yes, Escape the warning's No, and the backup stays.
+// The question closed by its close button, while the command that asks it
+// runs, is answered No: the backup stays, and no warning comes.
 void QuorvelFrameBackupsKeyboard::DeleteAnsweringByKeyboard()
 {
     MakeChain();
@@ -691,10 +693,17 @@ void QuorvelFrameBackupsKeyboard::DeleteAnsweringByKeyboard()
 
     // As the program has it for its whole run.
     const ModalDialogActivation activation;
-    const quorvel::test::KeyboardAnswers answers("Confirm Action:", {WXK_RETURN, WXK_ESCAPE});
-    DeleteByMenu();
+    {
+        const quorvel::test::KeyboardAnswers answers("Confirm Action:", {WXK_RETURN, WXK_ESCAPE});
+        DeleteByMenu();
+        EXPECT_EQ(answers.TookTheKeyboard(), (std::vector<bool>{true, true}));
+    }
+    EXPECT_TRUE(wxFileExists(archives[0]));
+    EXPECT_EQ(Column(2), archives);
 
-    EXPECT_EQ(answers.TookTheKeyboard(), (std::vector<bool>{true, true}));
+    const quorvel::test::KeyboardAnswers closed("Confirm Action:", {quorvel::test::KeyboardAnswers::kCloseButton});
+    DeleteByMenu();
+    EXPECT_EQ(closed.TookTheKeyboard(), (std::vector<bool>{true}));
     EXPECT_TRUE(wxFileExists(archives[0]));
     EXPECT_EQ(Column(2), archives);
 }
@@ -1376,7 +1385,9 @@ TEST_F(QuorvelFrameBackupsKeyboard, AJobAskedForWhileDeleteBackupRunsOpensOnceIt
         if (!editor)
             return false;
         ++editors;
-        openedInTheCommand = RunningCommand::Any() || wxIsBusy();
+        // Serving the request is a command of its own; Delete Backup's is
+        // done once its archive is gone.
+        openedInTheCommand = wxIsBusy() || wxFileExists(archives[2]);
         editor->CallAfter([&, editor] {
             EXPECT_TRUE(RunEventLoopUntil([&] { return editor->IsActive(); }));
             // Tab takes the keyboard on; a click on Cancel closes the editor.
@@ -1426,6 +1437,38 @@ TEST_F(QuorvelFrameBackupsKeyboard, AJobAskedForWhileDeleteBackupRunsOpensOnceIt
     EXPECT_EQ(frame->m_jobsList->GetItemCount(), 1);
 }
 
+// A folder sent by the file manager, then a close of the window, both while
+// a command runs: the request came first, so its job editor opens, over the
+// window still there, before the close is carried out; then the window
+// closes. Neither is lost.
+TEST_F(QuorvelFrameBackupsTest, ARequestThatCameBeforeAPutOffCloseIsServedBeforeTheWindowCloses)
+{
+    ASSERT_TRUE(wxFileName::Mkdir(PathOf("Music"), wxS_DIR_DEFAULT));
+    int editors = 0;
+    bool windowThereForTheEditor = false;
+    const quorvel::test::ModalOnPurpose editorShown([&](const wxDialog& opening) {
+        auto* editor = dynamic_cast<JobDialog*>(const_cast<wxDialog*>(&opening));
+        if (!editor)
+            return false;
+        ++editors;
+        windowThereForTheEditor = QuorvelFrame::Live() == frame && !frame->IsBeingDeleted();
+        editor->CallAfter([editor] { editor->EndModal(wxID_CANCEL); });
+        return true;
+    });
+    bool returned = false;
+    wxTheApp->CallAfter([&] {
+        const RunningCommand running;
+        ASSERT_TRUE(Manager::Instance()->GetBackupEngine()->PushCreateJobRequest(PathOf("Music")));
+        frame->Close();
+        quorvel::test::DrainEventLoop();
+        returned = true;
+    });
+    ASSERT_TRUE(RunEventLoopUntil([&] { return returned; }));
+    EXPECT_TRUE(RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; })) << "the close was lost";
+    EXPECT_EQ(editors, 1) << "the request was lost with the close";
+    EXPECT_TRUE(windowThereForTheEditor) << "the editor opened once the window had gone";
+}
+
 // Down, Tab and Delete typed at once from a job with backups: the jobs
 // list's selection moves to a job without any, and Delete reaches the
 // backups list before it is filled anew. The backup selected there belongs
@@ -1460,25 +1503,37 @@ namespace {
 
 // Carries `action` out from inside the loop of the first question titled
 // "Confirm Action:", once the question is open; registered for its
-// lifetime, it sees the question before the program's own hooks do.
+// lifetime, it sees the question before the program's own hooks do. By a
+// timer, as the keys that answer the question are typed: a call queued for
+// the event loop's idle time may wait, under a window manager, until the
+// question has taken the keyboard and been answered.
 class WhileTheQuestionIsOpen : public wxModalDialogHook {
 public:
-    explicit WhileTheQuestionIsOpen(std::function<void()> action) : action(std::move(action)) { Register(); }
-    ~WhileTheQuestionIsOpen() override { Unregister(); }
+    explicit WhileTheQuestionIsOpen(std::function<void()> action) : action(std::move(action))
+    {
+        timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { std::exchange(this->action, nullptr)(); });
+        Register();
+    }
+    ~WhileTheQuestionIsOpen() override
+    {
+        Unregister();
+        timer.Stop();
+    }
     WhileTheQuestionIsOpen(const WhileTheQuestionIsOpen&) = delete;
     WhileTheQuestionIsOpen& operator=(const WhileTheQuestionIsOpen&) = delete;
 
 protected:
     int Enter(wxDialog* dialog) override
     {
-        if (action && dialog->GetTitle() == "Confirm Action:")
-            wxTheApp->CallAfter(std::exchange(action, nullptr));
+        if (action && !timer.IsRunning() && dialog->GetTitle() == "Confirm Action:")
+            timer.StartOnce(1);
         return wxID_NONE;
     }
     void Exit(wxDialog*) override {}
 
 private:
     std::function<void()> action;
+    wxTimer timer;
 };
 
 // A request to close the main window, or the end of the program, made while
@@ -1538,7 +1593,12 @@ TEST_P(QuorvelFrameCloseDuringDeleteKeyboard, TheWindowClosesOnceDeleteBackupIsD
     EXPECT_TRUE(RunEventLoopUntil([] { return QuorvelFrame::Live() == nullptr; })) << "the window did not close";
     end.Unregister();
     if (each.theEnd) {
-        EXPECT_TRUE(answers.TookTheKeyboard().empty()) << "the warning was left to the user";
+        // Asked during the check, the warning is answered Cancel unseen.
+        // Open already, it may take the key typed as the end answers it
+        // (under a window manager, both in one turn of the loop): the end's
+        // Cancel is the answer, and nothing is deleted.
+        if (each.duringTheCheck)
+            EXPECT_TRUE(answers.TookTheKeyboard().empty()) << "the warning was left to the user";
         EXPECT_TRUE(wxFileExists(archives[0])) << "deleted without an answer";
         EXPECT_EQ(Archives(), (Texts{archives[0], archives[1], archives[2], held}));
     } else {

@@ -2,9 +2,14 @@
 // its installation as the program's tray icon.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <vector>
 
 #include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -21,8 +26,13 @@
 #include "jobs/Job.h"
 #include "gui/DialogTesting.h"
 #include "gui/NotificationServerRun.h"
+#include "gui/DialogEnd.h"
+#include "gui/RunningCommand.h"
+#include "gui/WorkWithInputHeld.h"
 #include "support/EventLoop.h"
 #include "support/RecordingSystemActions.h"
+#include "support/UnexpectedDialogs.h"
+#include "support/WaitLimits.h"
 
 namespace quorvel::test {
 namespace {
@@ -228,6 +238,58 @@ TEST_F(TaskBarIconTest, ExitWithoutRunningBackupsEndsTheMainWindowAndTheIcon)
         return !frame;
     }));
     EXPECT_EQ(InterfaceManager::TaskBarIcon(), nullptr);
+}
+
+// Exit chosen while a command holds the input, during its work or under
+// the question it asks after it: the window is closed once the command has
+// returned, never inside it, and the close is not lost.
+TEST_F(TaskBarIconTest, ExitWhileACommandRunsClosesTheWindowOnceItIsDone)
+{
+    for (const bool underTheQuestion : {false, true}) {
+        SCOPED_TRACE(underTheQuestion ? "under the question" : "during the work");
+        if (!frame)
+            MakeMainWindow();
+        auto* icon = dynamic_cast<TaskBarIcon*>(Installed<TrayIconView>::Current());
+        ASSERT_NE(icon, nullptr);
+        bool aliveOnReturn = false;
+        bool returned = false;
+        wxTheApp->CallAfter([&] {
+            const RunningCommand running;
+            std::atomic<bool> chosen{false};
+            wxTimer choosing;
+            choosing.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                Choose(*icon, TaskBarIcon::ID_EXIT);
+                chosen = true;
+            });
+            choosing.StartOnce(1);
+            if (underTheQuestion) {
+                wxMessageDialog question(frame.get(), "Delete it anyway?", "Confirm Action:", wxYES_NO);
+                const ModalOnPurpose shown(question);
+                wxTimer answering;
+                answering.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                    if (chosen)
+                        CancelShownDialog(question);
+                });
+                answering.Start(20);
+                question.ShowModal();
+            } else {
+                RunWithInputHeld([&] {
+                    const auto deadline = std::chrono::steady_clock::now() + EventWaitLimit();
+                    while (!chosen && std::chrono::steady_clock::now() < deadline)
+                        wxMilliSleep(5);
+                });
+            }
+            DrainEventLoop();
+            aliveOnReturn = frame;
+            returned = true;
+        });
+        ASSERT_TRUE(RunEventLoopUntil([&] { return returned; }));
+        EXPECT_TRUE(aliveOnReturn) << "the window closed inside the command";
+        EXPECT_TRUE(RunEventLoopUntil([&] {
+            wxTheApp->ProcessIdle();
+            return !frame;
+        })) << "Exit was lost";
+    }
 }
 
 TEST_F(TaskBarIconTest, ABalloonWithoutANotificationServiceShowsNothingAndAsksNothing)

@@ -16,6 +16,7 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
+#include <wx/richmsgdlg.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -24,6 +25,7 @@
 #include "gui/DialogEnd.h"
 #include "gui/RunningCommand.h"
 #include "gui/WorkWithInputHeld.h"
+#include "gui/dialogs/UserQuestionDialogs.h"
 #include "support/EventLoop.h"
 #include "support/UnexpectedDialogs.h"
 #include "support/WaitLimits.h"
@@ -223,4 +225,82 @@ TEST(WorkWithInputHeldTest, ACloseWaitsForTheQuestionThatFollowsTheWork)
 TEST(WorkWithInputHeldTest, WhatTheWorkThrowsIsThrownToTheCommand)
 {
     EXPECT_THROW(RunWithInputHeld([] { throw std::runtime_error("failed"); }), std::runtime_error);
+}
+
+// What waits for the running commands waits for every one of them: a
+// command that begins before the wait's turn in the event loop (queued
+// before the first one returned) keeps it waiting until it too has
+// returned; the close put off is carried out once, after both.
+TEST(WorkWithInputHeldTest, WhatWaitsForACommandWaitsForTheNextOneBegunBeforeItsTurn)
+{
+    CountingFrame window;
+    bool calledInACommand = true;
+    int calls = 0;
+    int closesInTheNext = -1;
+    bool nextReturned = false;
+    RunAsCommand([&] {
+        const RunningCommand first;
+        window.frame->Close();
+        RunningCommand::AfterCommands([&] {
+            ++calls;
+            calledInACommand = RunningCommand::Any();
+        });
+        // Queued before the first command's end queues what waited.
+        wxTheApp->CallAfter([&] {
+            const RunningCommand next;
+            quorvel::test::DrainEventLoop();
+            closesInTheNext = window.closes;
+            nextReturned = true;
+        });
+    });
+    ASSERT_TRUE(quorvel::test::RunEventLoopUntil([&] { return nextReturned && calls == 1; }));
+    EXPECT_FALSE(calledInACommand) << "what waited was carried out inside the next command";
+    EXPECT_EQ(closesInTheNext, 0) << "closed inside the next command";
+    EXPECT_TRUE(quorvel::test::RunEventLoopUntil([&] { return window.closes == 1; }));
+    quorvel::test::DrainEventLoop();
+    EXPECT_EQ(window.closes, 1);
+}
+
+// A question of the command closed as a user closes it (its close button,
+// Alt+F4, Escape without a Cancel button) is answered by that close, not put
+// off with the window's: the program's dialogs and its question with a box
+// to tick, which is a dialog of wx's own.
+TEST(WorkWithInputHeldTest, AQuestionsOwnCloseAnswersItWhileTheCommandRuns)
+{
+    const struct {
+        const char* kind;
+        std::function<wxDialog*(wxWindow*)> make;
+        int answer;  // a close answers Cancel, or No where there is no Cancel
+    } questions[] = {
+        {"a dialog", [](wxWindow* parent) { return new wxDialog(parent, wxID_ANY, "Confirm Action:"); }, wxID_CANCEL},
+        {"the program's question with a box to tick",
+         [](wxWindow* parent) -> wxDialog* {
+             return UserQuestionDialogs::NewQuestionDialog(parent, "Delete the backup?", "Confirm Action:");
+         },
+         wxID_NO},
+    };
+    for (const auto& each : questions) {
+        SCOPED_TRACE(each.kind);
+        CountingFrame window;
+        int answer = wxID_NONE;
+        bool closedByItsClose = false;
+        RunAsCommand([&] {
+            const RunningCommand running;
+            const std::unique_ptr<wxDialog> question(each.make(window.frame));
+            const quorvel::test::ModalOnPurpose shown(*question);
+            wxTimer closing;
+            closing.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                question->Close();
+                closedByItsClose = quorvel::test::RunEventLoopUntil([&] { return !question->IsModal(); });
+                // Not to be left open for ever.
+                if (question->IsModal())
+                    question->EndModal(wxID_NONE);
+            });
+            closing.StartOnce(1);
+            answer = question->ShowModal();
+        });
+        EXPECT_TRUE(closedByItsClose) << "the question's close was put off with the window's";
+        EXPECT_EQ(answer, each.answer);
+        EXPECT_EQ(window.closes, 0);
+    }
 }
