@@ -300,19 +300,6 @@ EntryRecords RecordsOf(const std::string& name, const DeflatedData& data, uint32
     return records;
 }
 
-std::string EndRecord(uint64_t entries, uint64_t directorySize, uint64_t directoryStart)
-{
-    std::string end;
-    PutLittleEndian(end, 0x06054b50, 4);
-    PutLittleEndian(end, 0, 4);
-    PutLittleEndian(end, entries, 2);
-    PutLittleEndian(end, entries, 2);
-    PutLittleEndian(end, directorySize, 4);
-    PutLittleEndian(end, directoryStart, 4);
-    PutLittleEndian(end, 0, 2);
-    return end;
-}
-
 // Copies of a model archive whose last entry is its manifest, each with the
 // manifest's header written anew (its date and parent); the records after
 // the header are deflated once and their bytes follow every copy's header.
@@ -375,7 +362,8 @@ public:
         const uint64_t directoryStart = prefix.size() + records.local.size() + manifest.bytes.size();
         std::ofstream out(copy, std::ios::binary);
         out << prefix << records.local << manifest.bytes << otherRecords << records.central
-            << EndRecord(otherEntries + 1, otherRecords.size() + records.central.size(), directoryStart);
+            << hostile_archives::EndRecord(otherEntries + 1, otherRecords.size() + records.central.size(),
+                                           directoryStart);
         if (!out.flush())
             Fail("cannot write " + copy.string());
     }
@@ -423,7 +411,7 @@ void WriteLargeManifestArchive(const fs::path& archive, const std::string& heade
     const EntryRecords records = RecordsOf(kManifestName, manifest, 0, 0);
     std::ofstream out(archive, std::ios::binary);
     out << records.local << manifest.bytes << records.central
-        << EndRecord(1, records.central.size(), records.local.size() + manifest.bytes.size());
+        << hostile_archives::EndRecord(1, records.central.size(), records.local.size() + manifest.bytes.size());
     if (!out.flush())
         Fail("cannot write " + archive.string());
 }

@@ -50,6 +50,20 @@ std::string Crc32Text(const std::string& bytes)
     return Crc32ToHex(state);
 }
 
+// A manifest written by hand for the job titled `title`, of its source, with
+// `records` after its header.
+std::string HandMadeManifest(const char* title, const Job& job, const char* type, const wxString& parent,
+                             const std::string& records)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"" +
+                      std::string(title) + "\"/>\n  <JobSource Source=\"" + job.GetSource().utf8_string() +
+                      "\"/>\n  <JobType Type=\"" + type +
+                      "\"/>\n  <DateTime>\n    <JobCreationDate Date=\"2020-01-01T10:00:00\"/>\n  </DateTime>\n";
+    if (!parent.empty())
+        xml += "  <AssociatedParentBackup ParentBackup=\"" + parent.utf8_string() + "\"/>\n";
+    return xml + records + "</BackupInfo>\n";
+}
+
 // The file's content when a backup was made; nothing when it did not exist.
 using FileStates = std::map<wxString, std::optional<std::string>>;
 
@@ -493,13 +507,7 @@ TEST_F(SnapshotRestoreTest, EntriesWithoutAModeGetOneDefaultAndTheirDosTimeOnEve
     const unsigned defaultMode = 0666 & ~mask;
 
     const auto manifest = [&](const char* type, const wxString& parent, const std::string& records) {
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"Legacy\"/>\n"
-                          "  <JobSource Source=\"" + job.GetSource().utf8_string() + "\"/>\n  <JobType Type=\"" +
-                          type + "\"/>\n  <DateTime>\n    <JobCreationDate Date=\"2020-01-01T10:00:00\"/>\n"
-                          "  </DateTime>\n";
-        if (!parent.empty())
-            xml += "  <AssociatedParentBackup ParentBackup=\"" + parent.utf8_string() + "\"/>\n";
-        return xml + records + "</BackupInfo>\n";
+        return HandMadeManifest("Legacy", job, type, parent, records);
     };
     const wxString full = job.GetBackupFolder() + "_fLegacy_2020-01-01-10-00-00.zip";
     WriteBytes(full, quorvel::test::ZipBuilder()
@@ -551,13 +559,7 @@ TEST_F(SnapshotRestoreTest, OfTwoEntriesOfOneNameTheLaterCounts)
 {
     const Job job = ListedJob("Twice", ComparisonCrc32Checksum);
     const auto manifest = [&](const char* type, const wxString& parent, const std::string& records) {
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BackupInfo>\n  <JobName Title=\"Twice\"/>\n"
-                          "  <JobSource Source=\"" + job.GetSource().utf8_string() + "\"/>\n  <JobType Type=\"" +
-                          type + "\"/>\n  <DateTime>\n    <JobCreationDate Date=\"2020-01-01T10:00:00\"/>\n"
-                          "  </DateTime>\n";
-        if (!parent.empty())
-            xml += "  <AssociatedParentBackup ParentBackup=\"" + parent.utf8_string() + "\"/>\n";
-        return xml + records + "</BackupInfo>\n";
+        return HandMadeManifest("Twice", job, type, parent, records);
     };
     const std::string record = "  <File name=\"a.txt\" checksum=\"" + Crc32Text("later") + "\"/>\n";
     const wxString full = job.GetBackupFolder() + "_fTwice_2020-01-01-10-00-00.zip";

@@ -966,24 +966,7 @@ std::string ReadWhole(const std::string& path)
 // job shows Failed (its row is in the Failed view).
 TEST_F(QuorvelAppProcessKeyboard, ABackupCutOffByAKillIsToldAtTheNextStartAndItsJobShowsFailed)
 {
-    ConfigManager* settings = Manager::Instance()->GetConfigManager();
-    settings->LoadDefaults();
-    settings->SetBool("ShowSplashScreen", false);
-    settings->SetBool("AskBackupCreate", false);
-    ASSERT_TRUE(SettingsFileParser::SaveSettings());
-    Job job = PlainJob("Photos", PathOf("backups"));
-    job.SetSource(PathOf("source"));
-    ASSERT_TRUE(std::filesystem::create_directories(PathOf("backups").utf8_string()));
-    // Large enough that the backup, on one processor, is still running a
-    // while after its first files are logged: random bytes, which do not
-    // compress.
-    std::ifstream random("/dev/urandom", std::ios::binary);
-    std::string bytes(256 * 1024, '\0');
-    for (int file = 0; file < 400; ++file) {
-        ASSERT_TRUE(random.read(bytes.data(), bytes.size()));
-        WriteFile(wxString::Format("source/file-%03d.bin", file), bytes);
-    }
-    ASSERT_TRUE(SettingsFileParser::SaveJobFile(job));
+    ASSERT_NO_FATAL_FAILURE(SaveJobWithRandomFiles(400));
     const std::string running = Variable("XDG_DATA_HOME") + "/Quorvel/Running";
 
     const pid_t killed = Spawn({"taskset", "-c", "0", kProgram});
