@@ -21,9 +21,7 @@ constexpr int kWorkFolderNameLength = 20;
 // user's own; -1 otherwise, with the reason in `why`.
 int OpenOwnFolder(const wxString& base, wxString* why)
 {
-    wxString folder = base;
-    while (folder.length() > 1 && folder.EndsWith(wxString(kPathSeparator)))
-        folder.RemoveLast();
+    const wxString folder = WithoutTrailingSeparator(base);
     const int fd = ::open(folder.fn_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat info {};
     if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_uid == ::getuid())
@@ -111,15 +109,10 @@ std::vector<wxString> OwnWorkRoots(const wxString& chosen)
 {
     std::vector<wxString> own;
     for (const WorkRootPlace& place : WorkRootPlaces(chosen)) {
-        wxString folder = place.folder;
-        while (folder.length() > 1 && folder.EndsWith(wxString(kPathSeparator)))
-            folder.RemoveLast();
-        const int fd = ::open(folder.fn_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = OpenOwnFolder(place.folder, nullptr);
         if (fd < 0)
             continue;
-        struct stat info {};
-        const bool isOwn = place.marked ? platform::IsMarkedFolderAt(fd)
-                                        : ::fstat(fd, &info) == 0 && info.st_uid == ::getuid();
+        const bool isOwn = !place.marked || platform::IsMarkedFolderAt(fd);
         ::close(fd);
         if (isOwn)
             own.push_back(place.folder);

@@ -502,6 +502,8 @@ public:
     static bool LoadManifestHeader(const wxString& archive, wxXmlDocument& header);
     // The kind, parent and creation time the manifest records, read at once.
     static BackupHeader ReadBackupHeader(const wxString& archive);
+    // The same of a manifest's header already read.
+    static BackupHeader HeaderOfManifest(const wxXmlDocument& manifest);
     // "Full", "Differential" or "Incremental"; empty when not known.
     static wxString FindBackupType(const wxString& archive);
     // The recorded parent archive; empty for a full backup or when not known.

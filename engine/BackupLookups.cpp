@@ -158,9 +158,12 @@ bool BackupEngine::LoadManifestHeader(const wxString& archive, wxXmlDocument& he
 BackupHeader BackupEngine::ReadBackupHeader(const wxString& archive)
 {
     wxXmlDocument manifest;
+    return LoadManifestHeader(archive, manifest) ? HeaderOfManifest(manifest) : BackupHeader();
+}
+
+BackupHeader BackupEngine::HeaderOfManifest(const wxXmlDocument& manifest)
+{
     BackupHeader header;
-    if (!LoadManifestHeader(archive, manifest))
-        return header;
     // The first kind and the first parent recorded count.
     for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
         boost::this_thread::interruption_point();

@@ -270,33 +270,13 @@ void BackupEngine::RescanBackupFolder(Job& job)
         wxXmlDocument manifest;
         if (!LoadManifestHeader(archive, manifest))
             continue;
-        // The kind and the date in whatever order they come, the first of
-        // each counting.
-        wxString kind;
-        bool kindFound = false;
-        bool dateFound = false;
-        wxDateTime created = wxDateTime::Now();
-        created.SetMillisecond(0);
-        for (const wxXmlNode* child = manifest.GetRoot()->GetChildren(); child; child = child->GetNext()) {
-            if (child->GetType() != wxXML_ELEMENT_NODE)
-                continue;
-            if (!kindFound && child->GetName() == "JobType") {
-                kind = child->GetAttribute("Type", wxString());
-                kindFound = true;
-            }
-            if (dateFound || child->GetName() != "DateTime")
-                continue;
-            const wxXmlNode* date = child->GetChildren();
-            while (date && !(date->GetType() == wxXML_ELEMENT_NODE && date->GetName() == "JobCreationDate"))
-                date = date->GetNext();
-            if (!date)
-                continue;
-            wxDateTime parsed;
-            if (parsed.ParseISOCombined(date->GetAttribute("Date", wxString()), 'T'))
-                created = parsed;
-            dateFound = true;
+        const BackupHeader header = HeaderOfManifest(manifest);
+        wxDateTime created = header.created;
+        if (!created.IsValid()) {
+            created = wxDateTime::Now();
+            created.SetMillisecond(0);
         }
-        scanned.AddBackup(created, archive, kind);
+        scanned.AddBackup(created, archive, header.type);
     }
     job.GetBackups() = scanned.GetBackups();
 }
